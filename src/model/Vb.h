@@ -1,0 +1,105 @@
+#pragma once
+
+// The arithmetic of the consoles' original desktop program, where stored files
+// and shown texts depend on it: whole-number conversion with halves to even,
+// Single precision, 16-bit Integer limits, dates as day serials from 1899-12-30,
+// and number-to-text conversion.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Vb {
+
+constexpr double Pi = 3.14159265358979;
+constexpr double HalfPi = 1.5707963267949;
+
+// A run-time error with the number and source the program reports.
+class Error : public std::runtime_error {
+public:
+    Error(long number, std::string source, const std::string& description)
+        : std::runtime_error(description), number_(number), source_(std::move(source))
+    {
+    }
+    long number() const { return number_; }
+    const std::string& source() const { return source_; }
+
+private:
+    long number_;
+    std::string source_;
+};
+
+constexpr long OverflowError = 6;
+
+// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double roundHalfEven(double x);
+// Nearest whole number, halves away from zero (the rounding of formatted text).
+double roundHalfAway(double x);
+
+// Whole-number conversions, halves to even; Error 6 "Overflow" outside the type.
+std::int32_t CLng(double x);
+std::int16_t CInt(double x);
+std::uint8_t CByte(double x);
+// Keeps single precision: the value a Single variable would hold.
+float CSng(double x);
+
+double Int(double x); // floor
+double Fix(double x); // toward zero
+
+// Dates: day serials counted from 1899-12-30, the time of day as the fraction.
+// Out-of-range parts roll over into the next unit (month 13 is January of the
+// next year, day 0 the last day of the month before); years 0 to 29 mean 2000
+// to 2029 and 30 to 99 mean 1930 to 1999.
+double DateSerial(int year, int month, int day);
+double TimeSerial(int hour, int minute, int second);
+
+struct DateParts {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+DateParts splitDate(double serial);
+int Year(double serial);
+int Month(double serial);
+int Day(double serial);
+int Hour(double serial);
+int Minute(double serial);
+int Second(double serial);
+// The date part alone (time of day dropped).
+double DateValue(double serial);
+
+// Number to text as the conversion to String does: 15 significant digits for a
+// Double, 7 for a Single, exponent form for very large or small values, the
+// given decimal mark ("" takes the user locale's).
+std::string CStr(double x, std::string_view decimalSeparator = "");
+std::string CStr(float x, std::string_view decimalSeparator = "");
+std::string CStr(std::int64_t x);
+inline std::string CStr(std::int32_t x) { return CStr(std::int64_t(x)); }
+inline std::string CStr(std::int16_t x) { return CStr(std::int64_t(x)); }
+
+// Number to text through a pattern of the number formatting: "0" forces a digit,
+// "#" shows one when there is one, "." is the decimal mark, "," between digit
+// places before the mark groups thousands, "%" multiplies by 100; any other
+// character stands as it is. The last shown digit is rounded half away from
+// zero after the value is taken to 15 significant digits. The decimal and
+// grouping marks are the given ones ("" takes the user locale's decimal mark).
+std::string format(double x, std::string_view pattern, std::string_view decimalSeparator = "",
+                   std::string_view groupSeparator = ",");
+
+// Reads a number the way Val does: leading blanks skipped, "." as decimal
+// mark, reading stops at the first character that does not fit; "&H" hexadecimal
+// and "&O" octal prefixes; 0 when nothing can be read.
+double Val(std::string_view text);
+
+// Reads a whole text as a number with the given decimal mark; false when the
+// text (blanks around it aside) is not a number.
+bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, double& value);
+
+// The user locale's decimal mark, "." when it cannot be read.
+std::string localeDecimalSeparator();
+
+} // namespace Vb

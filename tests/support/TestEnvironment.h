@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace TestEnvironment {
+
+// Points HOME and the XDG folders at a fresh temporary folder, so that no test
+// reads or writes the real user's settings. Called once by the test mains.
+void isolateUserFolders();
+
+// The temporary folder made by isolateUserFolders().
+const std::filesystem::path& homeFolder();
+
+// A new empty folder below the temporary home, for one test's files.
+std::filesystem::path makeTempFolder(const std::string& hint);
+
+// Writes bytes to a file, creating the folders on the way.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+} // namespace TestEnvironment
