@@ -1,0 +1,28 @@
+#include "MessageSink.h"
+
+#include <stdexcept>
+
+namespace {
+
+class NoMessageSink : public MessageSink {
+public:
+    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
+    {
+        throw std::logic_error("message shown with no message box installed: " + text);
+    }
+};
+
+NoMessageSink g_none;
+MessageSink* g_sink = nullptr;
+
+} // namespace
+
+MessageSink& messageSink()
+{
+    return g_sink ? *g_sink : g_none;
+}
+
+void setMessageSink(MessageSink* sink)
+{
+    g_sink = sink;
+}
