@@ -42,8 +42,9 @@ public:
         }
         Step step = script_.front();
         script_.pop_front();
-        if (!step.text.empty())
+        if (!step.text.empty()) {
             EXPECT_EQ(text, step.text);
+        }
         return step.answer;
     }
 

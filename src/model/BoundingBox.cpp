@@ -1,0 +1,124 @@
+#include "BoundingBox.h"
+
+#include "General.h"
+#include "Gph.h"
+#include "Vb.h"
+
+#include <cmath>
+
+namespace {
+
+double cosDeg(double degrees)
+{
+    return std::cos(General::degToRad(degrees));
+}
+
+} // namespace
+
+void BoundingBox::clear()
+{
+    initialized = false;
+}
+
+void BoundingBox::addGph(const std::shared_ptr<Gph>& newOne)
+{
+    if (newOne)
+        addBoundingBox(newOne->bound());
+}
+
+bool BoundingBox::equals(const BoundingBox& bb) const
+{
+    return XMin == bb.XMin && YMin == bb.YMin && XMax == bb.XMax && YMax == bb.YMax && Width == bb.Width &&
+           Height == bb.Height;
+}
+
+void BoundingBox::addBoundingBox(const std::shared_ptr<BoundingBox>& newOne)
+{
+    if (newOne)
+        addBoundingBox(*newOne);
+}
+
+void BoundingBox::addBoundingBox(const BoundingBox& b)
+{
+    // A graphic without points has an empty box; taking its zeros as corners
+    // would stretch the extent to the equator and the prime meridian.
+    if (!b.initialized)
+        return;
+    if (!initialized) {
+        Width = b.Width;
+        Height = b.Height;
+        XMin = b.XMin;
+        YMin = b.YMin;
+        XMax = b.XMax;
+        YMax = b.YMax;
+        initialized = true;
+        return;
+    }
+    if (b.XMax > XMax)
+        XMax = b.XMax;
+    if (b.YMax > YMax)
+        YMax = b.YMax;
+
+    if (b.YMin < YMin) {
+        Height += (YMin - b.YMin) * General::MetersPerDegree;
+        YMin = b.YMin;
+        if (b.Height > Height)
+            Height = b.Height;
+    } else {
+        double c = Vb::CLng((b.YMin - YMin) * General::MetersPerDegree + b.Height);
+        if (c > Height)
+            Height = c;
+    }
+
+    const double k = cosDeg(YMin);
+    if (b.XMin < XMin) {
+        Width += (XMin - b.XMin) * General::MetersPerDegree * k;
+        XMin = b.XMin;
+        if (b.Width > Width)
+            Width = b.Width;
+    } else {
+        double c = Vb::CLng((b.XMin - XMin) * General::MetersPerDegree * k + b.Width);
+        if (c > Width)
+            Width = c;
+    }
+}
+
+void BoundingBox::addPoint(double x, double y)
+{
+    if (!initialized) {
+        XMin = XMax = x;
+        YMin = YMax = y;
+        Width = 0;
+        Height = 0;
+        initialized = true;
+        return;
+    }
+    // The west step is measured at the south edge as it stood before this point.
+    if (x < XMin) {
+        Width += (XMin - x) * General::MetersPerDegree * cosDeg(YMin);
+        XMin = x;
+    }
+    if (y < YMin) {
+        Height += (YMin - y) * General::MetersPerDegree;
+        YMin = y;
+    }
+    if (x > XMax)
+        XMax = x;
+    if (y > YMax)
+        YMax = y;
+    double w = (x - XMin) * General::MetersPerDegree * cosDeg(y);
+    double h = (y - YMin) * General::MetersPerDegree;
+    if (h > Height)
+        Height = h;
+    if (w > Width)
+        Width = w;
+}
+
+std::int32_t BoundingBox::distanceTo(const BoundingBox& bb) const
+{
+    double lon = (XMax + XMin) / 2;
+    double lat = (YMax + YMin) / 2;
+    double otherLon = (bb.XMax + bb.XMin) / 2;
+    double otherLat = (bb.YMax + bb.YMin) / 2;
+    return Vb::CLng(General::distanceMeters(lat, lon, otherLat, otherLon));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Geometry shared by every graphic and mouse tool: the flat local projection of
+// the map picture (111320 m per degree of latitude, 111320 x cos(latitude) m per
+// degree of longitude), view tests, turn angles, polygons and coordinate texts.
+
+#include "GeoPoint.h"
+#include "PolygonMerge.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace CoordFunctions {
+
+// The view, written by the main window whenever it changes.
+extern float g_scaleX;        // metres per pixel, horizontally
+extern float g_scaleY;        // metres per pixel, vertically
+extern double g_viewWestLon;  // longitude of the picture's lower-left corner
+extern double g_viewSouthLat; // latitude of the picture's lower-left corner
+extern float g_viewWidthM;    // visible width in metres
+extern float g_viewHeightM;   // visible height in metres
+// Height of the map picture in pixels: rows count down from the top while
+// latitude grows upward. The main window sets it whenever the picture is resized.
+extern double g_pictureHeight;
+
+// A recorded coordinate is invalid when it is exactly 0 or reaches the pole or
+// the antimeridian.
+bool isValidLat(double v);
+bool isValidLon(double v);
+
+void worldToScreen(double lon, double lat, std::int32_t& x, std::int32_t& y);
+GeoPoint screenToWorld(float x, float y);
+
+// Degrees between the steps p0->p1 and p1->p2: 0 straight on, 180 a reversal.
+float turnAngle(const GeoPoint& p0, const GeoPoint& p1, const GeoPoint& p2);
+double arcCos(float x);
+
+// Strictly inside the visible window (the west and south edges are outside).
+bool isPointInView(double lon, double lat);
+// Whether a segment may show in the visible window.
+bool isSegmentInView(const GeoPoint& p0, const GeoPoint& p1);
+
+// Crossing-number test, the ring closed from the last vertex to the first.
+bool pointInPolygon(double x, double y, const std::vector<GeoPoint>& poly);
+// Square metres, summed in single precision.
+float polygonArea(const std::vector<GeoPoint>& poly);
+
+// A new shape made of pts, united with existing when there is one.
+MergedPolygonPtr unionPolygon(const MergedPolygonPtr& existing, const std::vector<GeoPoint>& pts);
+
+// d keeps the sign (truncated toward zero), m whole minutes, s seconds.
+void toDegMinSec(double v, double& d, double& m, double& s);
+// d keeps the sign, m decimal minutes.
+void toDegMin(double v, double& d, double& m);
+// The coordinate text of the setting "mapCoordType": 1 degrees, minutes and
+// seconds; 2 degrees and decimal minutes; otherwise decimal degrees. Values
+// between -1 and 0 keep their minus sign.
+std::string formatCoord(double v, std::int32_t format);
+// Negative when d is below 0 (a -0 included).
+double fromDegMinSec(double d, double m, double s);
+// Negative when d is below 0 or negative is set: the way to enter -0º 30'.
+double fromDegMinSec(double d, double m, double s, bool negative);
+
+} // namespace CoordFunctions

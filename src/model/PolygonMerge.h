@@ -1,0 +1,29 @@
+#pragma once
+
+// Field boundaries merged into one shape. The polygon arithmetic is done by
+// GEOS; this is the small polygon object the program builds and reads back.
+
+#include "GeoPoint.h"
+
+#include <memory>
+#include <vector>
+
+// One ring of a merged shape, without the repeated closing point.
+struct MergedContour {
+    std::vector<GeoPoint> points;
+    bool hole = false; // a hole belongs to the last outer contour before it
+};
+
+class MergedPolygon {
+public:
+    std::vector<MergedContour> contours;
+
+    // Appends an empty outer contour and answers it for filling.
+    MergedContour& addContour();
+    // The union of this shape and other, as a new shape: each outer contour is
+    // followed by its holes. Raises std::runtime_error when the geometry library
+    // fails.
+    std::shared_ptr<MergedPolygon> unite(const MergedPolygon& other) const;
+};
+
+using MergedPolygonPtr = std::shared_ptr<MergedPolygon>;

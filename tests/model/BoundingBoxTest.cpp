@@ -1,0 +1,178 @@
+#include "model/BoundingBox.h"
+
+#include "model/Gph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr double M = 111320;
+
+double cosDeg(double v)
+{
+    return std::cos(v * 3.14159265358979 / 180);
+}
+
+BoundingBox boxOf(std::initializer_list<std::pair<double, double>> points)
+{
+    BoundingBox b;
+    for (auto [x, y] : points)
+        b.addPoint(x, y);
+    return b;
+}
+
+class GphWithBound : public Gph {
+public:
+    explicit GphWithBound(std::shared_ptr<BoundingBox> b) : box(std::move(b)) {}
+    long count() override { return 1; }
+    std::shared_ptr<BoundingBox> bound() override { return box; }
+    bool animable() override { return false; }
+    void plot() override {}
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 0; }
+    long mouseOver(double, double, long) override { return -1; }
+    std::string getInfo(long) override { return {}; }
+    std::shared_ptr<BoundingBox> box;
+};
+
+} // namespace
+
+TEST(BoundingBox, FirstPointSetsTheCorners)
+{
+    BoundingBox b;
+    EXPECT_FALSE(b.isInitialized());
+    b.addPoint(-58.5, -34.25);
+    EXPECT_TRUE(b.isInitialized());
+    EXPECT_EQ(b.XMin, -58.5);
+    EXPECT_EQ(b.XMax, -58.5);
+    EXPECT_EQ(b.YMin, -34.25);
+    EXPECT_EQ(b.YMax, -34.25);
+    EXPECT_EQ(b.Width, 0);
+    EXPECT_EQ(b.Height, 0);
+}
+
+TEST(BoundingBox, MetresGrowInTheOrderOfThePoints)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<std::pair<double, double>> points;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"west to east on the equator", {{0, 0}, {1, 0}}, M, 0},
+        {"east to west on the equator", {{1, 0}, {0, 0}}, M, 0},
+        // a west step is measured at the south edge as it stood, not at the point
+        {"west step at the old south edge", {{1, 0}, {0, 60}}, M, 60 * M},
+        {"west step along 60 degrees", {{1, 60}, {0, 60}}, M * cosDeg(60), 0},
+        {"the same step after a point further south", {{1, 60}, {1, 0}, {0, 60}}, M, 60 * M},
+        {"an east point measured at its own latitude", {{0, 0}, {2, 2}}, 2 * M * cosDeg(2), 2 * M},
+    };
+    for (const auto& c : cases) {
+        BoundingBox b = boxOf(c.points);
+        EXPECT_NEAR(b.Width, c.width, 1e-6) << c.what;
+        EXPECT_NEAR(b.Height, c.height, 1e-6) << c.what;
+    }
+}
+
+TEST(BoundingBox, AddingBoxes)
+{
+    // Keeping the west and south edges rounds the candidate to whole metres.
+    BoundingBox b = boxOf({{0, 0}, {2, 2}});
+    BoundingBox inside = boxOf({{1, 1}, {2, 1}});
+    b.addBoundingBox(inside);
+    EXPECT_EQ(b.XMin, 0);
+    EXPECT_EQ(b.YMin, 0);
+    EXPECT_EQ(b.XMax, 2);
+    EXPECT_EQ(b.YMax, 2);
+    EXPECT_EQ(b.Width, 222623); // 111320 + 111303.05 from the west edge, above 222504.37
+    EXPECT_EQ(b.Height, 2 * M);
+
+    // Moving the edges adds exactly, with the cosine of the new south edge.
+    BoundingBox c = boxOf({{0, 0}, {1, 1}});
+    c.addBoundingBox(boxOf({{-1, -1}}));
+    EXPECT_EQ(c.XMin, -1);
+    EXPECT_EQ(c.YMin, -1);
+    EXPECT_DOUBLE_EQ(c.Height, 2 * M);
+    EXPECT_DOUBLE_EQ(c.Width, M * cosDeg(1) + M * cosDeg(-1));
+
+    // An empty box takes the added one as it is.
+    BoundingBox empty;
+    empty.addBoundingBox(inside);
+    EXPECT_TRUE(empty.isInitialized());
+    EXPECT_TRUE(empty.equals(inside));
+}
+
+TEST(BoundingBox, NeverFilledBoxAddsNothing)
+{
+    const BoundingBox field = boxOf({{-58.5, -34.5}, {-58.4, -34.4}});
+    BoundingBox b = field;
+    b.addBoundingBox(BoundingBox());
+    EXPECT_TRUE(b.equals(field)); // the east and north edges stay south-west of 0, 0
+    EXPECT_EQ(b.XMax, -58.4);
+
+    BoundingBox empty;
+    empty.addBoundingBox(BoundingBox());
+    EXPECT_FALSE(empty.isInitialized());
+    empty.addPoint(-60, -30);
+    EXPECT_EQ(empty.XMax, -60);
+    EXPECT_EQ(empty.YMax, -30);
+
+    BoundingBox cleared = field;
+    cleared.clear();
+    b = boxOf({{-58.45, -34.45}});
+    b.addBoundingBox(cleared);
+    EXPECT_EQ(b.XMin, -58.45);
+    EXPECT_EQ(b.Width, 0);
+}
+
+TEST(BoundingBox, ClearKeepsTheFieldsUntilTheNextAdd)
+{
+    BoundingBox b = boxOf({{-58.5, -34.5}, {-58.4, -34.4}});
+    const BoundingBox copy = b;
+    b.clear();
+    EXPECT_FALSE(b.isInitialized());
+    EXPECT_TRUE(b.equals(copy));
+    b.addPoint(10, 20);
+    EXPECT_EQ(b.XMin, 10);
+    EXPECT_EQ(b.Width, 0);
+    EXPECT_FALSE(b.equals(copy));
+}
+
+TEST(BoundingBox, EqualsComparesAllSixFields)
+{
+    const BoundingBox a = boxOf({{1, 1}, {2, 2}});
+    double BoundingBox::*fields[] = {&BoundingBox::XMin, &BoundingBox::YMin, &BoundingBox::XMax,
+                                     &BoundingBox::YMax, &BoundingBox::Width, &BoundingBox::Height};
+    EXPECT_TRUE(a.equals(a));
+    for (auto field : fields) {
+        BoundingBox b = a;
+        b.*field += 1e-9;
+        EXPECT_FALSE(a.equals(b));
+    }
+}
+
+TEST(BoundingBox, AddGphTakesItsBound)
+{
+    auto bound = std::make_shared<BoundingBox>(boxOf({{-58.5, -34.5}, {-58.4, -34.4}}));
+    BoundingBox b;
+    b.addGph(std::make_shared<GphWithBound>(bound));
+    EXPECT_TRUE(b.equals(*bound));
+    b.addGph(std::make_shared<GphWithBound>(nullptr));
+    b.addGph(nullptr);
+    EXPECT_TRUE(b.equals(*bound));
+}
+
+TEST(BoundingBox, DistanceBetweenCentres)
+{
+    const BoundingBox a = boxOf({{-58.5, -34.5}, {-58.3, -34.3}});
+    const BoundingBox sameCentre = boxOf({{-58.45, -34.45}, {-58.35, -34.35}});
+    const BoundingBox north = boxOf({{-58.5, -33.5}, {-58.3, -33.3}});
+    EXPECT_EQ(a.distanceTo(sameCentre), 0);
+    EXPECT_EQ(a.distanceTo(north), 111320);
+    EXPECT_EQ(north.distanceTo(a), 111320);
+}

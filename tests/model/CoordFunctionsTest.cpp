@@ -1,0 +1,284 @@
+#include "model/CoordFunctions.h"
+
+#include "FakeSystemServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double M = 111320;
+constexpr double W = -58.0;
+constexpr double S = -34.0;
+
+// A picture of 800 x 500 pixels at 10 m per pixel whose lower-left corner is
+// at 58 W, 34 S: 8000 m by 5000 m, about 0.0867 by 0.0449 degrees.
+class CoordFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoordFunctions::g_scaleX = 10;
+        CoordFunctions::g_scaleY = 10;
+        CoordFunctions::g_viewWestLon = W;
+        CoordFunctions::g_viewSouthLat = S;
+        CoordFunctions::g_viewWidthM = 8000;
+        CoordFunctions::g_viewHeightM = 5000;
+        CoordFunctions::g_pictureHeight = 500;
+    }
+    ScopedFakeSystemServices services;
+};
+
+// Shoelace area in square degrees, to check merged shapes.
+double degreeArea(const std::vector<GeoPoint>& ring)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const GeoPoint& a = ring[i];
+        const GeoPoint& b = ring[(i + 1) % ring.size()];
+        sum += a.lon * b.lat - b.lon * a.lat;
+    }
+    return std::fabs(sum / 2);
+}
+
+std::vector<GeoPoint> square(double x0, double y0, double x1, double y1)
+{
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+} // namespace
+
+TEST_F(CoordFunctionsTest, SouthWestCornerIsTheBottomLeftPixel)
+{
+    std::int32_t x = -1, y = -1;
+    CoordFunctions::worldToScreen(W, S, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 500);
+    // 1000 m north and 2000 m east at the point's own latitude
+    const double lat = S + 1000 / M;
+    CoordFunctions::worldToScreen(W + 2000 / (M * std::cos(lat * 3.14159265358979 / 180)), lat, x, y);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 400);
+}
+
+TEST_F(CoordFunctionsTest, ScreenAndWorldRoundTrip)
+{
+    const std::pair<float, float> pixels[] = {{0, 500}, {1, 499}, {123, 321}, {799, 0}, {400, 250}, {-50, 600}};
+    for (auto [px, py] : pixels) {
+        GeoPoint p = CoordFunctions::screenToWorld(px, py);
+        std::int32_t x = 0, y = 0;
+        CoordFunctions::worldToScreen(p.lon, p.lat, x, y);
+        EXPECT_EQ(x, px);
+        EXPECT_EQ(y, py);
+    }
+    GeoPoint corner = CoordFunctions::screenToWorld(0, 500);
+    EXPECT_DOUBLE_EQ(corner.lon, W);
+    EXPECT_DOUBLE_EQ(corner.lat, S);
+}
+
+TEST_F(CoordFunctionsTest, PointsStrictlyInsideTheView)
+{
+    GeoPoint oneIn = CoordFunctions::screenToWorld(1, 499);
+    GeoPoint middle = CoordFunctions::screenToWorld(400, 250);
+    struct Case { const char* what; double lon, lat; bool in; };
+    const Case cases[] = {
+        {"one pixel inside the south-west corner", oneIn.lon, oneIn.lat, true},
+        {"middle", middle.lon, middle.lat, true},
+        {"west edge", W, middle.lat, false},
+        {"south edge", middle.lon, S, false},
+        {"north of the top", middle.lon, S + 5001 / M, false},
+        {"east of the right side", W + 0.09, middle.lat, false},
+        {"south-west of the corner", W - 0.01, S - 0.01, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CoordFunctions::isPointInView(c.lon, c.lat), c.in) << c.what;
+}
+
+TEST_F(CoordFunctionsTest, SegmentsThatMayShow)
+{
+    const double mid = S + 2500 / M;
+    struct Case { const char* what; GeoPoint p0, p1; bool in; };
+    const Case cases[] = {
+        {"starts inside", {W + 0.04, mid}, {W + 1, mid}, true},
+        {"crosses west to east, both ends outside", {W - 0.1, mid}, {W + 0.2, mid}, true},
+        {"crosses east to west, both ends outside", {W + 0.2, mid}, {W - 0.1, mid}, true},
+        {"passes north of the window", {W - 0.1, S + 0.1}, {W + 0.2, S + 0.1}, false},
+        {"passes south of the window", {W - 0.1, S - 0.01}, {W + 0.2, S - 0.01}, false},
+        {"crosses south to north", {W + 0.04, S - 0.1}, {W + 0.04, S + 0.1}, true},
+        {"crosses north to south", {W + 0.04, S + 0.1}, {W + 0.04, S - 0.1}, true},
+        {"enters from the east", {W + 0.2, mid}, {W + 0.04, mid}, true},
+        {"enters from the north", {W + 0.04, S + 0.1}, {W + 0.04, mid}, true},
+        {"wholly west", {W - 0.2, mid}, {W - 0.1, mid + 0.01}, false},
+        {"passes outside the north-west corner", {W - 0.05, S + 0.03}, {W + 0.02, S + 0.1}, false},
+        {"crosses diagonally through", {W - 0.01, S - 0.01}, {W + 0.05, S + 0.03}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CoordFunctions::isSegmentInView(c.p0, c.p1), c.in) << c.what;
+}
+
+TEST(CoordFunctions, ValidCoordinates)
+{
+    struct Case { double v; bool lat, lon; };
+    const Case cases[] = {{0, false, false},    {-89.9, true, true},  {90, false, true},  {-90, false, true},
+                          {-34.5, true, true},  {179.9, false, true}, {180, false, false}, {-180, false, false},
+                          {1e-9, true, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CoordFunctions::isValidLat(c.v), c.lat) << c.v;
+        EXPECT_EQ(CoordFunctions::isValidLon(c.v), c.lon) << c.v;
+    }
+}
+
+TEST(CoordFunctions, TurnAngles)
+{
+    struct Case { const char* what; GeoPoint p0, p1, p2; float degrees; };
+    const Case cases[] = {
+        {"straight on", {-58, -34}, {-58.001, -34.001}, {-58.002, -34.002}, 0},
+        {"reversal", {-58, -34}, {-58.001, -34}, {-58, -34}, 180},
+        {"repeated point", {-58, -34}, {-58, -34}, {-58.001, -34}, 0},
+        {"right angle", {0, 0}, {0.001, 0}, {0.001, 0.001}, 90},
+        // at 60 degrees a degree of longitude is half as long: (0.002, 0.001) is 45 degrees
+        {"half turn of a right angle at 60 S", {0, -60}, {0.002, -60}, {0.004, -59.999}, 45},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CoordFunctions::turnAngle(c.p0, c.p1, c.p2), c.degrees, 2e-3) << c.what;
+    EXPECT_EQ(CoordFunctions::arcCos(1), 0);
+    EXPECT_EQ(CoordFunctions::arcCos(-1), 3.14159265358979);
+    EXPECT_NEAR(CoordFunctions::arcCos(0), 1.5707963267949, 1e-12);
+}
+
+TEST(CoordFunctions, PointInPolygon)
+{
+    const std::vector<GeoPoint> unit = square(0, 0, 1, 1);
+    // a U opening north: the notch between x 1 and 2 above y 1 is outside
+    const std::vector<GeoPoint> u = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+    struct Case { const char* what; const std::vector<GeoPoint>* poly; double x, y; bool in; };
+    const Case cases[] = {
+        {"centre", &unit, 0.5, 0.5, true},        {"outside", &unit, 2, 0.5, false},
+        {"west side", &unit, 0, 0.5, true},       {"south side", &unit, 0.5, 0, true},
+        {"east side", &unit, 1, 0.5, false},      {"north side", &unit, 0.5, 1, false},
+        {"in the U's arm", &u, 0.5, 2, true},     {"in the notch", &u, 1.5, 2, false},
+        {"in the U's base", &u, 1.5, 0.5, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CoordFunctions::pointInPolygon(c.x, c.y, *c.poly), c.in) << c.what;
+    EXPECT_FALSE(CoordFunctions::pointInPolygon(0.5, 0.5, {}));
+}
+
+TEST(CoordFunctions, PolygonAreaInSquareMetres)
+{
+    const double side = 111.32;
+    struct Case { const char* what; std::vector<GeoPoint> poly; double area; };
+    const Case cases[] = {
+        {"0.001 degree square at the equator", square(0, 0, 0.001, 0.001), side * side},
+        {"the same clockwise", {{0, 0}, {0, 0.001}, {0.001, 0.001}, {0.001, 0}}, side * side},
+        {"triangle", {{0, 0}, {0.002, 0}, {0, 0.001}}, side * side},
+        {"no vertices", {}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CoordFunctions::polygonArea(c.poly), c.area, 0.01) << c.what;
+}
+
+TEST(CoordFunctions, CoordinateTextsInTheThreeFormats)
+{
+    ScopedFakeSystemServices services;
+    struct Case { double v; std::int32_t format; const char* sep; const char* text; };
+    const Case cases[] = {
+        {-58.5, 1, ".", "-58º 30' 0''"},
+        {-58.5, 2, ".", "-58º 30'"},
+        {-58.5, 0, ".", "-58.5º"},
+        {-58.5, 0, ",", "-58,5º"},
+        {-0.5, 1, ".", "-0º 30' 0''"},
+        {-0.5, 2, ".", "-0º 30'"},
+        {-0.5, 0, ".", "-0.5º"},
+        {0.5, 1, ".", "0º 30' 0''"},
+        {-58.123456789, 0, ".", "-58.123456º"}, // cut, not rounded
+        {58.123456789, 3, ".", "58.123456º"},
+        {-34.123456789, 2, ".", "-34º 7.4074'"}, // minutes cut to four decimals
+        {-34.123456789, 2, ",", "-34º 7,4074'"},
+        {10.2505, 1, ".", "10º 15' 1.8''"},
+        {-60.0172577778, 1, ",", "-60º 1' 2,12''"}, // seconds cut to hundredths, not rounded (2.128)
+    };
+    for (const auto& c : cases) {
+        services.fake.separator = c.sep;
+        EXPECT_EQ(CoordFunctions::formatCoord(c.v, c.format), c.text) << c.v << " format " << c.format;
+    }
+    EXPECT_EQ(CoordFunctions::formatCoord(1, 0), "1\xC2\xBA"); // the ordinal sign, in UTF-8
+}
+
+TEST(CoordFunctions, DegreesMinutesSecondsBothWays)
+{
+    double d = 0, m = 0, s = 0;
+    CoordFunctions::toDegMinSec(-58.5125, d, m, s);
+    EXPECT_EQ(d, -58);
+    EXPECT_EQ(m, 30);
+    EXPECT_NEAR(s, 45, 1e-9);
+    CoordFunctions::toDegMin(-58.5125, d, m);
+    EXPECT_EQ(d, -58);
+    EXPECT_NEAR(m, 30.75, 1e-9);
+
+    struct Case { double d, m, s; bool negative; double v; };
+    const Case cases[] = {
+        {0, 30, 0, false, 0.5},     {-58, 30, 0, false, -58.5}, {58, -30, 0, false, 58.5},
+        {0, 30, 0, true, -0.5},     {-0.0, 30, 0, false, -0.5}, {-10, 30, 36, false, -10.51},
+        {10, 30, 36, true, -10.51},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(CoordFunctions::fromDegMinSec(c.d, c.m, c.s, c.negative), c.v) << c.d << " " << c.m;
+    EXPECT_DOUBLE_EQ(CoordFunctions::fromDegMinSec(0, 30, 0), 0.5);
+    EXPECT_DOUBLE_EQ(CoordFunctions::fromDegMinSec(-58, 30, 0), -58.5);
+
+    // What the text shows can be entered back, the sign of -0º included.
+    for (double v : {-58.5125, -0.5, 0.25, -0.0125, 34.75}) {
+        CoordFunctions::toDegMinSec(v, d, m, s);
+        EXPECT_NEAR(CoordFunctions::fromDegMinSec(d, m, s, v < 0), v, 1e-12) << v;
+    }
+}
+
+TEST(CoordFunctions, UnionOfOverlappingSquares)
+{
+    MergedPolygonPtr first = CoordFunctions::unionPolygon(nullptr, square(0, 0, 2, 2));
+    ASSERT_EQ(first->contours.size(), 1u);
+    EXPECT_EQ(first->contours[0].points, square(0, 0, 2, 2));
+
+    MergedPolygonPtr merged = CoordFunctions::unionPolygon(first, square(1, 1, 3, 3));
+    ASSERT_EQ(merged->contours.size(), 1u);
+    const MergedContour& outline = merged->contours[0];
+    EXPECT_FALSE(outline.hole);
+    EXPECT_EQ(outline.points.size(), 8u);
+    EXPECT_NEAR(degreeArea(outline.points), 7, 1e-12);
+    EXPECT_TRUE(CoordFunctions::pointInPolygon(0.5, 0.5, outline.points));
+    EXPECT_TRUE(CoordFunctions::pointInPolygon(2.5, 2.5, outline.points));
+    EXPECT_FALSE(CoordFunctions::pointInPolygon(2.5, 0.5, outline.points));
+    EXPECT_FALSE(CoordFunctions::pointInPolygon(0.5, 2.5, outline.points));
+}
+
+TEST(CoordFunctions, UnionKeepsHolesAndSeparateParts)
+{
+    // four bars around the square 1..2 leave a hole
+    MergedPolygonPtr frame = CoordFunctions::unionPolygon(nullptr, square(0, 0, 3, 1));
+    frame = CoordFunctions::unionPolygon(frame, square(0, 0, 1, 3));
+    frame = CoordFunctions::unionPolygon(frame, square(0, 2, 3, 3));
+    frame = CoordFunctions::unionPolygon(frame, square(2, 0, 3, 3));
+    ASSERT_EQ(frame->contours.size(), 2u);
+    EXPECT_FALSE(frame->contours[0].hole);
+    EXPECT_TRUE(frame->contours[1].hole);
+    EXPECT_NEAR(degreeArea(frame->contours[0].points), 9, 1e-12);
+    EXPECT_NEAR(degreeArea(frame->contours[1].points), 1, 1e-12);
+    EXPECT_TRUE(CoordFunctions::pointInPolygon(1.5, 1.5, frame->contours[1].points));
+
+    MergedPolygonPtr apart = CoordFunctions::unionPolygon(CoordFunctions::unionPolygon(nullptr, square(0, 0, 1, 1)),
+                                                          square(5, 5, 6, 6));
+    ASSERT_EQ(apart->contours.size(), 2u);
+    EXPECT_FALSE(apart->contours[0].hole);
+    EXPECT_FALSE(apart->contours[1].hole);
+
+    // A boundary of two points encloses nothing; a crossed one is repaired, not refused.
+    MergedPolygonPtr same = CoordFunctions::unionPolygon(apart, {{10, 10}, {11, 11}});
+    EXPECT_EQ(same->contours.size(), 2u);
+    MergedPolygonPtr bowTie = CoordFunctions::unionPolygon(apart, {{10, 10}, {12, 12}, {12, 10}, {10, 12}});
+    double total = 0;
+    for (const auto& c : bowTie->contours)
+        total += degreeArea(c.points);
+    EXPECT_NEAR(total, 1 + 1 + 2, 1e-12);
+}
