@@ -1,0 +1,36 @@
+#pragma once
+
+// A plain polyline with one record per vertex, drawn as thin blue lines.
+
+#include "GeoPoint.h"
+#include "Gph.h"
+#include "TrackData.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BoundingBox;
+
+class GphPolyLine : public Gph {
+public:
+    // x longitude, y latitude. An exact repeat of the last point only replaces
+    // its record; otherwise the point is appended and the bound widened.
+    void addPoint(double x, double y, const TrackDataPtr& pinfo);
+
+    // Segments: one fewer than the points, 0 below two points.
+    long count() override;
+    std::shared_ptr<BoundingBox> bound() override;
+    bool animable() override { return false; }
+    void plot() override;
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 0; }
+    long mouseOver(double, double, long) override { return -1; }
+    // The description of the record of point index; "" past the points.
+    std::string getInfo(long index) override;
+
+private:
+    std::vector<GeoPoint> points;
+    std::vector<TrackDataPtr> records;
+    std::shared_ptr<BoundingBox> box;
+};

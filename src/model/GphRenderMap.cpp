@@ -1,0 +1,42 @@
+#include "GphRenderMap.h"
+
+#include "BoundingBox.h"
+#include "CoordFunctions.h"
+
+#include <cstdint>
+
+bool GphRenderMap::loadPic(const std::string& path, double nwX, double nwY, double seX, double seY)
+{
+    CanvasPicturePtr loaded = mapCanvas().loadPicture(path);
+    if (!loaded)
+        return false;
+    picture = std::move(loaded);
+    NW_x = nwX;
+    NW_y = nwY;
+    SE_x = seX;
+    SE_y = seY;
+    if (!box)
+        box = std::make_shared<BoundingBox>();
+    box->addPoint(NW_x, NW_y);
+    box->addPoint(SE_x, SE_y);
+    return true;
+}
+
+std::shared_ptr<BoundingBox> GphRenderMap::bound()
+{
+    if (!box)
+        box = std::make_shared<BoundingBox>();
+    return box;
+}
+
+void GphRenderMap::plot()
+{
+    // Drawn before a picture was loaded it would paint nothing at all.
+    if (!picture)
+        return;
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    CoordFunctions::worldToScreen(NW_x, NW_y, x1, y1);
+    CoordFunctions::worldToScreen(SE_x, SE_y, x2, y2);
+    // Corners given the wrong way round give a negative size, which mirrors.
+    mapCanvas().drawPicture(picture, x1, y1, static_cast<long>(x2) - x1, static_cast<long>(y2) - y1);
+}
