@@ -426,3 +426,59 @@ std::string localeDecimalSeparator()
 }
 
 } // namespace Vb
+
+// ---- Short date text (added for the point records and the summaries) ----
+namespace Vb {
+
+namespace {
+std::string g_shortDatePattern = "dd/MM/yyyy";
+} // namespace
+
+void setShortDatePattern(const std::string& pattern)
+{
+    g_shortDatePattern = pattern;
+}
+
+const std::string& shortDatePattern()
+{
+    return g_shortDatePattern;
+}
+
+std::string shortDate(double serial)
+{
+    const DateParts p = splitDate(serial);
+    const std::string& pattern = g_shortDatePattern;
+    std::string out;
+    char buffer[16];
+    for (std::size_t i = 0; i < pattern.size();) {
+        char c = pattern[i];
+        if (c == '\'') {
+            std::size_t end = pattern.find('\'', i + 1);
+            if (end == std::string::npos)
+                end = pattern.size();
+            out += pattern.substr(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
+        if (c == 'd' || c == 'M') {
+            int value = c == 'd' ? p.day : p.month;
+            std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02d" : "%d", value);
+            out += buffer;
+        } else if (c == 'y') {
+            if (run <= 2)
+                std::snprintf(buffer, sizeof buffer, "%02d", ((p.year % 100) + 100) % 100);
+            else
+                std::snprintf(buffer, sizeof buffer, "%04d", p.year);
+            out += buffer;
+        } else {
+            out += std::string(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace Vb

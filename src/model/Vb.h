@@ -103,3 +103,16 @@ bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, do
 std::string localeDecimalSeparator();
 
 } // namespace Vb
+
+// ---- Short date text (added for the point records and the summaries) ----
+namespace Vb {
+
+// The date part of a serial as the user's short date text, laid out by the
+// short-date pattern in force: "d"/"dd" the day, "M"/"MM" the month, "yy"/"yyyy"
+// the year, text between single quotes and any other character as it stands.
+// The platform sets the user's pattern at start; "dd/MM/yyyy" until then.
+std::string shortDate(double serial);
+void setShortDatePattern(const std::string& pattern);
+const std::string& shortDatePattern();
+
+} // namespace Vb

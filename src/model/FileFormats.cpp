@@ -1,0 +1,473 @@
+#include "FileFormats.h"
+
+#include "FileProperties.h"
+#include "GphLote.h"
+#include "MessageSink.h"
+#include "Vb.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace fileFormats {
+
+std::vector<FilePtr> g_files;
+int g_fileCount = 0;
+FilePtr g_selectedFile;
+bool g_oldLogFormat = false;
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+std::string lowerCase(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    });
+    return s;
+}
+
+bool endsWithNoCase(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && lowerCase(s.substr(s.size() - tail.size())) == tail;
+}
+
+void replaceAll(std::string& s, const std::string& what, const std::string& with)
+{
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+}
+
+// Index of the last folder separator, either kind; 0 when there is none, so
+// that the whole path counts as the name part.
+std::size_t namePartStart(const std::string& path)
+{
+    std::size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? 0 : at;
+}
+
+// The path with its name part (from the last separator on) lower-cased, every
+// `what` in it replaced and its last four characters replaced by extension.
+std::string pairName(const std::string& path, const std::string& what, const std::string& with,
+                     const std::string& extension)
+{
+    std::string renamed = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + extension;
+    std::size_t p = namePartStart(renamed);
+    std::string name = lowerCase(renamed.substr(p));
+    replaceAll(name, what, with);
+    return renamed.substr(0, p) + name;
+}
+
+// The pairing rule names files as the tracker wrote them on a system that
+// ignores letter case; here the file on disk may differ in case, so take its
+// real name when exactly the named one is not there.
+std::string realCasePath(const std::string& path)
+{
+    std::error_code ec;
+    fs::path wanted(path);
+    if (fs::exists(wanted, ec))
+        return path;
+    fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+    std::string name = lowerCase(wanted.filename().string());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (lowerCase(it->path().filename().string()) == name)
+            return wanted.has_parent_path() ? (folder / it->path().filename()).string()
+                                            : it->path().filename().string();
+    }
+    return path;
+}
+
+int indexOf(const FilePtr& f)
+{
+    if (!f)
+        return -1;
+    for (int i = 0; i < g_fileCount; ++i)
+        if (g_files[static_cast<std::size_t>(i)] == f)
+            return i;
+    return -1;
+}
+
+// Deletes one file; false, with the user told why, when it cannot be done.
+bool deleteFile(const std::string& path)
+{
+    std::error_code ignored, ec;
+    fs::path target(path);
+    bool folder = fs::is_directory(target, ignored);
+    if (!folder && (fs::remove(target, ec) || !ec))
+        return true;
+    std::string reason = folder ? "es una carpeta" : ec.message();
+    messageSink().show(std::string("No se pudo eliminar del disco el archivo") + kCrLf + kCrLf + path + kCrLf +
+                           kCrLf + reason,
+                       MessageButtons::Ok, MessageIcon::Exclamation);
+    return false;
+}
+
+StringSource& stringSource()
+{
+    static StringSource source;
+    return source;
+}
+
+std::string spanishText(long id)
+{
+    switch (id) {
+    case 182: return "El archivo no es compatible";
+    case 183: return "Formato de Archivo incorrecto";
+    case 184:
+        return "El archivo que está por abrir no es totalmente compatible con la versión del programa. "
+               "Puede que el resultado no sea el esperado. \r\nLa versión del archivo que esta abriendo es: ";
+    case 185: return "El programa que esta utilizando permite abrir correctamente hasta la versión: ";
+    case 186: return "Version de Archivo Incompatible";
+    default: return "";
+    }
+}
+
+// Reads the items of a work summary file the way the summary editor wrote them:
+// quoted or bare items separated by commas or line breaks.
+class ItemReader {
+public:
+    explicit ItemReader(std::string text) : text_(std::move(text)) {}
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+
+    // False when the end of the file comes before the item.
+    bool next(std::string& item)
+    {
+        while (!atEnd() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
+            ++pos_;
+        if (atEnd())
+            return false;
+        item.clear();
+        if (text_[pos_] == '"') {
+            std::size_t close = text_.find('"', pos_ + 1);
+            if (close == std::string::npos)
+                close = text_.size();
+            item = text_.substr(pos_ + 1, close - pos_ - 1);
+            pos_ = close < text_.size() ? close + 1 : close;
+            // Whatever stands between the closing quote and the separator is dropped.
+            while (!atEnd() && !isSeparator(text_[pos_]))
+                ++pos_;
+        } else {
+            std::size_t start = pos_;
+            while (!atEnd() && !isSeparator(text_[pos_]))
+                ++pos_;
+            item = text_.substr(start, pos_ - start);
+            std::size_t last = item.find_last_not_of(" \t");
+            item.erase(last == std::string::npos ? 0 : last + 1);
+        }
+        skipSeparator();
+        return true;
+    }
+
+private:
+    static bool isSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+    void skipSeparator()
+    {
+        if (atEnd())
+            return;
+        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
+            pos_ += 2;
+        else
+            ++pos_;
+    }
+
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+std::string trimBlanks(const std::string& s)
+{
+    std::size_t begin = s.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return "";
+    return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+}
+
+} // namespace
+
+bool addFileToList(const FilePtr& f, bool atFront)
+{
+    if (!f)
+        return false;
+    std::string id = f->id();
+    if (!id.empty()) {
+        for (int i = 0; i < g_fileCount; ++i) {
+            FilePtr listed = g_files[static_cast<std::size_t>(i)];
+            if (listed->id() != id)
+                continue;
+            if (listed->priority() >= f->priority()) {
+                askDeleteOlderWork(f->path(), listed->path(), f->resumen()->FileName);
+                return false;
+            }
+            askDeleteOlderWork(listed->path(), f->path(), listed->resumen()->FileName);
+            g_files[static_cast<std::size_t>(i)] = f;
+            // The replaced entry is gone from the list; the selection follows the work.
+            if (g_selectedFile == listed)
+                g_selectedFile = f;
+            return true;
+        }
+    }
+    bool wasEmpty = g_fileCount == 0;
+    if (atFront)
+        g_files.insert(g_files.begin(), f);
+    else
+        g_files.push_back(f);
+    if (wasEmpty)
+        g_selectedFile = f;
+    ++g_fileCount;
+    return true;
+}
+
+void askDeleteOlderWork(const std::string& oldPath, const std::string& newerPath, const std::string& oldSummaryPath)
+{
+    std::string text = std::string("El archivo ") + kCrLf + kCrLf + oldPath + kCrLf + kCrLf +
+                       "corresponde a un trabajo ya cargdo y mas completo en" + kCrLf + kCrLf + newerPath + kCrLf +
+                       kCrLf + "Desea eliminar del disco el archivo viejo?";
+    if (messageSink().show(text, MessageButtons::YesNo, MessageIcon::Exclamation) != MessageAnswer::Yes)
+        return;
+    // The summary goes only with its track: a track that stays keeps its summary.
+    if (deleteFile(oldPath) && !oldSummaryPath.empty())
+        deleteFile(oldSummaryPath);
+}
+
+void removeFileFromList(const FilePtr& f)
+{
+    if (!f)
+        return;
+    auto last = std::remove(g_files.begin(), g_files.begin() + g_fileCount, f);
+    g_files.erase(last, g_files.end());
+    g_fileCount = static_cast<int>(g_files.size());
+    if (g_selectedFile == f)
+        g_selectedFile = nullptr;
+}
+
+void clearFileList()
+{
+    g_files.clear();
+    g_fileCount = 0;
+    g_selectedFile = nullptr;
+}
+
+void moveFileUp(const FilePtr& f)
+{
+    int i = indexOf(f);
+    if (i > 0)
+        std::swap(g_files[static_cast<std::size_t>(i)], g_files[static_cast<std::size_t>(i - 1)]);
+}
+
+void moveFileDown(const FilePtr& f)
+{
+    int i = indexOf(f);
+    if (i >= 0 && i < g_fileCount - 1)
+        std::swap(g_files[static_cast<std::size_t>(i)], g_files[static_cast<std::size_t>(i + 1)]);
+}
+
+void moveFileFirst(const FilePtr& f)
+{
+    int i = indexOf(f);
+    if (i > 0)
+        std::rotate(g_files.begin(), g_files.begin() + i, g_files.begin() + i + 1);
+}
+
+void moveFileLast(const FilePtr& f)
+{
+    int i = indexOf(f);
+    if (i >= 0 && i < g_fileCount - 1)
+        std::rotate(g_files.begin() + i, g_files.begin() + i + 1, g_files.begin() + g_fileCount);
+}
+
+FilePtr fileOfGph(const GphPtr& g)
+{
+    for (int i = 0; i < g_fileCount; ++i) {
+        const FilePtr& entry = g_files[static_cast<std::size_t>(i)];
+        for (const GphPtr& held : entry->gphList())
+            if (held == g)
+                return entry;
+    }
+    return nullptr;
+}
+
+bool isFileLoaded(const std::string& path)
+{
+    std::string wanted = lowerCase(path);
+    for (int i = 0; i < g_fileCount; ++i)
+        if (lowerCase(g_files[static_cast<std::size_t>(i)]->path()) == wanted)
+            return true;
+    return false;
+}
+
+bool isLoteFile(const FilePtr& f)
+{
+    if (!f)
+        return false;
+    std::vector<GphPtr> list = f->gphList();
+    return !list.empty() && std::dynamic_pointer_cast<GphLote>(list.front()) != nullptr;
+}
+
+std::vector<std::string> readLines(const std::string& path, long maxLines)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        throw Vb::Error(75, "fileFormats", "Path/File access error");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (!fs::exists(path, ec))
+            throw Vb::Error(53, "fileFormats", "File not found");
+        throw Vb::Error(75, "fileFormats", "Path/File access error");
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\r', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string physical = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (pos < text.size() && text[pos] == '\n')
+            ++pos; // CR LF ends one line
+        std::size_t start = 0;
+        for (std::size_t lf = physical.find('\n'); lf != std::string::npos; lf = physical.find('\n', start)) {
+            lines.push_back(physical.substr(start, lf - start));
+            start = lf + 1;
+        }
+        lines.push_back(physical.substr(start));
+        if (maxLines != -1 && static_cast<long>(lines.size()) >= maxLines)
+            break;
+    }
+    return lines;
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty() || fs::is_directory(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+float checkLogHeader(const std::string& line, bool silent)
+{
+    if (line.find("TRACKER LOG FILE") == std::string::npos) {
+        if (!silent)
+            messageSink().show(loadString(182), MessageButtons::Ok, MessageIcon::Exclamation, loadString(183));
+        return 0;
+    }
+    std::size_t v = line.find('V');
+    std::string versionText = v == std::string::npos ? line : line.substr(v + 1);
+    float version = Vb::CSng(Vb::Val(versionText));
+    if (version > 2 && !silent)
+        messageSink().show(loadString(184) + versionText + kCrLf + loadString(185) + "2", MessageButtons::Ok,
+                           MessageIcon::Exclamation, loadString(186));
+    if (!silent)
+        g_oldLogFormat = version < Vb::CSng(1.3);
+    return version;
+}
+
+void workFilePair(const std::string& path, std::string& wrk, std::string& log)
+{
+    if (endsWithNoCase(path, ".txt")) {
+        wrk = path;
+        log = realCasePath(pairName(path, "wrk", "Log", ".skv"));
+    } else if (endsWithNoCase(path, ".skv")) {
+        log = path;
+        wrk = realCasePath(pairName(path, "log", "Wrk", ".txt"));
+    }
+}
+
+std::string wrkPathOf(const std::string& path)
+{
+    std::string wrk = realCasePath(pairName(path, "log", "Wrk", ".txt"));
+    return fileExists(wrk) ? wrk : "";
+}
+
+void loadWrkProperties(const std::string& path, FileProperties& props)
+{
+    if (path.empty())
+        return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    props.clear();
+    ItemReader reader(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    while (!reader.atEnd()) {
+        std::string name, value, unit;
+        if (!reader.next(name) || !reader.next(value) || !reader.next(unit))
+            return;
+        // The editor ends every name with ":"; a name without even that is no record.
+        if (name.empty())
+            return;
+        props.addProperty(trimBlanks(name.substr(0, name.size() - 1)) + ":", value, unit);
+    }
+    props.FileName = path;
+}
+
+DosDateTime unpackDosDateTime(std::int32_t packed)
+{
+    auto bits = static_cast<std::uint32_t>(packed);
+    DosDateTime t;
+    t.second = static_cast<std::uint8_t>((bits & 0x1F) * 2);
+    t.minute = static_cast<std::uint8_t>((bits >> 5) & 0x3F);
+    t.hour = static_cast<std::uint8_t>((bits >> 11) & 0x1F);
+    t.day = static_cast<std::uint8_t>((bits >> 16) & 0x1F);
+    t.month = static_cast<std::uint8_t>((bits >> 21) & 0x0F);
+    t.year = static_cast<std::int16_t>(((bits >> 25) & 0x7F) + 1980);
+    return t;
+}
+
+std::string versionText(std::uint16_t v)
+{
+    unsigned build = v & 0xFFu;
+    std::string text = std::to_string(v >> 12) + "." + std::to_string((v >> 8) & 0xFu) + ".";
+    if (build < 10)
+        text += "0";
+    return text + std::to_string(build);
+}
+
+std::string bytesToString(const std::vector<std::uint8_t>& b)
+{
+    // The code page 1252 characters of 0x80 to 0x9F; 0 where it has none.
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string text;
+    for (std::uint8_t byte : b) {
+        if (byte == 0)
+            break;
+        char32_t c = byte;
+        if (byte >= 0x80 && byte <= 0x9F)
+            c = high[byte - 0x80] ? high[byte - 0x80] : byte;
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+void setStringSource(StringSource source)
+{
+    stringSource() = std::move(source);
+}
+
+std::string loadString(long id)
+{
+    return stringSource() ? stringSource()(id) : spanishText(id);
+}
+
+} // namespace fileFormats

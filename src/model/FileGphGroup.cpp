@@ -1,0 +1,105 @@
+#include "FileGphGroup.h"
+
+#include "BoundingBox.h"
+#include "FileProperties.h"
+#include "General.h"
+#include "MapState.h"
+#include "TrackDataRPT.h"
+#include "TrackOps.h"
+#include "Vb.h"
+
+void FileGphGroup::addGph(const GphPtr& newOne)
+{
+    graphics_.push_back(newOne);
+    bound()->addGph(newOne);
+}
+
+void FileGphGroup::recalcBound()
+{
+    std::shared_ptr<BoundingBox> box = bound();
+    box->clear();
+    for (const GphPtr& g : graphics_)
+        box->addGph(g);
+}
+
+void FileGphGroup::calcErrorArea()
+{
+    if (!mapState().errorMapOn()) {
+        resumen()->setProperty("Hectareas Error", "", "");
+        return;
+    }
+    float threshold = mapState().errorMapMin();
+    double total = 0;
+    // Boundaries and pictures share the group with the tracks and have no error.
+    for (const GphPtr& g : graphics_)
+        if (auto track = std::dynamic_pointer_cast<TrackOps>(g))
+            total += track->getHectareasError(threshold);
+    resumen()->setProperty("Hectareas Error", Vb::CStr(General::roundSignificant(total)), "Has");
+}
+
+void FileGphGroup::clearAlarmas()
+{
+    for (const GphPtr& g : graphics_) {
+        auto track = std::dynamic_pointer_cast<TrackOps>(g);
+        if (!track)
+            continue;
+        // Every point, the last included: the counter runs through it too.
+        for (long i = 0; i < track->pointCount(); ++i)
+            if (auto record = std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(i)))
+                record->Alarmas = 0;
+    }
+}
+
+std::string FileGphGroup::name()
+{
+    return FileName;
+}
+
+std::string FileGphGroup::path()
+{
+    return filePath;
+}
+
+bool FileGphGroup::visible()
+{
+    return true;
+}
+
+std::string FileGphGroup::icon()
+{
+    return iconName;
+}
+
+std::shared_ptr<ColorScale> FileGphGroup::escalaColores()
+{
+    return nullptr;
+}
+
+std::shared_ptr<FileProperties> FileGphGroup::resumen()
+{
+    if (!summary_)
+        summary_ = std::make_shared<FileProperties>();
+    return summary_;
+}
+
+std::shared_ptr<BoundingBox> FileGphGroup::bound()
+{
+    if (!box_)
+        box_ = std::make_shared<BoundingBox>();
+    return box_;
+}
+
+std::vector<GphPtr> FileGphGroup::gphList()
+{
+    return graphics_;
+}
+
+std::string FileGphGroup::id()
+{
+    return fileId;
+}
+
+long FileGphGroup::priority()
+{
+    return filePriority;
+}

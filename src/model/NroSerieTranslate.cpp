@@ -1,0 +1,76 @@
+#include "NroSerieTranslate.h"
+
+#include "FileFormats.h"
+#include "General.h"
+#include "MessageSink.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace nroSerieTranslate {
+
+std::map<std::string, std::string> g_matriculas;
+
+namespace {
+
+std::string trimBlanks(const std::string& s)
+{
+    std::size_t begin = s.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return "";
+    return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+}
+
+std::string keyOf(const std::string& serial)
+{
+    std::string key = trimBlanks(serial);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    });
+    return key;
+}
+
+void reportLine(std::size_t index)
+{
+    messageSink().show("Error en matriculas.txt, linea " + std::to_string(index + 1), MessageButtons::Ok,
+                       MessageIcon::None);
+}
+
+} // namespace
+
+void loadMatriculas()
+{
+    g_matriculas.clear();
+    std::string path = General::appFilePath("matriculas.txt");
+    if (!fileFormats::fileExists(path))
+        return;
+    std::vector<std::string> lines;
+    try {
+        lines = fileFormats::readLines(path, -1);
+    } catch (const std::exception&) {
+        return; // gone or unreadable since the test: as if it were missing
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        // Blank lines, such as the last piece of a file whose lines end in LF, hold no entry.
+        if (trimBlanks(line).empty())
+            continue;
+        std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.find(':', colon + 1) != std::string::npos) {
+            reportLine(i);
+            continue;
+        }
+        bool added = g_matriculas.emplace(keyOf(line.substr(0, colon)), trimBlanks(line.substr(colon + 1))).second;
+        if (!added)
+            reportLine(i);
+    }
+}
+
+std::string translate(const std::string& serial)
+{
+    auto found = g_matriculas.find(keyOf(serial));
+    return found == g_matriculas.end() ? "" : found->second;
+}
+
+} // namespace nroSerieTranslate

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The distinct dose values met while a file is read, ascending, with the running
+// sum and count of every value added (repetitions included). The main window
+// keeps one per channel for the set doses; prescription layers and grids keep
+// one per dose column.
+class SetList {
+public:
+    // Counts dosis and inserts it unless an equal value is already there.
+    void addDosis(double dosis);
+    // The same with a linear search; kept for completeness, the readers use addDosis.
+    void addDosisOld(double dosis);
+    // The distinct values themselves, ascending, from index 0.
+    const std::vector<double>& getSet() const { return set_; }
+    // Number of distinct values.
+    int count() const { return static_cast<int>(set_.size()); }
+    // Average of every value added, repetitions included; 0 when nothing was added
+    // (the prescription generator asks it of dose columns that may be empty).
+    float getRealAverage() const;
+    // Average of the distinct values, the running sum rounded to a whole number
+    // after each addition; 0 for an empty set.
+    float getAverage() const;
+
+private:
+    std::vector<double> set_;
+    double sum_ = 0;
+    std::int32_t n_ = 0;
+};
+
+using SetListPtr = std::shared_ptr<SetList>;

@@ -1,0 +1,304 @@
+#include "TrackDataRPT.h"
+
+#include "ColorScale.h"
+#include "DrawingSettings.h"
+#include "ExportState.h"
+#include "General.h"
+#include "MapState.h"
+#include "OrvAlarmas.h"
+#include "SystemServices.h"
+#include "Vb.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* const CrLf = "\r\n";
+
+std::optional<double> g_today;
+
+std::string trimBlanks(const std::string& s)
+{
+    auto begin = s.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return {};
+    auto end = s.find_last_not_of(' ');
+    return s.substr(begin, end - begin + 1);
+}
+
+bool bitSet(std::int32_t bits, int bit)
+{
+    return (static_cast<std::uint32_t>(bits) >> bit) & 1u;
+}
+
+std::string rounded(double x)
+{
+    return Vb::CStr(General::roundSignificant(x));
+}
+
+// The error of one channel, the difference taken exactly.
+double channelError(std::int32_t applied, std::int32_t specified)
+{
+    if (specified <= 0)
+        return 0;
+    return double(std::llabs(std::int64_t(applied) - specified)) / specified * 100;
+}
+
+} // namespace
+
+TrackDataRPT::TodayCapture::TodayCapture() : TodayCapture(systemServices().now()) {}
+
+TrackDataRPT::TodayCapture::TodayCapture(double day) : previous_(g_today)
+{
+    g_today = Vb::DateValue(day);
+}
+
+TrackDataRPT::TodayCapture::~TodayCapture()
+{
+    g_today = previous_;
+}
+
+double TrackDataRPT::today()
+{
+    return g_today ? *g_today : Vb::DateValue(systemServices().now());
+}
+
+void TrackDataRPT::setCaudal(const std::vector<std::int32_t>& values)
+{
+    caudal_ = values;
+}
+
+void TrackDataRPT::setDosis(const std::vector<std::int32_t>& values)
+{
+    dosis_ = values;
+}
+
+std::int32_t TrackDataRPT::applied(int channel) const
+{
+    return channel >= 0 && channel < static_cast<int>(caudal_.size()) ? caudal_[static_cast<std::size_t>(channel)] : 0;
+}
+
+std::int32_t TrackDataRPT::specified(int channel) const
+{
+    return channel >= 0 && channel < static_cast<int>(dosis_.size()) ? dosis_[static_cast<std::size_t>(channel)] : 0;
+}
+
+double TrackDataRPT::fecha() const
+{
+    return Vb::DateSerial(t_anio, t_mes, t_dia);
+}
+
+std::string TrackDataRPT::hora() const
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t_hora, t_minutos, t_segundos);
+    return buffer;
+}
+
+double TrackDataRPT::fechaHora() const
+{
+    const double day = tiene_fecha ? fecha() : today();
+    return day + (t_hora * 3600.0 + t_minutos * 60.0 + t_segundos) / 86400;
+}
+
+std::string TrackDataRPT::fechaHoraStr() const
+{
+    if (tiene_fecha)
+        return Vb::shortDate(fecha()) + " - " + hora();
+    return hora();
+}
+
+std::string TrackDataRPT::getTimeDifStr(const TrackDataRPT& other) const
+{
+    std::string text;
+    if (tiene_fecha) {
+        const std::int32_t days = Vb::CLng(fecha() - other.fecha());
+        if (days > 0)
+            text = Vb::CStr(days) + " Días";
+    }
+    return text + Vb::CStr(std::int32_t(General::minutesBetween(other.t_hora, other.t_minutos, t_hora, t_minutos)));
+}
+
+float TrackDataRPT::TrackData_caudal() const
+{
+    float sum = 0;
+    for (std::int32_t v : caudal_)
+        sum += static_cast<float>(v);
+    return sum;
+}
+
+float TrackDataRPT::dosisTotal() const
+{
+    float sum = 0;
+    for (std::int32_t v : dosis_)
+        sum += static_cast<float>(v);
+    return sum;
+}
+
+float TrackDataRPT::getError()
+{
+    const int c = mapState().selectedChannel();
+    if (c < 0) {
+        const float total = dosisTotal();
+        if (total > 0)
+            return std::fabs(TrackData_caudal() - total) / total * 100.0f;
+        return 0;
+    }
+    if (c >= channels())
+        return 0;
+    return static_cast<float>(channelError(applied(c), specified(c)));
+}
+
+bool TrackDataRPT::onAlarm()
+{
+    if (Alarmas == 0)
+        return false;
+    MapState& state = mapState();
+    for (int bit = 0; bit < 32; ++bit) {
+        const auto b = static_cast<std::uint8_t>(bit);
+        if (!trimBlanks(OrvAlarmas::alarmText(consola, b)).empty() && state.isAlarmChecked(consola, b) &&
+            bitSet(Alarmas, bit))
+            return true;
+    }
+    return false;
+}
+
+std::string TrackDataRPT::alarmList() const
+{
+    std::string list;
+    if (Alarmas == 0)
+        return list;
+    for (int bit = 0; bit < 32; ++bit) {
+        const std::string text = trimBlanks(OrvAlarmas::alarmText(consola, static_cast<std::uint8_t>(bit)));
+        if (!text.empty() && bitSet(Alarmas, bit))
+            list += "  " + text + CrLf;
+    }
+    return list;
+}
+
+long TrackDataRPT::defaultColor() const
+{
+    // Channel 0 alone decides, whatever channel is shown.
+    return DrawingSettings::colorValue(applied(0) == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
+}
+
+long TrackDataRPT::color()
+{
+    MapState& state = mapState();
+    if (state.alarmMapOn())
+        return DrawingSettings::colorValue(onAlarm() ? DrawingSettings::mapAlarmColor : DrawingSettings::mapNoAlarmColor);
+    if (state.dateMapOn())
+        return tiene_fecha ? state.defaultColorScale()->getColor(fecha()) : defaultColor();
+    if (state.colorScaleShown()) {
+        const float error = getError();
+        const int c = state.selectedChannel();
+        if (c >= channels())
+            return defaultColor();
+        // An error equal to the threshold already counts.
+        if (state.errorMapOn() && error >= state.errorMapMin())
+            return state.errorColor();
+        const double value = c < 0 ? double(TrackData_caudal()) : double(applied(c));
+        return state.defaultColorScale()->getColor(value);
+    }
+    return defaultColor();
+}
+
+std::string TrackDataRPT::resumen()
+{
+    std::string text;
+    text += "Velocidad = " + rounded(velocidad) + " km/h" + CrLf;
+    text += "Ancho de labor = " + rounded(trocha_) + " mts" + CrLf;
+    if (tiene_fecha)
+        text += "Fecha = " + Vb::shortDate(fecha()) + CrLf;
+    text += "Hora = " + hora() + CrLf;
+    const int n = channels();
+    const std::string indent = n > 1 ? "  " : "";
+    for (int i = 0; i < n; ++i) {
+        if (n > 1)
+            text += "Canal " + Vb::CStr(std::int32_t(i + 1)) + CrLf;
+        text += indent + "Dosis especificada = " + rounded(specified(i)) + CrLf;
+        text += indent + "Dosis real = " + rounded(applied(i)) + CrLf;
+        text += indent + "Error = " + rounded(channelError(applied(i), specified(i))) + "%" + CrLf;
+    }
+    if (mapState().alarmMapOn()) {
+        // Only the blanks go: the first alarm loses its indentation, the last
+        // keeps its line break.
+        const std::string alarms = trimBlanks(alarmList());
+        if (!alarms.empty())
+            text += std::string("Alarmas:") + CrLf + alarms;
+        else
+            text += std::string("Sin alarmas") + CrLf;
+    }
+    return text + CrLf;
+}
+
+TrackDataRPT::Column TrackDataRPT::column(int index, int& channel) const
+{
+    const int n = channels();
+    channel = -1;
+    if (index < 0)
+        return Column::None;
+    if (index < 2 * n) {
+        channel = index / 2;
+        return index % 2 == 0 ? Column::Applied : Column::Specified;
+    }
+    switch (index - 2 * n) {
+    case 0: return Column::Speed;
+    case 1: return Column::Alarms;
+    case 2: return Column::Width;
+    case 3: return Column::Time;
+    case 4: return tiene_fecha ? Column::Date : Column::None;
+    default: return Column::None;
+    }
+}
+
+int TrackDataRPT::getColumnCount()
+{
+    return 2 * channels() + 4 + (tiene_fecha ? 1 : 0);
+}
+
+std::string TrackDataRPT::getColumnNname(int index)
+{
+    int channel = -1;
+    switch (column(index, channel)) {
+    case Column::Applied: return "D_Real" + Vb::CStr(std::int32_t(channel + 1));
+    case Column::Specified: return "D_Espec" + Vb::CStr(std::int32_t(channel + 1));
+    case Column::Speed: return "Velocidad";
+    case Column::Alarms: return "Alarmas";
+    case Column::Width: return "AnchoLabor";
+    case Column::Time: return "Hora";
+    case Column::Date: return "Fecha";
+    case Column::None: break;
+    }
+    return {};
+}
+
+long TrackDataRPT::getColumnNtype(int index)
+{
+    int channel = -1;
+    switch (column(index, channel)) {
+    case Column::Time: return ColumnType::Text;
+    case Column::Date: return ColumnType::Date;
+    case Column::None: return ColumnType::WholeNumber;
+    default: return ColumnType::Decimal;
+    }
+}
+
+Cell TrackDataRPT::getCell(int col)
+{
+    int channel = -1;
+    switch (column(col, channel)) {
+    case Column::Applied: return applied(channel);
+    case Column::Specified: return specified(channel);
+    case Column::Speed: return velocidad;
+    case Column::Alarms: return Alarmas;
+    // A text export is read back as a text log, which holds the width in centimetres.
+    case Column::Width: return ExportState::g_exportingText ? trocha_ * 100.0f : trocha_;
+    case Column::Time: return hora();
+    case Column::Date: return DateCell{fecha()};
+    case Column::None: break;
+    }
+    return {};
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "TrackData.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The record of one point of a seeding or spraying console's work: per channel
+// the applied and the specified dose, and the speed, working width, alarm bits,
+// time of day and, when the console wrote it, the date. The position belongs to
+// the track. The record answers its swath colour from the main window's colour
+// mode (MapState), its info text and its export columns.
+//
+// The working width is the TrackData property trocha() / setTrocha(). Every
+// reader sets both dose arrays, with the same number of channels (1 to 4),
+// before the record is used; a channel missing from an array reads as 0.
+class TrackDataRPT : public TrackData {
+public:
+    std::uint8_t canales = 0; // kept for the file layout; nothing reads it
+    float velocidad = 0;      // km/h
+    std::uint8_t secciones = 0; // sections column of an 8-column text log
+    std::int32_t Alarmas = 0;   // bit i set: alarm i is on
+    std::int32_t id = 0;        // index of the record in its file
+    // 0 a seeding console, 1 a spraying console, 2 the old headerless layout.
+    std::int32_t consola = 0;
+    std::uint8_t t_hora = 0;
+    std::uint8_t t_minutos = 0;
+    std::uint8_t t_segundos = 0;
+    std::uint8_t t_dia = 0;
+    std::uint8_t t_mes = 0;
+    std::int16_t t_anio = 0; // four digits
+    bool tiene_fecha = false;
+
+    // The day that undated points fall on, captured by a reader once per read so
+    // that every record of one file takes the same day, even across midnight.
+    // Captures nest; the former day comes back when a capture ends.
+    class TodayCapture {
+    public:
+        // Today by the system clock.
+        TodayCapture();
+        // The date part of the given day serial.
+        explicit TodayCapture(double day);
+        ~TodayCapture();
+        TodayCapture(const TodayCapture&) = delete;
+        TodayCapture& operator=(const TodayCapture&) = delete;
+
+    private:
+        std::optional<double> previous_;
+    };
+    // The captured day; outside any capture, the date of the system clock now.
+    static double today();
+
+    void setCaudal(const std::vector<std::int32_t>& values);
+    // So that a braced list of doses is not taken for the TrackData rate.
+    void setCaudal(std::initializer_list<std::int32_t> values) { setCaudal(std::vector<std::int32_t>(values)); }
+    std::vector<std::int32_t> getCaudal() const { return caudal_; }
+    void setDosis(const std::vector<std::int32_t>& values);
+    std::vector<std::int32_t> getDosis() const { return dosis_; }
+
+    // The date t_anio-t_mes-t_dia; fields out of range roll over into the next
+    // month or year rather than fail.
+    double fecha() const;
+    // "hh:mm:ss".
+    std::string hora() const;
+    // The date (today for an undated point) and the time of day.
+    double fechaHora() const;
+    // The short date text, " - " and the time for a dated point; the time alone otherwise.
+    std::string fechaHoraStr() const;
+    // Days (when dated and more than 0) and minutes from other to this point.
+    std::string getTimeDifStr(const TrackDataRPT& other) const;
+
+    // Sums over the channels.
+    float TrackData_caudal() const;
+    float dosisTotal() const;
+    // Dose error in percent for the main window's channel; 0 when the specified
+    // dose is not above 0 or the record lacks the channel.
+    float getError();
+    // Whether the point has an alarm that the alarm filter lets through.
+    bool onAlarm();
+
+    // TrackData: the rate is the sum of the applied doses; writing it does nothing.
+    float caudal() override { return TrackData_caudal(); }
+    void setCaudal(float) override {}
+    float trocha() override { return trocha_; }
+    void setTrocha(float value) override { trocha_ = value; }
+    long color() override;
+    std::string resumen() override;
+    // Per channel k "D_Real<k+1>" and "D_Espec<k+1>", then "Velocidad",
+    // "Alarmas", "AnchoLabor" (centimetres while a text export runs), "Hora",
+    // and "Fecha" for a dated point only.
+    int getColumnCount() override;
+    std::string getColumnNname(int index) override;
+    long getColumnNtype(int index) override;
+    Cell getCell(int col) override;
+
+private:
+    enum class Column { None, Applied, Specified, Speed, Alarms, Width, Time, Date };
+    Column column(int index, int& channel) const;
+    int channels() const { return static_cast<int>(caudal_.size()); }
+    std::int32_t applied(int channel) const;
+    std::int32_t specified(int channel) const;
+    long defaultColor() const;
+    std::string alarmList() const;
+
+    float trocha_ = 0;
+    std::vector<std::int32_t> caudal_;
+    std::vector<std::int32_t> dosis_;
+};
+
+using TrackDataRPTPtr = std::shared_ptr<TrackDataRPT>;

@@ -1,0 +1,100 @@
+#include "TrackDataSkv.h"
+
+#include "ColorScale.h"
+#include "DrawingSettings.h"
+#include "General.h"
+#include "MapState.h"
+#include "NroSerieTranslate.h"
+#include "Vb.h"
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+std::string shown(float x)
+{
+    return Vb::CStr(General::roundSignificant(x));
+}
+
+long settingColor(const std::string& text)
+{
+    try {
+        return DrawingSettings::colorValue(text);
+    } catch (const Vb::Error&) {
+        return 0; // a colour setting that is no number draws black rather than failing the drawing
+    }
+}
+
+} // namespace
+
+float TrackDataSkv::litrosH()
+{
+    if (trocha_ == 0 || velocidad == 0)
+        return 0;
+    double v = Vb::roundHalfEven(velocidad);
+    if (v == 0)
+        return 0;
+    // The flow per minute over the hectares covered per minute.
+    return Vb::CSng(double(caudal_) * 10000 / ((1000.0 / 60) * v * double(trocha_)));
+}
+
+long TrackDataSkv::color()
+{
+    MapState& state = mapState();
+    if (state.colorScaleShown()) {
+        if (auto scale = state.defaultColorScale())
+            return scale->getColor(state.graduatedByLitresPerHectare() ? litrosH() : caudal_);
+    }
+    return settingColor(caudal_ == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
+}
+
+std::string TrackDataSkv::resumen()
+{
+    std::string text = "Velocidad: " + shown(velocidad) + " km/h" + kCrLf;
+    text += "Caudal: " + shown(caudal_) + " lts/min" + kCrLf;
+    text += "Ancho de labor: " + shown(trocha_) + " mts" + kCrLf;
+    if (velocidad != 0)
+        text += "Lt/Hect: " + shown(litrosH()) + kCrLf;
+    std::string registration = nroSerieTranslate::translate(nroSerieSKV);
+    if (!registration.empty())
+        text += "Avion: " + registration + kCrLf;
+    return text;
+}
+
+int TrackDataSkv::getColumnCount()
+{
+    return 4;
+}
+
+std::string TrackDataSkv::getColumnNname(int index)
+{
+    switch (index) {
+    case 0: return "Caudal";
+    case 1: return "Velocidad";
+    case 2: return "AnchoLabor";
+    case 3: return "LitrosHectarea";
+    default: return "";
+    }
+}
+
+long TrackDataSkv::getColumnNtype(int index)
+{
+    // The speed column is typed 0 as the tracker's records always had it.
+    switch (index) {
+    case 0:
+    case 2:
+    case 3: return ColumnType::Decimal;
+    default: return ColumnType::WholeNumber;
+    }
+}
+
+Cell TrackDataSkv::getCell(int col)
+{
+    switch (col) {
+    case 0: return caudal_;
+    case 1: return velocidad;
+    case 2: return trocha_;
+    case 3: return litrosH();
+    default: return std::monostate{};
+    }
+}

@@ -1,0 +1,175 @@
+#include "CommonDialogs.h"
+
+#include "ModalForms.h"
+#include "model/MessageSink.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+CommonDialogs* g_dialogs = nullptr;
+
+QWidget* ownerOrActive(QWidget* owner)
+{
+    if (owner)
+        return owner;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+// The chosen filter from 1; the dialog may answer it with its patterns or,
+// as it shows it, by its label alone.
+int chosenFilter(const QList<FileFilter>& filters, const QStringList& names, const QString& selected)
+{
+    qsizetype index = names.indexOf(selected);
+    for (qsizetype i = 0; index < 0 && i < filters.size(); ++i)
+        if (filters[i].label.simplified() == selected.simplified())
+            index = i;
+    return index < 0 ? 1 : int(index) + 1;
+}
+
+FileDialogResult runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode acceptMode,
+                               QFileDialog::FileMode fileMode)
+{
+    QList<FileFilter> filters = parseFileFilter(request.filter);
+    QStringList names = toQtNameFilters(filters);
+    QFileDialog dialog(ownerOrActive(request.owner), request.title);
+    dialog.setAcceptMode(acceptMode);
+    dialog.setFileMode(fileMode);
+    // The overwrite question is asked below through the message box service.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Labels often name their patterns already; the patterns are not repeated.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    if (!names.isEmpty()) {
+        dialog.setNameFilters(names);
+        int index = request.filterIndex >= 1 && request.filterIndex <= names.size() ? request.filterIndex : 1;
+        dialog.selectNameFilter(names[index - 1]);
+    }
+    if (!request.initDir.isEmpty() && QFileInfo(request.initDir).isDir())
+        dialog.setDirectory(request.initDir);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+
+    for (;;) {
+        if (modalForms().runModal(dialog) != QDialog::Accepted)
+            return {};
+        QStringList files = dialog.selectedFiles();
+        if (files.isEmpty() || files.first().isEmpty())
+            return {};
+        if (acceptMode == QFileDialog::AcceptSave && request.overwritePrompt && QFileInfo::exists(files.first())) {
+            QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                                   .arg(QFileInfo(files.first()).fileName());
+            if (messageSink().show(question.toStdString(), MessageButtons::YesNo, MessageIcon::Exclamation,
+                                   dialog.windowTitle().toStdString())
+                != MessageAnswer::Yes) {
+                dialog.selectFile(files.first());
+                continue;
+            }
+        }
+        FileDialogResult result;
+        result.cancelled = false;
+        result.fileNames = files;
+        result.fileName = files.first();
+        result.filterIndex = chosenFilter(filters, names, dialog.selectedNameFilter());
+        return result;
+    }
+}
+
+PrintDialogResult runPrintDialog(QPrinter& printer, QWidget* owner)
+{
+    QPrintDialog dialog(&printer, ownerOrActive(owner));
+    // No print to file, no page numbers, no selection: the program prints its one page as a whole.
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
+    PrintDialogResult result;
+    result.cancelled = modalForms().runModal(dialog) != QDialog::Accepted;
+    return result;
+}
+
+} // namespace
+
+QList<FileFilter> parseFileFilter(const QString& filter)
+{
+    QList<FileFilter> filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        FileFilter f;
+        f.label = parts[i].trimmed();
+        if (i + 1 < parts.size()) {
+            for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'))) {
+                QString p = pattern.trimmed();
+                if (!p.isEmpty())
+                    f.patterns << p;
+            }
+        }
+        if (f.label.isEmpty() && f.patterns.isEmpty())
+            continue;
+        filters << f;
+    }
+    return filters;
+}
+
+QStringList toQtNameFilters(const QList<FileFilter>& filters)
+{
+    QStringList names;
+    for (const FileFilter& f : filters) {
+        QStringList patterns = f.patterns.isEmpty() ? QStringList{QStringLiteral("*")} : f.patterns;
+        names << QStringLiteral("%1 (%2)").arg(f.label, patterns.join(QLatin1Char(' ')));
+    }
+    return names;
+}
+
+FileDialogResult QtCommonDialogs::openFile(const FileDialogRequest& request)
+{
+    return runFileDialog(request, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+}
+
+FileDialogResult QtCommonDialogs::openFiles(const FileDialogRequest& request)
+{
+    return runFileDialog(request, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
+}
+
+FileDialogResult QtCommonDialogs::saveFile(const FileDialogRequest& request)
+{
+    return runFileDialog(request, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+}
+
+ColorDialogResult QtCommonDialogs::chooseColor(const ColorDialogRequest& request)
+{
+    QColorDialog dialog(ownerOrActive(request.owner));
+    if (request.initial)
+        dialog.setCurrentColor(*request.initial);
+    ColorDialogResult result;
+    if (modalForms().runModal(dialog) != QDialog::Accepted)
+        return result;
+    result.cancelled = false;
+    result.color = dialog.selectedColor();
+    return result;
+}
+
+PrintDialogResult QtCommonDialogs::printerSetup(QPrinter& printer, QWidget* owner)
+{
+    return runPrintDialog(printer, owner);
+}
+
+PrintDialogResult QtCommonDialogs::print(QPrinter& printer, QWidget* owner)
+{
+    return runPrintDialog(printer, owner);
+}
+
+CommonDialogs& commonDialogs()
+{
+    static QtCommonDialogs qt;
+    return g_dialogs ? *g_dialogs : qt;
+}
+
+void setCommonDialogs(CommonDialogs* dialogs)
+{
+    g_dialogs = dialogs;
+}

@@ -1,0 +1,545 @@
+#include "model/BoundingBox.h"
+#include "model/FileFormats.h"
+#include "model/FileGphGroup.h"
+#include "model/FileProperties.h"
+#include "model/GphLote.h"
+#include "model/Vb.h"
+
+#include "ScriptedMessageSink.h"
+#include "TestEnvironment.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<FileGphGroup> entry(const std::string& name, const std::string& id = "", long priority = 0)
+{
+    auto g = std::make_shared<FileGphGroup>();
+    g->FileName = name;
+    g->filePath = "/Datos/" + name + ".skv";
+    g->fileId = id;
+    g->filePriority = priority;
+    return g;
+}
+
+std::string order()
+{
+    std::string names;
+    for (int i = 0; i < fileFormats::g_fileCount; ++i)
+        names += (i ? " " : "") + fileFormats::g_files[static_cast<std::size_t>(i)]->name();
+    return names;
+}
+
+std::string selected()
+{
+    return fileFormats::g_selectedFile ? fileFormats::g_selectedFile->name() : "";
+}
+
+std::string deleteQuestion(const std::string& oldPath, const std::string& newerPath)
+{
+    return "El archivo \r\n\r\n" + oldPath + "\r\n\r\ncorresponde a un trabajo ya cargdo y mas completo en\r\n\r\n" +
+           newerPath + "\r\n\r\nDesea eliminar del disco el archivo viejo?";
+}
+
+class FileFormatsList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fileFormats::clearFileList();
+        for (const auto& e : {entry("a"), entry("b", "W1", 5), entry("c")}) {
+            listed[e->FileName] = e;
+            ASSERT_TRUE(fileFormats::addFileToList(e, false));
+        }
+    }
+    void TearDown() override { fileFormats::clearFileList(); }
+
+    std::map<std::string, std::shared_ptr<FileGphGroup>> listed;
+};
+
+enum class Op { Add, AddFront, Remove, Up, Down, First, Last };
+
+struct ListCase {
+    const char* what;
+    Op op;
+    const char* name; // a listed entry, or a new one for the adds
+    const char* id;
+    long priority;
+    bool asked;       // the delete question is shown (answered No)
+    bool answer;      // result of the add
+    const char* order;
+    const char* selected;
+};
+
+const ListCase listCases[] = {
+    {"append", Op::Add, "d", "", 0, false, true, "a b c d", "a"},
+    {"front", Op::AddFront, "d", "", 0, false, true, "d a b c", "a"},
+    {"same id, higher priority replaces in place", Op::Add, "n", "W1", 6, true, true, "a n c", "a"},
+    {"same id, lower priority is refused", Op::Add, "n", "W1", 4, true, false, "a b c", "a"},
+    {"same id, equal priority keeps the listed one", Op::Add, "n", "W1", 5, true, false, "a b c", "a"},
+    {"ids compare with their case", Op::Add, "n", "w1", 9, false, true, "a b c n", "a"},
+    {"move up", Op::Up, "b", "", 0, false, true, "b a c", "a"},
+    {"move up the first", Op::Up, "a", "", 0, false, true, "a b c", "a"},
+    {"move down", Op::Down, "b", "", 0, false, true, "a c b", "a"},
+    {"move down the last", Op::Down, "c", "", 0, false, true, "a b c", "a"},
+    {"move first", Op::First, "c", "", 0, false, true, "c a b", "a"},
+    {"move last", Op::Last, "a", "", 0, false, true, "b c a", "a"},
+    {"move an entry not listed", Op::First, "x", "", 0, false, true, "a b c", "a"},
+    {"remove the last entry", Op::Remove, "c", "", 0, false, true, "a b", "a"},
+    {"remove the selected entry", Op::Remove, "a", "", 0, false, true, "b c", ""},
+};
+
+TEST_F(FileFormatsList, RulesOfTheOpenFileList)
+{
+    for (const ListCase& c : listCases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto target = listed.count(c.name) ? listed[c.name] : entry(c.name, c.id, c.priority);
+        ScriptedMessageSink box;
+        if (c.asked)
+            box.expect(MessageAnswer::No);
+        bool answer = true;
+        switch (c.op) {
+        case Op::Add: answer = fileFormats::addFileToList(target, false); break;
+        case Op::AddFront: answer = fileFormats::addFileToList(target, true); break;
+        case Op::Remove: fileFormats::removeFileFromList(target); break;
+        case Op::Up: fileFormats::moveFileUp(target); break;
+        case Op::Down: fileFormats::moveFileDown(target); break;
+        case Op::First: fileFormats::moveFileFirst(target); break;
+        case Op::Last: fileFormats::moveFileLast(target); break;
+        }
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(order(), c.order);
+        EXPECT_EQ(selected(), c.selected);
+        EXPECT_EQ(static_cast<int>(fileFormats::g_files.size()), fileFormats::g_fileCount);
+        TearDown();
+    }
+}
+
+TEST_F(FileFormatsList, TheDeleteQuestionNamesTheOlderFileFirst)
+{
+    ScriptedMessageSink box;
+    box.expect(MessageAnswer::No);
+    box.expect(MessageAnswer::No);
+    fileFormats::addFileToList(entry("n", "W1", 9), false); // n replaces b
+    fileFormats::addFileToList(entry("m", "W1", 1), false); // m is refused
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, deleteQuestion("/Datos/b.skv", "/Datos/n.skv"));
+    EXPECT_EQ(box.shown[1].text, deleteQuestion("/Datos/m.skv", "/Datos/n.skv"));
+    EXPECT_EQ(box.shown[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(box.shown[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(box.shown[0].title, "");
+}
+
+TEST_F(FileFormatsList, ReplacingTheSelectedEntrySelectsItsReplacement)
+{
+    fileFormats::g_selectedFile = listed["b"];
+    ScriptedMessageSink box;
+    box.expect(MessageAnswer::No);
+    auto newer = entry("n", "W1", 9);
+    fileFormats::addFileToList(newer, false);
+    EXPECT_EQ(fileFormats::g_selectedFile, newer);
+}
+
+TEST_F(FileFormatsList, AnEntryTakenOutIsNoLongerHeldByTheList)
+{
+    struct Case {
+        const char* what;
+        void (*act)(const FilePtr&);
+    };
+    const Case cases[] = {
+        {"removed", [](const FilePtr& f) { fileFormats::removeFileFromList(f); }},
+        {"list cleared", [](const FilePtr&) { fileFormats::clearFileList(); }},
+        {"replaced", [](const FilePtr&) { fileFormats::addFileToList(entry("n", "W1", 9), false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::weak_ptr<FileGphGroup> watched = listed["b"];
+        fileFormats::g_selectedFile = listed["b"];
+        ScriptedMessageSink box;
+        if (std::string(c.what) == "replaced")
+            box.expect(MessageAnswer::No);
+        c.act(listed["b"]);
+        listed.clear();
+        EXPECT_TRUE(watched.expired());
+        TearDown();
+    }
+}
+
+class FileFormatsDelete : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fileFormats::clearFileList();
+        folder = TestEnvironment::makeTempFolder("delete");
+        oldTrack = folder / "Log12.skv";
+        oldSummary = folder / "Wrk12.txt";
+        TestEnvironment::writeFile(oldTrack, "TRACKER LOG FILE V2\r\n");
+        TestEnvironment::writeFile(oldSummary, "\"Area:\",\"1\",\"Has\"\r\n");
+        older = entry("old", "W1", 1);
+        older->filePath = oldTrack.string();
+        older->resumen()->FileName = oldSummary.string();
+        ASSERT_TRUE(fileFormats::addFileToList(older, false));
+    }
+    void TearDown() override { fileFormats::clearFileList(); }
+
+    fs::path folder, oldTrack, oldSummary;
+    std::shared_ptr<FileGphGroup> older;
+};
+
+TEST_F(FileFormatsDelete, YesDeletesTheOlderTrackAndItsSummaryNoKeepsThem)
+{
+    for (MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "Yes" : "No");
+        SetUp();
+        ScriptedMessageSink box;
+        box.expect(answer);
+        auto newer = entry("new", "W1", 2);
+        EXPECT_TRUE(fileFormats::addFileToList(newer, false));
+        EXPECT_EQ(order(), "new");
+        bool kept = answer == MessageAnswer::No;
+        EXPECT_EQ(fs::exists(oldTrack), kept);
+        EXPECT_EQ(fs::exists(oldSummary), kept);
+        TearDown();
+    }
+}
+
+TEST_F(FileFormatsDelete, AFileThatKeepsItsRealCaseIsDeleted)
+{
+    // The entry's path is the file's own, capitals included; the list never
+    // folds it before deleting.
+    EXPECT_EQ(older->path(), oldTrack.string());
+    ScriptedMessageSink box;
+    box.expect(MessageAnswer::Yes);
+    fileFormats::addFileToList(entry("new", "W1", 2), false);
+    EXPECT_FALSE(fs::exists(oldTrack));
+}
+
+TEST_F(FileFormatsDelete, AFailedDeleteIsReportedAndTheListStaysWhole)
+{
+    // A path below a plain file cannot be deleted, whoever runs the test.
+    older->filePath = (oldTrack / "inner.skv").string();
+    ScriptedMessageSink box;
+    box.expect(MessageAnswer::Yes);
+    box.expect(MessageAnswer::Ok);
+    auto newer = entry("new", "W1", 2);
+    EXPECT_TRUE(fileFormats::addFileToList(newer, false));
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[1].text.rfind("No se pudo eliminar del disco el archivo\r\n\r\n" + older->filePath, 0), 0u)
+        << box.shown[1].text;
+    EXPECT_EQ(box.shown[1].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(order(), "new");
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+    // The summary goes only with its track.
+    EXPECT_TRUE(fs::exists(oldSummary));
+}
+
+TEST(FileFormats, IsFileLoadedIgnoresLetterCase)
+{
+    fileFormats::clearFileList();
+    auto g = entry("x");
+    g->filePath = "/Datos/Campo/Lote1.RPT";
+    fileFormats::addFileToList(g, false);
+    EXPECT_TRUE(fileFormats::isFileLoaded("/datos/campo/lote1.rpt"));
+    EXPECT_TRUE(fileFormats::isFileLoaded("/Datos/Campo/Lote1.RPT"));
+    EXPECT_FALSE(fileFormats::isFileLoaded("/Datos/Campo/Lote2.rpt"));
+    fileFormats::clearFileList();
+}
+
+class FakeTrack : public Gph {
+public:
+    long count() override { return 1; }
+    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
+    bool animable() override { return true; }
+    void plot() override {}
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 0; }
+    long mouseOver(double, double, long) override { return -1; }
+    std::string getInfo(long) override { return ""; }
+};
+
+class FakeGrid : public FakeTrack, public file, public MultiChannel, public ExportableData {
+public:
+    std::string name() override { return "grid"; }
+    std::string path() override { return "grid.pre"; }
+    bool visible() override { return true; }
+    std::string icon() override { return "dosis2"; }
+    std::shared_ptr<ColorScale> escalaColores() override { return nullptr; }
+    std::shared_ptr<FileProperties> resumen() override { return std::make_shared<FileProperties>(); }
+    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
+    std::vector<GphPtr> gphList() override { return {}; }
+    std::string id() override { return ""; }
+    long priority() override { return 0; }
+    void setCurrentChannel(int) override {}
+    int channelsCnt() override { return 2; }
+    long getDataCount() override { return 0; }
+    int getColumnCount() override { return 0; }
+    std::string getColumnNname(int) override { return ""; }
+    long getColumnNtype(int) override { return 0; }
+    Cell getCell(long, int) override { return {}; }
+};
+
+TEST(FileFormats, FileOfGphFindsTheEntryHoldingTheGraphic)
+{
+    fileFormats::clearFileList();
+    auto empty = entry("empty");
+    auto first = entry("first");
+    auto second = entry("second");
+    auto a = std::make_shared<FakeTrack>(), b = std::make_shared<FakeTrack>();
+    first->addGph(a);
+    second->addGph(std::make_shared<FakeTrack>());
+    second->addGph(b);
+    for (const auto& e : {empty, first, second})
+        fileFormats::addFileToList(e, false);
+
+    EXPECT_EQ(fileFormats::fileOfGph(a), first);
+    EXPECT_EQ(fileFormats::fileOfGph(b), second);
+    EXPECT_EQ(fileFormats::fileOfGph(std::make_shared<FakeTrack>()), nullptr);
+    fileFormats::clearFileList();
+}
+
+TEST(FileFormats, TypeTestsTryTheInterface)
+{
+    auto grid = std::make_shared<FakeGrid>();
+    std::shared_ptr<file> asFile = grid;
+    GphPtr track = std::make_shared<FakeTrack>();
+    EXPECT_TRUE(fileFormats::isMultiChannel(asFile));
+    EXPECT_TRUE(fileFormats::isExportableData(asFile));
+    EXPECT_FALSE(fileFormats::isMultiChannel(track));
+    EXPECT_FALSE(fileFormats::isExportableData(track));
+    EXPECT_FALSE(fileFormats::isMultiChannel(std::shared_ptr<Gph>()));
+    EXPECT_EQ(fileFormats::refMultiChannel(asFile)->channelsCnt(), 2);
+    EXPECT_EQ(fileFormats::refGph(asFile).get(), static_cast<Gph*>(grid.get()));
+    EXPECT_EQ(fileFormats::refFile(track), nullptr);
+
+    auto lote = entry("lote"), loteSecond = entry("second"), none = entry("none");
+    lote->addGph(std::make_shared<GphLote>());
+    loteSecond->addGph(track);
+    loteSecond->addGph(std::make_shared<GphLote>());
+    EXPECT_TRUE(fileFormats::isLoteFile(lote));
+    EXPECT_FALSE(fileFormats::isLoteFile(loteSecond));
+    EXPECT_FALSE(fileFormats::isLoteFile(none));
+    EXPECT_FALSE(fileFormats::isLoteFile(grid));
+}
+
+TEST(FileFormats, ReadLinesOnCrLfAndLfFiles)
+{
+    struct Case {
+        const char* bytes;
+        long maxLines;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\nc\r\n", -1, {"a", "b", "c"}},
+        {"a\r\nb\r\nc", 1, {"a"}},
+        {"a\r\nb\r\nc", 2, {"a", "b"}},
+        // LF ends make one physical line whose pieces are all taken, the empty last one too.
+        {"a\nb\nc\n", 1, {"a", "b", "c", ""}},
+        {"a\nb\nc", -1, {"a", "b", "c"}},
+        {"a\r\nb\nc\r\nd", 2, {"a", "b", "c"}},
+        {"a\rb", -1, {"a", "b"}},
+        {"\r\n\r\nx", -1, {"", "", "x"}},
+        {"", -1, {}},
+    };
+    fs::path folder = TestEnvironment::makeTempFolder("lines");
+    for (const Case& c : cases) {
+        TestEnvironment::writeFile(folder / "t.txt", c.bytes);
+        EXPECT_EQ(fileFormats::readLines((folder / "t.txt").string(), c.maxLines), c.lines)
+            << testing::PrintToString(std::string(c.bytes)) << " max " << c.maxLines;
+    }
+    EXPECT_THROW(fileFormats::readLines((folder / "missing.txt").string(), -1), Vb::Error);
+    EXPECT_THROW(fileFormats::readLines(folder.string(), -1), Vb::Error);
+}
+
+TEST(FileFormats, FileExistsOnlyForFilesThatOpen)
+{
+    fs::path folder = TestEnvironment::makeTempFolder("exists");
+    TestEnvironment::writeFile(folder / "Real.txt", "x");
+    EXPECT_TRUE(fileFormats::fileExists((folder / "Real.txt").string()));
+    EXPECT_FALSE(fileFormats::fileExists((folder / "real.txt").string()));
+    EXPECT_FALSE(fileFormats::fileExists((folder / "missing.txt").string()));
+    EXPECT_FALSE(fileFormats::fileExists(folder.string()));
+    EXPECT_FALSE(fileFormats::fileExists(""));
+}
+
+TEST(FileFormats, CheckLogHeader)
+{
+    const std::string warning =
+        "El archivo que está por abrir no es totalmente compatible con la versión del programa. Puede que el "
+        "resultado no sea el esperado. \r\nLa versión del archivo que esta abriendo es: 2.5\r\nEl programa que "
+        "esta utilizando permite abrir correctamente hasta la versión: 2";
+    struct Case {
+        const char* line;
+        bool silent;
+        float version;
+        const char* text;  // message expected, "" for none
+        const char* title;
+        int oldFormat;     // -1 left as it was
+    };
+    const Case cases[] = {
+        {"TRACKER LOG FILE V1.2", false, 1.2f, "", "", 1},
+        {"TRACKER LOG FILE V1.3", false, 1.3f, "", "", 0},
+        {"TRACKER LOG FILE V2", false, 2.0f, "", "", 0},
+        {"TRACKER LOG FILE V2.5", false, 2.5f, warning.c_str(), "Version de Archivo Incompatible", 0},
+        {"TRACKER LOG FILE V2.5", true, 2.5f, "", "", -1},
+        {"TRACKER LOG FILE V1.2", true, 1.2f, "", "", -1},
+        {"tracker log file V1.2", false, 0, "El archivo no es compatible", "Formato de Archivo incorrecto", -1},
+        {"TRACKER LOG FILE Vx", true, 0, "", "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + (c.silent ? " silent" : ""));
+        fileFormats::g_oldLogFormat = c.oldFormat == 0; // the opposite of what the case expects
+        bool before = fileFormats::g_oldLogFormat;
+        ScriptedMessageSink box;
+        if (*c.text)
+            box.expect(MessageAnswer::Ok, c.text);
+        EXPECT_EQ(fileFormats::checkLogHeader(c.line, c.silent), c.version);
+        if (*c.text) {
+            ASSERT_EQ(box.shown.size(), 1u);
+            EXPECT_EQ(box.shown[0].title, c.title);
+            EXPECT_EQ(box.shown[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(box.shown[0].buttons, MessageButtons::Ok);
+        }
+        EXPECT_EQ(fileFormats::g_oldLogFormat, c.oldFormat == -1 ? before : c.oldFormat == 1);
+    }
+}
+
+TEST(FileFormats, TheStringTableInstalledAnswersTheMessages)
+{
+    fileFormats::setStringSource([](long id) { return "T" + std::to_string(id); });
+    ScriptedMessageSink box;
+    box.expect(MessageAnswer::Ok, "T1843\r\nT1852");
+    EXPECT_EQ(fileFormats::checkLogHeader("TRACKER LOG FILE V3", false), 3.0f);
+    EXPECT_EQ(box.shown.at(0).title, "T186");
+    fileFormats::setStringSource(nullptr);
+}
+
+TEST(FileFormats, WorkFilePairNamesBothFiles)
+{
+    struct Case {
+        const char* path;
+        const char* wrk;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"C:\\Datos\\Wrk12.txt", "C:\\Datos\\Wrk12.txt", "C:\\Datos\\Log12.skv"},
+        {"C:\\Datos\\LOG12.SKV", "C:\\Datos\\Wrk12.txt", "C:\\Datos\\LOG12.SKV"},
+        {"/srv/LogFiles/WRK7.TXT", "/srv/LogFiles/WRK7.TXT", "/srv/LogFiles/Log7.skv"},
+        {"/srv/LogFiles/log7.skv", "/srv/LogFiles/Wrk7.txt", "/srv/LogFiles/log7.skv"},
+        {"Log1.skv", "Wrk1.txt", "Log1.skv"},
+        {"/srv/Log1.rpt", "before", "before"},
+        {"a.tx", "before", "before"},
+    };
+    for (const Case& c : cases) {
+        std::string wrk = "before", log = "before";
+        fileFormats::workFilePair(c.path, wrk, log);
+        EXPECT_EQ(wrk, c.wrk) << c.path;
+        EXPECT_EQ(log, c.log) << c.path;
+    }
+}
+
+TEST(FileFormats, PairedFilesAreFoundInTheirRealCase)
+{
+    fs::path folder = TestEnvironment::makeTempFolder("Pair");
+    TestEnvironment::writeFile(folder / "WRK9.TXT", "");
+    TestEnvironment::writeFile(folder / "LOG9.SKV", "");
+    std::string wrk, log;
+    fileFormats::workFilePair((folder / "LOG9.SKV").string(), wrk, log);
+    EXPECT_EQ(wrk, (folder / "WRK9.TXT").string());
+    fileFormats::workFilePair((folder / "WRK9.TXT").string(), wrk, log);
+    EXPECT_EQ(log, (folder / "LOG9.SKV").string());
+
+    EXPECT_EQ(fileFormats::wrkPathOf((folder / "LOG9.SKV").string()), (folder / "WRK9.TXT").string());
+    EXPECT_EQ(fileFormats::wrkPathOf((folder / "Log8.skv").string()), "");
+}
+
+TEST(FileFormats, LoadWrkProperties)
+{
+    struct Case {
+        const char* what;
+        const char* bytes;
+        std::vector<std::vector<std::string>> rows;
+        bool fileNameSet;
+    };
+    const Case cases[] = {
+        {"records as the editor writes them",
+         "\"Superficie:\",\"12.5\",\"Has\"\r\n\"Dosis :\",\"80\",\"lts/ha\"\r\n",
+         {{"Superficie:", "12.5", "Has"}, {"Dosis:", "80", "lts/ha"}}, true},
+        {"LF ends, a comma inside quotes, bare items with blanks",
+         "\"Obs:\",\"a, b\",\"\"\n  Piloto: ,  Juan Perez , -\n",
+         {{"Obs:", "a, b", ""}, {"Piloto:", "Juan Perez", "-"}}, true},
+        {"a last record of two items", "\"Area:\",\"3\",\"Has\"\r\n\"Dosis:\",\"9\"\r\n",
+         {{"Area:", "3", "Has"}}, false},
+        {"an empty name", "\"Area:\",\"3\",\"Has\"\r\n\"\",\"9\",\"x\"\r\n", {{"Area:", "3", "Has"}}, false},
+        {"an empty file", "", {}, true},
+    };
+    fs::path folder = TestEnvironment::makeTempFolder("wrk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = (folder / "Wrk1.txt").string();
+        TestEnvironment::writeFile(path, c.bytes);
+        FileProperties props;
+        props.FileName = "earlier";
+        props.addProperty("old", "1", "u");
+        fileFormats::loadWrkProperties(path, props);
+        ASSERT_EQ(props.count(), static_cast<int>(c.rows.size()));
+        for (int i = 0; i < props.count(); ++i) {
+            EXPECT_EQ(props.property(i), c.rows[static_cast<std::size_t>(i)][0]);
+            EXPECT_EQ(props.value_(i), c.rows[static_cast<std::size_t>(i)][1]);
+            EXPECT_EQ(props.unit_(i), c.rows[static_cast<std::size_t>(i)][2]);
+        }
+        EXPECT_EQ(props.FileName, c.fileNameSet ? path : "earlier");
+    }
+}
+
+TEST(FileFormats, LoadWrkPropertiesOfNoFileKeepsTheRows)
+{
+    fs::path folder = TestEnvironment::makeTempFolder("wrk");
+    for (const std::string& path : {std::string(), (folder / "missing.txt").string()}) {
+        FileProperties props;
+        props.addProperty("old", "1", "u");
+        fileFormats::loadWrkProperties(path, props);
+        EXPECT_EQ(props.count(), 1) << path;
+        EXPECT_EQ(props.FileName, "") << path;
+    }
+}
+
+TEST(FileFormats, UnpackDosDateTime)
+{
+    struct Case {
+        int year, month, day, hour, minute, second;
+    };
+    const Case cases[] = {{2011, 12, 31, 23, 59, 58}, {1980, 1, 1, 0, 0, 0}, {2107, 6, 15, 12, 30, 2}};
+    for (const Case& c : cases) {
+        std::uint32_t date = static_cast<std::uint32_t>(((c.year - 1980) << 9) | (c.month << 5) | c.day);
+        std::uint32_t time = static_cast<std::uint32_t>((c.hour << 11) | (c.minute << 5) | (c.second / 2));
+        auto t = fileFormats::unpackDosDateTime(static_cast<std::int32_t>(date << 16 | time));
+        EXPECT_EQ(t.year, c.year);
+        EXPECT_EQ(t.month, c.month);
+        EXPECT_EQ(t.day, c.day);
+        EXPECT_EQ(t.hour, c.hour);
+        EXPECT_EQ(t.minute, c.minute);
+        EXPECT_EQ(t.second, c.second);
+    }
+}
+
+TEST(FileFormats, VersionTextAndBytesToString)
+{
+    EXPECT_EQ(fileFormats::versionText(0x2105), "2.1.05");
+    EXPECT_EQ(fileFormats::versionText(0x12F0), "1.2.240");
+    EXPECT_EQ(fileFormats::versionText(0xFFFF), "15.15.255");
+    EXPECT_EQ(fileFormats::versionText(0), "0.0.00");
+
+    EXPECT_EQ(fileFormats::bytesToString({'L', 'o', 't', 'e', 0, 'x'}), "Lote");
+    EXPECT_EQ(fileFormats::bytesToString({'a', 'b'}), "ab");
+    EXPECT_EQ(fileFormats::bytesToString({0xD1, 'a', 0x80}), "\xC3\x91" "a\xE2\x82\xAC"); // Ñ a €
+    EXPECT_EQ(fileFormats::bytesToString({}), "");
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "model/BoundingBox.h"
+#include "model/ColorScale.h"
+#include "model/FileGphGroup.h"
+#include "model/FileProperties.h"
+#include "model/GphLote.h"
+#include "model/MapState.h"
+#include "model/TrackDataRPT.h"
+#include "model/TrackOps.h"
+
+#include "FakeSystemServices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window's colour mode as far as a file group reads it.
+class ErrorMapState : public MapState {
+public:
+    bool errorMap = false;
+    float threshold = 5;
+
+    bool alarmMapOn() override { return false; }
+    bool dateMapOn() override { return false; }
+    bool errorMapOn() override { return errorMap; }
+    bool colorScaleShown() override { return false; }
+    bool graduatedByLitresPerHectare() override { return false; }
+    bool isAlarmChecked(long, std::uint8_t) override { return false; }
+    int selectedChannel() override { return 0; }
+    float errorMapMin() override { return threshold; }
+    std::shared_ptr<ColorScale> defaultColorScale() override { return nullptr; }
+    long errorColor() override { return 255; }
+};
+
+class ScopedMapState {
+public:
+    ScopedMapState() { setMapState(&state); }
+    ~ScopedMapState() { setMapState(nullptr); }
+    ErrorMapState state;
+};
+
+// A track as the group sees it: points with their records, an error area and
+// an extent.
+class FakeTrack : public Gph, public TrackOps {
+public:
+    FakeTrack(std::vector<TrackDataPtr> records, float errorHectares, double lon = -60, double lat = -34)
+        : records_(std::move(records)), errorHectares_(errorHectares), box_(std::make_shared<BoundingBox>())
+    {
+        box_->addPoint(lon, lat);
+        box_->addPoint(lon + 0.01, lat + 0.01);
+    }
+    float askedThreshold = -1;
+
+    long count() override { return records_.size() < 2 ? 0 : static_cast<long>(records_.size()) - 1; }
+    std::shared_ptr<BoundingBox> bound() override { return box_; }
+    bool animable() override { return true; }
+    void plot() override {}
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 1; }
+    long mouseOver(double, double, long) override { return -1; }
+    std::string getInfo(long) override { return ""; }
+
+    float getHectareasError(float errormin) override
+    {
+        askedThreshold = errormin;
+        return errorHectares_;
+    }
+    long pointCount() override { return static_cast<long>(records_.size()); }
+    TrackDataPtr pointInfo(long i) override { return records_.at(static_cast<std::size_t>(i)); }
+
+private:
+    std::vector<TrackDataPtr> records_;
+    float errorHectares_;
+    std::shared_ptr<BoundingBox> box_;
+};
+
+std::vector<std::shared_ptr<TrackDataRPT>> consoleRecords(int n, std::int32_t alarms)
+{
+    std::vector<std::shared_ptr<TrackDataRPT>> records;
+    for (int i = 0; i < n; ++i) {
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setCaudal({100});
+        r->setDosis({100});
+        r->Alarmas = alarms + i;
+        records.push_back(r);
+    }
+    return records;
+}
+
+std::shared_ptr<GphLote> boundary(double lon, double lat)
+{
+    auto lote = std::make_shared<GphLote>();
+    lote->addPoint(lon, lat);
+    lote->addPoint(lon + 1, lat);
+    lote->addPoint(lon + 1, lat + 1);
+    return lote;
+}
+
+} // namespace
+
+TEST(FileGphGroup, ANewGroupIsEmptyButNeverNull)
+{
+    FileGphGroup group;
+    EXPECT_TRUE(group.gphList().empty());
+    ASSERT_NE(group.bound(), nullptr);
+    EXPECT_FALSE(group.bound()->isInitialized());
+    ASSERT_NE(group.resumen(), nullptr);
+    EXPECT_EQ(group.resumen()->count(), 0);
+    EXPECT_EQ(group.resumen(), group.resumen());
+    EXPECT_EQ(group.escalaColores(), nullptr);
+    EXPECT_TRUE(group.visible());
+    EXPECT_EQ(group.id(), "");
+    EXPECT_EQ(group.priority(), 0);
+}
+
+TEST(FileGphGroup, FileMembersAnswerThePublicFields)
+{
+    FileGphGroup group;
+    group.iconName = "rptfile";
+    group.filePath = "/Datos/Campo Norte/Lote1.RPT";
+    group.FileName = "Lote1.RPT";
+    group.fileId = "A1B2-7-3";
+    group.filePriority = 12;
+    EXPECT_EQ(group.icon(), "rptfile");
+    // The real case stays: the file must be found on disk by this path.
+    EXPECT_EQ(group.path(), "/Datos/Campo Norte/Lote1.RPT");
+    EXPECT_EQ(group.name(), "Lote1.RPT");
+    EXPECT_EQ(group.id(), "A1B2-7-3");
+    EXPECT_EQ(group.priority(), 12);
+}
+
+TEST(FileGphGroup, TheBoundCoversEveryGraphicAndIsRebuiltOnRequest)
+{
+    FileGphGroup group;
+    auto lote = boundary(-61, -35);
+    group.addGph(std::make_shared<FakeTrack>(std::vector<TrackDataPtr>{}, 0, -60, -34));
+    group.addGph(lote);
+    EXPECT_EQ(group.gphList().size(), 2u);
+    EXPECT_EQ(group.gphList()[1], lote);
+    EXPECT_DOUBLE_EQ(group.bound()->XMin, -61);
+    EXPECT_DOUBLE_EQ(group.bound()->YMin, -35);
+    EXPECT_DOUBLE_EQ(group.bound()->XMax, -59.99);
+
+    // The editor changes the boundary in place, then asks for a new bound.
+    lote->clear();
+    lote->addPoint(-59.5, -33.5);
+    lote->addPoint(-59, -33);
+    lote->addPoint(-59, -33.5);
+    group.recalcBound();
+    EXPECT_DOUBLE_EQ(group.bound()->XMin, -60);
+    EXPECT_DOUBLE_EQ(group.bound()->YMin, -34);
+    EXPECT_DOUBLE_EQ(group.bound()->XMax, -59);
+    EXPECT_DOUBLE_EQ(group.bound()->YMax, -33);
+}
+
+TEST(FileGphGroup, ErrorAreaRowIsAddedOnceAndBlankedWhenTheErrorMapIsOff)
+{
+    ScopedFakeSystemServices services;
+    ScopedMapState map;
+    map.state.threshold = 7.5f;
+    FileGphGroup group;
+    group.resumen()->addProperty("Superficie:", "10", "Has");
+    // A boundary before the tracks: it is passed over, not the end of the sum.
+    group.addGph(boundary(-61, -35));
+    auto first = std::make_shared<FakeTrack>(std::vector<TrackDataPtr>{}, 1.5f);
+    auto second = std::make_shared<FakeTrack>(std::vector<TrackDataPtr>{}, 2.0f);
+    group.addGph(first);
+    group.addGph(second);
+
+    struct Step {
+        bool errorMap;
+        const char* value;
+        const char* unit;
+    };
+    const Step steps[] = {{true, "3.5", "Has"}, {false, "", ""}, {true, "3.5", "Has"}};
+    for (const Step& s : steps) {
+        map.state.errorMap = s.errorMap;
+        group.calcErrorArea();
+        auto props = group.resumen();
+        ASSERT_EQ(props->count(), 2) << s.errorMap;
+        EXPECT_EQ(props->property(1), "Hectareas Error");
+        EXPECT_EQ(props->value_(1), s.value);
+        EXPECT_EQ(props->unit_(1), s.unit);
+    }
+    EXPECT_EQ(first->askedThreshold, 7.5f);
+    EXPECT_EQ(second->askedThreshold, 7.5f);
+}
+
+TEST(FileGphGroup, ErrorAreaIsRoundedAndWrittenInTheLocaleForm)
+{
+    ScopedFakeSystemServices services;
+    services.fake.separator = ",";
+    ScopedMapState map;
+    map.state.errorMap = true;
+    FileGphGroup group;
+    group.addGph(std::make_shared<FakeTrack>(std::vector<TrackDataPtr>{}, 12.3456f));
+    group.calcErrorArea();
+    EXPECT_EQ(group.resumen()->value_(0), "12,3");
+
+    FileGphGroup onlyBoundary;
+    onlyBoundary.addGph(boundary(-61, -35));
+    onlyBoundary.calcErrorArea();
+    EXPECT_EQ(onlyBoundary.resumen()->value(0), "0 Has");
+}
+
+TEST(FileGphGroup, ClearAlarmasWipesEveryPointOfEveryTrack)
+{
+    auto longTrack = consoleRecords(10, 40);
+    auto shortTrack = consoleRecords(1, 7);
+    FileGphGroup group;
+    group.addGph(boundary(-61, -35));
+    group.addGph(std::make_shared<FakeTrack>(std::vector<TrackDataPtr>(longTrack.begin(), longTrack.end()), 0));
+    group.addGph(std::make_shared<FakeTrack>(std::vector<TrackDataPtr>(shortTrack.begin(), shortTrack.end()), 0));
+    group.clearAlarmas();
+    for (std::size_t i = 0; i < longTrack.size(); ++i)
+        EXPECT_EQ(longTrack[i]->Alarmas, 0) << "point " << i;
+    EXPECT_EQ(shortTrack[0]->Alarmas, 0);
+}
