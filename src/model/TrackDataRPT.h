@@ -2,6 +2,7 @@
 
 #include "TrackData.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -57,9 +58,9 @@ public:
     void setCaudal(const std::vector<std::int32_t>& values);
     // So that a braced list of doses is not taken for the TrackData rate.
     void setCaudal(std::initializer_list<std::int32_t> values) { setCaudal(std::vector<std::int32_t>(values)); }
-    std::vector<std::int32_t> getCaudal() const { return caudal_; }
+    std::vector<std::int32_t> getCaudal() const { return caudal_.toVector(); }
     void setDosis(const std::vector<std::int32_t>& values);
-    std::vector<std::int32_t> getDosis() const { return dosis_; }
+    std::vector<std::int32_t> getDosis() const { return dosis_.toVector(); }
 
     // The date t_anio-t_mes-t_dia; fields out of range roll over into the next
     // month or year rather than fail.
@@ -106,9 +107,31 @@ private:
     long defaultColor() const;
     std::string alarmList() const;
 
+    // Up to four channels kept inline: a job holds a million records, and two
+    // heap arrays per record would double its memory.
+    class DoseArray {
+    public:
+        DoseArray& operator=(const std::vector<std::int32_t>& values)
+        {
+            size_ = static_cast<std::uint8_t>(values.size() < values_.size() ? values.size() : values_.size());
+            for (std::size_t i = 0; i < size_; ++i)
+                values_[i] = values[i];
+            return *this;
+        }
+        std::size_t size() const { return size_; }
+        std::int32_t operator[](std::size_t i) const { return values_[i]; }
+        const std::int32_t* begin() const { return values_.data(); }
+        const std::int32_t* end() const { return values_.data() + size_; }
+        std::vector<std::int32_t> toVector() const { return {begin(), end()}; }
+
+    private:
+        std::array<std::int32_t, 4> values_{};
+        std::uint8_t size_ = 0;
+    };
+
     float trocha_ = 0;
-    std::vector<std::int32_t> caudal_;
-    std::vector<std::int32_t> dosis_;
+    DoseArray caudal_;
+    DoseArray dosis_;
 };
 
 using TrackDataRPTPtr = std::shared_ptr<TrackDataRPT>;
