@@ -1,0 +1,258 @@
+// Drawing a job of 1,000,000 points into a 1600 x 1000 map picture: once at
+// the zoom that fits the whole job, and zoomed in on a tenth of the field (and
+// a hundredth, to show the cost following the points in view). The tracks are
+// built straight from the job generator's points, one console record each,
+// cut where the generator moves to the next field.
+//
+// Counters: points (of the job), inView (points inside the view), pieces
+// (swath pieces and dotted lines drawn), stride, scale (metres per pixel).
+// The goals: BM_DrawFitted within 150 ms, and the zoomed draws costing in
+// proportion to inView rather than to the job.
+
+#include "JobGenerator.h"
+
+#include "model/BoundingBox.h"
+#include "model/CoordFunctions.h"
+#include "model/DrawingSettings.h"
+#include "model/GphTrack.h"
+#include "model/TrackDataRPT.h"
+#include "model/Vb.h"
+#include "platform/MapPicture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PictureWidth = 1600;
+constexpr int PictureHeight = 1000;
+constexpr std::int64_t JobPoints = 1'000'000;
+
+struct Job {
+    std::vector<std::shared_ptr<GphTrack>> tracks;
+    BoundingBox bound;
+    std::int64_t points = 0;
+};
+
+const Job& job()
+{
+    static const Job built = [] {
+        Job j;
+        JobGen::Parameters p;
+        p.pointCount = JobPoints;
+        JobGen::JobGenerator generator(p);
+        JobGen::Point point;
+        int field = -1;
+        std::shared_ptr<GphTrack> track;
+        while (generator.next(point)) {
+            if (point.field != field || !track) {
+                field = point.field;
+                track = std::make_shared<GphTrack>();
+                j.tracks.push_back(track);
+            }
+            auto r = std::make_shared<TrackDataRPT>();
+            r->velocidad = static_cast<float>(point.speedKmh);
+            r->Alarmas = static_cast<std::int32_t>(point.alarms);
+            r->id = static_cast<std::int32_t>(j.points);
+            r->t_hora = static_cast<std::uint8_t>(point.time.hour);
+            r->t_minutos = static_cast<std::uint8_t>(point.time.minute);
+            r->t_segundos = static_cast<std::uint8_t>(point.time.second);
+            r->t_dia = static_cast<std::uint8_t>(point.time.day);
+            r->t_mes = static_cast<std::uint8_t>(point.time.month);
+            r->t_anio = static_cast<std::int16_t>(point.time.year);
+            r->tiene_fecha = true;
+            r->setTrocha(static_cast<float>(point.widthCentimetres) / 100);
+            r->setCaudal(std::vector<std::int32_t>{point.applied[0]});
+            r->setDosis(std::vector<std::int32_t>{point.specified[0]});
+            track->addPoint(point.longitude, point.latitude, r);
+            ++j.points;
+        }
+        for (const auto& t : j.tracks)
+            j.bound.addGph(t);
+        return j;
+    }();
+    return built;
+}
+
+// The view as the main window sets it: fit the bound with its margins, then
+// scale and offsets as given.
+struct View {
+    float scale = 0;
+    std::int32_t offsetX = 0, offsetY = 0;
+    std::int32_t marginX = 0, marginY = 0;
+};
+
+View fittedView(const BoundingBox& b)
+{
+    View v;
+    const float sx = static_cast<float>(b.Width / PictureWidth);
+    const float sy = static_cast<float>(b.Height / PictureHeight);
+    if (sx < sy) {
+        v.marginX = Vb::CLng((sy * PictureWidth - b.Width) / 2);
+        v.marginY = Vb::CLng(b.Height * 0.05);
+    } else {
+        v.marginY = Vb::CLng((sx * PictureHeight - b.Height) / 2);
+        v.marginX = Vb::CLng(b.Width * 0.05);
+    }
+    const float scaleX = static_cast<float>((b.Width + 2.0 * v.marginX) / PictureWidth);
+    const float scaleY = static_cast<float>((b.Height + 2.0 * v.marginY) / PictureHeight);
+    v.scale = std::max(scaleX, scaleY);
+    return v;
+}
+
+// The fitted view zoomed in about its centre until it shows 1 / factor of the
+// fitted area.
+View zoomedView(const BoundingBox& b, double factor)
+{
+    View v = fittedView(b);
+    const float fitted = v.scale;
+    v.scale = static_cast<float>(fitted / std::sqrt(factor));
+    v.offsetX = Vb::CLng(PictureWidth / 2.0 * fitted - v.scale * PictureWidth / 2.0);
+    v.offsetY = Vb::CLng(PictureHeight / 2.0 * fitted - v.scale * PictureHeight / 2.0);
+    return v;
+}
+
+void applyView(const View& v, const BoundingBox& b)
+{
+    CoordFunctions::g_scaleX = v.scale;
+    CoordFunctions::g_scaleY = v.scale;
+    CoordFunctions::g_viewSouthLat = static_cast<double>(v.offsetY - v.marginY) / 111320 + b.YMin;
+    CoordFunctions::g_viewWestLon =
+        static_cast<double>(v.offsetX - v.marginX) / (std::cos(CoordFunctions::g_viewSouthLat * Vb::Pi / 180) * 111320) +
+        b.XMin;
+    CoordFunctions::g_viewWidthM = v.scale * PictureWidth;
+    CoordFunctions::g_viewHeightM = v.scale * PictureHeight;
+    CoordFunctions::g_pictureHeight = PictureHeight;
+}
+
+void prepareMap(MapPicture& map)
+{
+    map.setDrawWidth(1);
+    map.setBackColor(DrawingSettings::colorValue(DrawingSettings::mapBackcolor));
+    map.clear();
+    map.setFillStyle(FillStyle::Solid);
+    map.setFillColor(DrawingSettings::colorValue(DrawingSettings::mapDrawcolor));
+    map.setForeColor(DrawingSettings::colorValue(DrawingSettings::mapForecolor));
+}
+
+// A picture that counts what it is asked to draw and paints nothing, for the
+// pieces counter and the time of the model's part alone.
+class CountingCanvas : public MapCanvas {
+public:
+    long pieces = 0;
+    long scaleWidth() const override { return PictureWidth; }
+    long scaleHeight() const override { return PictureHeight; }
+    void clear() override {}
+    void line(long, long, long, long) override { ++pieces; }
+    void setPixel(long, long) override {}
+    void polygon(std::span<const CanvasPoint>) override { ++pieces; }
+    void polyPolygon(std::span<const CanvasPoint>, std::span<const long>) override {}
+    void rectangle(long, long, long, long) override {}
+    void ellipse(long, long, long, long) override {}
+    void printText(const std::string&, bool) override {}
+    long textWidth(const std::string&) override { return 0; }
+    long textHeight(const std::string&) override { return 0; }
+    CanvasPicturePtr loadPicture(const std::string&) override { return nullptr; }
+    void drawPicture(const CanvasPicturePtr&, long, long, long, long) override {}
+    void refresh() override {}
+};
+
+long pointsInView(const Job& j)
+{
+    long n = 0;
+    for (const auto& t : j.tracks)
+        for (const GeoPoint& p : t->points())
+            n += CoordFunctions::isPointInView(p.lon, p.lat);
+    return n;
+}
+
+void setCounters(benchmark::State& state, const Job& j, const View& v)
+{
+    CountingCanvas counting;
+    setMapCanvas(&counting);
+    for (const auto& t : j.tracks)
+        t->plot();
+    setMapCanvas(nullptr);
+    state.counters["points"] = static_cast<double>(j.points);
+    state.counters["inView"] = static_cast<double>(pointsInView(j));
+    state.counters["pieces"] = static_cast<double>(counting.pieces);
+    state.counters["stride"] = GphTrack::scaleStep();
+    state.counters["scale"] = v.scale;
+}
+
+void drawView(benchmark::State& state, const View& v)
+{
+    const Job& j = job();
+    applyView(v, j.bound);
+    MapPicture map(PictureWidth, PictureHeight);
+    for (auto _ : state) {
+        prepareMap(map);
+        setMapCanvas(&map);
+        for (const auto& t : j.tracks)
+            t->plot();
+        benchmark::DoNotOptimize(map.image().constBits());
+        setMapCanvas(nullptr);
+    }
+    setCounters(state, j, v);
+}
+
+void modelOnly(benchmark::State& state, const View& v)
+{
+    const Job& j = job();
+    applyView(v, j.bound);
+    CountingCanvas counting;
+    for (auto _ : state) {
+        setMapCanvas(&counting);
+        for (const auto& t : j.tracks)
+            t->plot();
+        setMapCanvas(nullptr);
+    }
+    setCounters(state, j, v);
+}
+
+void BM_DrawFitted(benchmark::State& state)
+{
+    drawView(state, fittedView(job().bound));
+}
+
+void BM_DrawZoomedTenth(benchmark::State& state)
+{
+    drawView(state, zoomedView(job().bound, 10));
+}
+
+void BM_DrawZoomedHundredth(benchmark::State& state)
+{
+    drawView(state, zoomedView(job().bound, 100));
+}
+
+// The same three views with a picture that paints nothing: what the track
+// drawing itself costs, apart from the painter.
+void BM_ModelFitted(benchmark::State& state)
+{
+    modelOnly(state, fittedView(job().bound));
+}
+
+void BM_ModelZoomedTenth(benchmark::State& state)
+{
+    modelOnly(state, zoomedView(job().bound, 10));
+}
+
+void BM_ModelZoomedHundredth(benchmark::State& state)
+{
+    modelOnly(state, zoomedView(job().bound, 100));
+}
+
+} // namespace
+
+BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawZoomedTenth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawZoomedHundredth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelZoomedTenth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelZoomedHundredth)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

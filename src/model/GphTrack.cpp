@@ -1,0 +1,340 @@
+#include "GphTrack.h"
+
+#include "BoundingBox.h"
+#include "CoordFunctions.h"
+#include "DrawingSettings.h"
+#include "General.h"
+#include "TrackDataRPT.h"
+#include "Vb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <typeinfo>
+
+namespace {
+
+constexpr double MetersPerDegree = General::MetersPerDegree;
+constexpr const char* PolygonSource = "GphTrack.polygonNpoint";
+constexpr long SubscriptOutOfRange = 9;
+constexpr long ObjectNotSet = 91;
+
+// Offset of one segment: half a width to the left of the direction of travel,
+// in plain degrees (the longitude is stretched only once the joint is known).
+void segmentOffset(const GeoPoint& from, const GeoPoint& to, double h, double& ox, double& oy)
+{
+    const double dx = to.lon - from.lon;
+    const double dy = to.lat - from.lat;
+    if (dx != 0) {
+        const double slope = dy / dx;
+        oy = h / std::sqrt(1 + slope * slope);
+        if (dx < 0)
+            oy = -oy;
+        ox = -slope * oy;
+    } else {
+        oy = 0;
+        ox = to.lat > from.lat ? -h : h;
+    }
+}
+
+} // namespace
+
+void GphTrack::addPoint(double x, double y, const TrackDataPtr& pinfo)
+{
+    if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
+        records_.back() = pinfo;
+        return;
+    }
+    const std::size_t index = points_.size();
+    points_.push_back({x, y});
+    records_.push_back(pinfo);
+    if (index % ChunkSize == 0) {
+        chunks_.push_back({x, y, x, y});
+    } else {
+        ChunkBox& c = chunks_.back();
+        c.lonMin = std::min(c.lonMin, x);
+        c.lonMax = std::max(c.lonMax, x);
+        c.latMin = std::min(c.latMin, y);
+        c.latMax = std::max(c.latMax, y);
+    }
+    if (!box_)
+        box_ = std::make_shared<BoundingBox>();
+    box_->addPoint(x, y);
+}
+
+void GphTrack::reserve(std::size_t n)
+{
+    points_.reserve(n);
+    records_.reserve(n);
+    chunks_.reserve((n + ChunkSize - 1) / ChunkSize);
+}
+
+void GphTrack::trocha(float w)
+{
+    for (const TrackDataPtr& r : records_)
+        if (r)
+            r->setTrocha(w);
+}
+
+TrackDataPtr GphTrack::pointInfo(long i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= records_.size())
+        return nullptr;
+    return records_[static_cast<std::size_t>(i)];
+}
+
+EdgePair GphTrack::swathEdges(long i, float w) const
+{
+    const long n = static_cast<long>(points_.size());
+    if (i < 0 || i >= n)
+        return {};
+    const auto at = [this](long k) -> const GeoPoint& { return points_[static_cast<std::size_t>(k)]; };
+    const double h = Vb::CSng(static_cast<double>(w) / 2 / MetersPerDegree);
+
+    double ox1 = 0, oy1 = 0, ox2 = 0, oy2 = 0;
+    if (i > 0)
+        segmentOffset(at(i - 1), at(i), h, ox1, oy1);
+    if (i < n - 1)
+        segmentOffset(at(i), at(i + 1), h, ox2, oy2);
+
+    double mx = 0, my = 0;
+    if (i == 0) {
+        mx = ox2;
+        my = oy2;
+    } else if (i == n - 1) {
+        mx = ox1;
+        my = oy1;
+    } else {
+        // Where the two offset lines cross, so that the swath keeps its width
+        // through the bend.
+        if (oy1 == 0 && oy2 == 0) {
+            mx = ox1;
+            my = oy1;
+        } else if (oy1 == 0) {
+            mx = ox1;
+            my = (oy2 * oy2 + ox2 * ox2 - ox1 * ox2) / oy2;
+        } else {
+            const double r = oy2 / oy1;
+            const double d = ox2 - ox1 * r;
+            if (d == 0) {
+                mx = ox1;
+                my = oy1;
+            } else {
+                mx = (oy2 * oy2 + ox2 * ox2 - ox1 * ox1 * r - oy1 * oy2) / d;
+                my = (oy1 * oy1 + ox1 * ox1 - ox1 * mx) / oy1;
+            }
+        }
+        // A sharp turn would throw the joint far out: take the segment before.
+        if (Vb::CSng(std::sqrt(mx * mx + my * my)) > Vb::CSng(3 * h)) {
+            mx = ox1;
+            my = oy1;
+        }
+    }
+
+    const GeoPoint& p = at(i);
+    const double x = mx / std::cos(p.lat * Vb::Pi / 180);
+    const double y = my;
+    return {{p.lon + x, p.lat + y}, {p.lon - x, p.lat - y}};
+}
+
+float GphTrack::getHectareasError(float errormin)
+{
+    double sum = 0;
+    for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
+        TrackData* record = records_[k].get();
+        auto* console = dynamic_cast<TrackDataRPT*>(record);
+        if (!console)
+            throw std::bad_cast();
+        if (!(console->getError() > errormin))
+            continue;
+        const GeoPoint& p0 = points_[k];
+        const GeoPoint& p1 = points_[k + 1];
+        const double c = std::cos(General::degToRad(p1.lat));
+        const double dx = (p1.lon - p0.lon) * MetersPerDegree * c;
+        const double dy = (p1.lat - p0.lat) * MetersPerDegree;
+        sum += console->trocha() * std::sqrt(dx * dx + dy * dy);
+    }
+    return static_cast<float>(sum / 10000);
+}
+
+std::int32_t GphTrack::toTZLCoordType(double latlon)
+{
+    std::int32_t v = Vb::CLng(8388608.0 * (std::fabs(latlon) * Vb::Pi / 180));
+    if (latlon < 0)
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) | 0x80000000u);
+    return v;
+}
+
+bool GphTrack::exporttotzl(const std::string& destino)
+{
+    // Written beside the target and renamed, so that a failed export leaves no
+    // half-written file in place of a good one.
+    const std::string temporary = destino + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        for (const GeoPoint& p : points_) {
+            unsigned char bytes[8];
+            const std::uint32_t lat = static_cast<std::uint32_t>(toTZLCoordType(p.lat));
+            const std::uint32_t lon = static_cast<std::uint32_t>(toTZLCoordType(p.lon));
+            for (int b = 0; b < 4; ++b) {
+                bytes[b] = static_cast<unsigned char>(lat >> (8 * b));
+                bytes[4 + b] = static_cast<unsigned char>(lon >> (8 * b));
+            }
+            out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        }
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, destino, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+long GphTrack::count()
+{
+    return points_.size() < 2 ? 0 : static_cast<long>(points_.size()) - 1;
+}
+
+std::shared_ptr<BoundingBox> GphTrack::bound()
+{
+    if (!box_)
+        box_ = std::make_shared<BoundingBox>();
+    return box_;
+}
+
+float GphTrack::delayN(long i)
+{
+    const long n = static_cast<long>(points_.size());
+    if (i < 0 || i >= n - 1)
+        return 1;
+    auto* r0 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i)].get());
+    auto* r1 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i) + 1].get());
+    if (!r0 || !r1)
+        return 1;
+    const std::int32_t s =
+        General::secondsBetween(r0->t_hora, r0->t_minutos, r0->t_segundos, r1->t_hora, r1->t_minutos, r1->t_segundos);
+    return s == 0 ? 1.0f : static_cast<float>(s);
+}
+
+long GphTrack::mouseOver(double x, double y, long startOn)
+{
+    const long n = static_cast<long>(points_.size());
+    if (n < 2)
+        return -1;
+    std::vector<GeoPoint> quad(4);
+    for (long k = std::max(startOn, 0L); k <= n - 2; ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        if (!CoordFunctions::isSegmentInView(points_[index], points_[index + 1]))
+            continue;
+        if (!(records_[index]->caudal() > 0 || DrawingSettings::g_drawAll))
+            continue;
+        const float w = records_[index]->trocha();
+        const EdgePair e0 = swathEdges(k, w);
+        const EdgePair e1 = swathEdges(k + 1, w);
+        quad[0] = e0.a;
+        quad[1] = e1.a;
+        quad[2] = e1.b;
+        quad[3] = e0.b;
+        if (CoordFunctions::pointInPolygon(x, y, quad))
+            return k;
+    }
+    return -1;
+}
+
+std::string GphTrack::getInfo(long i)
+{
+    TrackDataPtr r = pointInfo(i);
+    return r ? r->resumen() : std::string();
+}
+
+long GphTrack::polygonCount()
+{
+    return count();
+}
+
+long GphTrack::polygonNCount(long n)
+{
+    TrackDataPtr r = pointInfo(n);
+    if (!r)
+        throw Vb::Error(SubscriptOutOfRange, "GphTrack.polygonNCount", "Subscript out of range");
+    return r->caudal() > 0 || DrawingSettings::g_drawAll ? 4 : 0;
+}
+
+void GphTrack::polygonNpoint(long n, long i, double& x, double& y)
+{
+    const long last = static_cast<long>(points_.size()) - 1;
+    if (n < 0 || n >= last)
+        throw Vb::Error(12223, PolygonSource, "Numero de polygono fuera de rango");
+    const TrackDataPtr& r = records_[static_cast<std::size_t>(n)];
+    if (!(r->caudal() > 0 || DrawingSettings::g_drawAll) || i < 0 || i > 3)
+        throw Vb::Error(1233, PolygonSource, "Punto del polygono fuera de rango");
+    const float w = r->trocha();
+    GeoPoint p;
+    switch (i) {
+    case 0: p = swathEdges(n, w).a; break;
+    case 1: p = swathEdges(n + 1, w).a; break;
+    case 2: p = swathEdges(n + 1, w).b; break;
+    default: p = swathEdges(n, w).b; break;
+    }
+    x = p.lon;
+    y = p.lat;
+}
+
+long GphTrack::getDataCount()
+{
+    return static_cast<long>(points_.size());
+}
+
+int GphTrack::getColumnCount()
+{
+    TrackDataPtr r = pointInfo(0);
+    return r ? r->getColumnCount() : 0;
+}
+
+std::string GphTrack::getColumnNname(int n)
+{
+    TrackDataPtr r = pointInfo(0);
+    return r ? r->getColumnNname(n) : std::string();
+}
+
+long GphTrack::getColumnNtype(int n)
+{
+    TrackDataPtr r = pointInfo(0);
+    if (!r)
+        throw Vb::Error(ObjectNotSet, "GphTrack.getColumnNtype", "Object variable or With block variable not set");
+    return r->getColumnNtype(n);
+}
+
+Cell GphTrack::getCell(long row, int col)
+{
+    TrackDataPtr r = pointInfo(row);
+    if (!r)
+        return std::string();
+    return r->getCell(col);
+}
+
+long GphTrack::pointCount()
+{
+    return static_cast<long>(points_.size());
+}
+
+void GphTrack::pointN(long n, double& x, double& y)
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= points_.size())
+        throw Vb::Error(SubscriptOutOfRange, "GphTrack.pointN", "Subscript out of range");
+    x = points_[static_cast<std::size_t>(n)].lon;
+    y = points_[static_cast<std::size_t>(n)].lat;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// One continuous stretch of a machine's track: the positions in recording
+// order, each with the record of what the machine did there, shown on the map
+// as a swath of the working width centred on the path. Segment k runs from
+// point k to point k + 1 and takes the record of point k.
+
+#include "Exportable.h"
+#include "GeoPoint.h"
+#include "MapCanvas.h"
+#include "Gph.h"
+#include "TrackData.h"
+#include "TrackOps.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class BoundingBox;
+
+// The two swath edge points at one track point: a half a working width to the
+// left of the direction of travel, b half a width to the right.
+struct EdgePair {
+    GeoPoint a;
+    GeoPoint b;
+};
+
+class GphTrack : public Gph,
+                 public ExportablePolygon,
+                 public ExportableData,
+                 public ExportablePoint,
+                 public TrackOps {
+public:
+    // Points per chunk of the drawing's coarse visibility boxes.
+    static constexpr std::size_t ChunkSize = 256;
+
+    // x longitude, y latitude. An exact repeat of the last point only replaces
+    // its record; otherwise the point is appended and the bound widened.
+    void addPoint(double x, double y, const TrackDataPtr& pinfo);
+    // Room for n points without regrowing, for readers that know their size.
+    void reserve(std::size_t n);
+
+    // Sets the working width of every record.
+    void trocha(float w);
+    // The record of point i; nullptr outside the track.
+    TrackDataPtr pointInfo(long i) override;
+
+    // The points and their records, same index.
+    const std::vector<GeoPoint>& points() const { return points_; }
+    const std::vector<TrackDataPtr>& records() const { return records_; }
+
+    // Swath edges at point i for width w in metres.
+    EdgePair swathEdges(long i, float w) const;
+
+    // Hectares worked with a dose error strictly above errormin percent; every
+    // record must be a console record (std::bad_cast otherwise).
+    float getHectareasError(float errormin) override;
+
+    // Binary track export: 8 bytes per point, latitude then longitude.
+    bool exporttotzl(const std::string& destino);
+    // Radians x 2^23 rounded, sign in the top bit.
+    static std::int32_t toTZLCoordType(double latlon);
+
+    // Gph
+    long count() override;
+    std::shared_ptr<BoundingBox> bound() override;
+    bool animable() override { return true; }
+    void plot() override;
+    bool plotN(long i) override;
+    float delayN(long i) override;
+    long mouseOver(double x, double y, long startOn) override;
+    std::string getInfo(long i) override;
+
+    // ExportablePolygon: one four-cornered swath per segment.
+    long polygonCount() override;
+    long polygonNCount(long n) override;
+    // Throws Vb::Error 12223 for n past the last segment, 1233 for an unapplied
+    // segment while unapplied ones are hidden or a corner outside 0 to 3.
+    void polygonNpoint(long n, long i, double& x, double& y) override;
+
+    // ExportableData: one row per point, the columns of the first record.
+    long getDataCount() override;
+    int getColumnCount() override;
+    std::string getColumnNname(int n) override;
+    long getColumnNtype(int n) override;
+    Cell getCell(long row, int col) override;
+
+    // ExportablePoint, and TrackOps' number of points.
+    long pointCount() override;
+    void pointN(long n, double& x, double& y) override;
+
+    // Drawing steps.
+    // The point stride for the current map scale.
+    static int scaleStep();
+    // A dotted polyline in the fore colour through pts.
+    static void drawDottedLine(std::span<const GeoPoint> pts);
+    // Fills the polygon a(0..U), b(U..0) of edges; edges is emptied afterwards.
+    static void fillSwathPolygon(std::vector<EdgePair>& edges);
+
+    // The drawing without its shortcuts, each piece decided and computed on
+    // its own; kept to check that plot draws exactly the same.
+    void plotEveryPiece();
+
+private:
+    // Extent of the points of one chunk, for passing over the chunks that lie
+    // wholly beyond one side of the view.
+    struct ChunkBox {
+        double lonMin, latMin, lonMax, latMax;
+    };
+
+    // The far edge of the last piece drawn, in picture pixels: the next piece
+    // starts there and, at the same width, has the same near edge.
+    struct EdgeCache {
+        std::size_t index = static_cast<std::size_t>(-1);
+        float width = 0;
+        CanvasPoint a, b;
+    };
+
+    bool isShown(std::size_t k) const;
+    // cache nullptr: each piece computed on its own.
+    void drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const;
+    // fast: pass over the chunks beyond the view and reuse shared edges.
+    void plotPieces(bool fast);
+
+    std::vector<GeoPoint> points_;
+    std::vector<TrackDataPtr> records_;
+    std::vector<ChunkBox> chunks_;
+    std::shared_ptr<BoundingBox> box_;
+};
+
+using GphTrackPtr = std::shared_ptr<GphTrack>;

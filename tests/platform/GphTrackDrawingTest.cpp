@@ -1,0 +1,215 @@
+#include "model/GphTrack.h"
+
+#include "model/CoordFunctions.h"
+#include "model/DrawingSettings.h"
+#include "model/TrackDataRPT.h"
+#include "platform/MapPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double W = -58.0;
+constexpr double S = -34.0;
+constexpr long White = 0xFFFFFF;
+constexpr long Black = 0;
+constexpr long Green = 0x00FF00;
+
+// A 400 x 100 picture whose lower-left corner is at 58 W, 34 S, cleared to
+// white with a solid fill and pen width 1 as the map view leaves it, and the
+// drawing flags at known values.
+class GphTrackDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setScale(1);
+        map.setBackColor(White);
+        map.clear();
+        map.setDrawWidth(1);
+        map.setFillStyle(FillStyle::Solid);
+        setMapCanvas(&map);
+        DrawingSettings::g_drawAll = true;
+        DrawingSettings::g_drawDotted = false;
+        DrawingSettings::g_drawBorders = false;
+        DrawingSettings::mapForecolor = std::to_string(Black);
+    }
+    void TearDown() override
+    {
+        setMapCanvas(nullptr);
+        DrawingSettings::g_drawAll = true;
+        DrawingSettings::g_drawDotted = false;
+        DrawingSettings::g_drawBorders = false;
+    }
+
+    static void setScale(float scale)
+    {
+        CoordFunctions::g_scaleX = scale;
+        CoordFunctions::g_scaleY = scale;
+        CoordFunctions::g_viewWestLon = W;
+        CoordFunctions::g_viewSouthLat = S;
+        CoordFunctions::g_viewWidthM = scale * 400;
+        CoordFunctions::g_viewHeightM = scale * 100;
+        CoordFunctions::g_pictureHeight = 100;
+    }
+
+    long pixel(int x, int y) { return MapPicture::fromQColor(map.image().pixelColor(x, y)); }
+    long count(long color, int x0, int y0, int x1, int y1)
+    {
+        long n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += pixel(x, y) == color;
+        return n;
+    }
+
+    // A console record applying dose (0: nothing) at width metres.
+    static TrackDataPtr record(int dose, float width)
+    {
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setCaudal({dose});
+        r->setDosis({100});
+        r->setTrocha(width);
+        return r;
+    }
+
+    // A track through picture pixels (x, y), each point with its own record.
+    static GphTrack track(const std::vector<std::pair<float, float>>& pixels, int dose, float width)
+    {
+        GphTrack t;
+        for (const auto& [x, y] : pixels) {
+            const GeoPoint p = CoordFunctions::screenToWorld(x, y);
+            t.addPoint(p.lon, p.lat, record(dose, width));
+        }
+        return t;
+    }
+
+    MapPicture map{400, 100};
+};
+
+} // namespace
+
+TEST_F(GphTrackDrawingTest, SwathCoversItsWidthAndNothingElse)
+{
+    const long applied = DrawingSettings::colorValue(DrawingSettings::mapDrawcolor);
+    GphTrack t = track({{20, 50}, {100, 50}, {180, 50}}, 100, 20);
+    t.plot();
+    struct Probe {
+        int x, y;
+        long color;
+    };
+    const Probe probes[] = {
+        {100, 50, applied}, {60, 42, applied}, {140, 58, applied}, // within half the width
+        {100, 35, White},   {100, 65, White},                      // beyond it
+        {10, 50, White},    {190, 50, White},                      // before the start, after the end
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(pixel(p.x, p.y), p.color) << p.x << "," << p.y;
+}
+
+TEST_F(GphTrackDrawingTest, NorthIsUpAndEastIsRight)
+{
+    // an L: north along x = 50 in the upper half, then east along y = 20
+    GphTrack t = track({{50, 90}, {50, 20}, {300, 20}}, 100, 10);
+    t.plot();
+    const long applied = DrawingSettings::colorValue(DrawingSettings::mapDrawcolor);
+    EXPECT_EQ(pixel(50, 60), applied);
+    EXPECT_EQ(pixel(200, 20), applied);
+    // the picture's mirror images stay empty
+    EXPECT_EQ(pixel(350, 60), White);
+    EXPECT_EQ(pixel(200, 80), White);
+    EXPECT_EQ(pixel(50, 97), White);
+}
+
+TEST_F(GphTrackDrawingTest, BordersAreSolidOutlinesInTheTextColour)
+{
+    for (bool borders : {true, false}) {
+        map.clear();
+        DrawingSettings::g_drawBorders = borders;
+        GphTrack t = track({{20, 50}, {200, 50}, {380, 50}}, 100, 20);
+        t.plot();
+        // the top edge, 10 m north of the centre line, along its whole length
+        const long outline = count(Black, 40, 38, 360, 42);
+        if (borders)
+            EXPECT_GE(outline, 321) << "one black row at least";
+        else
+            EXPECT_EQ(outline, 0);
+        EXPECT_EQ(pixel(100, 50), DrawingSettings::colorValue(DrawingSettings::mapDrawcolor));
+    }
+}
+
+TEST_F(GphTrackDrawingTest, UnappliedStretchIsADottedCentreLineOrASwath)
+{
+    const long unapplied = DrawingSettings::colorValue(DrawingSettings::mapNoDrawcolor);
+    DrawingSettings::g_drawDotted = true;
+    track({{20, 50}, {200, 50}, {380, 50}}, 0, 20).plot();
+    // every other pixel of the centre line in the text colour, the rest white
+    const long dots = count(Black, 40, 50, 359, 50);
+    EXPECT_GT(dots, 320 / 3);
+    EXPECT_LT(dots, 320 * 2 / 3);
+    EXPECT_EQ(count(White, 40, 50, 359, 50), 320 - dots);
+    EXPECT_EQ(count(unapplied, 0, 0, 399, 99), 0);
+    EXPECT_EQ(count(Black, 0, 45, 399, 49) + count(Black, 0, 51, 399, 55), 0);
+
+    map.clear();
+    DrawingSettings::g_drawDotted = false;
+    track({{20, 50}, {200, 50}, {380, 50}}, 0, 20).plot();
+    EXPECT_EQ(pixel(100, 45), unapplied);
+    EXPECT_EQ(pixel(100, 50), unapplied);
+
+    map.clear();
+    DrawingSettings::g_drawAll = false;
+    track({{20, 50}, {200, 50}, {380, 50}}, 0, 20).plot();
+    EXPECT_EQ(count(White, 0, 0, 399, 99), 400 * 100);
+}
+
+TEST_F(GphTrackDrawingTest, SwathPolygonFillsEvenOdd)
+{
+    // The a edges run round the outer square and the b edges, taken backwards,
+    // round the inner one in the same turning sense: the inner square is
+    // enclosed twice and stays a hole.
+    const std::pair<float, float> outer[] = {{20, 10}, {100, 10}, {100, 90}, {20, 90}, {20, 10}};
+    const std::pair<float, float> inner[] = {{40, 30}, {40, 70}, {80, 70}, {80, 30}, {40, 30}};
+    std::vector<EdgePair> edges;
+    for (int j = 0; j < 5; ++j)
+        edges.push_back({CoordFunctions::screenToWorld(outer[j].first, outer[j].second),
+                         CoordFunctions::screenToWorld(inner[j].first, inner[j].second)});
+    map.setFillColor(Green);
+    map.setForeColor(Green);
+    GphTrack::fillSwathPolygon(edges);
+    EXPECT_EQ(pixel(30, 50), Green);
+    EXPECT_EQ(pixel(60, 20), Green);
+    EXPECT_EQ(pixel(60, 50), White);
+    EXPECT_EQ(pixel(150, 50), White);
+    EXPECT_EQ(edges.size(), 1u);
+}
+
+TEST_F(GphTrackDrawingTest, CoarseStrideLeavesTheLastPointsUndrawn)
+{
+    // 33 m per pixel: every fifth point. Seventeen points 20 pixels apart give
+    // the pieces 0-5 and 5-10; points 11 to 16 stay undrawn.
+    setScale(33);
+    std::vector<std::pair<float, float>> pixels;
+    for (int k = 0; k < 17; ++k)
+        pixels.emplace_back(20.0f + 20.0f * static_cast<float>(k), 50.0f);
+    GphTrack t = track(pixels, 100, 330); // 10 pixels wide
+    t.plot();
+    const long applied = DrawingSettings::colorValue(DrawingSettings::mapDrawcolor);
+    EXPECT_EQ(pixel(30, 50), applied);
+    EXPECT_EQ(pixel(210, 50), applied);
+    EXPECT_EQ(pixel(230, 50), White);
+    EXPECT_EQ(pixel(330, 50), White);
+
+    // at 11 m per pixel every segment, to the last point
+    map.clear();
+    setScale(11);
+    pixels.clear();
+    for (int k = 0; k < 17; ++k)
+        pixels.emplace_back(20.0f + 20.0f * static_cast<float>(k), 50.0f);
+    track(pixels, 100, 110).plot();
+    EXPECT_EQ(pixel(330, 50), applied);
+    EXPECT_EQ(pixel(345, 50), White);
+}
