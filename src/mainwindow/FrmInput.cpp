@@ -1,0 +1,162 @@
+#include "FrmInput.h"
+
+#include "platform/ModalForms.h"
+#include "platform/StringTable.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QValidator>
+
+// Keeps the digits of whatever is put into the box, typed or pasted, and
+// drops every other character of it. Only the new characters are looked at:
+// a default holding a decimal mark or a sign stays as it is and can still be
+// edited, where a check of the whole text would refuse every edit of it.
+class DigitsOnlyFilter : public QValidator {
+public:
+    explicit DigitsOnlyFilter(QObject* parent) : QValidator(parent) {}
+
+    // The text the next change starts from.
+    void setPrevious(const QString& text) { previous_ = text; }
+
+    State validate(QString& input, int& pos) const override
+    {
+        const qsizetype shorter = std::min(input.size(), previous_.size());
+        qsizetype prefix = 0;
+        while (prefix < shorter && input[prefix] == previous_[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix
+               && input[input.size() - 1 - suffix] == previous_[previous_.size() - 1 - suffix])
+            ++suffix;
+        const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        QString digits;
+        for (QChar c : inserted)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits += c;
+        if (digits.size() != inserted.size()) {
+            input = input.left(prefix) + digits + input.right(suffix);
+            pos = int(prefix + digits.size());
+        }
+        return Acceptable;
+    }
+
+private:
+    QString previous_;
+};
+
+namespace {
+
+QPointer<frmInput> g_instance;
+
+constexpr int twips(int t)
+{
+    return t / 15;
+}
+
+// The window's inner sizes; the outer heights of the design are 1440 and 2955
+// twips, of which the frame takes about 480.
+constexpr int InnerWidth = twips(4335);
+constexpr int SingleLineHeight = twips(1440 - 480);
+constexpr int MultiLineHeight = twips(2955 - 480);
+
+} // namespace
+
+frmInput& frmInput::instance()
+{
+    if (!g_instance)
+        g_instance = new frmInput;
+    return *g_instance;
+}
+
+bool frmInput::isLoaded()
+{
+    return !g_instance.isNull();
+}
+
+void frmInput::unload()
+{
+    delete g_instance.data();
+}
+
+frmInput::frmInput()
+{
+    setWindowTitle(QStringLiteral("Title"));
+    lblTitle = new QLabel(this);
+    lblTitle->setGeometry(twips(120), twips(120), twips(3015), twips(465));
+    lblTitle->setWordWrap(true);
+    lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    txt = new QLineEdit(this);
+    txt->setGeometry(twips(120), twips(600), twips(3015), twips(285));
+    txtM = new QPlainTextEdit(this);
+    txtM->setGeometry(twips(120), twips(600), twips(3015), twips(1755));
+    txtM->hide();
+    cmdAccept = new QPushButton(this);
+    cmdAccept->setGeometry(twips(3360), twips(120), twips(855), twips(375));
+    cmdAccept->setDefault(true);
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setGeometry(twips(3360), twips(520), twips(855), twips(375));
+    setFixedSize(InnerWidth, SingleLineHeight);
+
+    filter_ = new DigitsOnlyFilter(this);
+    connect(txt, &QLineEdit::textChanged, this, [this](const QString& text) { filter_->setPrevious(text); });
+    connect(cmdAccept, &QPushButton::clicked, this, &frmInput::cmdAccept_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmInput::reject);
+}
+
+QString frmInput::showInput(const QString& prompt, QWidget* ownerform, const QString& title,
+                            const QString& defaultText, bool numeric, bool multiline)
+{
+    if (parentWidget() != ownerform)
+        setParent(ownerform, windowFlags() | Qt::Dialog);
+    inputResult.clear();
+    setWindowTitle(title);
+    lblTitle->setText(prompt);
+    numeric_ = numeric;
+    txt->setValidator(nullptr);
+    txt->clear();
+    txtM->clear();
+    if (multiline) {
+        txtM->setPlainText(defaultText);
+        txtM->selectAll();
+        txtM->show();
+        txt->hide();
+        setFixedSize(InnerWidth, MultiLineHeight);
+        cmdAccept->setDefault(false);
+        txtM->setFocus();
+    } else {
+        filter_->setPrevious(defaultText);
+        if (numeric)
+            txt->setValidator(filter_);
+        txt->setText(defaultText);
+        txt->selectAll();
+        txt->show();
+        txtM->hide();
+        setFixedSize(InnerWidth, SingleLineHeight);
+        cmdAccept->setDefault(true);
+        txt->setFocus();
+    }
+    setCaptions();
+    modalForms().runModal(*this);
+    return inputResult;
+}
+
+void frmInput::setCaptions()
+{
+    cmdAccept->setText(StringTable::text(208));
+    cmdCancel->setText(StringTable::text(207));
+}
+
+void frmInput::cmdAccept_Click()
+{
+    inputResult = txtM->isHidden() ? txt->text() : txtM->toPlainText();
+    accept();
+}
+
+void frmInput::reject()
+{
+    inputResult.clear();
+    QDialog::reject();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class DigitsOnlyFilter;
+
+// The prompt of the whole program: asks for one text or number, modal over the
+// window that asks.
+//
+// The small forms of the main window (frmInput, frmProgress, frmAbout) follow
+// one pattern: a single global instance, created on first use by
+// `instance()`; `isLoaded()` asks whether it exists without creating it and
+// `unload()` destroys it, so that the next `instance()` starts from the
+// designed form. The prompt stays loaded between questions, because its answer
+// is read after it closes: every showInput puts the form back in its designed
+// state first, so nothing of an earlier question carries over.
+//
+// The answer is the result of showInput and stays in `inputResult` until the
+// next question; "" means cancelled (an accepted empty box reads the same).
+class frmInput : public QDialog {
+    Q_OBJECT
+
+public:
+    static frmInput& instance();
+    static bool isLoaded();
+    static void unload();
+
+    // Shows the prompt modal over ownerform (none: a window of its own) and
+    // returns the answer once it closes. In numeric mode the one-line box takes
+    // only digits, typed or pasted; what the default already holds stays
+    // editable. The multi-line box takes Enter as a new line, so only the
+    // Accept button answers there.
+    QString showInput(const QString& prompt, QWidget* ownerform, const QString& title,
+                      const QString& defaultText, bool numeric, bool multiline);
+
+    bool numeric() const { return numeric_; }
+
+    // Esc, the Cancel button and closing the window by its frame all cancel.
+    void reject() override;
+
+    QString inputResult;
+
+    QLabel* lblTitle;
+    QLineEdit* txt;
+    QPlainTextEdit* txtM;
+    QPushButton* cmdAccept;
+    QPushButton* cmdCancel;
+
+private:
+    frmInput();
+    void setCaptions();
+    void cmdAccept_Click();
+
+    bool numeric_ = false;
+    DigitsOnlyFilter* filter_;
+};

@@ -1,0 +1,183 @@
+#include "mainwindow/FrmInput.h"
+
+#include "platform/StringTable.h"
+#include "support/ScriptedModalForms.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+void press(QWidget* target, int key, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// Types text key by key, as a user would.
+void type(QWidget* target, const QString& text)
+{
+    for (QChar c : text) {
+        int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+        press(target, key, QString(c));
+    }
+}
+
+class FrmInputTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        StringTable::g_langOffset = 0;
+        frmInput::unload();
+    }
+    ScriptedModalForms forms;
+};
+
+TEST_F(FrmInputTest, SingleLinePromptShowsTheQuestionAndAnswersTheBox)
+{
+    QWidget owner;
+    forms.expectDialog<frmInput>([&](frmInput& f) {
+        EXPECT_EQ(f.windowTitle(), "Escala");
+        EXPECT_EQ(f.lblTitle->text(), "Nuevo Valor");
+        EXPECT_EQ(f.parentWidget(), &owner);
+        EXPECT_TRUE(f.txtM->isHidden());
+        EXPECT_FALSE(f.txt->isHidden());
+        EXPECT_EQ(f.txt->text(), "120");
+        EXPECT_EQ(f.txt->selectedText(), "120");
+        EXPECT_TRUE(f.cmdAccept->isDefault());
+        EXPECT_EQ(f.cmdAccept->text(), "Aceptar");
+        EXPECT_EQ(f.cmdCancel->text(), "Cancelar");
+        EXPECT_LT(f.height(), 100);
+        type(f.txt, "75");
+        press(f.txt, Qt::Key_Return);
+    });
+    QString answer = frmInput::instance().showInput("Nuevo Valor", &owner, "Escala", "120", true, false);
+    EXPECT_EQ(answer, "75");
+    EXPECT_EQ(frmInput::instance().inputResult, "75");
+    ASSERT_EQ(forms.shown.size(), 1u);
+    EXPECT_EQ(forms.shown[0].result, QDialog::Accepted);
+}
+
+TEST_F(FrmInputTest, ButtonCaptionsFollowTheLanguage)
+{
+    StringTable::g_langOffset = 600;
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        EXPECT_EQ(f.cmdAccept->text(), "Accept");
+        EXPECT_EQ(f.cmdCancel->text(), "Cancel");
+        f.cmdCancel->click();
+    });
+    frmInput::instance().showInput("Trail", nullptr, "Title", "", false, false);
+}
+
+TEST_F(FrmInputTest, NumericBoxKeepsOnlyTheDigitsTypedOrPasted)
+{
+    struct Case {
+        bool numeric;
+        const char* typed;
+        const char* pasted;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {true, "1a.-,2", "", "12"},   // letters, the decimal mark, minus and comma are dropped
+        {true, "", "4x5 6", "456"},   // pasted letters and blanks are dropped too
+        {true, "", "abc", ""},        // nothing of it is a digit: the box stays empty
+        {false, "1a.-,2", "", "1a.-,2"},
+        {false, "", "4x5 6", "4x5 6"},
+    };
+    for (const auto& c : cases) {
+        forms.expectDialog<frmInput>([&](frmInput& f) {
+            type(f.txt, c.typed);
+            if (*c.pasted) {
+                QApplication::clipboard()->setText(c.pasted);
+                f.txt->paste();
+            }
+            f.cmdAccept->click();
+        });
+        EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", c.numeric, false), c.answer)
+            << c.typed << " | " << c.pasted << " numeric " << c.numeric;
+    }
+}
+
+TEST_F(FrmInputTest, NumericDefaultWithADecimalMarkStaysEditable)
+{
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        EXPECT_EQ(f.txt->text(), "12.5");
+        press(f.txt, Qt::Key_End);
+        press(f.txt, Qt::Key_Backspace);
+        type(f.txt, "7x");
+        EXPECT_EQ(f.txt->text(), "12.7");
+        press(f.txt, Qt::Key_Home);
+        press(f.txt, Qt::Key_Delete);
+        type(f.txt, "-3");
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(frmInput::instance().showInput("Minimo", nullptr, "Escala", "12.5", true, false), "32.7");
+}
+
+TEST_F(FrmInputTest, EveryWayOutButAcceptLeavesTheEmptyAnswer)
+{
+    const std::function<void(frmInput&)> ways[] = {
+        [](frmInput& f) { f.cmdCancel->click(); },
+        [](frmInput& f) { press(f.txt, Qt::Key_Escape); },
+        [](frmInput& f) { f.close(); }, // the window's close box
+        [](frmInput& f) {               // an accepted empty box reads as Cancel
+            f.txt->clear();
+            f.cmdAccept->click();
+        },
+    };
+    for (const auto& way : ways) {
+        forms.expectDialog<frmInput>([&](frmInput& f) {
+            type(f.txt, "9");
+            way(f);
+            EXPECT_FALSE(f.isVisible());
+        });
+        EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "5", true, false), "");
+        EXPECT_EQ(frmInput::instance().inputResult, "");
+    }
+}
+
+TEST_F(FrmInputTest, MultiLineBoxTakesEnterAsANewLineAndHasNoFilter)
+{
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        EXPECT_FALSE(f.txtM->isHidden());
+        EXPECT_TRUE(f.txt->isHidden());
+        EXPECT_FALSE(f.cmdAccept->isDefault());
+        EXPECT_GT(f.height(), 150);
+        EXPECT_EQ(f.txtM->textCursor().selectedText(), "Lote 1");
+        f.txtM->moveCursor(QTextCursor::End);
+        press(f.txtM, Qt::Key_Return, "\r");
+        EXPECT_TRUE(f.isVisible()) << "Enter must not answer a multi-line prompt";
+        type(f.txtM, "a.5");
+        f.cmdAccept->click();
+    });
+    QString answer = frmInput::instance().showInput("Descripción", nullptr, "Lote", "Lote 1", true, true);
+    EXPECT_EQ(answer, "Lote 1\na.5");
+}
+
+TEST_F(FrmInputTest, EachPromptStartsFromTheDesign)
+{
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        type(f.txtM, "left over");
+        f.cmdAccept->click();
+    });
+    frmInput::instance().showInput("one", nullptr, "t", "", false, true);
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        EXPECT_TRUE(f.txtM->isHidden());
+        EXPECT_EQ(f.txtM->toPlainText(), "");
+        EXPECT_TRUE(f.cmdAccept->isDefault());
+        EXPECT_LT(f.height(), 100);
+        EXPECT_TRUE(f.numeric());
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(frmInput::instance().showInput("two", nullptr, "t", "3", true, false), "3");
+}
+
+} // namespace
