@@ -1,0 +1,333 @@
+// The RPT reader on a generated four-channel job of 1,000,000 records (56 MB),
+// read from a warm cache, beside a bare decode loop over the same bytes in the
+// same run. Goals: at least 5 million records a second on one core, no more
+// than 8 times the bare decode, and at most 160 bytes of memory per record
+// held. The closing lines give the figures and the rows of the file's summary,
+// checked against what the rpt-summary tool prints for the same file.
+
+#include "model/FileProperties.h"
+#include "model/MessageSink.h"
+#include "model/ReaderHost.h"
+#include "model/RptReader.h"
+
+#include "JobGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// ---- Live heap bytes of the program, as asked of operator new ----
+namespace {
+
+std::atomic<std::int64_t> g_liveBytes{0};
+constexpr std::size_t Prefix = 16; // keeps the alignment of malloc
+
+void* countedAlloc(std::size_t n)
+{
+    auto* base = static_cast<unsigned char*>(std::malloc(n + Prefix));
+    if (!base)
+        return nullptr;
+    std::memcpy(base, &n, sizeof n);
+    g_liveBytes.fetch_add(std::int64_t(n), std::memory_order_relaxed);
+    return base + Prefix;
+}
+
+void countedFree(void* p) noexcept
+{
+    if (!p)
+        return;
+    auto* base = static_cast<unsigned char*>(p) - Prefix;
+    std::size_t n;
+    std::memcpy(&n, base, sizeof n);
+    g_liveBytes.fetch_sub(std::int64_t(n), std::memory_order_relaxed);
+    std::free(base);
+}
+
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (void* p = countedAlloc(n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    return countedAlloc(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return countedAlloc(n);
+}
+void operator delete(void* p) noexcept
+{
+    countedFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    countedFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    countedFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    countedFree(p);
+}
+
+namespace {
+
+constexpr std::int64_t Records = 1000000;
+constexpr std::size_t RecordSize = 56;
+constexpr std::size_t HeaderSize = 32;
+
+std::string g_path;
+
+class BenchHost : public ReaderHost {
+public:
+    DoseStatistics& doseStatistics() override { return statistics; }
+    bool fileListEmpty() override { return true; }
+    std::string showInput(const std::string&, const std::string&, const std::string&, bool) override { return "12"; }
+    void setInputResult(const std::string&) override {}
+    void addFile(const FilePtr&, bool, bool) override {}
+    void setDrawAllCaption(const std::string&) override {}
+    DoseStatistics statistics;
+};
+
+class SilentMessages : public MessageSink {
+public:
+    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
+    {
+        std::cerr << "message: " << text << '\n';
+        return MessageAnswer::Ok;
+    }
+};
+
+std::int32_t longAt(const unsigned char* p)
+{
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                     std::uint32_t(p[3]) << 24);
+}
+
+float singleAt(const unsigned char* p)
+{
+    const auto bits = static_cast<std::uint32_t>(longAt(p));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+struct Decoded {
+    float lat, lon;
+    std::array<std::int32_t, 4> applied, specified;
+    std::int32_t speed, alarms, width, time;
+};
+
+// The bare work: the same bytes read in the same blocks and every field of
+// every record decoded, nothing kept.
+void BM_BareDecode(benchmark::State& state)
+{
+    std::vector<unsigned char> buffer(1 << 16);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(g_path.c_str(), "rb");
+        std::fseek(f, long(HeaderSize), SEEK_SET);
+        std::int64_t count = 0;
+        double sum = 0;
+        std::size_t left = 0;
+        for (;;) {
+            const std::size_t got = std::fread(buffer.data() + left, 1, buffer.size() - left, f);
+            const std::size_t end = left + got;
+            std::size_t pos = 0;
+            for (; end - pos >= RecordSize; pos += RecordSize) {
+                const unsigned char* p = buffer.data() + pos;
+                Decoded d;
+                d.lat = singleAt(p);
+                d.lon = singleAt(p + 4);
+                for (std::size_t k = 0; k < 4; ++k) {
+                    d.applied[k] = longAt(p + 8 + 8 * k);
+                    d.specified[k] = longAt(p + 12 + 8 * k);
+                }
+                d.speed = longAt(p + 40);
+                d.alarms = longAt(p + 44);
+                d.width = longAt(p + 48);
+                d.time = longAt(p + 52);
+                benchmark::DoNotOptimize(d);
+                sum += d.lat + d.lon + d.applied[0] + d.specified[3] + d.speed + d.width;
+                ++count;
+            }
+            left = end - pos;
+            std::memmove(buffer.data(), buffer.data() + pos, left);
+            if (got == 0)
+                break;
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(sum);
+        if (count != Records)
+            state.SkipWithError("the bare decode counted the wrong number of records");
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+
+FilePtr g_lastRead;
+double g_bytesPerRecord = 0;
+
+void BM_ReadRpt(benchmark::State& state)
+{
+    SilentMessages messages;
+    setMessageSink(&messages);
+    for (auto _ : state) {
+        BenchHost host;
+        const std::int64_t before = g_liveBytes.load();
+        FilePtr f = RptReader::readRpt(host, g_path, true);
+        state.PauseTiming();
+        if (!f) {
+            state.SkipWithError("the reader did not read the file");
+            break;
+        }
+        g_bytesPerRecord = double(g_liveBytes.load() - before) / double(Records);
+        g_lastRead = std::move(f); // the former read is freed outside the timing
+        state.ResumeTiming();
+    }
+    setMessageSink(nullptr);
+    state.SetItemsProcessed(state.iterations() * Records);
+    state.counters["bytes_per_record"] = g_bytesPerRecord;
+}
+
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRpt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the time per iteration of each benchmark for the closing figures.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000; // milliseconds
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+std::string summaryText(const FilePtr& f)
+{
+    std::string text;
+    const auto summary = f->resumen();
+    for (int i = 0; i < summary->count(); ++i)
+        text += summary->property(i) + '\t' + summary->value_(i) + '\t' + summary->unit_(i) + '\n';
+    return text;
+}
+
+std::string toolSummary(const std::string& tool, const std::string& path)
+{
+    std::string text;
+    const std::string command = "'" + tool + "' '" + path + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    std::array<char, 4096> chunk;
+    while (std::size_t got = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        text.append(chunk.data(), got);
+    pclose(pipe);
+    return text;
+}
+
+std::string defaultToolPath(const char* argv0)
+{
+#ifdef FIELDORA_RPT_SUMMARY
+    (void)argv0;
+    return FIELDORA_RPT_SUMMARY;
+#else
+    return (fs::path(argv0).parent_path() / ".." / "tools" / "rpt-summary").string();
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path file = fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + ".rpt");
+    g_path = file.string();
+    {
+        JobGen::Parameters p;
+        p.channels = 4;
+        p.pointCount = Records;
+        p.console = JobGen::Console::Sprayer;
+        p.serialHigh = 0x6A1C;
+        p.workingWidthMetres = 28;
+        p.fields = {{600, 900}, {420, 700}, {800, 1000}};
+        JobGen::JobGenerator job(p);
+        std::string error;
+        if (!job.writeFile(g_path, JobGen::Format::RptHeader, error)) {
+            std::cerr << "cannot write the job: " << error << '\n';
+            return 1;
+        }
+    }
+    if (fs::file_size(file) != HeaderSize + Records * RecordSize) {
+        std::cerr << "the generated job has " << fs::file_size(file) << " bytes\n";
+        fs::remove(file);
+        return 1;
+    }
+    // Warm the cache.
+    {
+        std::vector<char> all(fs::file_size(file));
+        std::FILE* f = std::fopen(g_path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(all.data(), 1, all.size(), f));
+        std::fclose(f);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    int status = 0;
+    const double bare = reporter.seconds["BM_BareDecode"], read = reporter.seconds["BM_ReadRpt"];
+    if (bare > 0 && read > 0 && g_lastRead) {
+        const double perSecond = Records / read;
+        const double ratio = read / bare;
+        std::printf("\nrecords per second: %.2f million (goal at least 5)\n", perSecond / 1e6);
+        std::printf("reader / bare decode: %.1f times (goal at most 8; bare decode %.1f ms, reader %.1f ms)\n", ratio,
+                    bare * 1000, read * 1000);
+        std::printf("memory held: %.1f bytes per record (goal at most 160)\n", g_bytesPerRecord);
+
+        const std::string mine = summaryText(g_lastRead);
+        const std::string theirs = toolSummary(defaultToolPath(argv[0]), g_path);
+        std::printf("\nsummary of the file read:\n%s", mine.c_str());
+        if (theirs != mine) {
+            std::printf("rpt-summary printed something else:\n%s", theirs.c_str());
+            status = 1;
+        } else {
+            std::printf("rpt-summary prints the same rows.\n");
+        }
+    }
+    g_lastRead.reset();
+    fs::remove(file);
+    return status;
+}

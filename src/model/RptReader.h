@@ -1,0 +1,32 @@
+#pragma once
+
+// The reader of the consoles' binary RPT work records: the current layout with
+// its 32-byte header (one to four channels) and the two older headerless
+// layouts of 8 and 4 columns. A file becomes a FileGphGroup of GphTrack
+// graphics, cut wherever the machine jumped or turned sharply, with one
+// TrackDataRPT record per accepted point and the file's summary rows.
+
+#include "File.h"
+
+#include <string>
+
+class ReaderHost;
+
+namespace RptReader {
+
+// Reads the work record at path. Interactive is the window's road (File > Open,
+// the command line, the open dialog): it also widens the window's dose ranges
+// and set-dose sets and puts the group into the open-file list; otherwise only
+// the group is built (and the days of dated points are still recorded). A load
+// is all or nothing: the group enters the list and the statistics change only
+// when the whole file was read. Answers the group, or nullptr when the file was
+// not read: no such file, a channel count out of range (with a message), the
+// width prompt cancelled, or a file that cannot be read or has no step.
+FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive);
+
+// The working width of a layout that records none, asked in the window's
+// prompt with 16 m proposed; answers above 200 are taken as 200. False when the
+// user cancels.
+bool askWorkingWidth(ReaderHost& host, float& width);
+
+} // namespace RptReader

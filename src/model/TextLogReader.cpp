@@ -1,0 +1,348 @@
+#include "TextLogReader.h"
+
+#include "CoordFunctions.h"
+#include "FileFormats.h"
+#include "FileGphGroup.h"
+#include "FileProperties.h"
+#include "General.h"
+#include "GphTrack.h"
+#include "ReaderHost.h"
+#include "RptReader.h"
+#include "TrackDataRPT.h"
+#include "Vb.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class FileCloser {
+public:
+    explicit FileCloser(std::FILE* f) : f_(f) {}
+    ~FileCloser() { std::fclose(f_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    std::FILE* f_;
+};
+
+// Lines ending in CR, LF or CR LF, read through a buffer.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* f) : f_(f), buffer_(1 << 16) {}
+
+    // False at the end of the file.
+    bool next(std::string& line)
+    {
+        line.clear();
+        bool any = false;
+        for (int c = get(); c != EOF; c = get()) {
+            any = true;
+            if (c == '\n')
+                return true;
+            if (c == '\r') {
+                if (peek() == '\n')
+                    get();
+                return true;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        return any;
+    }
+
+private:
+    int get()
+    {
+        if (pos_ == end_ && !fill())
+            return EOF;
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    int peek()
+    {
+        if (pos_ == end_ && !fill())
+            return EOF;
+        return static_cast<unsigned char>(buffer_[pos_]);
+    }
+    bool fill()
+    {
+        pos_ = 0;
+        end_ = std::fread(buffer_.data(), 1, buffer_.size(), f_);
+        if (end_ == 0 && std::ferror(f_))
+            throw Vb::Error(57, "TextLogReader", "Device I/O error");
+        return end_ > 0;
+    }
+
+    std::FILE* f_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+// The blanks at both ends removed (blanks only, not tabs).
+std::string_view trimBlanks(std::string_view s)
+{
+    const auto begin = s.find_first_not_of(' ');
+    if (begin == std::string_view::npos)
+        return {};
+    return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+}
+
+// Field n (from 1) of a tab-separated line, trimmed; "" when the line has fewer.
+class Fields {
+public:
+    explicit Fields(std::string_view line)
+    {
+        std::size_t start = 0;
+        for (;;) {
+            const auto tab = line.find('\t', start);
+            fields_.push_back(trimBlanks(line.substr(start, tab == std::string_view::npos ? tab : tab - start)));
+            if (tab == std::string_view::npos)
+                break;
+            start = tab + 1;
+        }
+    }
+    std::string_view operator[](std::size_t n) const { return n >= 1 && n <= fields_.size() ? fields_[n - 1] : ""; }
+
+private:
+    std::vector<std::string_view> fields_;
+};
+
+bool contains(std::string_view s, char c)
+{
+    return s.find(c) != std::string_view::npos;
+}
+
+// A number in the user's regional form; a text that is not one fails the log.
+double regionalNumber(std::string_view text)
+{
+    double value = 0;
+    if (!Vb::tryParseNumber(text, Vb::localeDecimalSeparator(), value))
+        throw Vb::Error(13, "TextLogReader", "Type mismatch");
+    return value;
+}
+
+// The coordinates are read with "." as the decimal mark when the latitude
+// field has one, else in the user's regional form; a field that has a comma
+// and no point was written with a comma as the decimal mark, whatever the
+// user's region.
+double coordinate(std::string_view text, bool pointMarked)
+{
+    // An empty place is no position, like 0 (spreadsheets leave rows of tabs).
+    if (text.empty())
+        return 0;
+    if (contains(text, ',') && !contains(text, '.')) {
+        std::string withPoint(text);
+        withPoint[withPoint.find(',')] = '.';
+        return Vb::Val(withPoint);
+    }
+    return pointMarked ? Vb::Val(text) : regionalNumber(text);
+}
+
+class Reader {
+public:
+    Reader(ReaderHost& host, const std::string& path) : host_(host), path_(path) {}
+
+    bool read();
+
+private:
+    bool takeLine(const std::string& line);
+
+    ReaderHost& host_;
+    const std::string& path_;
+
+    int columns_ = 0;
+    float promptedWidth_ = 0;
+    bool listWasEmpty_ = false;
+    float totalDoseMin_ = 0;
+    float totalDoseMax_ = 0;
+
+    std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
+    GphTrackPtr track_;
+    GeoPoint secondPrevious_, previous_, current_;
+    TrackDataRPTPtr firstRecord_;
+    TrackDataRPTPtr lastRecord_;
+    long lines_ = 0; // data lines taken
+    float lastWidth_ = 0;
+    float area_ = 0; // hectares
+    double doseSum_ = 0;
+    double speedSum_ = 0;
+    std::int64_t steps_ = 0;
+};
+
+bool Reader::read()
+{
+    if (!fileFormats::fileExists(path_))
+        return false;
+    try {
+        std::FILE* f = std::fopen(path_.c_str(), "rb");
+        if (!f)
+            return false;
+        FileCloser closer(f);
+        LineReader lines(f);
+        std::string title, layout;
+        if (!lines.next(title))
+            return false; // empty
+        // A log of one line has no layout line.
+        if (!lines.next(layout))
+            return false;
+
+        columns_ = General::countFields(layout, "\t", "");
+        if (columns_ != 4 && columns_ != 8) {
+            const std::string answer = host_.showInput("Formato de 4 o 8 columnas?", "Fieldora", "8", true);
+            if (answer.empty())
+                return false;
+            const double n = Vb::roundHalfEven(Vb::Val(answer));
+            columns_ = n == 4 ? 4 : n == 8 ? 8 : 0;
+            if (columns_ == 0)
+                return false;
+        }
+        if (columns_ == 4 && !RptReader::askWorkingWidth(host_, promptedWidth_))
+            return false;
+
+        listWasEmpty_ = host_.fileListEmpty();
+        totalDoseMin_ = host_.doseStatistics().totalDoseMin;
+        totalDoseMax_ = host_.doseStatistics().totalDoseMax;
+
+        std::string line;
+        while (lines.next(line))
+            takeLine(line);
+
+        if (!track_)
+            track_ = std::make_shared<GphTrack>();
+        group_->addGph(track_);
+        if (steps_ == 0)
+            return false;
+        group_->FileName = General::getFileName(path_);
+        group_->filePath = path_;
+
+        const auto steps = static_cast<double>(steps_);
+        FileProperties& summary = *group_->resumen();
+        summary.addProperty("Nombre Archivo:", General::getFileName(path_), "");
+        summary.addProperty("Hectáreas fumig:", Vb::CStr(General::roundSignificant(area_)), "");
+        summary.addProperty("Dosis Promedio:", Vb::CStr(General::roundSignificant(doseSum_ / steps)), "lt/hect");
+        summary.addProperty("Vel Promedio:", Vb::CStr(General::roundSignificant(speedSum_ / steps)), "km/h");
+        summary.addProperty("Hora inicio:", firstRecord_->hora(), "");
+        summary.addProperty("Duración:",
+                            Vb::CStr(std::int32_t(General::minutesBetween(firstRecord_->t_hora, firstRecord_->t_minutos,
+                                                                          lastRecord_->t_hora,
+                                                                          lastRecord_->t_minutos))),
+                            "min");
+    } catch (...) {
+        return false;
+    }
+    host_.doseStatistics().totalDoseMin = totalDoseMin_;
+    host_.doseStatistics().totalDoseMax = totalDoseMax_;
+    host_.addFile(group_, true, false);
+    return true;
+}
+
+bool Reader::takeLine(const std::string& line)
+{
+    if (trimBlanks(line).empty())
+        return false;
+    const Fields field(line);
+
+    // A line without a position would put a point at the pole or at 0, 0:
+    // the console writes such lines before it has a fix.
+    const bool pointMarked = contains(field[1], '.');
+    const double lat = coordinate(field[1], pointMarked);
+    const double lon = coordinate(field[2], pointMarked);
+    if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon))
+        return false;
+
+    auto r = std::make_shared<TrackDataRPT>();
+    const std::int32_t applied = Vb::CLng(Vb::Val(field[3]));
+    r->setCaudal({applied});
+    float previousWidth = promptedWidth_;
+    if (columns_ == 8) {
+        r->setDosis({Vb::CLng(Vb::Val(field[4]))});
+        r->velocidad = Vb::CSng(Vb::Val(field[5]));
+        // The text export writes the alarm bits here, which need more than a
+        // byte: such a value is not a section count and is not kept.
+        const double sections = Vb::roundHalfEven(Vb::Val(field[6]));
+        r->secciones = sections >= 0 && sections <= 255 ? static_cast<std::uint8_t>(sections) : 0;
+        r->setTrocha(Vb::CSng(Vb::Val(field[7]) / 100));
+        previousWidth = lastWidth_;
+        lastWidth_ = r->trocha();
+
+        std::vector<std::string_view> parts;
+        const std::string_view time = field[8];
+        for (std::size_t start = 0;;) {
+            const auto colon = time.find(':', start);
+            parts.push_back(time.substr(start, colon == std::string_view::npos ? colon : colon - start));
+            if (colon == std::string_view::npos)
+                break;
+            start = colon + 1;
+        }
+        if (time.empty() || parts.size() < 3)
+            throw Vb::Error(9, "TextLogReader", "Subscript out of range");
+        r->t_hora = Vb::CByte(regionalNumber(parts[0]));
+        r->t_minutos = Vb::CByte(regionalNumber(parts[1]));
+        r->t_segundos = Vb::CByte(regionalNumber(parts[2]));
+    } else {
+        r->setDosis({0});
+        r->velocidad = Vb::CSng(Vb::Val(field[4]));
+        r->setTrocha(promptedWidth_);
+    }
+
+    secondPrevious_ = previous_;
+    previous_ = current_;
+    current_ = {lon, lat};
+    ++lines_;
+
+    const auto a = static_cast<float>(applied);
+    if (listWasEmpty_ && lines_ == 1) {
+        totalDoseMin_ = totalDoseMax_ = a;
+    } else {
+        if (totalDoseMin_ > a)
+            totalDoseMin_ = a;
+        if (totalDoseMax_ < a)
+            totalDoseMax_ = a;
+    }
+
+    if (!track_)
+        track_ = std::make_shared<GphTrack>();
+    if (lines_ == 1) {
+        doseSum_ = applied;
+        speedSum_ = r->velocidad;
+        firstRecord_ = r;
+    } else {
+        const double dx = (current_.lon - previous_.lon) * General::MetersPerDegree *
+                          std::cos(General::degToRad(current_.lat));
+        const double dy = (current_.lat - previous_.lat) * General::MetersPerDegree;
+        const float dist = Vb::CSng(std::sqrt(dx * dx + dy * dy));
+        // No minimum jump here, and no stray points: a far point only cuts the track.
+        if (3 * double(r->trocha()) < dist) {
+            group_->addGph(track_);
+            track_ = std::make_shared<GphTrack>();
+        } else {
+            area_ = Vb::CSng(double(area_) + double(dist) * double(previousWidth) / 10000);
+            doseSum_ += applied;
+            speedSum_ += r->velocidad;
+            ++steps_;
+            if (lines_ >= 3 && CoordFunctions::turnAngle(secondPrevious_, previous_, current_) > 90) {
+                group_->addGph(track_);
+                track_ = std::make_shared<GphTrack>();
+                track_->addPoint(previous_.lon, previous_.lat, r);
+            }
+        }
+    }
+    track_->addPoint(current_.lon, current_.lat, r);
+    lastRecord_ = r;
+    return true;
+}
+
+} // namespace
+
+namespace TextLogReader {
+
+void readTxtLog(ReaderHost& host, const std::string& path, bool& ok)
+{
+    if (Reader(host, path).read())
+        ok = true;
+}
+
+} // namespace TextLogReader

@@ -1,0 +1,23 @@
+#pragma once
+
+// The reader of tab-separated text work logs of 4 columns (latitude,
+// longitude, applied dose, speed) or 8 columns (latitude, longitude, applied
+// and specified dose, speed, sections, working width in centimetres, time of
+// day), the 8-column form being what the text export writes for a one-channel
+// track. A log becomes a FileGphGroup of GphTrack graphics with one-channel
+// TrackDataRPT records, cut like an RPT file, and its summary rows.
+
+#include <string>
+
+class ReaderHost;
+
+namespace TextLogReader {
+
+// Reads the log at path: line 1 is a title, line 2 decides the layout by its
+// number of fields (asking when it is neither 4 nor 8), data from line 3 on.
+// ok becomes true only when the group was built and handed to the window's
+// addFile; otherwise the open-file list and the window's dose range stay as
+// they were, and nothing is shown.
+void readTxtLog(ReaderHost& host, const std::string& path, bool& ok);
+
+} // namespace TextLogReader
