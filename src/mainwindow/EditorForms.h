@@ -1,0 +1,35 @@
+#pragma once
+
+// The forms of the editors library that the main window's commands open: the
+// two summary editors and the field-boundary editor. That library builds on
+// the main window, so it installs its forms here when the program starts; while
+// none are installed, the commands that would open them do nothing.
+
+#include "model/File.h"
+
+class FileProperties;
+class QWidget;
+
+class EditorForms {
+public:
+    virtual ~EditorForms() = default;
+
+    // frmPropEdit.loadProperties: the summary editor, modal over the main
+    // window, on the rows of props (name, value, unit). Accepting clears props
+    // and refills it with the edited rows in their new order; cancelling leaves
+    // it as it was.
+    virtual void loadProperties(FileProperties& props) = 0;
+
+    // frmWrkEdit: the editor of the work summary file that
+    // FrmMap::workFilePath names, modal over owner; accepting rewrites the file.
+    virtual void showWorkSummaryEditor(QWidget* owner) = 0;
+
+    // frmCreateLote.loadGrafic: the field-boundary editor beside the main
+    // window, on the boundary of f, or on a new empty boundary for nullptr.
+    virtual void loadGrafic(const FilePtr& f) = 0;
+};
+
+// The forms installed; nullptr while none are.
+EditorForms* editorForms();
+// Installs the forms (nullptr removes them). The caller keeps ownership.
+void setEditorForms(EditorForms* forms);

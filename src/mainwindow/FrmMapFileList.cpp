@@ -1,0 +1,210 @@
+// The window's side of the open-file list: adding and removing entries with
+// their effect on the map bound, the file list and the summary list of the
+// selected file, emptying the window and its title.
+
+#include "FrmMap.h"
+
+#include "ColorScaleViewer.h"
+#include "MapImageList.h"
+#include "MapPictureBox.h"
+#include "model/FileFormats.h"
+#include "model/FileGphGroup.h"
+#include "model/FileProperties.h"
+
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+// How many characters of a long path the title keeps at most.
+constexpr qsizetype TitlePathTail = 50;
+
+} // namespace
+
+short FrmMap::plotCount() const
+{
+    return static_cast<short>(fileFormats::g_fileCount);
+}
+
+void FrmMap::addFile(const FilePtr& newOne, bool updateMargins, bool first)
+{
+    if (!newOne)
+        return;
+    if (!fileFormats::addFileToList(newOne, first))
+        return;
+    if (!updateMargins)
+        return;
+    if (!g_bound)
+        g_bound = std::make_shared<BoundingBox>();
+    if (fileFormats::g_fileCount == 1)
+        g_bound->clear();
+    // A file whose bound was never filled is an empty box, which adds nothing.
+    g_bound->addBoundingBox(newOne->bound());
+    prepareAnimation();
+    fitScale();
+}
+
+bool FrmMap::recalcGphBound()
+{
+    auto box = std::make_shared<BoundingBox>();
+    box->clear();
+    for (int i = 0; i < fileFormats::g_fileCount; ++i)
+        box->addBoundingBox(fileFormats::g_files[std::size_t(i)]->bound());
+    if (g_bound && g_bound->equals(*box))
+        return false;
+    g_bound = box;
+    fitScale();
+    return true;
+}
+
+void FrmMap::removeFile(const FilePtr& g)
+{
+    if (!g)
+        return;
+    auto& files = fileFormats::g_files;
+    const auto listed = std::find(files.begin(), files.end(), g);
+    const bool wasSelected = fileFormats::g_selectedFile == g;
+    const long position = listed == files.end() ? -1 : long(listed - files.begin());
+
+    fileFormats::removeFileFromList(g);
+    ColorScalePtr ownScale = g->escalaColores();
+    if (ownScale && ColorClass->getScale() == ownScale)
+        ColorClass->setScale(defaultColorScale_);
+    // With the selected entry gone, the one that took its place (or the new
+    // last one) is selected, so the summary, title and legend never speak of
+    // a file that is no longer open.
+    if (wasSelected && position >= 0 && fileFormats::g_fileCount > 0)
+        fileFormats::g_selectedFile = files[std::size_t(std::min<long>(position, fileFormats::g_fileCount - 1))];
+    loadFileList(true);
+
+    if (fileFormats::g_fileCount > 0) {
+        if (recalcGphBound())
+            ZoomUno();
+        else
+            refrescar("-1");
+    } else {
+        reset();
+    }
+}
+
+void FrmMap::reset()
+{
+    fileFormats::clearFileList();
+    {
+        QSignalBlocker quiet(fileList);
+        fileList->clear();
+    }
+    workFilePath.clear();
+    DataList->clear();
+    currentPresc = nullptr;
+    refreshPrescriptionButtons();
+    stats.renewSets();
+    fileFormats::clearFileList();
+    picture_.clear();
+    map->update();
+    active(false, true);
+    setWindowTitle(plainTitle());
+}
+
+void FrmMap::setTitle(bool untitled)
+{
+    if (untitled) {
+        setWindowTitle(QLatin1String(ProductName) + QStringLiteral(" - [Untitled]"));
+        return;
+    }
+    if (!fileFormats::g_selectedFile)
+        return;
+    QString p = QString::fromStdString(fileFormats::g_selectedFile->path());
+    auto isSeparator = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
+    if (std::any_of(p.begin(), p.end(), isSeparator)) {
+        QString tail = p.right(TitlePathTail);
+        auto at = std::find_if(tail.begin(), tail.end(), isSeparator);
+        // A last part of 50 characters or more has no separator in the tail: the tail itself stands.
+        p = QStringLiteral("...") + (at == tail.end() ? tail : tail.mid(at - tail.begin()));
+    }
+    setWindowTitle(QLatin1String(ProductName) + QStringLiteral(" - [") + p + QStringLiteral("]"));
+}
+
+void FrmMap::loadFileList(bool keepSelection)
+{
+    {
+        QSignalBlocker quiet(fileList);
+        fileList->clear();
+        if (fileFormats::g_fileCount == 0)
+            return;
+        QTreeWidgetItem* marked = nullptr;
+        for (int i = 0; i < fileFormats::g_fileCount; ++i) {
+            const FilePtr& entry = fileFormats::g_files[std::size_t(i)];
+            QString key = QString::fromStdString(entry->icon());
+            auto* row = new QTreeWidgetItem(QStringList{QString::fromStdString(entry->name())});
+            row->setIcon(0, MapImageList::icon(key.isEmpty() ? QStringLiteral("copy") : key));
+            fileList->addTopLevelItem(row);
+            if (keepSelection && entry == fileFormats::g_selectedFile)
+                marked = row;
+        }
+        if (!keepSelection)
+            marked = fileList->topLevelItem(fileList->topLevelItemCount() - 1);
+        if (marked)
+            fileList->setCurrentItem(marked);
+    }
+    fileList_Click();
+}
+
+void FrmMap::fileList_Click()
+{
+    const QList<QTreeWidgetItem*> selected = fileList->selectedItems();
+    if (selected.isEmpty()) {
+        fileFormats::g_selectedFile = nullptr;
+        return;
+    }
+    const int index = fileList->indexOfTopLevelItem(selected.front());
+    if (index < 0 || index >= fileFormats::g_fileCount)
+        return;
+    FilePtr entry = fileFormats::g_files[std::size_t(index)];
+    fileFormats::g_selectedFile = entry;
+    showResumen(entry->resumen());
+    setTitle(false);
+    ColorScalePtr scale = entry->escalaColores();
+    ColorClass->setScale(scale ? scale : defaultColorScale_);
+}
+
+void FrmMap::fileList_DblClick()
+{
+    fileList_Click();
+    if (fileFormats::g_selectedFile)
+        zoomToBound(*fileFormats::g_selectedFile->bound());
+}
+
+void FrmMap::fileList_MouseUp(int button, int, float, float)
+{
+    if (button == 2)
+        mnuFileContext->popup(QCursor::pos());
+}
+
+void FrmMap::showResumen(const std::shared_ptr<FileProperties>& props)
+{
+    DataList->clear();
+    if (!props)
+        return;
+    for (int i = 0; i < props->count(); ++i) {
+        auto* row = new QTreeWidgetItem(QStringList{QString::fromStdString(props->property(i))});
+        DataList->addTopLevelItem(row);
+        row->setText(1, QString::fromStdString(props->value(i)));
+    }
+    workFilePath = props->FileName;
+}
+
+void FrmMap::recalcErrorAreas()
+{
+    try {
+        for (int i = 0; i < fileFormats::g_fileCount; ++i)
+            if (auto group = std::dynamic_pointer_cast<FileGphGroup>(fileFormats::g_files[std::size_t(i)]))
+                group->calcErrorArea();
+        if (fileFormats::g_selectedFile)
+            showResumen(fileFormats::g_selectedFile->resumen());
+    } catch (...) {
+    }
+}

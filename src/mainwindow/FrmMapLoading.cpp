@@ -1,0 +1,294 @@
+// Loading a named file into the open-file list: the readers tried in turn,
+// then the window brought up to date (colour mode, view, commands, file
+// list). Beside them the openers that no command reaches yet: project lists,
+// VRT grids, field-boundary files, render files and KML.
+
+#include "FrmMap.h"
+
+#include "model/FileFormats.h"
+#include "model/FileGphGroup.h"
+#include "model/General.h"
+#include "model/GphLote.h"
+#include "model/GphRenderMap.h"
+#include "model/MessageSink.h"
+#include "model/RptReader.h"
+#include "model/TextLogReader.h"
+#include "model/Vb.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+std::string lowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+bool endsWith(const std::string& path, const std::string& ending)
+{
+    const std::string lower = lowerAscii(path);
+    return lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::string trimBlanks(const std::string& s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+// The path that names the same file whatever way it is written: links,
+// "." and ".." resolved (for a file that exists), then folded to lower case,
+// since the open-file list takes paths that differ in case for one file.
+QString sameFileKey(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    QString key = info.canonicalFilePath();
+    if (key.isEmpty())
+        key = QDir::cleanPath(info.absoluteFilePath());
+    return key.toLower();
+}
+
+bool alreadyOpen(const std::string& path)
+{
+    if (fileFormats::isFileLoaded(path))
+        return true;
+    const QString key = sameFileKey(path);
+    for (int i = 0; i < fileFormats::g_fileCount; ++i) {
+        const std::string listed = fileFormats::g_files[std::size_t(i)]->path();
+        if (!listed.empty() && sameFileKey(listed) == key)
+            return true;
+    }
+    return false;
+}
+
+// A file that cannot be opened for reading is refused before anything of the
+// window changes, with the error that names the reason.
+std::optional<Vb::Error> unreadable(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path p(path);
+    if (path.empty() || !std::filesystem::exists(p, error))
+        return Vb::Error(53, "loadFile", "No se encuentra el archivo: " + path);
+    if (std::filesystem::is_directory(p, error) || !std::ifstream(p, std::ios::binary).is_open())
+        return Vb::Error(75, "loadFile", "No se puede leer el archivo: " + path);
+    return std::nullopt;
+}
+
+// Runs a step whose failure must not undo a load that succeeded.
+template <class F>
+void ignoringErrors(F step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+// A number field of a boundary file: the whole field, "." as decimal mark.
+bool numberField(const std::string& field, double& value)
+{
+    return Vb::tryParseNumber(trimBlanks(field), ".", value);
+}
+
+} // namespace
+
+void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUpdate)
+{
+    // The error reaches the caller, as one from opening the file would: the
+    // command line shows it, the open commands pass over it. Either way the
+    // open files stay as they were, a reset included.
+    if (std::optional<Vb::Error> refusal = unreadable(FileName)) {
+        // The open-file list takes a path in other letters for the file it
+        // holds, which need not exist as written.
+        if (!doReset && alreadyOpen(FileName))
+            return;
+        throw *refusal;
+    }
+    if (doReset)
+        reset();
+    if (alreadyOpen(FileName))
+        return;
+
+    bool ok = false;
+    openRptOrTxt(FileName, ok);
+    if (!ok)
+        openShpPresc(FileName, ok);
+    if (!ok)
+        openPre(FileName, ok);
+    if (!ok)
+        return;
+
+    ignoringErrors([&] {
+        if (stats.totalDoseMin < 0)
+            stats.totalDoseMin = 0;
+        if (stats.litrosHMin < 0)
+            stats.litrosHMin = 0;
+    });
+    ignoringErrors([&] { mnuColorDateMap->setEnabled(stats.dateMin <= stats.dateMax); });
+    cancelUpdates = true;
+    ignoringErrors([&] { applyColorMode(); });
+    cancelUpdates = false;
+    if (doUpdate)
+        ignoringErrors([&] { ZoomUno(); });
+    ignoringErrors([&] { active(true, true); });
+    ignoringErrors([&] { loadFileList(true); });
+}
+
+void FrmMap::openRptOrTxt(const std::string& path, bool& ok)
+{
+    ok = false;
+    try {
+        if (endsWith(path, ".rpt"))
+            ok = RptReader::readRpt(*this, path, true) != nullptr;
+        else if (endsWith(path, ".txt"))
+            TextLogReader::readTxtLog(*this, path, ok);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok)
+        return;
+    mnuEditGraduated->setChecked(true);
+    showColorScaleLegend();
+    setTitle(false);
+    ok = true;
+}
+
+// Prescription shapefiles and PRE grids enter through the prescription
+// classes; until the window has them, such a file is refused like any file
+// no reader takes.
+void FrmMap::openShpPresc(const std::string&, bool& ok)
+{
+    ok = false;
+}
+
+void FrmMap::openPre(const std::string&, bool& ok)
+{
+    ok = false;
+}
+
+void FrmMap::loadProject(const std::string& path, bool& ok)
+{
+    ok = false;
+    try {
+        const std::vector<std::string> lines = fileFormats::readLines(path, -1);
+        if (lines.empty() || lowerAscii(lines[0]).find("furrowgaz project file") == std::string::npos)
+            return;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            std::string line = trimBlanks(lines[i]);
+            // A blank line names no file: it is passed over, as a comment is.
+            if (line.empty() || line[0] == '#')
+                continue;
+            // A line from the root of no drive ("\datos\lote.rpt") lies in the
+            // program's folder. One beginning with "/" is a whole path here,
+            // and is looked for in the program's folder only when it names no
+            // file itself but does name one there.
+            const bool fromRoot = line[0] == '\\';
+            std::replace(line.begin(), line.end(), '\\', '/');
+            const std::string inProgramFolder = General::addBackslash(General::g_appFolder) + line;
+            if (fromRoot || (line[0] == '/' && !std::filesystem::exists(std::filesystem::path(line)) &&
+                             std::filesystem::exists(std::filesystem::path(inProgramFolder))))
+                line = inProgramFolder;
+            if (!std::filesystem::exists(std::filesystem::path(line))) {
+                // A missing file ends the list; those loaded before stay.
+                messageSink().show("No se encuentra el archivo: " + line, MessageButtons::Ok, MessageIcon::Exclamation);
+                return;
+            }
+            loadFile(line, true, false, true);
+        }
+        ok = true;
+    } catch (...) {
+        ok = false;
+    }
+}
+
+// VRT grids enter through the prescription classes.
+void FrmMap::openVrt(const std::string&, bool& ok)
+{
+    ok = false;
+}
+
+void FrmMap::openLote(const std::string& path, bool& ok)
+{
+    ok = false;
+    if (!endsWith(path, ".lot"))
+        return;
+    try {
+        auto lote = std::make_shared<GphLote>();
+        std::string description;
+        for (const std::string& line : fileFormats::readLines(path, -1)) {
+            double latitude = 0;
+            double longitude = 0;
+            // The file keeps south latitudes and west longitudes as positive numbers.
+            if (numberField(General::getField(line, 1, ",", ""), latitude) &&
+                numberField(General::getField(line, 2, ",", ""), longitude))
+                lote->addPoint(-longitude, -latitude);
+            else
+                description += line + "\r\n";
+        }
+        lote->descripcion = description;
+        auto group = std::make_shared<FileGphGroup>();
+        group->addGph(lote);
+        group->FileName = General::getFileName(path);
+        group->filePath = path;
+        group->iconName = "ruler";
+        addFile(group, true, true);
+        ok = true;
+    } catch (...) {
+        ok = false;
+    }
+}
+
+void FrmMap::openRender(const std::string& path, bool& ok)
+{
+    ok = false;
+    if (!endsWith(path, ".fgz"))
+        return;
+    try {
+        const std::vector<std::string> lines = fileFormats::readLines(path, -1);
+        if (lines.size() < 2 || trimBlanks(lines[0]) != "FURROWGAZER RENDER FILE")
+            return;
+        const std::string picturePath = lines[1];
+        // The four corners follow, separated by commas or line ends.
+        std::vector<double> numbers;
+        for (std::size_t i = 2; i < lines.size() && numbers.size() < 4; ++i) {
+            const int fields = General::countFields(lines[i], ",", "");
+            for (int f = 1; f <= fields && numbers.size() < 4; ++f) {
+                const std::string field = trimBlanks(General::getField(lines[i], f, ",", ""));
+                if (!field.empty())
+                    numbers.push_back(Vb::Val(field));
+            }
+        }
+        if (numbers.size() < 4)
+            return;
+        const double northY = numbers[0], westX = numbers[1], southY = numbers[2], eastX = numbers[3];
+        auto render = std::make_shared<GphRenderMap>();
+        if (!render->loadPic(picturePath, westX, northY, eastX, southY))
+            return;
+        auto group = std::make_shared<FileGphGroup>();
+        group->addGph(render);
+        group->FileName = General::getFileName(path);
+        group->filePath = path;
+        addFile(group, true, false);
+        ok = true;
+    } catch (...) {
+        ok = false;
+    }
+}
+
+void FrmMap::openKml(const std::string&, bool& ok)
+{
+    ok = false;
+}

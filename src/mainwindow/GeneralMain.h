@@ -1,0 +1,35 @@
+#pragma once
+
+// The program's start and the shell call of module General; the rest of the
+// module lives in the model (model/General.h).
+
+#include <QStringList>
+#include <string>
+
+namespace General {
+
+// The command line the main window reads, rebuilt from the program's
+// arguments (without the program itself): every argument that does not begin
+// with "-" is put in double quotes, so that a path holding a dash stays whole
+// when the window splits the line at its dashes; the arguments are joined by
+// blanks. {"/data/lot-3.rpt", "-realtime"} gives "\"/data/lot-3.rpt\" -realtime".
+std::string commandLineFromArguments(const QStringList& arguments);
+
+// Nothing to prepare on this platform: Qt's controls need no registration.
+void initCommonControls();
+
+// Creates the main window when it does not exist, hands it the command line
+// and shows it, which loads it (the load handler shows it itself; a command
+// line whose file failed leaves that to this step).
+void startMainWindow(const QStringList& arguments);
+
+// The program's start: startMainWindow, then the event loop until the main
+// window closes. Answers the loop's exit code.
+int Main(const QStringList& arguments);
+
+// Opens file with the program the desktop has for it. params is accepted for
+// the callers' sake and not passed on: the desktop opens files, it does not
+// run command lines. Answers 1 when the desktop took the request, 0 otherwise.
+long openWithShell(const std::string& file, const std::string& params);
+
+} // namespace General

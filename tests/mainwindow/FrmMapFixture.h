@@ -1,0 +1,58 @@
+#pragma once
+
+// A main window for a test: fresh, with a settings store in memory, machine
+// services of a chosen locale, a message box that fails on any message nobody
+// expected, and the program's folder in a temporary folder of its own.
+
+#include "FakeSettings.h"
+#include "FakeSystemServices.h"
+#include "ScriptedMessageSink.h"
+#include "TestEnvironment.h"
+
+#include "mainwindow/FrmMap.h"
+#include "model/FileFormats.h"
+#include "model/General.h"
+#include "platform/StringTable.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class FrmMapFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        programFolder = TestEnvironment::makeTempFolder("program");
+        General::g_appFolder = programFolder.string();
+        services.fake.language = "es";
+        StringTable::g_langOffset = 0;
+        fileFormats::clearFileList();
+    }
+
+    void TearDown() override
+    {
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+        StringTable::g_langOffset = 0;
+        General::g_appFolder = std::string("."); // the bare literal trips a false -Wrestrict of GCC 12
+    }
+
+    // The window designed and loaded with the command line given.
+    FrmMap& loadedWindow(const std::string& commandLine = "")
+    {
+        FrmMap& window = FrmMap::instance();
+        window.setCommandLine(commandLine);
+        window.Form_Load();
+        return window;
+    }
+
+    std::optional<QString> stored(const char* key) { return settings.value(QLatin1String(key)); }
+
+    FakeSettings settings;
+    ScopedFakeSystemServices services;
+    ScriptedMessageSink messages;
+    std::filesystem::path programFolder;
+};

@@ -1,0 +1,150 @@
+#include "FrmMapFixture.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> visibleItems(QMenu* menu)
+{
+    std::vector<std::string> texts;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            texts.push_back(a->text().toStdString());
+    return texts;
+}
+
+} // namespace
+
+class FrmMapLanguage : public FrmMapFixture {};
+
+TEST_F(FrmMapLanguage, StoredLanguageOrLocaleChoosesTheTexts)
+{
+    struct Case {
+        std::optional<QString> stored;
+        const char* locale;
+        const char* written;
+        int offset;
+        const char* file;
+        const char* open;
+        const char* references;
+        const char* speed;
+        const char* applied;
+    };
+    const Case cases[] = {
+        {QString("10"), "en", "10", 0, "Archivo", "Abrir...", "Referencias", "Velocidad:", "Fumigado"},
+        {QString("22"), "es", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado"},
+        {QString("9"), "es", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated"},
+        {std::nullopt, "pt", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado"},
+        {std::nullopt, "fr", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated"},
+        {std::nullopt, "es", "10", 0, "Archivo", "Abrir...", "Referencias", "Velocidad:", "Fumigado"},
+        {QString("7"), "es", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated"},
+        {QString("1"), "pt", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.stored ? c.stored->toStdString() : "none") << " " << c.locale);
+        settings.values.clear();
+        if (c.stored)
+            settings.values.emplace_back("language", *c.stored);
+        services.fake.language = c.locale;
+        FrmMap& w = loadedWindow();
+        EXPECT_EQ(stored("language"), QString(c.written));
+        EXPECT_EQ(StringTable::g_langOffset, c.offset);
+        EXPECT_EQ(w.mnuFile->title(), QString::fromUtf8(c.file));
+        EXPECT_EQ(w.mnuFileOpen->text(), QString::fromUtf8(c.open));
+        EXPECT_EQ(w.button("open")->toolTip(), QString::fromUtf8(c.open));
+        EXPECT_EQ(w.Referencia->title(), QString::fromUtf8(c.references));
+        EXPECT_EQ(w.lblvel->text(), QString::fromUtf8(c.speed));
+        EXPECT_EQ(w.LabelRef1->text(), QString::fromUtf8(c.applied));
+        EXPECT_EQ(w.mnuHelpLangEsp->isChecked(), c.offset == 0);
+        EXPECT_EQ(w.mnuHelpLangPort->isChecked(), c.offset == 300);
+        EXPECT_EQ(w.mnuHelpLangIng->isChecked(), c.offset == 600);
+        FrmMap::destroyInstance();
+    }
+}
+
+TEST_F(FrmMapLanguage, EveryCaptionAndTooltipInEachLanguage)
+{
+    struct Caption {
+        const char* what;
+        int id;
+        std::string suffix;
+    };
+    auto check = [](FrmMap& w, int offset) {
+        auto text = [offset](int id, const std::string& suffix = "") {
+            return StringTable::loadResString(id + offset) + QString::fromStdString(suffix);
+        };
+        const std::vector<std::pair<QMenu*, int>> menus = {{w.mnuFile, 102},     {w.mnuEdit, 130}, {w.mnuEditColor, 133},
+                                                           {w.mnuEditCoord, 143}, {w.mnuHelp, 160}, {w.mnuHelpLang, 162}};
+        for (const auto& [menu, id] : menus)
+            EXPECT_EQ(menu->title(), text(id)) << id;
+        const std::vector<std::pair<QAction*, int>> items = {
+            {w.mnuFileSaveas, 111},     {w.mnuFileExport, 104},     {w.mnuFileExportSel, 105},
+            {w.mnuFilePrintconf, 106},  {w.mnuFilePrint, 107},      {w.mnuFilePrev, 108},
+            {w.mnuFileExit, 110},       {w.mnuEditCopy, 131},       {w.mnuEditCopyText, 132},
+            {w.mnuEditColorBack, 134},  {w.mnuEditColorFum, 135},   {w.mnuEditColorNofum, 136},
+            {w.mnuEditColorText, 137},  {w.mnuEditColorDefect, 138}, {w.mnuEditTrocha, 139},
+            {w.mnuEditWrk, 140},        {w.mnuEditDrawAll, 141},    {w.mnuEditViewVel, 142},
+            {w.mnuEditCoordSex, 144},   {w.mnuEditCoordDec, 145},   {w.mnuEditCoordGM, 146},
+            {w.mnuHelpAbout, 161},      {w.mnuHelpLangEsp, 163},    {w.mnuHelpLangPort, 164},
+            {w.mnuHelpLangIng, 165}};
+        for (const auto& [item, id] : items)
+            EXPECT_EQ(item->text(), text(id)) << id;
+        EXPECT_EQ(w.mnuFileOpen->text(), text(103, "..."));
+        const std::vector<std::pair<const char*, int>> tips = {
+            {"save", 111},       {"export", 104}, {"copy", 131},    {"preview", 108}, {"print", 107},
+            {"ZoomSelect", 234}, {"ZoomIn", 235}, {"ZoomOut", 236}, {"ZoomUno", 237}, {"ruler", 238},
+            {"trocha", 139}};
+        for (const auto& [key, id] : tips)
+            EXPECT_EQ(w.button(key)->toolTip(), text(id)) << key;
+        EXPECT_EQ(w.button("open")->toolTip(), text(103, "..."));
+        EXPECT_EQ(w.Referencia->title(), text(170));
+        EXPECT_EQ(w.lblvel->text(), text(171));
+        EXPECT_EQ(w.LabelRef1->text(), text(172));
+        EXPECT_EQ(w.LabelRef2->text(), text(173));
+        EXPECT_EQ(w.labelRef3->text(), text(174));
+        // Not in the table: they keep their designed Spanish texts.
+        EXPECT_EQ(w.mnuFilePrescript->text(), "Crear Prescripción...");
+        EXPECT_EQ(w.mnuFileExportRpt->text(), "&Exportar archivos RPT a TXT...");
+        EXPECT_EQ(w.button("info")->toolTip(), "Ver información o seleccionar un lote");
+        EXPECT_EQ(w.button("prescDosis")->toolTip(), "Seleccionar Dosis");
+        EXPECT_EQ(w.mnuColorScaleSelCH[1]->text(), "Canal 2");
+    };
+    for (auto [stored, offset] : {std::pair{"10", 0}, {"22", 300}, {"9", 600}}) {
+        SCOPED_TRACE(stored);
+        settings.values = {{"language", stored}};
+        check(loadedWindow(), offset);
+        FrmMap::destroyInstance();
+    }
+}
+
+TEST_F(FrmMapLanguage, EnglishFileMenuAsTheUserSeesIt)
+{
+    settings.values = {{"language", "9"}};
+    FrmMap& w = loadedWindow();
+    const std::vector<std::string> expected = {"Open...",  "Export...", "&Exportar archivos RPT a TXT...",
+                                               "Printer Config...", "Print...", "Preview",
+                                               "Crear Prescripción...", "Guardar Prescripción", "Exit"};
+    EXPECT_EQ(visibleItems(w.mnuFile), expected);
+}
+
+TEST_F(FrmMapLanguage, LanguageItemsSwitchTheTexts)
+{
+    FrmMap& w = loadedWindow();
+    w.mnuHelpLangIng->trigger();
+    EXPECT_EQ(w.mnuFile->title(), "File");
+    EXPECT_EQ(stored("language"), QString("9"));
+    w.mnuHelpLangPort->trigger();
+    EXPECT_EQ(w.mnuFile->title(), "Arquivo");
+    EXPECT_TRUE(w.mnuHelpLangPort->isChecked());
+    EXPECT_FALSE(w.mnuHelpLangIng->isChecked());
+    w.mnuHelpLangEsp->trigger();
+    EXPECT_EQ(w.mnuFile->title(), "Archivo");
+    EXPECT_EQ(stored("language"), QString("10"));
+}

@@ -1,0 +1,274 @@
+#include "FrmMapFixture.h"
+
+#include "model/BoundingBox.h"
+#include "model/CoordFunctions.h"
+#include "model/FileGphGroup.h"
+#include "model/FileProperties.h"
+#include "model/GphLote.h"
+#include "model/GphRenderMap.h"
+#include "model/Vb.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sample(const char* name)
+{
+    return std::string(FIELDORA_SOURCE_DIR) + "/samples/" + name;
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+} // namespace
+
+class FrmMapLoading : public FrmMapFixture {
+protected:
+    fs::path folder = TestEnvironment::makeTempFolder("files");
+
+    // A copy of a sample under another name.
+    std::string copyOf(const char* name, const fs::path& to)
+    {
+        fs::create_directories(to.parent_path());
+        fs::copy_file(sample(name), to, fs::copy_options::overwrite_existing);
+        return to.string();
+    }
+};
+
+TEST_F(FrmMapLoading, EachSampleOpensSelectedWithItsSummaryAndLegend)
+{
+    FrmMap& w = loadedWindow();
+    struct Case {
+        const char* name;
+        const char* icon;
+    };
+    const Case cases[] = {{"seeding.rpt", "rptfile"}, {"spraying.rpt", "rptfile"}, {"old8.rpt", "rptfile"},
+                          {"log.txt", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.loadFile(sample(c.name), true, true, true);
+        ASSERT_EQ(fileFormats::g_fileCount, 1);
+        const FilePtr f = fileFormats::g_files[0];
+        EXPECT_EQ(fileFormats::g_selectedFile, f);
+        EXPECT_EQ(f->icon(), c.icon);
+        EXPECT_EQ(w.fileList->topLevelItemCount(), 1);
+        EXPECT_EQ(w.fileList->topLevelItem(0)->text(0), QString::fromLatin1(c.name));
+        EXPECT_EQ(w.DataList->topLevelItemCount(), f->resumen()->count());
+        EXPECT_GT(w.DataList->topLevelItemCount(), 3);
+        EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("/samples/") + QLatin1String(c.name) + "]"));
+        EXPECT_TRUE(w.mnuEditGraduated->isChecked());
+        EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+        EXPECT_TRUE(w.CmdPlay->isEnabled());
+        // The view shows the whole file.
+        EXPECT_TRUE(w.g_bound->equals(*f->bound()));
+        EXPECT_GT(CoordFunctions::g_scaleX, 0);
+        EXPECT_LT(CoordFunctions::g_viewWestLon, f->bound()->XMin);
+        EXPECT_LT(CoordFunctions::g_viewSouthLat, f->bound()->YMin);
+    }
+    // Only the dated records make the date map available.
+    EXPECT_FALSE(w.mnuColorDateMap->isEnabled());
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    EXPECT_TRUE(w.mnuColorDateMap->isEnabled());
+}
+
+TEST_F(FrmMapLoading, ASecondFileJoinsTheFirstWhichStaysSelected)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const FilePtr first = fileFormats::g_files[0];
+    w.loadFile(sample("spraying.rpt"), true, false, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    EXPECT_EQ(fileFormats::g_selectedFile, first);
+    EXPECT_EQ(w.fileList->currentItem(), w.fileList->topLevelItem(0));
+
+    BoundingBox both;
+    both.addBoundingBox(first->bound());
+    both.addBoundingBox(fileFormats::g_files[1]->bound());
+    EXPECT_TRUE(w.g_bound->equals(both));
+    for (int i = 0; i < 2; ++i) {
+        const BoundingBox& b = *fileFormats::g_files[std::size_t(i)]->bound();
+        EXPECT_TRUE(CoordFunctions::isPointInView(b.XMin + 1e-6, b.YMin + 1e-6)) << i;
+        EXPECT_TRUE(CoordFunctions::isPointInView(b.XMax - 1e-6, b.YMax - 1e-6)) << i;
+    }
+}
+
+TEST_F(FrmMapLoading, AFileAlreadyOpenUnderAnyOfItsNamesIsPassedOver)
+{
+    FrmMap& w = loadedWindow();
+    const std::string path = copyOf("seeding.rpt", folder / "Lote 1.rpt");
+    const std::string upper = copyOf("seeding.rpt", folder / "LOTE 1.RPT");
+    fs::create_directories(folder / "sub");
+    fs::create_symlink(path, folder / "link.rpt");
+    w.loadFile(path, true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    w.zoomIn();
+    const float zoomed = CoordFunctions::g_scaleX;
+
+    const std::string sameFile[] = {
+        upper,                                           // other letters
+        (folder / "lote 1.rpt").string(),                // other letters, no such name on disk
+        (folder / "sub" / ".." / "Lote 1.rpt").string(), // a way round
+        (folder / "link.rpt").string(),                  // a link to it
+    };
+    for (const std::string& other : sameFile) {
+        w.loadFile(other, true, false, true);
+        EXPECT_EQ(fileFormats::g_fileCount, 1) << other;
+        // Not even the view is fitted again.
+        EXPECT_EQ(CoordFunctions::g_scaleX, zoomed) << other;
+    }
+
+    // With a reset first, the file is read again.
+    w.loadFile(path, true, true, true);
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_NE(CoordFunctions::g_scaleX, zoomed);
+}
+
+TEST_F(FrmMapLoading, AMissingOrUnreadableFileRaisesItsErrorAndChangesNothing)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    w.loadFile(sample("log.txt"), true, false, true);
+    const QString title = w.windowTitle();
+    const float scale = CoordFunctions::g_scaleX;
+
+    const std::string missing = (folder / "gone.rpt").string();
+    fs::create_directories(folder / "folder.rpt");
+    const std::string unreadable = (folder / "folder.rpt").string();
+    struct Case {
+        std::string path;
+        long number;
+        std::string text;
+    };
+    const Case cases[] = {{missing, 53, "No se encuentra el archivo: " + missing},
+                          {unreadable, 75, "No se puede leer el archivo: " + unreadable},
+                          {"", 53, "No se encuentra el archivo: "}};
+    for (const Case& c : cases) {
+        try {
+            w.loadFile(c.path, true, true, true);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const Vb::Error& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_EQ(std::string(e.what()), c.text);
+        }
+    }
+
+    EXPECT_EQ(fileFormats::g_fileCount, 2);
+    EXPECT_EQ(w.fileList->topLevelItemCount(), 2);
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_EQ(CoordFunctions::g_scaleX, scale);
+    EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+}
+
+TEST_F(FrmMapLoading, AFileNoReaderTakesIsRefusedWithoutAWord)
+{
+    FrmMap& w = loadedWindow();
+    // A text file of eight columns whose sixth field is out of range, a
+    // picture, a shapefile and a grid while their readers are not in the window.
+    writeText(folder / "bad.txt", "title\na\tb\tc\td\te\tf\tg\th\n-34.5\t-58.4\t100\t100\t8\t4096\t1200\t10:00:00\n");
+    writeText(folder / "notes.dat", "nothing to see\n");
+    writeText(folder / "zones.shp", "not really\n");
+    writeText(folder / "grid.pre", "[LATITUD] = x\n");
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    for (const char* name : {"bad.txt", "notes.dat", "zones.shp", "grid.pre"}) {
+        w.loadFile((folder / name).string(), true, false, true);
+        EXPECT_EQ(fileFormats::g_fileCount, 1) << name;
+    }
+    // With a reset first the window stays empty, its commands off.
+    w.loadFile((folder / "notes.dat").string(), true, true, true);
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    EXPECT_FALSE(w.mnuFilePrint->isEnabled());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FrmMapLoading, ABoundaryFileGoesToTheFrontWithItsVerticesAndDescription)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const fs::path lot = folder / "norte.LOT";
+    writeText(lot, "Lote norte\r\n34.5,58.25\r\n34.51,58.25\r\n34.51,58.26\r\nsuperficie, 12 ha\r\n");
+    bool ok = false;
+    w.openLote(lot.string(), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    auto group = std::dynamic_pointer_cast<FileGphGroup>(fileFormats::g_files[0]);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->icon(), "ruler");
+    EXPECT_EQ(group->name(), "norte.LOT");
+    auto boundary = std::dynamic_pointer_cast<GphLote>(group->gphList().at(0));
+    ASSERT_TRUE(boundary);
+    ASSERT_EQ(boundary->getPointCnt(), 3);
+    EXPECT_EQ(boundary->getPointX(0), -58.25);
+    EXPECT_EQ(boundary->getPointY(0), -34.5);
+    EXPECT_EQ(boundary->descripcion, "Lote norte\r\nsuperficie, 12 ha\r\n");
+
+    w.openLote((folder / "norte.txt").string(), ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(FrmMapLoading, ARenderFileStretchesItsPictureBetweenTheCorners)
+{
+    FrmMap& w = loadedWindow();
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "photo.png").string())));
+    const fs::path render = folder / "campo.fgz";
+    writeText(render, "  FURROWGAZER RENDER FILE \n" + (folder / "photo.png").string() + "\n10,20\n30,40\n");
+    bool ok = false;
+    w.openRender(render.string(), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    // North-west corner (y 10, x 20), south-east corner (y 30, x 40).
+    const BoundingBox& b = *fileFormats::g_files[0]->bound();
+    EXPECT_EQ(b.XMin, 20);
+    EXPECT_EQ(b.XMax, 40);
+    EXPECT_EQ(b.YMin, 10);
+    EXPECT_EQ(b.YMax, 30);
+    EXPECT_EQ(fileFormats::g_files[0]->icon(), "");
+
+    writeText(folder / "other.fgz", "FURROWGAZER PROJECT\nphoto.png\n1,2,3,4\n");
+    w.openRender((folder / "other.fgz").string(), ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(FrmMapLoading, AProjectListLoadsItsFilesUntilOneIsMissing)
+{
+    FrmMap& w = loadedWindow();
+    copyOf("old8.rpt", programFolder / "datos" / "viejo.rpt");
+    copyOf("log.txt", programFolder / "datos" / "log.txt");
+    const fs::path list = folder / "campo.prj";
+    // A whole path, and two paths in the program's folder.
+    writeText(list, "Campo -- FurrowGaz PROJECT FILE -- 2024\n# comment\n\n" + sample("seeding.rpt") +
+                        "\n  \\datos\\viejo.rpt  \n/datos/log.txt\n");
+    bool ok = false;
+    w.loadProject(list.string(), ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(fileFormats::g_fileCount, 3);
+    EXPECT_EQ(fileFormats::g_files[0]->name(), "seeding.rpt");
+    EXPECT_EQ(fileFormats::g_files[1]->name(), "viejo.rpt");
+    EXPECT_EQ(fileFormats::g_files[2]->name(), "log.txt");
+
+    w.reset();
+    const std::string gone = (folder / "gone.rpt").string();
+    writeText(list, "furrowgaz project file\n" + sample("seeding.rpt") + "\n" + gone + "\n" + sample("log.txt") + "\n");
+    messages.expect(MessageAnswer::Ok, "No se encuentra el archivo: " + gone);
+    w.loadProject(list.string(), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+
+    writeText(list, "a list of files\n" + sample("seeding.rpt") + "\n");
+    w.loadProject(list.string(), ok);
+    EXPECT_FALSE(ok);
+}
