@@ -7,7 +7,9 @@
 // Counters: points (of the job), inView (points inside the view), pieces
 // (swath pieces and dotted lines drawn), stride, scale (metres per pixel).
 // The goals: BM_DrawFitted within 150 ms, and the zoomed draws costing in
-// proportion to inView rather than to the job.
+// proportion to inView rather than to the job. BM_DrawFittedByPainter draws
+// the fitted view with every polygon going through the painter, for the
+// share of the picture's shape stamps.
 
 #include "JobGenerator.h"
 
@@ -184,11 +186,12 @@ void setCounters(benchmark::State& state, const Job& j, const View& v)
     state.counters["scale"] = v.scale;
 }
 
-void drawView(benchmark::State& state, const View& v)
+void drawView(benchmark::State& state, const View& v, bool stamps = true)
 {
     const Job& j = job();
     applyView(v, j.bound);
     MapPicture map(PictureWidth, PictureHeight);
+    map.setShapeStamps(stamps);
     for (auto _ : state) {
         prepareMap(map);
         setMapCanvas(&map);
@@ -217,6 +220,11 @@ void modelOnly(benchmark::State& state, const View& v)
 void BM_DrawFitted(benchmark::State& state)
 {
     drawView(state, fittedView(job().bound));
+}
+
+void BM_DrawFittedByPainter(benchmark::State& state)
+{
+    drawView(state, fittedView(job().bound), false);
 }
 
 void BM_DrawZoomedTenth(benchmark::State& state)
@@ -249,6 +257,7 @@ void BM_ModelZoomedHundredth(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFittedByPainter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelFitted)->Unit(benchmark::kMillisecond);

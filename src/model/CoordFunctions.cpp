@@ -44,9 +44,14 @@ float northMetres(const GeoPoint& p)
     return static_cast<float>((p.lat - g_viewSouthLat) * M);
 }
 
+float eastMetres(double lon, double cosLat)
+{
+    return static_cast<float>((lon - g_viewWestLon) * M * cosLat);
+}
+
 float eastMetres(const GeoPoint& p)
 {
-    return static_cast<float>((p.lon - g_viewWestLon) * M * cosDeg(p.lat));
+    return eastMetres(p.lon, cosDeg(p.lat));
 }
 
 } // namespace
@@ -63,10 +68,20 @@ bool isValidLon(double v)
     return a > 0 && a < 180;
 }
 
+double cosLatitude(double lat)
+{
+    return cosDeg(lat);
+}
+
 void worldToScreen(double lon, double lat, std::int32_t& x, std::int32_t& y)
 {
+    worldToScreen(lon, lat, cosDeg(lat), x, y);
+}
+
+void worldToScreen(double lon, double lat, double cosLat, std::int32_t& x, std::int32_t& y)
+{
     std::int32_t t = pixel((lat - g_viewSouthLat) * M / g_scaleY);
-    x = pixel((lon - g_viewWestLon) * M * cosDeg(lat) / g_scaleX);
+    x = pixel((lon - g_viewWestLon) * M * cosLat / g_scaleX);
     y = pixel(g_pictureHeight - t);
 }
 
@@ -103,9 +118,19 @@ float turnAngle(const GeoPoint& p0, const GeoPoint& p1, const GeoPoint& p2)
 
 bool isPointInView(double lon, double lat)
 {
+    return isPointInView(lon, lat, cosDeg(lat));
+}
+
+bool isPointInView(double lon, double lat, double cosLat)
+{
     GeoPoint p{lon, lat};
     return lon > g_viewWestLon && lat > g_viewSouthLat && northMetres(p) < g_viewHeightM &&
-           eastMetres(p) < g_viewWidthM;
+           eastMetres(lon, cosLat) < g_viewWidthM;
+}
+
+bool isSegmentInView(const GeoPoint& p0, double cosLat0, const GeoPoint& p1)
+{
+    return isPointInView(p0.lon, p0.lat, cosLat0) || isSegmentInView(p0, p1);
 }
 
 bool isSegmentInView(const GeoPoint& p0, const GeoPoint& p1)

@@ -87,6 +87,13 @@ TrackDataPtr GphTrack::pointInfo(long i)
 
 EdgePair GphTrack::swathEdges(long i, float w) const
 {
+    double cosLat = 0;
+    return swathEdges(i, w, cosLat);
+}
+
+EdgePair GphTrack::swathEdges(long i, float w, double& cosLat) const
+{
+    cosLat = 1;
     const long n = static_cast<long>(points_.size());
     if (i < 0 || i >= n)
         return {};
@@ -134,7 +141,8 @@ EdgePair GphTrack::swathEdges(long i, float w) const
     }
 
     const GeoPoint& p = at(i);
-    const double x = mx / std::cos(p.lat * Vb::Pi / 180);
+    cosLat = CoordFunctions::cosLatitude(p.lat);
+    const double x = mx / cosLat;
     const double y = my;
     return {{p.lon + x, p.lat + y}, {p.lon - x, p.lat - y}};
 }

@@ -112,12 +112,18 @@ private:
     };
 
     // The far edge of the last piece drawn, in picture pixels: the next piece
-    // starts there and, at the same width, has the same near edge.
+    // starts there and, at the same width, has the same near edge. Whatever
+    // the width, the next piece's view test takes the cosine of that point's
+    // latitude from here.
     struct EdgeCache {
         std::size_t index = static_cast<std::size_t>(-1);
         float width = 0;
         CanvasPoint a, b;
+        double cosLat = 1;
     };
+
+    // swathEdges, also giving the cosine of point i's latitude it used.
+    EdgePair swathEdges(long i, float w, double& cosLat) const;
 
     bool isShown(std::size_t k) const;
     // cache nullptr: each piece computed on its own.

@@ -118,10 +118,11 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
         corners[0] = screenPoint(near.a);
         corners[3] = screenPoint(near.b);
     }
-    const EdgePair far = swathEdges(static_cast<long>(i + s), w);
+    double cosLat = 1;
+    const EdgePair far = swathEdges(static_cast<long>(i + s), w, cosLat);
     corners[1] = screenPoint(far.a);
     corners[2] = screenPoint(far.b);
-    *cache = {i + s, w, corners[1], corners[2]};
+    *cache = {i + s, w, corners[1], corners[2], cosLat};
     map.polygon(corners);
 }
 
@@ -208,8 +209,9 @@ void GphTrack::plotPieces(bool fast)
 
         if (isShown(i)) {
             const GeoPoint& p = points_[i];
-            const bool own = i == 0 ? CoordFunctions::isSegmentInView(points_[0], points_[1])
-                                    : CoordFunctions::isSegmentInView(p, points_[i + s]);
+            const bool own = i == 0             ? CoordFunctions::isSegmentInView(points_[0], points_[1])
+                             : cache.index == i ? CoordFunctions::isSegmentInView(p, cache.cosLat, points_[i + s])
+                                                : CoordFunctions::isSegmentInView(p, points_[i + s]);
             const bool next = !own && i < lastStart && isShown(i + s) &&
                               CoordFunctions::isSegmentInView(points_[i + s], points_[i + 2 * s]);
             if (own || next)

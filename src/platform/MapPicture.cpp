@@ -8,8 +8,14 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -142,16 +148,191 @@ QStringList textLines(const std::string& text)
     return s.split(QLatin1Char('\n'));
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpperVectorHalves()
+{
+    _mm256_zeroupper();
+}
+
+bool processorHasAvx()
+{
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+#endif
+
+// The painter's wide-vector fills and blends (and the image fill) return with
+// the upper halves of the vector registers still in use, and on many
+// processors every plain floating-point instruction after that runs many
+// times slower until they are cleared: the track drawing's projection
+// arithmetic, run a million times between two painter calls, slowed down
+// some twentyfold. Every operation that may reach the painter clears them
+// on its way out.
+struct VectorStateReset {
+    VectorStateReset() = default;
+    VectorStateReset(const VectorStateReset&) = delete;
+    VectorStateReset& operator=(const VectorStateReset&) = delete;
+    ~VectorStateReset()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (processorHasAvx())
+            zeroUpperVectorHalves();
+#endif
+    }
+};
+
+QRgb toRgb(long windowsColor)
+{
+    const unsigned long v = static_cast<unsigned long>(windowsColor) & 0xFFFFFFUL;
+    return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+}
+
 } // namespace
+
+// The painter fills aliased shapes and draws thin outlines in fixed point, and
+// the corners here are whole pixels: a shape moved by whole pixels paints the
+// same pixels moved by as much, as long as nothing of it is cut at the
+// picture's edge. A track's swath pieces are a few pixels across and a million
+// of them repeat a few thousand shapes, so each shape is painted once by the
+// painter on a scratch picture, its pixels are kept as runs of fill and of
+// outline, and every later piece of that shape is copied straight into the
+// image in the colours of the moment.
+struct MapPicture::ShapeStamps {
+    static constexpr std::size_t MaxPoints = 4;
+    static constexpr long MaxExtent = 31; // corners at most this far from the shape's top-left
+    static constexpr int Margin = 8;      // scratch room round the shape for the outline
+    static constexpr int ScratchSize = static_cast<int>(MaxExtent) + 1 + 2 * Margin;
+    static constexpr int SlotBits = 15;
+    static constexpr std::size_t MaxShapes = (std::size_t(1) << SlotBits) / 2;
+    static constexpr std::size_t MaxRuns = std::size_t(1) << 20;
+
+    // Pixels relative to the stamp's origin, Margin up and left of the shape's top-left.
+    struct Run {
+        std::uint8_t dy, dx, length;
+        bool outline;
+    };
+    struct Stamp {
+        std::uint64_t key = 0; // 0: a free slot
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        // Bounds of the pixels painted, relative to the origin; right and bottom excluded.
+        std::uint8_t left = 0, top = 0, right = 0, bottom = 0;
+        bool usable = false; // false: the painter draws this shape itself
+    };
+
+    std::vector<Stamp> table = std::vector<Stamp>(std::size_t(1) << SlotBits);
+    std::vector<Run> runs;
+    std::size_t shapes = 0;
+    QImage scratch{ScratchSize, ScratchSize, QImage::Format_RGB32};
+
+    // Corners relative to the shape's top-left, each within 0 to MaxExtent.
+    static std::uint64_t keyOf(std::span<const CanvasPoint> relative, bool filled)
+    {
+        std::uint64_t key = (std::uint64_t(1) << 63) | (std::uint64_t(filled) << 62) |
+                            (std::uint64_t(relative.size() - 2) << 60);
+        for (std::size_t i = 0; i < relative.size(); ++i)
+            key |= std::uint64_t(relative[i].x << 5 | relative[i].y) << (10 * i);
+        return key;
+    }
+
+    const Stamp& find(std::span<const CanvasPoint> relative, bool filled)
+    {
+        const std::uint64_t key = keyOf(relative, filled);
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - SlotBits));
+        while (table[at].key != 0) {
+            if (table[at].key == key)
+                return table[at];
+            at = (at + 1) & mask;
+        }
+        if (shapes >= MaxShapes || runs.size() + std::size_t(ScratchSize) * ScratchSize > MaxRuns) {
+            std::fill(table.begin(), table.end(), Stamp{});
+            runs.clear();
+            shapes = 0;
+            return find(relative, filled);
+        }
+        Stamp& stamp = table[at];
+        stamp.key = key;
+        paint(relative, filled, stamp);
+        ++shapes;
+        return stamp;
+    }
+
+    // The shape as the painter draws it on the map (MapPicture::polygon at pen
+    // width 1, solid line), in two marker colours on black.
+    void paint(std::span<const CanvasPoint> relative, bool filled, Stamp& stamp)
+    {
+        constexpr QRgb Outline = 0xFFFF0000, Fill = 0xFF00FF00, Empty = 0xFF000000;
+        scratch.fill(Empty);
+        {
+            QPainter p(&scratch);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setBackgroundMode(Qt::TransparentMode);
+            QPen pen{QColor::fromRgb(Outline)};
+            pen.setWidth(1);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setStyle(Qt::SolidLine);
+            p.setPen(pen);
+            p.setBrush(filled ? QBrush(QColor::fromRgb(Fill), Qt::SolidPattern) : QBrush(Qt::NoBrush));
+            QPolygonF ring;
+            for (const CanvasPoint& c : relative)
+                ring << QPointF(static_cast<double>(c.x + Margin), static_cast<double>(c.y + Margin));
+            p.drawPolygon(ring, Qt::OddEvenFill);
+        }
+        stamp.first = static_cast<std::uint32_t>(runs.size());
+        stamp.usable = true;
+        int left = ScratchSize, top = ScratchSize, right = 0, bottom = 0;
+        for (int y = 0; y < ScratchSize; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+            for (int x = 0; x < ScratchSize;) {
+                const QRgb c = row[x];
+                int end = x + 1;
+                while (end < ScratchSize && row[end] == c)
+                    ++end;
+                if (c != Empty) {
+                    const bool edge = y == 0 || y == ScratchSize - 1 || x == 0 || end == ScratchSize;
+                    // Anything at the scratch's rim may have spilled past it,
+                    // and any other colour is not what the two markers paint.
+                    if (edge || (c != Outline && c != Fill))
+                        stamp.usable = false;
+                    runs.push_back({static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x),
+                                    static_cast<std::uint8_t>(end - x), c == Outline});
+                    left = std::min(left, x);
+                    right = std::max(right, end);
+                    top = std::min(top, y);
+                    bottom = y + 1;
+                }
+                x = end;
+            }
+        }
+        stamp.count = static_cast<std::uint32_t>(runs.size()) - stamp.first;
+        if (stamp.count > 0) {
+            stamp.left = static_cast<std::uint8_t>(left);
+            stamp.top = static_cast<std::uint8_t>(top);
+            stamp.right = static_cast<std::uint8_t>(right);
+            stamp.bottom = static_cast<std::uint8_t>(bottom);
+        }
+        if (!stamp.usable) {
+            runs.resize(stamp.first);
+            stamp.count = 0;
+        }
+    }
+};
 
 MapPicture::MapPicture(int width, int height)
 {
+    const VectorStateReset vectorStateReset;
     resize(width, height);
     clear();
 }
 
 MapPicture::~MapPicture()
 {
+    const VectorStateReset vectorStateReset;
     endPainting();
 }
 
@@ -193,6 +374,7 @@ QPainter* MapPicture::painter()
 
 void MapPicture::endPainting()
 {
+    const VectorStateReset vectorStateReset;
     if (painter_) {
         painter_->end();
         painter_.reset();
@@ -233,6 +415,7 @@ QFont MapPicture::currentFont() const
 
 void MapPicture::clear()
 {
+    const VectorStateReset vectorStateReset;
     endPainting();
     if (!image_.isNull())
         image_.fill(toQColor(backColor()));
@@ -242,6 +425,7 @@ void MapPicture::clear()
 
 void MapPicture::line(long x1, long y1, long x2, long y2)
 {
+    const VectorStateReset vectorStateReset;
     QPainter* p = painter();
     if (!p)
         return;
@@ -255,6 +439,7 @@ void MapPicture::line(long x1, long y1, long x2, long y2)
 
 void MapPicture::setPixel(long x, long y)
 {
+    const VectorStateReset vectorStateReset;
     const long width = std::max(drawWidth(), 1L);
     if (x < -width || y < -width || x > image_.width() + width || y > image_.height() + width)
         return;
@@ -270,9 +455,64 @@ void MapPicture::setPixel(long x, long y)
     p->drawPoint(QPointF(static_cast<double>(x), static_cast<double>(y)));
 }
 
+bool MapPicture::stampPolygon(std::span<const CanvasPoint> points)
+{
+    using Stamps = ShapeStamps;
+    if (!stampsOn_ || points.size() > Stamps::MaxPoints || drawWidth() > 1 || drawStyle() != DrawStyle::Solid)
+        return false;
+    const FillStyle style = fillStyle();
+    if (style != FillStyle::Solid && style != FillStyle::Transparent)
+        return false;
+    long left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (const CanvasPoint& c : points.subspan(1)) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+        top = std::min(top, c.y);
+        bottom = std::max(bottom, c.y);
+    }
+    // Kept two pixels clear of the edges, so that the painter would cut
+    // nothing of the shape there.
+    if (right - left > Stamps::MaxExtent || bottom - top > Stamps::MaxExtent || left < 2 || top < 2 ||
+        right > image_.width() - 3L || bottom > image_.height() - 3L)
+        return false;
+    std::array<CanvasPoint, Stamps::MaxPoints> relative;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        relative[i] = {points[i].x - left, points[i].y - top};
+    if (!stamps_)
+        stamps_ = std::make_unique<ShapeStamps>();
+    const Stamps::Stamp& stamp =
+        stamps_->find(std::span<const CanvasPoint>(relative.data(), points.size()), style == FillStyle::Solid);
+    if (!stamp.usable)
+        return false;
+    const long originX = left - Stamps::Margin, originY = top - Stamps::Margin;
+    if (stamp.count == 0)
+        return true; // the painter paints nothing for this shape either
+    if (originX + stamp.left < 0 || originY + stamp.top < 0 || originX + stamp.right > image_.width() ||
+        originY + stamp.bottom > image_.height())
+        return false;
+    const Stamps::Run* runs = stamps_->runs.data() + stamp.first;
+    const QRgb outline = toRgb(foreColor()), fill = toRgb(fillColor());
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (std::uint32_t k = 0; k < stamp.count; ++k) {
+        const Stamps::Run& r = runs[k];
+        QRgb* row = reinterpret_cast<QRgb*>(bits + (originY + r.dy) * stride) + originX + r.dx;
+        std::fill_n(row, r.length, r.outline ? outline : fill);
+    }
+    return true;
+}
+
+void MapPicture::setShapeStamps(bool on)
+{
+    stampsOn_ = on;
+}
+
 void MapPicture::polygon(std::span<const CanvasPoint> points)
 {
+    const VectorStateReset vectorStateReset;
     if (points.size() < 2)
+        return;
+    if (stampPolygon(points))
         return;
     QPainter* p = painter();
     if (!p)
@@ -286,6 +526,7 @@ void MapPicture::polygon(std::span<const CanvasPoint> points)
 
 void MapPicture::polyPolygon(std::span<const CanvasPoint> points, std::span<const long> ringCounts)
 {
+    const VectorStateReset vectorStateReset;
     QPainter* p = painter();
     if (!p)
         return;
@@ -312,6 +553,7 @@ void MapPicture::polyPolygon(std::span<const CanvasPoint> points, std::span<cons
 
 void MapPicture::rectangle(long left, long top, long right, long bottom)
 {
+    const VectorStateReset vectorStateReset;
     QPainter* p = painter();
     if (!p)
         return;
@@ -330,6 +572,7 @@ void MapPicture::rectangle(long left, long top, long right, long bottom)
 
 void MapPicture::ellipse(long left, long top, long right, long bottom)
 {
+    const VectorStateReset vectorStateReset;
     QPainter* p = painter();
     if (!p)
         return;
@@ -363,6 +606,7 @@ void MapPicture::ellipse(long left, long top, long right, long bottom)
 
 void MapPicture::printText(const std::string& text, bool lineEnd)
 {
+    const VectorStateReset vectorStateReset;
     const QFont font = currentFont();
     const QFontMetrics metrics(font);
     const QStringList lines = textLines(text);
@@ -392,6 +636,7 @@ void MapPicture::printText(const std::string& text, bool lineEnd)
 
 long MapPicture::textWidth(const std::string& text)
 {
+    const VectorStateReset vectorStateReset;
     const QFontMetrics metrics(currentFont());
     long widest = 0;
     for (const QString& line : textLines(text))
@@ -401,12 +646,14 @@ long MapPicture::textWidth(const std::string& text)
 
 long MapPicture::textHeight(const std::string& text)
 {
+    const VectorStateReset vectorStateReset;
     const QFontMetrics metrics(currentFont());
     return static_cast<long>(textLines(text).size()) * metrics.height();
 }
 
 CanvasPicturePtr MapPicture::loadPicture(const std::string& path)
 {
+    const VectorStateReset vectorStateReset;
     QImage picture(QString::fromStdString(path));
     if (picture.isNull())
         return nullptr;
@@ -415,6 +662,7 @@ CanvasPicturePtr MapPicture::loadPicture(const std::string& path)
 
 void MapPicture::drawPicture(const CanvasPicturePtr& picture, long x, long y, long width, long height)
 {
+    const VectorStateReset vectorStateReset;
     const auto* source = dynamic_cast<const QtCanvasPicture*>(picture.get());
     if (!source || source->image.isNull() || width == 0 || height == 0)
         return;
@@ -445,6 +693,7 @@ void MapPicture::refresh()
 
 void MapPicture::resize(int width, int height)
 {
+    const VectorStateReset vectorStateReset;
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (!image_.isNull() && image_.width() == width && image_.height() == height)
@@ -463,12 +712,14 @@ void MapPicture::resize(int width, int height)
 
 const QImage& MapPicture::image()
 {
+    const VectorStateReset vectorStateReset;
     endPainting();
     return image_;
 }
 
 bool MapPicture::saveBitmap(const QString& path, QString* error)
 {
+    const VectorStateReset vectorStateReset;
     endPainting();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -55,6 +55,14 @@ public:
     // Called by refresh(): the widget that shows the picture repaints.
     void setRefreshHandler(std::function<void()> handler);
 
+    // Small polygons drawn at pen width 1, solid line and a solid or no fill
+    // (every swath piece of a track) are copied from stamps of the painter's
+    // own pixels for their shape instead of going through the painter each
+    // time: the same pixels, many times faster. On unless switched off here;
+    // off, every polygon goes to the painter.
+    void setShapeStamps(bool on);
+    bool shapeStamps() const { return stampsOn_; }
+
     // Colours as the settings and the model hold them: red + 256 green + 65536 blue.
     static QColor toQColor(long windowsColor);
     static long fromQColor(const QColor& color);
@@ -64,8 +72,15 @@ private:
     void endPainting();
     void usePenAndBrush(QPainter& p);
     QFont currentFont() const;
+    // Paints the polygon from its stamp; false when it is not a shape for
+    // stamps, or lies too near the picture's edge, and the painter must draw it.
+    bool stampPolygon(std::span<const CanvasPoint> points);
+
+    struct ShapeStamps;
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     std::function<void()> refreshHandler_;
+    std::unique_ptr<ShapeStamps> stamps_;
+    bool stampsOn_ = true;
 };

@@ -117,6 +117,34 @@ TEST_F(CoordFunctionsTest, SegmentsThatMayShow)
         EXPECT_EQ(CoordFunctions::isSegmentInView(c.p0, c.p1), c.in) << c.what;
 }
 
+TEST_F(CoordFunctionsTest, FormsGivenTheCosineAnswerAsThePlainForms)
+{
+    // Points on a grid that runs past every edge of the view, and points on
+    // pixel centres and on the halves between pixels, where the rounding
+    // decides; segments between neighbours and across the view.
+    std::vector<GeoPoint> points;
+    for (int i = -12; i <= 92; i += 2)
+        for (int j = -10; j <= 60; j += 2)
+            points.push_back({W + i * 0.001, S + j * 0.001});
+    for (float x = -2; x <= 802; x += 0.5f)
+        points.push_back(CoordFunctions::screenToWorld(x, 250.5f));
+    for (float y = -2; y <= 502; y += 0.5f)
+        points.push_back(CoordFunctions::screenToWorld(400.5f, y));
+    points.push_back({W, S});
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const GeoPoint& p = points[k];
+        const double c = CoordFunctions::cosLatitude(p.lat);
+        ASSERT_EQ(c, std::cos(p.lat * 3.14159265358979 / 180)) << k;
+        std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        CoordFunctions::worldToScreen(p.lon, p.lat, x0, y0);
+        CoordFunctions::worldToScreen(p.lon, p.lat, c, x1, y1);
+        ASSERT_TRUE(x0 == x1 && y0 == y1) << k;
+        ASSERT_EQ(CoordFunctions::isPointInView(p.lon, p.lat, c), CoordFunctions::isPointInView(p.lon, p.lat)) << k;
+        for (const GeoPoint& q : {points[(k + 1) % points.size()], points[(k * 7 + 3) % points.size()]})
+            ASSERT_EQ(CoordFunctions::isSegmentInView(p, c, q), CoordFunctions::isSegmentInView(p, q)) << k;
+    }
+}
+
 TEST(CoordFunctions, ValidCoordinates)
 {
     struct Case { double v; bool lat, lon; };

@@ -1,11 +1,17 @@
 #include "model/GphTrack.h"
 
+#include "JobGenerator.h"
+#include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
 #include "model/TrackDataRPT.h"
 #include "platform/MapPicture.h"
 
+#include "FakeMapState.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <memory>
 #include <string>
@@ -212,4 +218,106 @@ TEST_F(GphTrackDrawingTest, CoarseStrideLeavesTheLastPointsUndrawn)
     track(pixels, 100, 110).plot();
     EXPECT_EQ(pixel(330, 50), applied);
     EXPECT_EQ(pixel(345, 50), White);
+}
+
+namespace {
+
+// A generated job of several fields, one track per field as the reader cuts
+// them, with the console records the job generator gives its points.
+std::vector<GphTrack> generatedJob(BoundingBox& bound)
+{
+    JobGen::Parameters parameters;
+    parameters.pointCount = 40000;
+    parameters.fields = {JobGen::FieldShape{300, 500}, JobGen::FieldShape{200, 350}};
+    parameters.headingDegrees = 17;
+    JobGen::JobGenerator generator(parameters);
+    std::vector<GphTrack> tracks;
+    JobGen::Point point;
+    int field = -1;
+    while (generator.next(point)) {
+        if (point.field != field) {
+            field = point.field;
+            tracks.emplace_back();
+        }
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setTrocha(static_cast<float>(point.widthCentimetres) / 100);
+        r->setCaudal({point.applied[0]});
+        r->setDosis({point.specified[0]});
+        tracks.back().addPoint(point.longitude, point.latitude, r);
+    }
+    for (GphTrack& t : tracks)
+        for (const GeoPoint& p : t.points())
+            bound.addPoint(p.lon, p.lat);
+    return tracks;
+}
+
+} // namespace
+
+TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
+{
+    // The whole job, a tenth and a hundredth of it, and coarse strides, in
+    // each colour mode and drawing flag: drawn piece by piece through the
+    // painter, and with the drawing's and the picture's shortcuts.
+    BoundingBox bound;
+    const std::vector<GphTrack> job = generatedJob(bound);
+    constexpr int W = 480, H = 320;
+    const double west = bound.XMin, south = bound.YMin;
+    const double fitted = std::max(bound.Width / W, bound.Height / H) * 1.1;
+    struct View {
+        double scale;
+        double east, north; // of the picture's lower-left corner from the job's, in metres
+        bool borders, dotted, drawAll, graded;
+    };
+    const View views[] = {
+        {fitted, -20, -20, false, false, true, false},
+        {fitted, -20, -20, true, false, true, true},
+        {fitted / std::sqrt(10.0), bound.Width / 3, bound.Height / 3, false, true, true, true},
+        {fitted / std::sqrt(10.0), bound.Width / 3, bound.Height / 3, true, true, false, false},
+        {fitted / 10, bound.Width / 2, bound.Height / 2, false, false, true, false},
+        {fitted / 10, bound.Width / 2, bound.Height / 2, true, true, true, true},
+        {34, -100, -100, false, false, true, true}, // every fifth point
+        {50, -100, -100, true, false, false, false}, // every seventh
+    };
+    FakeMapState state;
+    state.errorMap = true;
+    state.threshold = 8;
+    MapPicture plain(W, H), fast(W, H);
+    plain.setShapeStamps(false);
+    for (const View& v : views) {
+        CoordFunctions::g_scaleX = static_cast<float>(v.scale);
+        CoordFunctions::g_scaleY = static_cast<float>(v.scale);
+        CoordFunctions::g_viewSouthLat = south + v.north / 111320;
+        CoordFunctions::g_viewWestLon =
+            west + v.east / (std::cos(CoordFunctions::g_viewSouthLat * 3.14159265358979 / 180) * 111320);
+        CoordFunctions::g_viewWidthM = CoordFunctions::g_scaleX * W;
+        CoordFunctions::g_viewHeightM = CoordFunctions::g_scaleY * H;
+        CoordFunctions::g_pictureHeight = H;
+        DrawingSettings::g_drawBorders = v.borders;
+        DrawingSettings::g_drawDotted = v.dotted;
+        DrawingSettings::g_drawAll = v.drawAll;
+        state.scaleShown = v.graded;
+        for (MapPicture* map : {&plain, &fast}) {
+            map->setBackColor(White);
+            map->clear();
+            map->setDrawWidth(1);
+            map->setFillStyle(FillStyle::Solid);
+            setMapCanvas(map);
+            for (const GphTrack& t : job)
+                map == &plain ? const_cast<GphTrack&>(t).plotEveryPiece() : const_cast<GphTrack&>(t).plot();
+            setMapCanvas(nullptr);
+        }
+        const QImage& a = plain.image();
+        const QImage& b = fast.image();
+        long differing = 0, painted = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                differing += a.pixel(x, y) != b.pixel(x, y);
+                painted += a.pixel(x, y) != QColor(Qt::white).rgb();
+            }
+        EXPECT_EQ(differing, 0) << "scale " << v.scale;
+        EXPECT_GT(painted, 500) << "scale " << v.scale;
+    }
+    DrawingSettings::g_drawBorders = false;
+    DrawingSettings::g_drawDotted = false;
+    DrawingSettings::g_drawAll = true;
 }

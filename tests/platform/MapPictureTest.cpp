@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -439,4 +441,118 @@ TEST(MapPictureTest, InstalledPictureIsTheModelsMapPicture)
     EXPECT_EQ(refreshed, 1);
     setMapCanvas(nullptr);
     EXPECT_EQ(mapCanvas().scaleWidth(), 0);
+}
+
+namespace {
+
+// Two pictures drawn alike, one painting every polygon with the painter.
+struct PainterAndStamps {
+    PainterAndStamps(int w, int h) : stamped(w, h), painted(w, h) { painted.map.setShapeStamps(false); }
+    void each(auto&& f)
+    {
+        f(stamped.map);
+        f(painted.map);
+    }
+    // Empty text when both pictures hold the same pixels.
+    std::string difference()
+    {
+        const QImage& a = stamped.map.image();
+        const QImage& b = painted.map.image();
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    std::ostringstream text;
+                    text << "pixel " << x << "," << y << std::hex << " stamped " << a.pixel(x, y) << " painted "
+                         << b.pixel(x, y);
+                    return text.str();
+                }
+        return {};
+    }
+    Picture stamped;
+    Picture painted;
+};
+
+std::string describe(const std::vector<CanvasPoint>& points, FillStyle style)
+{
+    std::ostringstream text;
+    text << (style == FillStyle::Solid ? "solid" : style == FillStyle::Transparent ? "outline" : "cross");
+    for (const CanvasPoint& c : points)
+        text << " (" << c.x << "," << c.y << ")";
+    return text.str();
+}
+
+} // namespace
+
+TEST(MapPictureTest, StampedPolygonsMatchThePainterOnEveryTinyShape)
+{
+    // Every polygon of two to four corners on a 3 x 3 grid of pixels: convex,
+    // crossed, both windings, repeated and collinear corners; each placed
+    // twice, at positions that reach the picture's edges and beyond, with the
+    // outline in its own colour or in the fill colour.
+    constexpr int W = 24, H = 20;
+    PainterAndStamps p(W, H);
+    long compared = 0;
+    std::mt19937 random(7);
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t corners = 2; corners <= 4; ++corners) {
+            long total = 1;
+            for (std::size_t k = 0; k < corners; ++k)
+                total *= 9;
+            for (long code = 0; code < total; ++code) {
+                std::vector<CanvasPoint> points;
+                const long dx = static_cast<long>(random() % (W + 6)) - 4;
+                const long dy = static_cast<long>(random() % (H + 6)) - 4;
+                for (long c = code, k = 0; k < static_cast<long>(corners); ++k, c /= 9)
+                    points.push_back({dx + c % 9 % 3, dy + c % 9 / 3});
+                const FillStyle style = code % 2 == 0 ? FillStyle::Solid : FillStyle::Transparent;
+                const long fore = random() % 3 == 0 ? Red : Blue;
+                p.each([&](MapPicture& map) {
+                    map.clear();
+                    map.setFillStyle(style);
+                    map.setForeColor(fore);
+                    map.polygon(points);
+                });
+                const std::string difference = p.difference();
+                ASSERT_EQ(difference, "") << describe(points, style);
+                ++compared;
+            }
+        }
+    EXPECT_EQ(compared, 2 * (81 + 729 + 6561));
+}
+
+TEST(MapPictureTest, StampedPolygonsMatchThePainterOnRandomShapes)
+{
+    // Random polygons of two to six corners up to 40 pixels across, anywhere
+    // on and around the picture, drawn over one another in changing states;
+    // the pictures are compared after every polygon.
+    constexpr int W = 64, H = 48;
+    PainterAndStamps p(W, H);
+    std::mt19937 random(11);
+    auto below = [&](long n) { return static_cast<long>(random() % static_cast<unsigned long>(n)); };
+    for (int k = 0; k < 6000; ++k) {
+        const std::size_t corners = 2 + static_cast<std::size_t>(below(5));
+        const long reach = below(4) == 0 ? 40 : below(2) == 0 ? 12 : 4;
+        const long x0 = below(W + 20) - 10, y0 = below(H + 20) - 10;
+        std::vector<CanvasPoint> points;
+        for (std::size_t c = 0; c < corners; ++c)
+            points.push_back({x0 + below(reach + 1), y0 + below(reach + 1)});
+        const FillStyle styles[] = {FillStyle::Solid, FillStyle::Solid, FillStyle::Transparent, FillStyle::Cross};
+        const FillStyle style = styles[below(4)];
+        const long fill = below(0x1000000);
+        const long fore = below(2) == 0 ? fill : below(0x1000000);
+        const long width = below(8) == 0 ? 2 : below(8) == 0 ? 0 : 1;
+        const DrawStyle line = below(8) == 0 ? DrawStyle::Dotted : DrawStyle::Solid;
+        if (k % 500 == 0)
+            p.each([](MapPicture& map) { map.clear(); });
+        p.each([&](MapPicture& map) {
+            map.setFillStyle(style);
+            map.setFillColor(fill);
+            map.setForeColor(fore);
+            map.setDrawWidth(width);
+            map.setDrawStyle(line);
+            map.polygon(points);
+        });
+        const std::string difference = p.difference();
+        ASSERT_EQ(difference, "") << "polygon " << k << ": " << describe(points, style) << " width " << width;
+    }
 }
