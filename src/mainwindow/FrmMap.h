@@ -466,6 +466,12 @@ public:
     // ---- File commands ----------------------------------------------------
     // The batch export's list: the folder, then the file names in it.
     std::vector<std::string> g_exportFileList;
+    // The printer the set-up chose and the print command prints on; made on
+    // first use.
+    std::shared_ptr<class QPrinter> printer;
+    // The batch export's list from the files chosen in the open dialog (full
+    // paths): the folder of the first with its final separator, then the names.
+    static std::vector<std::string> exportFileListOf(const QStringList& chosen);
 
     std::vector<GphPtr> getGphList();
     void refreshPrescriptionButtons();
@@ -488,8 +494,14 @@ public:
     void mnuHelpLangIng_Click();
 
     // ---- Info tool ----------------------------------------------------------
+    // The info box on the map shows the text of the element under picture
+    // point (x, y); on a field boundary the boundary editor opens instead.
     void showInfoAt(float x, float y);
+    // Offers a new dose for the prescription polygon under (x, y).
     void editPrescDosisAt(float x, float y);
+    // The aerial tracker's track file (or its summary file) at path into the
+    // open-file list, in front; no command calls it. ok is true when added.
+    void openSkv(const std::string& path, bool& ok);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

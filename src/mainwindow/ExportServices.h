@@ -1,0 +1,52 @@
+#pragma once
+
+// What the main window's export and print commands ask of the export and
+// printing library: the shapefile, KML and text writers, the batch conversion
+// of aerial-tracker logs and the print page. That library builds on the main
+// window, so it installs its services here when the program starts; while none
+// are installed, the commands that need them do nothing (the bitmap export and
+// the printer set-up are the window's own and work all the same).
+
+#include "model/Gph.h"
+
+#include <string>
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+class ExportServices {
+public:
+    virtual ~ExportServices() = default;
+
+    // shpExport.exportPolygons: a polygon shapefile baseName + ".shp" with its
+    // ".shx" and ".dbf", from the objects that have polygons. True on success.
+    virtual bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName) = 0;
+    // shpExport.exportPoints: the same as a point shapefile.
+    virtual bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName) = 0;
+    // kmlExport.exportKml: a KML file named fileName from the objects' polygons.
+    virtual bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName) = 0;
+    // txtExport.exportTxt: a text file of points, fields separated by sep, the
+    // decimal mark written as decSep; nameLen -1 keeps column names whole.
+    virtual bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
+                           const std::string& sep, const std::string& decSep) = 0;
+
+    // ShpExportDialog.exportFiles: the batch conversion dialog, modal over
+    // owner, for fileList (element 0 the folder with its final separator, then
+    // the names in it); expAll exports every point, otherwise only the sprayed
+    // ones.
+    virtual void exportFiles(const std::vector<std::string>& fileList, bool expAll, QWidget* owner) = 0;
+
+    // frmPrev.Preview: the page (map picture, summary and legend) in the
+    // preview window, modal over owner; returns when it closes. Every preview
+    // starts afresh.
+    virtual void preview(QWidget* owner) = 0;
+    // frmPrev.doThePrint: draws the page on destino, a painter open on the
+    // printer; the caller ends the painter, which sends the document.
+    virtual void doThePrint(QPainter& destino) = 0;
+};
+
+// The services installed; nullptr while none are.
+ExportServices* exportServices();
+// Installs the services (nullptr removes them). The caller keeps ownership.
+void setExportServices(ExportServices* services);

@@ -1,0 +1,504 @@
+// The File menu, Copy Image and the Help menu: opening work records through
+// the open dialog, exporting what is loaded, RPT to text, the prescription
+// commands, preview and printing, saving the summary under a new name, the
+// about box and leaving the program. The writers, the print page, the
+// prescription classes and the work-order dialog belong to other libraries,
+// which install them (ExportServices, PrescriptionServices, WorkOrderForms);
+// a command whose service is not installed does nothing.
+
+#include "FrmMap.h"
+
+#include "ExportServices.h"
+#include "FrmAbout.h"
+#include "FrmInput.h"
+#include "FrmOpen.h"
+#include "GeneralMain.h"
+#include "PrescriptionServices.h"
+#include "WorkOrderForms.h"
+#include "model/DrawingSettings.h"
+#include "model/FileFormats.h"
+#include "model/General.h"
+#include "model/MessageSink.h"
+#include "model/MultiChannel.h"
+#include "model/RptReader.h"
+#include "model/Vb.h"
+#include "platform/Clipboard.h"
+#include "platform/CommonDialogs.h"
+#include "platform/Settings.h"
+#include "platform/StringTable.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+namespace {
+
+template <class F>
+void ignoringErrors(F step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+std::string lowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// Every what in text, in any letter case, replaced by with.
+std::string replaceNoCase(const std::string& text, const std::string& what, const std::string& with)
+{
+    const std::string lower = lowerAscii(text);
+    const std::string key = lowerAscii(what);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = lower.find(key); !key.empty() && at != std::string::npos; at = lower.find(key, from)) {
+        out += text.substr(from, at - from) + with;
+        from = at + key.size();
+    }
+    return out + text.substr(from);
+}
+
+std::string trimBlanks(const std::string& s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The folder a file dialog starts in: the stored one, else the program's.
+QString storedFolder(const char* key)
+{
+    return getSetting(QLatin1String(key), QString::fromStdString(General::addBackslash(General::g_appFolder)));
+}
+
+void storeFolderOf(const char* key, const std::string& path)
+{
+    saveSetting(QLatin1String(key), QString::fromStdString(General::getFolder(path)));
+}
+
+// The program's folder, or the folder the open dialog last previewed from
+// while that folder is still there.
+QString lastFileFolder(const std::string& fileFolder)
+{
+    if (!fileFolder.empty() && QFileInfo(QString::fromStdString(fileFolder)).isDir())
+        return QString::fromStdString(fileFolder);
+    return QString::fromStdString(General::g_appFolder);
+}
+
+void showError(const std::string& text)
+{
+    messageSink().show(text, MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+constexpr const char* ExportFailed = "Error al exportar el archivo";
+
+std::string cannotWrite(const std::string& path, const QString& reason)
+{
+    return "No se puede escribir el archivo: " + path + (reason.isEmpty() ? "" : " (" + reason.toStdString() + ")");
+}
+
+// Copies from onto to, whole or not at all: a failed copy leaves what to held.
+bool copyWhole(const QString& from, const QString& to, QString& reason)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        reason = source.errorString();
+        return false;
+    }
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly)) {
+        reason = target.errorString();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError || target.write(bytes) != bytes.size()) {
+        reason = source.error() != QFileDevice::NoError ? source.errorString() : target.errorString();
+        target.cancelWriting();
+        return false;
+    }
+    if (!target.commit()) {
+        reason = target.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<GphPtr> FrmMap::getGphList()
+{
+    std::vector<GphPtr> all;
+    for (int i = 0; i < fileFormats::g_fileCount; ++i)
+        for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList())
+            all.push_back(g);
+    return all;
+}
+
+void FrmMap::refreshPrescriptionButtons()
+{
+    const bool open = currentPresc != nullptr;
+    mnuFilePrescript->setEnabled(true);
+    mnuFilePrescript->setText(open ? QStringLiteral("Cerrar Prescripción") : QStringLiteral("Crear Prescripción..."));
+    mnuFileSavePrescript->setEnabled(open);
+    if (QAction* dose = button(QStringLiteral("prescDosis")))
+        dose->setEnabled(open);
+}
+
+void FrmMap::mnuFileOpen_Click()
+{
+    ignoringErrors([this] {
+        frmOpen& dialog = frmOpen::instance();
+        dialog.initDir = storedFolder("OpenPath").toStdString();
+        dialog.canAdd = fileFormats::g_fileCount > 0;
+    });
+    doingPreview = true;
+    ignoringErrors([this] { frmOpen::instance().showOpen(this); });
+    doingPreview = false;
+    std::string chosen;
+    ignoringErrors([&chosen] { chosen = frmOpen::instance().FileName; });
+    if (!chosen.empty())
+        ignoringErrors([&] { loadFile(chosen, true, true, true); });
+    frmOpen::unload();
+}
+
+void FrmMap::mnuFileOpenOxa_Click()
+{
+    WorkOrderForms* workOrders = workOrderForms();
+    if (!workOrders)
+        return;
+    ignoringErrors([&] {
+        workOrders->showOpen(storedFolder("OpenOxaPath").toStdString(), fileFormats::g_fileCount > 0, this);
+    });
+}
+
+void FrmMap::mnuFileSaveas_Click()
+{
+    try {
+        FileDialogRequest request;
+        request.initDir = lastFileFolder(fileFolder);
+        request.filter = StringTable::text(188) + QStringLiteral(" (*.skv)|*.skv");
+        request.title = StringTable::text(111);
+        request.owner = this;
+        const FileDialogResult answer = commonDialogs().saveFile(request);
+        if (answer.cancelled)
+            return;
+        std::string wrk;
+        std::string log;
+        fileFormats::workFilePair(answer.fileName.toStdString(), wrk, log);
+        setTitle(false);
+        if (workFilePath.empty() || wrk.empty() || !fileFormats::fileExists(workFilePath))
+            return;
+        const QString from = QString::fromStdString(workFilePath);
+        const QString to = QString::fromStdString(wrk);
+        if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+            return;
+        QString reason;
+        if (!copyWhole(from, to, reason))
+            showError(cannotWrite(wrk, reason));
+    } catch (...) {
+    }
+}
+
+void FrmMap::mnuFileExport_Click()
+{
+    try {
+        FileDialogRequest request;
+        request.initDir = storedFolder("ExportPath");
+        request.filter = QStringLiteral("ESRI Shapefile Polygonos(shp shx dbf)|*.shp |"
+                                        "ESRI Shapefile Puntos(shp shx dbf)|*.shp|") +
+                         StringTable::text(194) + QStringLiteral(" (*.bmp)|*.bmp|") +
+                         QStringLiteral("Google Earth (*.kml)|*.kml|Archivo de texto (*.txt)|*.txt|"
+                                        "Archivo de texto (Separador decimal ',') (*.txt)|*.txt");
+        request.title = StringTable::text(195);
+        request.owner = this;
+        const FileDialogResult answer = commonDialogs().saveFile(request);
+        if (answer.cancelled)
+            return;
+        const std::string name = trimBlanks(answer.fileName.toStdString());
+        storeFolderOf("ExportPath", name);
+        // The shapefile writers add their own extensions to the name.
+        const std::string baseName = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
+
+        if (answer.filterIndex == 3) {
+            QString reason;
+            if (!picture_.saveBitmap(QString::fromStdString(name), &reason))
+                showError(cannotWrite(name, reason));
+            return;
+        }
+        ExportServices* writers = exportServices();
+        if (!writers)
+            return;
+        switch (answer.filterIndex) {
+        case 1:
+            if (!writers->exportPolygons(getGphList(), baseName))
+                showError(ExportFailed);
+            break;
+        case 2:
+            if (!writers->exportPoints(getGphList(), baseName))
+                showError(ExportFailed);
+            break;
+        case 4:
+            if (!writers->exportKml(getGphList(), name)) {
+                showError(ExportFailed);
+            } else if (messageSink().show("Desea abrir el archivo exportado?\r\nDebe tener Google Earth instalado.",
+                                          MessageButtons::YesNo, MessageIcon::Information) == MessageAnswer::Yes) {
+                General::openWithShell(name, "");
+            }
+            break;
+        case 5:
+        case 6:
+            if (!writers->exportTxt(getGphList(), name, -1, "\t", answer.filterIndex == 5 ? "." : ","))
+                showError(ExportFailed);
+            else
+                General::openWithShell(name, "");
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
+void FrmMap::mnuFileExportRpt_Click()
+{
+    ExportServices* writers = exportServices();
+    if (!writers)
+        return;
+    try {
+        FileDialogRequest request;
+        request.initDir = storedFolder("OpenPath");
+        request.filter = QStringLiteral("Archivo RPT (*.rpt)|*.rpt|");
+        request.title = QStringLiteral("Seleccione el archivo RPT...");
+        request.owner = this;
+        const FileDialogResult record = commonDialogs().openFile(request);
+        if (record.cancelled)
+            return;
+        const std::string path = record.fileName.toStdString();
+        const FilePtr group = RptReader::readRpt(*this, path, false);
+        storeFolderOf("OpenPath", path);
+        // A record that could not be read has nothing to write.
+        if (!group) {
+            showError(ExportFailed);
+            return;
+        }
+
+        FileDialogRequest target;
+        target.initDir = storedFolder("ExportPath");
+        target.filter = QStringLiteral("Archivo de texto (*.txt)|*.txt|"
+                                       "Archivo de texto (Separador decimal ',') (*.txt)|*.txt");
+        target.title = StringTable::text(195);
+        target.fileName = QString::fromStdString(replaceNoCase(General::getFileName(path), ".rpt", ".txt"));
+        target.owner = this;
+        const FileDialogResult answer = commonDialogs().saveFile(target);
+        if (answer.cancelled)
+            return;
+        const std::string name = answer.fileName.toStdString();
+        storeFolderOf("ExportPath", name);
+        if (answer.filterIndex != 1 && answer.filterIndex != 2)
+            return;
+        if (!writers->exportTxt(group->gphList(), name, -1, "\t", answer.filterIndex == 1 ? "." : ","))
+            showError(ExportFailed);
+        else
+            General::openWithShell(name, "");
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
+std::vector<std::string> FrmMap::exportFileListOf(const QStringList& chosen)
+{
+    std::vector<std::string> list;
+    if (chosen.isEmpty())
+        return list;
+    list.push_back(General::addBackslash(General::getFolder(chosen.front().toStdString())));
+    for (const QString& path : chosen) {
+        const std::string name = trimBlanks(General::getFileName(path.toStdString()));
+        if (name.empty())
+            break;
+        list.push_back(name);
+    }
+    return list;
+}
+
+void FrmMap::mnuFileExportSel_Click()
+{
+    ExportServices* batch = exportServices();
+    if (!batch)
+        return;
+    try {
+        FileDialogRequest request;
+        request.initDir = lastFileFolder(fileFolder);
+        request.filter = StringTable::text(188) + QStringLiteral(" (*.skv)|*.skv");
+        request.title = StringTable::text(189);
+        request.owner = this;
+        const FileDialogResult answer = commonDialogs().openFiles(request);
+        if (answer.cancelled)
+            return;
+        g_exportFileList = exportFileListOf(answer.fileNames);
+        batch->exportFiles(g_exportFileList, DrawingSettings::g_drawAll, this);
+    } catch (...) {
+    }
+}
+
+void FrmMap::mnuFilePrintconf_Click()
+{
+    try {
+        if (!printer)
+            printer = std::make_shared<QPrinter>();
+        commonDialogs().printerSetup(*printer, this);
+    } catch (...) {
+    }
+}
+
+void FrmMap::mnuFilePrint_Click()
+{
+    ExportServices* page = exportServices();
+    if (!page)
+        return;
+    try {
+        if (!printer)
+            printer = std::make_shared<QPrinter>();
+        if (commonDialogs().print(*printer, this).cancelled)
+            return;
+        QPainter destino;
+        if (!destino.begin(printer.get()))
+            return;
+        page->doThePrint(destino);
+        destino.end();
+    } catch (...) {
+    }
+}
+
+void FrmMap::mnuFilePrev_Click()
+{
+    ExportServices* page = exportServices();
+    if (!page)
+        return;
+    setStatusPanel(3, StringTable::text(190));
+    try {
+        page->preview(this);
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+    setStatusPanel(3, QString());
+}
+
+void FrmMap::mnuFilePrescript_Click()
+{
+    try {
+        if (currentPresc) {
+            const FilePtr closing = currentPresc;
+            removeFile(closing);
+            currentPresc = nullptr;
+            refreshPrescriptionButtons();
+            return;
+        }
+        PrescriptionServices* prescriptions = prescriptionServices();
+        if (!prescriptions)
+            return;
+        if (FilePtr presc = prescriptions->createPrescription(this)) {
+            currentPresc = presc;
+            if (auto channels = std::dynamic_pointer_cast<MultiChannel>(presc))
+                channels->setCurrentChannel(selectedChannel());
+            addFile(presc, true, false);
+            loadFileList(true);
+            ZoomUno();
+            active(true, true);
+        }
+        refreshPrescriptionButtons();
+        showColorScaleLegend();
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
+void FrmMap::mnuFileSavePrescript_Click()
+{
+    PrescriptionServices* prescriptions = prescriptionServices();
+    if (!currentPresc || !prescriptions)
+        return;
+    try {
+        const FilePtr presc = currentPresc;
+        FileDialogRequest request;
+        request.initDir = storedFolder("SavePath");
+        request.filter = QStringLiteral("Archivo de Prescripción PRE|*.pre");
+        request.fileName = QString::fromStdString(
+            replaceNoCase(General::getFileName(prescriptions->channelFileName(presc, 0)), ".shp", ".pre"));
+        request.title = QStringLiteral("Guardar como...");
+        request.overwritePrompt = true;
+        request.owner = this;
+        const FileDialogResult answer = commonDialogs().saveFile(request);
+        if (answer.cancelled)
+            return;
+        const std::string name = answer.fileName.toStdString();
+        storeFolderOf("SavePath", name);
+
+        frmInput::instance().showInput(StringTable::text(192), this, QLatin1String(ProductName), QStringLiteral("20"),
+                                       true, false);
+        inputResult = frmInput::instance().inputResult.toStdString();
+        if (inputResult.empty())
+            return;
+        const std::int16_t width = Vb::CInt(Vb::Val(inputResult));
+        active(false, true);
+        // The commands come back also when the generator fails.
+        struct Enable {
+            FrmMap* window;
+            ~Enable() { ignoringErrors([this] { window->active(true, true); }); }
+        } enable{this};
+        prescriptions->generatePRE(presc, name, width);
+    } catch (...) {
+    }
+}
+
+void FrmMap::mnuFileExit_Click()
+{
+    close();
+}
+
+void FrmMap::mnuEditCopy_Click()
+{
+    try {
+        DrawMap();
+        clipboard().clear();
+        clipboard().setImage(picture_.image());
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+}
+
+void FrmMap::mnuHelpAbout_Click()
+{
+    frmAbout::showAbout(this);
+}
+
+// The language items: their menu is never shown.
+void FrmMap::mnuHelpLangEsp_Click()
+{
+    std::int32_t number = StringTable::Spanish;
+    setLanguage(number);
+}
+
+void FrmMap::mnuHelpLangPort_Click()
+{
+    std::int32_t number = StringTable::Portuguese;
+    setLanguage(number);
+}
+
+void FrmMap::mnuHelpLangIng_Click()
+{
+    std::int32_t number = StringTable::English;
+    setLanguage(number);
+}

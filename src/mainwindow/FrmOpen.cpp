@@ -1,0 +1,589 @@
+#include "FrmOpen.h"
+
+#include "FrmMap.h"
+#include "MapImageList.h"
+#include "model/General.h"
+#include "platform/CommonDialogs.h"
+#include "platform/ModalForms.h"
+#include "platform/Settings.h"
+#include "platform/StringTable.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+QPointer<frmOpen> g_instance;
+
+constexpr int TwipsPerPixel = 15;
+
+constexpr int px(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+
+// What the window frame adds to the inner area, twips: the layout rules
+// measure the dialog from outside its frame.
+constexpr int FrameWidthTwips = 120;
+constexpr int FrameHeightTwips = 420;
+
+// Designed geometry, twips inside the dialog.
+constexpr int ListsLeft = 120;
+constexpr int DriveTop = 120;
+constexpr int DriveHeight = 315;
+constexpr int DirTop = 480;
+constexpr int DirWidth = 3000;
+constexpr int FileListTop = 120;
+constexpr int ButtonHeight = 375;
+constexpr int ButtonWidth = 1095;
+constexpr int BrowseLeft = 120;
+constexpr int BrowseWidth = 1215;
+constexpr int ViewLeft = 1440;
+constexpr int ViewWidth = 495;
+constexpr int PreviewLeft = 2040;
+constexpr int PreviewWidth = 2175;
+constexpr int ProgressLeft = 4320;
+constexpr int DesignedWidth = 9900;
+constexpr int DesignedHeight = 6300;
+
+std::string lowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// Old settings may hold folders written with "\".
+QString fileSystemPath(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+bool isExistingFile(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    return !path.empty() && info.exists() && !info.isDir();
+}
+
+template <class F>
+void ignoringErrors(F step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
+}
+
+} // namespace
+
+frmOpen& frmOpen::instance()
+{
+    if (!g_instance)
+        g_instance = new frmOpen;
+    return *g_instance;
+}
+
+bool frmOpen::isLoaded()
+{
+    return !g_instance.isNull();
+}
+
+void frmOpen::unload()
+{
+    delete g_instance.data();
+}
+
+frmOpen::frmOpen()
+{
+    setObjectName(QStringLiteral("frmOpen"));
+    setSizeGripEnabled(true);
+
+    Drive1 = new QComboBox(this);
+    Dir1 = new QTreeView(this);
+    folders_ = new QFileSystemModel(this);
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders_->setRootPath(QDir::rootPath());
+    Dir1->setModel(folders_);
+    for (int c = 1; c < folders_->columnCount(); ++c)
+        Dir1->hideColumn(c);
+    Dir1->setHeaderHidden(true);
+
+    fileList = new QTreeWidget(this);
+    fileList->setColumnCount(4);
+    fileList->setRootIsDecorated(false);
+    fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fileList->setIconSize(QSize(16, 16));
+    fileList->setColumnWidth(0, px(DateColumnTwips));
+    fileList->setColumnWidth(1, px(TimeColumnTwips));
+    fileList->setColumnWidth(2, px(ClientColumnTwips));
+    fileList->installEventFilter(this);
+
+    comboPrev = new QComboBox(this);
+    cmdOpen = new QPushButton(this);
+    cmdAdd = new QPushButton(this);
+    CmdCancel = new QPushButton(this);
+    cmdOpenFile = new QPushButton(this);
+    cmdView = new QPushButton(QStringLiteral(">>"), this);
+    progress = new QProgressBar(this);
+    progress->setTextVisible(false);
+    progress->hide();
+    cmdOpen->setEnabled(false);
+    cmdAdd->setEnabled(false);
+    cmdOpen->setDefault(true);
+
+    place(Drive1, ListsLeft, DriveTop, DirWidth, DriveHeight);
+    place(Dir1, ListsLeft, DirTop, DirWidth, 4000);
+    place(cmdOpenFile, BrowseLeft, 0, BrowseWidth, ButtonHeight);
+    place(cmdView, ViewLeft, 0, ViewWidth, ButtonHeight);
+    place(comboPrev, PreviewLeft, 0, PreviewWidth, ButtonHeight);
+    place(progress, ProgressLeft, 0, 1000, ButtonHeight);
+    for (QPushButton* b : {cmdOpen, cmdAdd, CmdCancel})
+        place(b, 0, 0, ButtonWidth, ButtonHeight);
+    resize(px(DesignedWidth - FrameWidthTwips), px(DesignedHeight - FrameHeightTwips));
+
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady())
+            roots << volume.rootPath();
+    if (!roots.contains(QDir::rootPath()))
+        roots << QDir::rootPath();
+    roots.removeDuplicates();
+    roots.sort();
+    Drive1->addItems(roots);
+
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!current.isValid())
+            return;
+        dirPath_ = folders_->filePath(current);
+        Dir1_Change();
+    });
+    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
+    connect(comboPrev, &QComboBox::activated, this, [this] { comboPrev_Click(); });
+    // The release that ends a double click comes after the dialog was hidden
+    // by the open it ran; a hidden dialog previews nothing more.
+    connect(fileList, &QTreeWidget::clicked, this, [this] {
+        if (isVisible())
+            fileList_Click();
+    });
+    connect(fileList, &QTreeWidget::doubleClicked, this, [this] {
+        if (isVisible())
+            fileList_DblClick();
+    });
+    connect(cmdOpen, &QPushButton::clicked, this, &frmOpen::cmdOpen_Click);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmOpen::cmdAdd_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &frmOpen::CmdCancel_Click);
+    connect(cmdOpenFile, &QPushButton::clicked, this, &frmOpen::cmdOpenFile_Click);
+    connect(cmdView, &QPushButton::clicked, this, &frmOpen::cmdView_Click);
+
+    Form_Load();
+}
+
+frmOpen::~frmOpen() = default;
+
+void frmOpen::Form_Load()
+{
+    setCaptions();
+    setDirPath(QDir::currentPath());
+    Form_Resize();
+}
+
+void frmOpen::showOpen(QWidget* owner)
+{
+    progress->hide();
+    compactView_ = false;
+    ignoringErrors([] { frmMap().plotPreview(true, true); });
+    ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
+    setCaptions();
+    if (parentWidget() != owner)
+        setParent(owner, windowFlags() | Qt::Dialog);
+    modalForms().runModal(*this);
+}
+
+void frmOpen::setCaptions()
+{
+    setWindowTitle(StringTable::text(103) + QStringLiteral("..."));
+    cmdOpen->setText(StringTable::text(103));
+    CmdCancel->setText(StringTable::text(207));
+    cmdOpenFile->setText(StringTable::text(239) + QStringLiteral("..."));
+    comboPrev->clear();
+    comboPrev->addItem(StringTable::text(112));
+    comboPrev->addItem(StringTable::text(108));
+    if (canAdd)
+        comboPrev->addItem(StringTable::text(113));
+    comboPrev->setCurrentIndex(0);
+    comboPrev_Click();
+    fileList->setHeaderLabels(
+        {StringTable::text(240), StringTable::text(241), QStringLiteral("Cliente-Lote"), StringTable::text(242)});
+}
+
+void frmOpen::setDirPath(const QString& folder)
+{
+    const QFileInfo info(fileSystemPath(folder));
+    if (folder.isEmpty() || !info.isDir())
+        return;
+    dirPath_ = QDir::cleanPath(info.absoluteFilePath());
+    const QModelIndex index = folders_->index(dirPath_);
+    if (index.isValid()) {
+        const QSignalBlocker quiet(Dir1->selectionModel());
+        Dir1->setCurrentIndex(index);
+        Dir1->scrollTo(index);
+    }
+    Dir1_Change();
+}
+
+QString frmOpen::drivePath() const
+{
+    return Drive1->currentText();
+}
+
+void frmOpen::showDriveOf(const QString& folder)
+{
+    const QString root = QStorageInfo(folder).rootPath();
+    if (root.isEmpty())
+        return;
+    int at = Drive1->findText(root);
+    const QSignalBlocker quiet(Drive1);
+    if (at < 0) {
+        Drive1->addItem(root);
+        at = Drive1->count() - 1;
+    }
+    Drive1->setCurrentIndex(at);
+}
+
+void frmOpen::Dir1_Change()
+{
+    ignoringErrors([this] { listFolder(dirPath_.toStdString()); });
+    const QString root = QStorageInfo(dirPath_).rootPath();
+    if (!root.isEmpty())
+        driveFolders_[root] = dirPath_;
+    showDriveOf(dirPath_);
+}
+
+void frmOpen::Drive1_Change()
+{
+    const QString root = Drive1->currentText();
+    const QString folder = driveFolders_.value(root, root);
+    const QFileInfo info(folder);
+    // A volume that cannot be read leaves the folder list where it was.
+    if (!info.isDir() || !info.isReadable()) {
+        showDriveOf(dirPath_);
+        return;
+    }
+    setDirPath(folder);
+}
+
+void frmOpen::listFolder(const std::string& folder)
+{
+    std::string f = folder;
+    if (f.empty() || (f.back() != '\\' && f.back() != '/'))
+        f += '/';
+    fileList->clear();
+    // By name, as the consoles' users knew the listing.
+    const QStringList names =
+        QDir(fileSystemPath(QString::fromStdString(f))).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        addFile(f + name.toStdString());
+        QCoreApplication::processEvents();
+    }
+}
+
+void frmOpen::addFile(const std::string& path)
+{
+    const std::string name = General::getFileName(path);
+    const std::string extension = lowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
+    const QString shown = QString::fromStdString(name);
+    QTreeWidgetItem* row = nullptr;
+    if (extension == ".pre") {
+        row = new QTreeWidgetItem({shown, QString(), QStringLiteral("Archivo Prescripcion"), shown});
+        row->setIcon(0, MapImageList::icon(QStringLiteral("lotfile")));
+    } else if (extension == ".rpt") {
+        // Nothing is read from the record for the listing: its date, start
+        // time and client stay blank.
+        row = new QTreeWidgetItem({QString(), QString(), QString(), shown});
+        row->setIcon(0, MapImageList::icon(QStringLiteral("rptfile")));
+    }
+    if (row)
+        fileList->addTopLevelItem(row);
+}
+
+std::string frmOpen::rowPath(const QTreeWidgetItem* row) const
+{
+    if (!row)
+        return {};
+    return General::addBackslash(dirPath_.toStdString()) + row->text(3).toStdString();
+}
+
+void frmOpen::comboPrev_Click()
+{
+    const int item = comboPrev->currentIndex();
+    previewOn_ = item == 1 || item == 2;
+    previewAdding_ = item == 2;
+}
+
+void frmOpen::fileList_Click()
+{
+    try {
+        const auto n = fileList->selectedItems().size();
+        if (n >= 2) {
+            comboPrev->setEnabled(false);
+            cmdOpen->setEnabled(true);
+            cmdAdd->setEnabled(canAdd);
+            return;
+        }
+        comboPrev->setEnabled(true);
+        const std::string path = rowPath(fileList->currentItem());
+        if (!isExistingFile(path)) {
+            FileName.clear();
+            cmdOpen->setEnabled(false);
+            return;
+        }
+        FileName = path;
+        cmdOpen->setEnabled(true);
+        cmdAdd->setEnabled(canAdd);
+        if (previewOn_) {
+            FrmMap& w = frmMap();
+            if (previewAdding_) {
+                w.plotPreview(false, true);
+                ignoringErrors([&] { w.loadFile(path, false, false, true); });
+            } else {
+                ignoringErrors([&] { w.loadFile(path, false, true, true); });
+            }
+        }
+        frmMap().fileFolder = dirPath_.toStdString();
+    } catch (...) {
+    }
+}
+
+void frmOpen::fileList_KeyUp()
+{
+    fileList_Click();
+}
+
+void frmOpen::fileList_DblClick()
+{
+    try {
+        const std::string path = rowPath(fileList->currentItem());
+        if (!isExistingFile(path))
+            return;
+        FileName = path;
+        cmdOpen->setEnabled(true);
+        cmdOpen_Click();
+    } catch (...) {
+    }
+}
+
+void frmOpen::cmdOpen_Click()
+{
+    initDir = General::addBackslash(dirPath_.toStdString());
+    saveSetting(QStringLiteral("OpenPath"), QString::fromStdString(initDir));
+    if (fileList->selectedItems().size() > 1) {
+        frmMap().doingPreview = false;
+        openSelected(true);
+        FileName.clear();
+    }
+    hideDialog(QDialog::Accepted);
+}
+
+void frmOpen::cmdAdd_Click()
+{
+    openSelected(false);
+    fileList->setFocus();
+    CmdCancel->setText(StringTable::text(206));
+}
+
+void frmOpen::openSelected(bool doReset)
+{
+    FrmMap& w = frmMap();
+    if (doReset)
+        w.reset();
+    else
+        w.plotPreview(false, false);
+
+    // The rows are taken before anything loads: the loading yields, and the
+    // list must not change under it.
+    std::vector<std::string> paths;
+    for (int i = 0; i < fileList->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = fileList->topLevelItem(i); row->isSelected())
+            paths.push_back(rowPath(row));
+
+    progress->setMaximum(int(paths.size()));
+    progress->setValue(0);
+    setBusy(true);
+    struct Idle {
+        frmOpen* form;
+        ~Idle() { form->setBusy(false); }
+    } idle{this};
+    for (const std::string& path : paths) {
+        // A file gone since the listing is passed over and the rest still load.
+        ignoringErrors([&] { w.loadFile(path, false, false, false); });
+        progress->setValue(progress->value() + 1);
+        QCoreApplication::processEvents();
+    }
+    FileName.clear();
+    // What is open now is the set a cancel puts back, fitted in the view.
+    w.plotPreview(true, true);
+    w.plotPreview(false, true);
+}
+
+void frmOpen::CmdCancel_Click()
+{
+    FileName.clear();
+    hideDialog(QDialog::Rejected);
+    frmMap().plotPreview(false, true);
+}
+
+void frmOpen::reject()
+{
+    CmdCancel_Click();
+}
+
+void frmOpen::cmdOpenFile_Click()
+{
+    hideDialog(QDialog::Rejected);
+    FileDialogRequest request;
+    request.initDir = fileSystemPath(QString::fromStdString(initDir));
+    request.filter = StringTable::text(198) + QStringLiteral(" (rpt, pre, txt)|*.rpt;*.txt;*.pre|") +
+                     StringTable::text(196) + QStringLiteral(" (*.txt)|*.txt|") +
+                     QStringLiteral("Archivo RPT (*.rpt)|*.rpt|") + StringTable::text(198) +
+                     QStringLiteral(" (*.*)|*.*");
+    request.owner = parentWidget();
+    const FileDialogResult answer = commonDialogs().openFile(request);
+    if (answer.cancelled) {
+        // With nothing to load, the files set aside come back as on a cancel,
+        // instead of leaving the window empty.
+        if (FileName.empty())
+            frmMap().plotPreview(false, true);
+        return;
+    }
+    FileName = answer.fileName.toStdString();
+    initDir = General::getFolder(FileName);
+    saveSetting(QStringLiteral("OpenPath"), QString::fromStdString(initDir));
+}
+
+void frmOpen::cmdView_Click()
+{
+    compactView_ = !compactView_;
+    auto setOuterTwips = [this](float width, float height, float top, float left) {
+        resize(int(width - FrameWidthTwips) / TwipsPerPixel, int(height - FrameHeightTwips) / TwipsPerPixel);
+        move(int(left) / TwipsPerPixel, int(top) / TwipsPerPixel);
+    };
+    if (compactView_) {
+        savedGeometry_ = {float(widthTwips()), float(heightTwips()), float(frameGeometry().top() * TwipsPerPixel),
+                          float(frameGeometry().left() * TwipsPerPixel)};
+        FrmMap& w = frmMap();
+        const int height = w.Toolbar1->height() + w.frameData->height() + w.frameData->y() + 30;
+        setOuterTwips(float(widthTwips() - DirWidth), float(height * TwipsPerPixel),
+                      float(w.frameGeometry().top() * TwipsPerPixel),
+                      float((w.frameData->x() + w.frameGeometry().left()) * TwipsPerPixel));
+        cmdView->setText(QStringLiteral("<<"));
+    } else {
+        setOuterTwips(savedGeometry_[0], savedGeometry_[1], savedGeometry_[2], savedGeometry_[3]);
+        cmdView->setText(QStringLiteral(">>"));
+    }
+    Form_Resize();
+    fileList->setFocus();
+}
+
+void frmOpen::setBusy(bool busy)
+{
+    progress->setVisible(busy);
+    fileList->setEnabled(!busy);
+    Dir1->setEnabled(!busy);
+    Drive1->setEnabled(!busy);
+}
+
+int frmOpen::widthTwips() const
+{
+    return width() * TwipsPerPixel + FrameWidthTwips;
+}
+
+int frmOpen::heightTwips() const
+{
+    return height() * TwipsPerPixel + FrameHeightTwips;
+}
+
+void frmOpen::setWidthTwips(int twips)
+{
+    resize((twips - FrameWidthTwips) / TwipsPerPixel, height());
+}
+
+void frmOpen::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmOpen::Form_Resize()
+{
+    if (isMinimized() || resizing_)
+        return;
+    resizing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{resizing_};
+
+    if (widthTwips() < MinWidthTwips)
+        setWidthTwips(MinWidthTwips);
+    const int w = widthTwips();
+    const int h = heightTwips();
+
+    int listLeft = ListsLeft;
+    if (compactView_) {
+        Dir1->hide();
+        Drive1->hide();
+    } else {
+        listLeft = ListsLeft + DirWidth + 100;
+        Dir1->show();
+        Drive1->show();
+    }
+    place(Dir1, ListsLeft, DirTop, DirWidth, h - DirTop - ButtonHeight - 510);
+    const int listWidth = w - listLeft - 200;
+    place(fileList, listLeft, FileListTop, listWidth, h - FileListTop - ButtonHeight - 600);
+    fileList->setColumnWidth(3, std::max(0, px(listWidth - DateColumnTwips - TimeColumnTwips - ClientColumnTwips - 350)));
+
+    const int top = h - ButtonHeight - 520;
+    const int cancelLeft = w - ButtonWidth - 200;
+    const int addLeft = cancelLeft - ButtonWidth - 100;
+    place(CmdCancel, cancelLeft, top, ButtonWidth, ButtonHeight);
+    place(cmdAdd, addLeft, top, ButtonWidth, ButtonHeight);
+    place(cmdOpen, addLeft - ButtonWidth - 100, top, ButtonWidth, ButtonHeight);
+    place(cmdOpenFile, BrowseLeft, top, BrowseWidth, ButtonHeight);
+    place(cmdView, ViewLeft, top, ViewWidth, ButtonHeight);
+    place(comboPrev, PreviewLeft, top, PreviewWidth, ButtonHeight);
+    place(progress, ProgressLeft, top, w - ProgressLeft - 200, ButtonHeight);
+}
+
+bool frmOpen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fileList && event->type() == QEvent::KeyRelease)
+        fileList_KeyUp();
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmOpen::hideDialog(int result)
+{
+    QDialog::done(result);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// The work-order open dialog of aerial-tracker files (frmOpenOxa), which the
+// editors library provides. That library builds on the main window, so it
+// installs the dialog here when the program starts; while none is installed
+// the work-order command does nothing.
+
+#include <string>
+
+class QWidget;
+
+class WorkOrderForms {
+public:
+    virtual ~WorkOrderForms() = default;
+
+    // Loads the dialog with its start folder initDir and whether adding to the
+    // open files is offered, shows it modal over owner and unloads it once it
+    // closes. The dialog previews and opens the chosen files itself through the
+    // main window and keeps the setting "OpenOxaPath" up to date.
+    virtual void showOpen(const std::string& initDir, bool canAdd, QWidget* owner) = 0;
+};
+
+// The dialog installed; nullptr while none is.
+WorkOrderForms* workOrderForms();
+// Installs the dialog (nullptr removes it). The caller keeps ownership.
+void setWorkOrderForms(WorkOrderForms* forms);

@@ -1,0 +1,592 @@
+#include "FakeClipboard.h"
+#include "FakeShellOpen.h"
+#include "FrmMapFixture.h"
+#include "QtPrinting.h"
+#include "ScriptedCommonDialogs.h"
+#include "ScriptedModalForms.h"
+
+#include "mainwindow/ExportServices.h"
+#include "mainwindow/FrmInput.h"
+#include "mainwindow/FrmOpen.h"
+#include "mainwindow/PrescriptionServices.h"
+#include "mainwindow/WorkOrderForms.h"
+#include "model/DrawingSettings.h"
+#include "model/FileGphGroup.h"
+#include "model/GphLote.h"
+#include "model/MultiChannel.h"
+#include "platform/MapPicture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sample(const char* name)
+{
+    return std::string(FIELDORA_SOURCE_DIR) + "/samples/" + name;
+}
+
+std::string contentOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The writers and the print page, recording what they were asked.
+class RecordingExport : public ExportServices {
+public:
+    RecordingExport() { setExportServices(this); }
+    ~RecordingExport() override { setExportServices(nullptr); }
+
+    struct Call {
+        std::string what;
+        std::size_t objects;
+        std::string name;
+        std::string decSep;
+    };
+
+    bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName) override
+    {
+        calls.push_back({"polygons", objects.size(), baseName, ""});
+        return answer;
+    }
+    bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName) override
+    {
+        calls.push_back({"points", objects.size(), baseName, ""});
+        return answer;
+    }
+    bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName) override
+    {
+        calls.push_back({"kml", objects.size(), fileName, ""});
+        return answer;
+    }
+    bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
+                   const std::string& sep, const std::string& decSep) override
+    {
+        EXPECT_EQ(nameLen, -1);
+        EXPECT_EQ(sep, "\t");
+        calls.push_back({"txt", objects.size(), fileName, decSep});
+        return answer;
+    }
+    void exportFiles(const std::vector<std::string>& fileList, bool expAll, QWidget*) override
+    {
+        batches.push_back(fileList);
+        batchAll = expAll;
+    }
+    void preview(QWidget*) override { statusDuringPreview = FrmMap::instance().statusPanel(3); }
+    void doThePrint(QPainter&) override { ++prints; }
+
+    bool answer = true;
+    std::vector<Call> calls;
+    std::vector<std::vector<std::string>> batches;
+    bool batchAll = false;
+    QString statusDuringPreview;
+    int prints = 0;
+};
+
+// A prescription of one boundary-shaped layer, on as many channels as asked.
+class FakePrescription : public FileGphGroup, public MultiChannel {
+public:
+    FakePrescription()
+    {
+        auto layer = std::make_shared<GphLote>();
+        layer->addPoint(-60.0, -33.0);
+        layer->addPoint(-60.01, -33.0);
+        layer->addPoint(-60.01, -33.01);
+        addGph(layer);
+        FileName = "Prescripción";
+        filePath = "Prescripción";
+        iconName = "dosis";
+    }
+    void setCurrentChannel(int ch) override { currentChannel = ch; }
+    int channelsCnt() override { return 2; }
+    int currentChannel = -1;
+};
+
+class RecordingPrescriptions : public PrescriptionServices {
+public:
+    RecordingPrescriptions() { setPrescriptionServices(this); }
+    ~RecordingPrescriptions() override { setPrescriptionServices(nullptr); }
+
+    FilePtr createPrescription(QWidget*) override
+    {
+        ++dialogsShown;
+        return cancel ? nullptr : made;
+    }
+    std::string channelFileName(const FilePtr&, int channel) override
+    {
+        EXPECT_EQ(channel, 0);
+        return shapeFile;
+    }
+    bool generatePRE(const FilePtr& presc, const std::string& fileName, std::int16_t anchoLabor) override
+    {
+        EXPECT_EQ(presc, made);
+        EXPECT_FALSE(FrmMap::instance().mnuFilePrint->isEnabled()); // commands off while it writes
+        written.push_back({fileName, anchoLabor});
+        return true;
+    }
+
+    bool cancel = false;
+    int dialogsShown = 0;
+    std::shared_ptr<FakePrescription> made = std::make_shared<FakePrescription>();
+    std::string shapeFile = "/fields/lot7.SHP";
+    std::vector<std::pair<std::string, int>> written;
+};
+
+void answerPrompt(ScriptedModalForms& forms, const QString& answer)
+{
+    forms.expectDialog<frmInput>([answer](frmInput& prompt) {
+        EXPECT_EQ(prompt.lblTitle->text(), QStringLiteral("Ingrese la nueva trocha (mts)"));
+        EXPECT_EQ(prompt.txt->text(), QStringLiteral("20"));
+        EXPECT_EQ(prompt.windowTitle(), QStringLiteral("Fieldora"));
+        if (answer.isNull()) {
+            prompt.cmdCancel->click();
+            return;
+        }
+        prompt.txt->setText(answer);
+        prompt.cmdAccept->click();
+    });
+}
+
+} // namespace
+
+class FrmMapFileCommands : public FrmMapFixture {
+protected:
+    void TearDown() override
+    {
+        frmInput::unload();
+        FrmMapFixture::TearDown();
+    }
+
+    fs::path folder = TestEnvironment::makeTempFolder("commands");
+    ScriptedModalForms forms;
+    ScriptedCommonDialogs dialogs;
+    FakeClipboard board;
+    FakeShellOpen shell;
+};
+
+TEST_F(FrmMapFileCommands, OpenAndTheToolbarOpenButtonRunTheOpenDialog)
+{
+    FrmMap& w = loadedWindow();
+    settings.setValue(QStringLiteral("OpenPath"), QString::fromStdString(folder.string()));
+    fs::copy_file(sample("seeding.rpt"), folder / "job.rpt");
+    forms.expectDialog<frmOpen>([&](frmOpen& dialog) {
+        EXPECT_FALSE(dialog.canAdd);
+        dialog.fileList->setCurrentItem(dialog.fileList->topLevelItem(0));
+        dialog.fileList_Click();
+        dialog.cmdOpen_Click();
+    });
+    w.Toolbar1_ButtonClick(w.button(QStringLiteral("open")));
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_EQ(fileFormats::g_files[0]->path(), (folder / "job.rpt").string());
+    EXPECT_FALSE(frmOpen::isLoaded());
+
+    forms.expectDialog<frmOpen>([&](frmOpen& dialog) {
+        EXPECT_TRUE(dialog.canAdd);
+        dialog.CmdCancel_Click();
+    });
+    w.mnuFileOpen_Click();
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+}
+
+TEST_F(FrmMapFileCommands, SaveAsCopiesTheSummaryFileUnderTheChosenName)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const fs::path summary = folder / "Wrk03.txt";
+    TestEnvironment::writeFile(summary, "\"Area:\",\"12\",\"ha\"\r\n");
+    const fs::path target = folder / "out";
+    fs::create_directories(target);
+    TestEnvironment::writeFile(target / "Wrk09.txt", "old");
+    w.fileFolder = folder.string();
+
+    struct Case {
+        const char* chosen;     // "" cancels
+        const char* summary;    // the entry's summary file, "" none
+        const char* written;    // the file expected to hold the summary, "" none
+    };
+    const Case cases[] = {
+        {"Log07.skv", "Wrk03.txt", "Wrk07.txt"},
+        {"LOG09.skv", "Wrk03.txt", "Wrk09.txt"}, // an existing copy is replaced
+        {"Log11.skv", "", ""},
+        {"", "Wrk03.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        w.workFilePath = *c.summary ? (folder / c.summary).string() : "";
+        if (*c.chosen)
+            dialogs.expectSaveFile(QString::fromStdString((target / c.chosen).string()));
+        else
+            dialogs.expectCancel(ScriptedCommonDialogs::Kind::SaveFile);
+        w.mnuFileSaveas_Click();
+        const FileDialogRequest& request = dialogs.calls.back().file;
+        EXPECT_EQ(request.title, QStringLiteral("Guardar como..."));
+        EXPECT_EQ(request.filter, QStringLiteral("Archivos de Skyvane (*.skv)|*.skv"));
+        EXPECT_EQ(request.initDir.toStdString(), folder.string());
+        EXPECT_FALSE(request.overwritePrompt);
+        if (*c.written) {
+            EXPECT_EQ(contentOf(target / c.written), contentOf(summary));
+        }
+    }
+    EXPECT_EQ(contentOf(target / "Wrk09.txt"), contentOf(summary));
+    EXPECT_FALSE(fs::exists(target / "Wrk11.txt"));
+    // Nothing but the two summaries and the tracker names chosen ever landed there.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Wrk07.txt", "Wrk09.txt"}));
+
+    // A folder that is gone is reported, and the program folder is offered
+    // instead of the gone preview folder.
+    w.fileFolder = (folder / "gone").string();
+    w.workFilePath = summary.string();
+    dialogs.expectSaveFile(QString::fromStdString((folder / "missing" / "Log01.skv").string()));
+    messages.expect(MessageAnswer::Ok);
+    w.mnuFileSaveas_Click();
+    EXPECT_EQ(dialogs.calls.back().file.initDir.toStdString(), programFolder.string());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find((folder / "missing" / "Wrk01.txt").string()), std::string::npos);
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(FrmMapFileCommands, CopyImageBurnsTheScaleBarInAndPutsThePictureOnTheClipboard)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    const QColor fore = MapPicture::toQColor(DrawingSettings::colorValue(DrawingSettings::mapForecolor));
+    ASSERT_NE(w.picture().image().pixelColor(40, 32), fore);
+
+    w.mnuEditCopy_Click();
+    EXPECT_EQ(board.clears, 1);
+    EXPECT_EQ(board.imagesSet, 1);
+    ASSERT_EQ(board.heldImage.size(), w.picture().image().size());
+    EXPECT_EQ(board.heldImage.pixelColor(40, 32), fore);
+    EXPECT_EQ(board.heldImage, w.picture().image());
+
+    w.Toolbar1_ButtonClick(w.button(QStringLiteral("copy")));
+    EXPECT_EQ(board.imagesSet, 2);
+}
+
+TEST_F(FrmMapFileCommands, ExportAsBitmapWritesThePictureWithoutTheScaleBar)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const fs::path bmp = folder / "map.bmp";
+    dialogs.expectSaveFile(QString::fromStdString("  " + bmp.string() + " "), 3);
+    w.mnuFileExport_Click();
+
+    const FileDialogRequest& request = dialogs.calls.back().file;
+    EXPECT_EQ(request.title, QStringLiteral("Exportar a..."));
+    EXPECT_EQ(request.initDir.toStdString(), programFolder.string() + "/");
+    EXPECT_FALSE(request.overwritePrompt);
+    const QList<FileFilter> filters = parseFileFilter(request.filter);
+    ASSERT_EQ(filters.size(), 6);
+    EXPECT_EQ(filters[2].label, QStringLiteral("Mapa de Bits (*.bmp)"));
+    EXPECT_EQ(filters[0].patterns, QStringList{"*.shp"});
+
+    QImage written(QString::fromStdString(bmp.string()), "BMP");
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), w.picture().image().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(stored("ExportPath"), QString::fromStdString(folder.string() + "/"));
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
+TEST_F(FrmMapFileCommands, ABitmapThatCannotBeWrittenIsReportedAndTheOldFileKept)
+{
+    FrmMap& w = loadedWindow();
+    const fs::path old = folder / "old.bmp";
+    TestEnvironment::writeFile(old, "the old picture");
+    struct Case {
+        fs::path target;
+        bool emptyPicture;
+    };
+    const Case cases[] = {{folder / "no such folder" / "map.bmp", false}, {old, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        if (c.emptyPicture)
+            w.picture().resize(0, 0);
+        dialogs.expectSaveFile(QString::fromStdString(c.target.string()), 3);
+        messages.expect(MessageAnswer::Ok);
+        w.mnuFileExport_Click();
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_NE(messages.shown.back().text.find(c.target.string()), std::string::npos);
+        EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+    }
+    EXPECT_FALSE(fs::exists(folder / "no such folder"));
+    EXPECT_EQ(contentOf(old), "the old picture");
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "old.bmp");
+}
+
+TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    w.loadFile(sample("spraying.rpt"), true, false, true);
+    const std::size_t graphics = w.getGphList().size();
+    ASSERT_EQ(graphics, fileFormats::g_files[0]->gphList().size() + fileFormats::g_files[1]->gphList().size());
+
+    // No writers yet: the writer filters do nothing at all.
+    dialogs.expectSaveFile(QString::fromStdString((folder / "fields.shp").string()), 1);
+    w.mnuFileExport_Click();
+    EXPECT_FALSE(fs::exists(folder / "fields.shp"));
+
+    RecordingExport writers;
+    struct Case {
+        const char* name;
+        int filter;
+        bool succeeds;
+        MessageAnswer openKml; // Cancel: no question expected
+        const char* what;
+        const char* passed;
+        const char* decSep;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"fields.shp", 1, true, MessageAnswer::Cancel, "polygons", "fields", "", false},
+        {"fields.xyz1", 1, true, MessageAnswer::Cancel, "polygons", "fields.", "", false},
+        {"dots.shp", 2, true, MessageAnswer::Cancel, "points", "dots", "", false},
+        {"job.kml", 4, true, MessageAnswer::Yes, "kml", "job.kml", "", true},
+        {"job.kml", 4, true, MessageAnswer::No, "kml", "job.kml", "", false},
+        {"job.txt", 5, true, MessageAnswer::Cancel, "txt", "job.txt", ".", true},
+        {"job.txt", 6, true, MessageAnswer::Cancel, "txt", "job.txt", ",", true},
+        {"job.txt", 6, false, MessageAnswer::Cancel, "txt", "job.txt", ",", false},
+        {"job.kml", 4, false, MessageAnswer::Cancel, "kml", "job.kml", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.filter));
+        writers.answer = c.succeeds;
+        writers.calls.clear();
+        shell.opened.clear();
+        const std::string path = (folder / c.name).string();
+        dialogs.expectSaveFile(QString::fromStdString(path), c.filter);
+        if (!c.succeeds)
+            messages.expect(MessageAnswer::Ok, "Error al exportar el archivo");
+        else if (c.openKml != MessageAnswer::Cancel)
+            messages.expect(c.openKml, "Desea abrir el archivo exportado?\r\nDebe tener Google Earth instalado.");
+        w.mnuFileExport_Click();
+        ASSERT_EQ(writers.calls.size(), 1u);
+        EXPECT_EQ(writers.calls[0].what, c.what);
+        EXPECT_EQ(writers.calls[0].objects, graphics);
+        EXPECT_EQ(writers.calls[0].name, (folder / c.passed).string());
+        EXPECT_EQ(writers.calls[0].decSep, c.decSep);
+        EXPECT_EQ(shell.opened, c.opened ? QStringList{QString::fromStdString(path)} : QStringList{});
+    }
+
+    // A cancel changes nothing, not even the stored folder.
+    settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
+    writers.calls.clear();
+    dialogs.expectCancel(ScriptedCommonDialogs::Kind::SaveFile);
+    w.mnuFileExport_Click();
+    EXPECT_TRUE(writers.calls.empty());
+    EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
+}
+
+TEST_F(FrmMapFileCommands, RptToTextReadsTheRecordAsideAndProposesItsTextName)
+{
+    FrmMap& w = loadedWindow();
+    RecordingExport writers;
+    const fs::path record = folder / "rpt" / "job.RPT";
+    fs::create_directories(record.parent_path());
+    fs::copy_file(sample("seeding.rpt"), record);
+
+    // Cancelling the text dialog comes after the record was read.
+    dialogs.expectOpenFile(QString::fromStdString(record.string()));
+    dialogs.expectCancel(ScriptedCommonDialogs::Kind::SaveFile);
+    w.mnuFileExportRpt_Click();
+    EXPECT_EQ(stored("OpenPath"), QString::fromStdString(record.parent_path().string() + "/"));
+    EXPECT_TRUE(writers.calls.empty());
+    const FileDialogRequest& open = dialogs.calls[0].file;
+    EXPECT_EQ(open.title, QStringLiteral("Seleccione el archivo RPT..."));
+    EXPECT_EQ(open.initDir.toStdString(), programFolder.string() + "/");
+    const FileDialogRequest& save = dialogs.calls[1].file;
+    EXPECT_EQ(save.fileName, QStringLiteral("job.txt"));
+    EXPECT_EQ(save.title, QStringLiteral("Exportar a..."));
+    EXPECT_EQ(parseFileFilter(save.filter).size(), 2);
+
+    dialogs.expectOpenFile(QString::fromStdString(record.string()));
+    dialogs.expectSaveFile(QString::fromStdString((folder / "job.txt").string()), 2);
+    w.mnuFileExportRpt_Click();
+    ASSERT_EQ(writers.calls.size(), 1u);
+    EXPECT_EQ(writers.calls[0].decSep, ",");
+    EXPECT_GT(writers.calls[0].objects, 0u);
+    EXPECT_EQ(shell.opened, QStringList{QString::fromStdString((folder / "job.txt").string())});
+    EXPECT_EQ(stored("ExportPath"), QString::fromStdString(folder.string() + "/"));
+    // The record never entered the map.
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    EXPECT_FALSE(w.mnuFilePrint->isEnabled());
+}
+
+TEST_F(FrmMapFileCommands, CommandsOfLibrariesNotInstalledDoNothing)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    // No dialog is scripted: any dialog or message would fail the test.
+    w.mnuFileExportRpt_Click();
+    w.mnuFileExportSel_Click();
+    w.mnuFilePrint_Click();
+    w.mnuFilePrev_Click();
+    w.mnuFilePrescript_Click();
+    w.mnuFileOpenOxa_Click();
+    EXPECT_EQ(w.mnuFilePrescript->text(), QStringLiteral("Crear Prescripción..."));
+    EXPECT_FALSE(w.mnuFileSavePrescript->isEnabled());
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+}
+
+TEST_F(FrmMapFileCommands, BatchExportListsTheFolderAndTheChosenNames)
+{
+    struct Case {
+        QStringList chosen;
+        std::vector<std::string> list;
+    };
+    const Case cases[] = {
+        {{"/logs/a.skv", "/logs/b.skv"}, {"/logs/", "a.skv", "b.skv"}},
+        {{"/logs/a.skv"}, {"/logs/", "a.skv"}},
+        {{"C:\\logs\\Log 1.skv"}, {"C:\\logs\\", "Log 1.skv"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrmMap::exportFileListOf(c.chosen), c.list) << c.chosen.join(' ').toStdString();
+
+    FrmMap& w = loadedWindow();
+    RecordingExport batch;
+    dialogs.expectOpenFiles({QString::fromStdString((folder / "Log01.skv").string()),
+                             QString::fromStdString((folder / "Log02.skv").string())});
+    w.mnuFileExportSel_Click();
+    ASSERT_EQ(batch.batches.size(), 1u);
+    EXPECT_EQ(batch.batches[0], (std::vector<std::string>{folder.string() + "/", "Log01.skv", "Log02.skv"}));
+    EXPECT_EQ(w.g_exportFileList, batch.batches[0]);
+    EXPECT_EQ(batch.batchAll, DrawingSettings::g_drawAll);
+    EXPECT_EQ(dialogs.calls[0].file.title, QStringLiteral("Exportar:"));
+}
+
+TEST_F(FrmMapFileCommands, PreviewShowsItsNoteWhileThePageIsUpAndPrintDrawsThePage)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    RecordingExport page;
+    w.mnuFilePrev_Click();
+    EXPECT_EQ(page.statusDuringPreview, QStringLiteral("Procesando..."));
+    EXPECT_EQ(w.statusPanel(3), QString());
+
+    dialogs.expectCancel(ScriptedCommonDialogs::Kind::Print);
+    w.mnuFilePrint_Click();
+    EXPECT_EQ(page.prints, 0);
+    dialogs.expectCancel(ScriptedCommonDialogs::Kind::PrinterSetup);
+    w.mnuFilePrintconf_Click();
+    EXPECT_TRUE(w.printer);
+}
+
+TEST_F(FrmMapFileCommands, CreatingAndClosingAPrescriptionSwitchesItsCommands)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    RecordingPrescriptions prescriptions;
+    w.setSelectedChannel(1);
+
+    prescriptions.cancel = true;
+    w.mnuFilePrescript_Click();
+    EXPECT_EQ(prescriptions.dialogsShown, 1);
+    EXPECT_EQ(w.currentPresc, nullptr);
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+
+    prescriptions.cancel = false;
+    w.mnuFilePrescript_Click();
+    ASSERT_EQ(w.currentPresc, prescriptions.made);
+    EXPECT_EQ(prescriptions.made->currentChannel, 1);
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    EXPECT_EQ(fileFormats::g_files[1], prescriptions.made);
+    EXPECT_EQ(w.fileList->topLevelItemCount(), 2);
+    EXPECT_EQ(w.mnuFilePrescript->text(), QStringLiteral("Cerrar Prescripción"));
+    EXPECT_TRUE(w.mnuFileSavePrescript->isEnabled());
+    EXPECT_TRUE(w.button(QStringLiteral("prescDosis"))->isEnabled());
+
+    w.mnuFilePrescript_Click();
+    EXPECT_EQ(w.currentPresc, nullptr);
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_EQ(w.fileList->topLevelItemCount(), 1);
+    EXPECT_EQ(w.mnuFilePrescript->text(), QStringLiteral("Crear Prescripción..."));
+    EXPECT_FALSE(w.mnuFileSavePrescript->isEnabled());
+    EXPECT_FALSE(w.button(QStringLiteral("prescDosis"))->isEnabled());
+    EXPECT_EQ(prescriptions.dialogsShown, 2);
+}
+
+TEST_F(FrmMapFileCommands, SavingAPrescriptionAsksItsNameAndWidthBeforeWriting)
+{
+    FrmMap& w = loadedWindow();
+    RecordingPrescriptions prescriptions;
+    w.mnuFilePrescript_Click();
+    ASSERT_TRUE(w.currentPresc);
+    const std::string pre = (folder / "lot7.pre").string();
+
+    struct Case {
+        QString answer; // null cancels the prompt
+        int written;    // -1: nothing written
+    };
+    const Case cases[] = {{QString(), -1}, {QStringLiteral("30"), 30}, {QStringLiteral("99999"), -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        prescriptions.written.clear();
+        dialogs.expectSaveFile(QString::fromStdString(pre));
+        answerPrompt(forms, c.answer);
+        w.mnuFileSavePrescript_Click();
+        if (c.written < 0) {
+            EXPECT_TRUE(prescriptions.written.empty());
+        } else {
+            ASSERT_EQ(prescriptions.written.size(), 1u);
+            EXPECT_EQ(prescriptions.written[0], (std::pair<std::string, int>{pre, c.written}));
+        }
+        EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+    }
+    const FileDialogRequest& request = dialogs.calls.back().file;
+    EXPECT_EQ(request.fileName, QStringLiteral("lot7.pre"));
+    EXPECT_EQ(request.filter, QStringLiteral("Archivo de Prescripción PRE|*.pre"));
+    EXPECT_EQ(request.title, QStringLiteral("Guardar como..."));
+    EXPECT_TRUE(request.overwritePrompt);
+    EXPECT_EQ(stored("SavePath"), QString::fromStdString(folder.string() + "/"));
+
+    // A cancelled name writes nothing and asks nothing more.
+    prescriptions.written.clear();
+    dialogs.expectCancel(ScriptedCommonDialogs::Kind::SaveFile);
+    w.mnuFileSavePrescript_Click();
+    EXPECT_TRUE(prescriptions.written.empty());
+}
+
+TEST_F(FrmMapFileCommands, WorkOrdersOpenFromTheStoredFolder)
+{
+    class RecordingWorkOrders : public WorkOrderForms {
+    public:
+        RecordingWorkOrders() { setWorkOrderForms(this); }
+        ~RecordingWorkOrders() override { setWorkOrderForms(nullptr); }
+        void showOpen(const std::string& initDir, bool canAdd, QWidget* owner) override
+        {
+            shown.push_back({initDir, canAdd});
+            EXPECT_EQ(owner, &FrmMap::instance());
+        }
+        std::vector<std::pair<std::string, bool>> shown;
+    } workOrders;
+    FrmMap& w = loadedWindow();
+    w.mnuFileOpenOxa_Click();
+    settings.setValue(QStringLiteral("OpenOxaPath"), QStringLiteral("/orders/"));
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    w.mnuFileOpenOxa_Click();
+    EXPECT_EQ(workOrders.shown, (std::vector<std::pair<std::string, bool>>{{programFolder.string() + "/", false},
+                                                                           {"/orders/", true}}));
+}
