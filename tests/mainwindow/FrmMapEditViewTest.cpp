@@ -450,6 +450,17 @@ TEST_F(FrmMapEditView, EditSummaryOpensTheEditorOfTheSelectedFile)
                       Qt::NoModifier);
     QApplication::sendEvent(w.DataList->viewport(), &twice);
     EXPECT_EQ(editors.edited.size(), 2u);
+
+    // The file stays open but its row is no longer selected: the summary list
+    // still shows its rows, yet there is no selected file to edit.
+    w.fileList->clearSelection();
+    w.fileList_Click();
+    ASSERT_EQ(fileFormats::g_selectedFile, nullptr);
+    ASSERT_GT(w.DataList->topLevelItemCount(), 0);
+    w.mnuEditWrk_Click();
+    w.DataList_DblClick();
+    EXPECT_EQ(editors.edited.size(), 2u);
+    EXPECT_TRUE(editors.workEditorOwners.empty());
 }
 
 TEST_F(FrmMapEditView, SummaryFromAWorkFileIsEditedThereAndReadAgain)

@@ -252,23 +252,26 @@ TEST(FrmMapCommandLine, LineSplitsAtDashesOutsideQuotes)
 
 TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
 {
+    // A real work record under a name with a dash, so that a path cut at the
+    // dash would name no file at all.
     const std::string withDash = (programFolder / "lote-3.rpt").string();
     const std::string missing = (programFolder / "no-such.rpt").string();
-    TestEnvironment::writeFile(withDash, "");
+    std::filesystem::copy_file(std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt", withDash);
 
     struct Case {
         const char* name;
         QStringList arguments;
         bool failure;
+        bool loaded;
         bool repeat;
         int speed;
     };
     const Case cases[] = {
-        {"empty", {}, false, false, 12},
-        {"-repeat alone", {"-repeat"}, false, true, 12},
-        {"a path with a dash and -realtime", {QString::fromStdString(withDash), "-realtime"}, false, false, 1000},
-        {"-REPEAT", {QString::fromStdString(withDash), "-REPEAT"}, false, false, 12},
-        {"a missing file", {QString::fromStdString(missing), "-repeat", "-realtime"}, true, false, 12},
+        {"empty", {}, false, false, false, 12},
+        {"-repeat alone", {"-repeat"}, false, false, true, 12},
+        {"a path with a dash and -realtime", {QString::fromStdString(withDash), "-realtime"}, false, true, false, 1000},
+        {"-REPEAT", {QString::fromStdString(withDash), "-REPEAT"}, false, true, false, 12},
+        {"a missing file", {QString::fromStdString(missing), "-repeat", "-realtime"}, true, false, false, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,8 +283,17 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.repeatPlay, c.repeat);
         EXPECT_EQ(w.Speed->value(), c.speed);
-        EXPECT_EQ(w.plotCount(), 0);
-        EXPECT_EQ(w.windowTitle(), FrmMap::plainTitle());
+        if (c.loaded) {
+            // The whole path, dash included, was opened and is the selected file.
+            ASSERT_EQ(w.plotCount(), 1);
+            ASSERT_NE(fileFormats::g_selectedFile, nullptr);
+            EXPECT_EQ(fileFormats::g_selectedFile->name(), "lote-3.rpt");
+            EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("/lote-3.rpt]"))) << w.windowTitle().toStdString();
+            EXPECT_TRUE(w.CmdPlay->isEnabled());
+        } else {
+            EXPECT_EQ(w.plotCount(), 0);
+            EXPECT_EQ(w.windowTitle(), FrmMap::plainTitle());
+        }
         ASSERT_EQ(messages.shown.size(), c.failure ? 1u : 0u);
         if (c.failure) {
             EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
@@ -289,5 +301,6 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
             EXPECT_FALSE(messages.shown[0].text.empty());
         }
         FrmMap::destroyInstance();
+        fileFormats::clearFileList();
     }
 }

@@ -93,7 +93,9 @@ TEST(StringTable, EveryIdentifierTheProgramLoadsExists)
 {
     const QString src = QStringLiteral(FIELDORA_SOURCE_DIR "/src");
     ASSERT_TRUE(QFile::exists(src + "/platform/StringTable.h"));
-    const QRegularExpression withOffset(R"((?:StringTable::text\s*\(\s*(\d+)\s*\)|loadResString\s*\(\s*(\d+)\s*\+\s*(?:StringTable::)?g_langOffset))");
+    // The model's readers ask through fileFormats::loadString, which the
+    // program answers from the table in the language in use.
+    const QRegularExpression withOffset(R"((?:StringTable::text\s*\(\s*(\d+)\s*\)|loadResString\s*\(\s*(\d+)\s*\+\s*(?:StringTable::)?g_langOffset|\bloadString\s*\(\s*(\d+)\s*\)))");
     const QRegularExpression exact(R"(loadResString\s*\(\s*(\d+)\s*\))");
     QDirIterator it(src, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     int uses = 0;
@@ -106,7 +108,9 @@ TEST(StringTable, EveryIdentifierTheProgramLoadsExists)
         QString code = QString::fromUtf8(file.readAll());
         for (auto m = withOffset.globalMatch(code); m.hasNext();) {
             auto match = m.next();
-            int id = (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toInt();
+            int id = 0;
+            for (int group = 1; group <= 3 && id == 0; ++group)
+                id = match.captured(group).toInt();
             ++uses;
             for (int offset : {0, 300, 600})
                 EXPECT_TRUE(StringTable::hasResString(id + offset)) << path.toStdString() << ": " << id << " + " << offset;
@@ -117,6 +121,8 @@ TEST(StringTable, EveryIdentifierTheProgramLoadsExists)
             EXPECT_TRUE(StringTable::hasResString(id)) << path.toStdString() << ": " << id;
         }
     }
+    // The scan must find the program's texts, or it checks nothing.
+    EXPECT_GT(uses, 20);
     RecordProperty("uses", uses);
 }
 
