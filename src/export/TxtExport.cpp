@@ -1,0 +1,201 @@
+#include "TxtExport.h"
+
+#include "model/Cell.h"
+#include "model/Exportable.h"
+#include "model/ExportState.h"
+#include "model/FileFormats.h"
+#include "model/General.h"
+#include "model/MessageSink.h"
+#include "model/Vb.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+namespace txtExport {
+
+namespace {
+
+constexpr const char* Source = "txtExport";
+constexpr std::string_view LineEnd = "\r\n";
+
+// The output goes to a temporary file beside the target, which takes the
+// target's place only once it is complete, so a failed export never leaves a
+// half-written file where a good one stood.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::string& target) : target_(target), temp_(target + ".tmp")
+    {
+        out_.open(temp_, std::ios::binary | std::ios::trunc);
+        if (!out_)
+            throw Vb::Error(75, Source, "Path/File access error");
+    }
+    ~ReplacingFile()
+    {
+        if (committed_)
+            return;
+        out_.close();
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+    }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void writeLine(std::string_view text)
+    {
+        out_ << text << LineEnd;
+        if (!out_)
+            throw Vb::Error(57, Source, "Device I/O error");
+    }
+    void commit()
+    {
+        out_.close();
+        if (out_.fail())
+            throw Vb::Error(57, Source, "Device I/O error");
+        std::error_code ec;
+        std::filesystem::rename(temp_, target_, ec);
+        if (ec)
+            throw Vb::Error(75, Source, "Path/File access error");
+        committed_ = true;
+    }
+
+private:
+    std::string target_;
+    std::string temp_;
+    std::ofstream out_;
+    bool committed_ = false;
+};
+
+std::string trimBlanks(const std::string& s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The first n characters; a character of several bytes is never split.
+std::string leftChars(const std::string& s, int n)
+{
+    std::size_t i = 0;
+    for (int taken = 0; i < s.size() && taken < n; ++taken) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return s.substr(0, i);
+}
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to)
+{
+    if (from.empty() || from == to)
+        return;
+    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+        s.replace(pos, from.size(), to);
+}
+
+// A date as the conversion to text writes it: the short date, and the time of
+// day when there is one.
+std::string dateText(double serial)
+{
+    std::string text = Vb::shortDate(serial);
+    if (serial != std::floor(serial)) {
+        const Vb::DateParts p = Vb::splitDate(serial);
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, " %02d:%02d:%02d", p.hour, p.minute, p.second);
+        text += buffer;
+    }
+    return text;
+}
+
+std::string cellText(const Cell& cell, const std::string& mark)
+{
+    struct Visitor {
+        const std::string& mark;
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(std::int32_t v) const { return Vb::CStr(v); }
+        std::string operator()(float v) const { return Vb::CStr(v, mark); }
+        std::string operator()(double v) const { return Vb::CStr(v, mark); }
+        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(const DateCell& v) const { return dateText(v.serial); }
+    };
+    return std::visit(Visitor{mark}, cell);
+}
+
+void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
+              const std::string& decSep)
+{
+    // Declared before the file, so the records give their widths in
+    // centimetres until the file is closed, however the export ends.
+    ExportState::ExportingTextScope exporting;
+    std::string localeMark = General::getDecimalSeparator();
+    if (localeMark.empty())
+        localeMark = Vb::localeDecimalSeparator();
+
+    bool allData = true;
+    for (const GphPtr& g : objects)
+        if (!fileFormats::isExportableData(g))
+            allData = false;
+
+    ReplacingFile out(fileName);
+
+    // Longitude first, as the files this export has always written; the text
+    // work logs of the consoles hold the latitude first instead.
+    std::string header = "Longitud" + sep + "Latitud";
+    if (allData && !objects.empty()) {
+        auto data = std::dynamic_pointer_cast<ExportableData>(objects.front());
+        const int columns = data->getColumnCount();
+        for (int c = 0; c < columns; ++c) {
+            std::string name = trimBlanks(data->getColumnNname(c));
+            if (maxNameLen >= 0)
+                name = leftChars(name, maxNameLen);
+            header += sep + name;
+        }
+    }
+    out.writeLine(header);
+
+    std::string line;
+    for (const GphPtr& g : objects) {
+        auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
+        if (!points)
+            throw Vb::Error(13, Source, "Type mismatch");
+        auto data = allData ? std::dynamic_pointer_cast<ExportableData>(g) : nullptr;
+        const long count = points->pointCount();
+        const int columns = data ? data->getColumnCount() : 0;
+        for (long n = 0; n < count; ++n) {
+            double x = 0;
+            double y = 0;
+            points->pointN(n, x, y);
+            line = Vb::CStr(x, localeMark);
+            line += sep;
+            line += Vb::CStr(y, localeMark);
+            for (int c = 0; c < columns; ++c) {
+                line += sep;
+                line += cellText(data->getCell(n, c), localeMark);
+            }
+            replaceAll(line, localeMark, decSep);
+            out.writeLine(line);
+        }
+    }
+    out.commit();
+}
+
+} // namespace
+
+bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen,
+               const std::string& sep, const std::string& decSep)
+{
+    try {
+        writeTxt(objects, fileName, maxNameLen, sep, decSep);
+        return true;
+    } catch (const std::exception& e) {
+        messageSink().show(e.what(), MessageButtons::Ok, MessageIcon::Exclamation, "");
+        return false;
+    }
+}
+
+} // namespace txtExport

@@ -1,0 +1,32 @@
+#pragma once
+
+// The text export: the points of map graphics, with their data columns, as a
+// delimited text file, one header line and one line per point, lines ending in
+// CR LF. For a one-channel console track without date each point line has the
+// eight fields of the text work logs the program reads back: latitude,
+// longitude, applied and specified dose, speed, alarm bits, working width in
+// centimetres and time of day.
+
+#include "model/Gph.h"
+
+#include <string>
+#include <vector>
+
+namespace txtExport {
+
+// Writes fileName: the header "Latitud", sep, "Longitud", then, when every
+// graphic offers ExportableData, sep and each column name of the first graphic
+// (blanks trimmed, cut to maxNameLen characters unless maxNameLen is negative);
+// then per point, graphics in list order, its latitude, sep, its longitude and,
+// when every graphic offers data, sep and the text of each of that graphic's
+// cells for the point. Numbers are written as the locale writes them, then
+// every locale decimal mark of a point line (cells and separators included) is
+// replaced by decSep; the header is left as it is.
+// ExportState::g_exportingText is true from the start until the file is closed,
+// also on failure. Any failure (a graphic without points, a failing cell, the
+// file not writable) shows its description in a message box and answers False,
+// leaving whatever stood at fileName before as it was.
+bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen,
+               const std::string& sep, const std::string& decSep);
+
+} // namespace txtExport

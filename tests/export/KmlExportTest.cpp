@@ -1,0 +1,316 @@
+#include "export/KmlExport.h"
+
+#include "model/BoundingBox.h"
+#include "model/DrawingSettings.h"
+#include "model/Exportable.h"
+#include "model/General.h"
+#include "model/GeoPoint.h"
+#include "model/GphTrack.h"
+#include "model/TrackDataRPT.h"
+#include "model/Vb.h"
+
+#include "FakeSystemServices.h"
+#include "TestEnvironment.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const IncludeNames[] = {"kmlhead.inc", "kmlheadb.inc", "kmlPolyhead.inc", "kmlPolyend.inc", "kmlend.inc"};
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A map graphic that offers nothing for export.
+class PlainGph : public Gph {
+public:
+    long count() override { return 1; }
+    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
+    bool animable() override { return false; }
+    void plot() override {}
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 0; }
+    long mouseOver(double, double, long) override { return -1; }
+    std::string getInfo(long) override { return ""; }
+};
+
+// Polygons given ring by ring; a ring may be empty. Asking for a point of the
+// polygon `failing` raises an error, as a graphic does for a bad index.
+class Polygons : public PlainGph, public ExportablePolygon {
+public:
+    explicit Polygons(std::vector<std::vector<GeoPoint>> r, long failingPolygon = -1)
+        : rings(std::move(r)), failing(failingPolygon)
+    {
+    }
+    long polygonCount() override { return static_cast<long>(rings.size()); }
+    long polygonNCount(long n) override { return static_cast<long>(rings[n].size()); }
+    void polygonNpoint(long n, long i, double& x, double& y) override
+    {
+        if (n == failing)
+            throw Vb::Error(1233, "Polygons", "Punto del polygono fuera de rango");
+        x = rings[n][i].lon;
+        y = rings[n][i].lat;
+    }
+    std::vector<std::vector<GeoPoint>> rings;
+    long failing;
+};
+
+// The lines between each <coordinates> and its </coordinates>.
+std::vector<std::vector<std::string>> coordinateBlocks(const std::string& text)
+{
+    std::vector<std::vector<std::string>> blocks;
+    for (std::size_t at = text.find("<coordinates>"); at != std::string::npos;
+         at = text.find("<coordinates>", at + 1)) {
+        const std::size_t begin = at + 13;
+        const std::size_t end = text.find("</coordinates>", begin);
+        if (end == std::string::npos)
+            break;
+        std::vector<std::string> lines;
+        std::istringstream in(text.substr(begin, end - begin));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                lines.push_back(line);
+        }
+        blocks.push_back(lines);
+    }
+    return blocks;
+}
+
+// Whether every element of an XML text is closed in order, with exactly one
+// root element; returns the first problem, "" when there is none.
+std::string elementNestingProblem(const std::string& text)
+{
+    std::vector<std::string> open;
+    int roots = 0;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        if (text.compare(at, 2, "<?") == 0 || text.compare(at, 2, "<!") == 0)
+            continue;
+        const std::size_t close = text.find('>', at);
+        if (close == std::string::npos)
+            return "unterminated tag";
+        std::string tag = text.substr(at + 1, close - at - 1);
+        if (tag.empty())
+            return "empty tag";
+        if (tag.front() == '/') {
+            if (open.empty() || open.back() != tag.substr(1))
+                return "unexpected </" + tag.substr(1) + ">";
+            open.pop_back();
+            continue;
+        }
+        const bool selfClosing = tag.back() == '/';
+        std::string name = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+        if (open.empty())
+            ++roots;
+        if (!selfClosing)
+            open.push_back(name);
+    }
+    if (!open.empty())
+        return "<" + open.back() + "> never closed";
+    return roots == 1 ? "" : "not one root element";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class KmlExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFolder = General::g_appFolder;
+        savedDrawAll = DrawingSettings::g_drawAll;
+        programFolder = TestEnvironment::makeTempFolder("program");
+        outFolder = TestEnvironment::makeTempFolder("out");
+        General::g_appFolder = programFolder.string();
+    }
+    void TearDown() override
+    {
+        General::g_appFolder = savedFolder;
+        DrawingSettings::g_drawAll = savedDrawAll;
+    }
+
+    // One short marker per include, so that the order of the output shows.
+    void writeMarkerIncludes()
+    {
+        TestEnvironment::writeFile(programFolder / "kmlhead.inc", "H1\nH2\n");
+        TestEnvironment::writeFile(programFolder / "kmlheadb.inc", "B\r\n");
+        TestEnvironment::writeFile(programFolder / "kmlPolyhead.inc", "P\n");
+        TestEnvironment::writeFile(programFolder / "kmlPolyend.inc", "Q");
+        TestEnvironment::writeFile(programFolder / "kmlend.inc", "Z\n");
+    }
+    // The include files the program ships with.
+    void copyProgramIncludes()
+    {
+        for (const char* name : IncludeNames)
+            fs::copy_file(fs::path(FIELDORA_SOURCE_DIR) / "resources" / "kml" / name, programFolder / name,
+                          fs::copy_options::overwrite_existing);
+    }
+
+    ScopedFakeSystemServices services;
+    std::string savedFolder;
+    bool savedDrawAll = true;
+    fs::path programFolder;
+    fs::path outFolder;
+};
+
+TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
+{
+    writeMarkerIncludes();
+    auto plain = std::make_shared<PlainGph>();
+    auto emptyRing = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{}});
+    auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}}});
+    auto twoRings = std::make_shared<Polygons>(
+        std::vector<std::vector<GeoPoint>>{{{-58.5, -34.25}}, {}, {{0.125, -0.5}, {10, 20.75}}});
+    struct Case {
+        const char* what;
+        std::vector<GphPtr> objects;
+        const char* body; // what stands between "B" and "Z"
+    };
+    const Case cases[] = {
+        {"empty list", {}, ""},
+        {"nothing to write", {plain, emptyRing}, ""},
+        {"ring reversed", {triangle}, "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"},
+        {"graphics and rings in order, empty ring skipped",
+         {twoRings, plain, triangle},
+         "P\r\n-58.5,-34.25,50\r\nQ\r\nP\r\n10.,20.75,50\r\n.125,-.5,50\r\nQ\r\n"
+         "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"},
+    };
+    for (const std::string mark : {".", ","}) {
+        services.fake.separator = mark;
+        for (const Case& c : cases) {
+            const fs::path target = outFolder / "campo.kml";
+            ASSERT_TRUE(kmlExport::exportKml(c.objects, target.string())) << c.what;
+            EXPECT_EQ(readFile(target), std::string("H1\r\nH2\r\ncampo.kml\r\nB\r\n") + c.body + "Z\r\n")
+                << c.what << ", locale mark " << mark;
+        }
+    }
+}
+
+TEST_F(KmlExportTest, NameLineIsTheFileNameAlone)
+{
+    writeMarkerIncludes();
+    struct Case {
+        const char* file;
+        const char* nameLine;
+    };
+    const Case cases[] = {
+        {"campo.kml", "campo.kml"},
+        {"C:\\out\\campo.kml", "campo.kml"}, // a name from a Windows path
+        {"Lote 3 & 4 <norte>.kml", "Lote 3 &amp; 4 &lt;norte&gt;.kml"},
+        {"Campaña.kml", "Campaña.kml"},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = outFolder / c.file;
+        ASSERT_TRUE(kmlExport::exportKml({}, target.string())) << c.file;
+        EXPECT_EQ(readFile(target), std::string("H1\r\nH2\r\n") + c.nameLine + "\r\nB\r\nZ\r\n") << c.file;
+    }
+}
+
+TEST_F(KmlExportTest, ProgramIncludesMakeOnePlacemarkPerPolygon)
+{
+    copyProgramIncludes();
+    DrawingSettings::g_drawAll = false;
+    // Four points north along a meridian; the second segment is not applied,
+    // so only segments 0 and 2 are polygons to write.
+    auto track = std::make_shared<GphTrack>();
+    const int applied[] = {100, 0, 100, 100};
+    for (int i = 0; i < 4; ++i) {
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setCaudal({applied[i]});
+        r->setDosis({100});
+        r->setTrocha(12);
+        track->addPoint(-58.5, -34.5 + i * 0.0001, r);
+    }
+    ASSERT_EQ(track->polygonCount(), 3);
+    ASSERT_EQ(track->polygonNCount(1), 0);
+    auto square = std::make_shared<Polygons>(
+        std::vector<std::vector<GeoPoint>>{{}, {{-58, -34}, {-57.5, -34}, {-57.5, -33.5}, {-58, -33.5}}});
+
+    const fs::path target = outFolder / "trabajo.kml";
+    ASSERT_TRUE(kmlExport::exportKml({track, std::make_shared<PlainGph>(), square}, target.string()));
+    const std::string text = readFile(target);
+
+    EXPECT_EQ(elementNestingProblem(text), "");
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), std::string::npos);
+    EXPECT_NE(text.find("<name>\r\ntrabajo.kml\r\n</name>"), std::string::npos);
+    EXPECT_EQ(occurrences(text, "<Placemark>"), 3u);
+    EXPECT_EQ(occurrences(text, "<Polygon>"), 3u);
+    EXPECT_EQ(occurrences(text, "\n"), occurrences(text, "\r\n")) << "every line ends in CR LF";
+
+    std::vector<std::vector<std::string>> expected;
+    for (long p : {0L, 2L}) {
+        std::vector<std::string> block;
+        for (long i = 3; i >= 0; --i) {
+            double x = 0, y = 0;
+            track->polygonNpoint(p, i, x, y);
+            block.push_back(General::formatDecimalPoint(x) + "," + General::formatDecimalPoint(y) + ",50");
+        }
+        expected.push_back(block);
+    }
+    expected.push_back({"-58.,-33.5,50", "-57.5,-33.5,50", "-57.5,-34.,50", "-58.,-34.,50"});
+    EXPECT_EQ(coordinateBlocks(text), expected);
+
+    DrawingSettings::g_drawAll = true; // the unapplied segment is written too
+    ASSERT_TRUE(kmlExport::exportKml({track}, target.string()));
+    EXPECT_EQ(occurrences(readFile(target), "<Placemark>"), 3u);
+}
+
+TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
+{
+    const std::string former = "a good export from before\r\n";
+    const fs::path target = outFolder / "campo.kml";
+    auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}}});
+
+    for (const char* missing : IncludeNames) {
+        writeMarkerIncludes();
+        fs::remove(programFolder / missing);
+        TestEnvironment::writeFile(target, former);
+        EXPECT_FALSE(kmlExport::exportKml({triangle}, target.string())) << missing;
+        EXPECT_EQ(readFile(target), former) << missing;
+        EXPECT_FALSE(fs::exists(outFolder / "campo.kml.tmp")) << missing;
+    }
+
+    writeMarkerIncludes();
+    auto failing = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}}, {{3, 4}}}, 1);
+    EXPECT_FALSE(kmlExport::exportKml({triangle, failing}, target.string()));
+    EXPECT_EQ(readFile(target), former);
+    EXPECT_FALSE(fs::exists(outFolder / "campo.kml.tmp"));
+
+    const fs::path fresh = outFolder / "nuevo.kml";
+    EXPECT_FALSE(kmlExport::exportKml({failing}, fresh.string()));
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_FALSE(fs::exists(outFolder / "nuevo.kml.tmp"));
+
+    EXPECT_FALSE(kmlExport::exportKml({triangle}, (outFolder / "no such folder" / "campo.kml").string()));
+}
+
+TEST_F(KmlExportTest, CopyIncludeWritesEachLineWithCrLf)
+{
+    TestEnvironment::writeFile(programFolder / "kmlhead.inc", "<a>\r\n  <b/>\n\n</a>");
+    std::ostringstream out;
+    kmlExport::copyInclude("kmlhead.inc", out);
+    EXPECT_EQ(out.str(), "<a>\r\n  <b/>\r\n\r\n</a>\r\n");
+    EXPECT_THROW(kmlExport::copyInclude("kmlend.inc", out), Vb::Error);
+}
+
+} // namespace

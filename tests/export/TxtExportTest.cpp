@@ -1,0 +1,289 @@
+#include "export/TxtExport.h"
+
+#include "model/BoundingBox.h"
+#include "model/Cell.h"
+#include "model/ExportState.h"
+#include "model/Exportable.h"
+#include "model/GphTrack.h"
+#include "model/TextLogReader.h"
+#include "model/TrackDataRPT.h"
+#include "model/Vb.h"
+
+#include "FakeReaderHost.h"
+#include "FakeSystemServices.h"
+#include "ScriptedMessageSink.h"
+#include "TestEnvironment.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string crlfLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
+class PlainGph : public Gph {
+public:
+    long count() override { return 1; }
+    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
+    bool animable() override { return false; }
+    void plot() override {}
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 0; }
+    long mouseOver(double, double, long) override { return -1; }
+    std::string getInfo(long) override { return ""; }
+};
+
+struct Point {
+    double lon;
+    double lat;
+};
+
+// Points without data columns.
+class PointsOnly : public PlainGph, public ExportablePoint {
+public:
+    explicit PointsOnly(std::vector<Point> p) : points(std::move(p)) {}
+    long pointCount() override { return static_cast<long>(points.size()); }
+    void pointN(long n, double& x, double& y) override
+    {
+        x = points[n].lon;
+        y = points[n].lat;
+    }
+    std::vector<Point> points;
+};
+
+// Points with a table of cells, one row per point. A cell holding the text
+// "fail" raises an error when asked for; every cell asked for notes whether
+// the text export's flag was on.
+class Table : public PointsOnly, public ExportableData {
+public:
+    Table(std::vector<Point> p, std::vector<std::string> names, std::vector<std::vector<Cell>> cells)
+        : PointsOnly(std::move(p)), columns(std::move(names)), rows(std::move(cells))
+    {
+    }
+    long getDataCount() override { return static_cast<long>(rows.size()); }
+    int getColumnCount() override { return static_cast<int>(columns.size()); }
+    std::string getColumnNname(int n) override { return columns[n]; }
+    long getColumnNtype(int) override { return ColumnType::Decimal; }
+    Cell getCell(long row, int col) override
+    {
+        flagSeen.push_back(ExportState::g_exportingText);
+        const Cell& c = rows[row][col];
+        if (c == Cell(std::string("fail")))
+            throw Vb::Error(1233, "Table", "Celda ilegible");
+        return c;
+    }
+    std::vector<std::string> columns;
+    std::vector<std::vector<Cell>> rows;
+    std::vector<bool> flagSeen;
+};
+
+TrackDataRPTPtr record(int applied, int specified, float speed, float width, int h, int m, int s)
+{
+    auto r = std::make_shared<TrackDataRPT>();
+    r->setCaudal({applied});
+    r->setDosis({specified});
+    r->velocidad = speed;
+    r->setTrocha(width);
+    r->t_hora = static_cast<std::uint8_t>(h);
+    r->t_minutos = static_cast<std::uint8_t>(m);
+    r->t_segundos = static_cast<std::uint8_t>(s);
+    return r;
+}
+
+class TxtExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder = TestEnvironment::makeTempFolder("txt"); }
+
+    // Exports with a tab and decSep, and answers the file's text ("" when the export failed).
+    std::string exported(const std::vector<GphPtr>& objects, const std::string& decSep, int nameLen = -1)
+    {
+        const fs::path target = folder / "puntos.txt";
+        fs::remove(target);
+        if (!txtExport::exportTxt(objects, target.string(), nameLen, "\t", decSep)) {
+            ADD_FAILURE() << "export failed";
+            return "";
+        }
+        return readFile(target);
+    }
+
+    ScopedFakeSystemServices services;
+    ScriptedMessageSink messages;
+    fs::path folder;
+};
+
+TEST_F(TxtExportTest, TrackLinesForEachDecimalMark)
+{
+    auto track = std::make_shared<GphTrack>();
+    track->addPoint(-58.25, -34.5, record(120, 125, 8.5f, 12.5f, 10, 0, 5));
+    track->addPoint(-58.2501, -34.4999, record(0, 125, 10.25f, 12.5f, 10, 0, 7));
+    const std::string header = "Longitud\tLatitud\tD_Real1\tD_Espec1\tVelocidad\tAlarmas\tAnchoLabor\tHora";
+    struct Case {
+        const char* localeMark;
+        const char* decSep;
+        std::vector<std::string> points;
+    };
+    const Case cases[] = {
+        {".", ".", {"-58.25\t-34.5\t120\t125\t8.5\t0\t1250\t10:00:05", "-58.2501\t-34.4999\t0\t125\t10.25\t0\t1250\t10:00:07"}},
+        {",", ".", {"-58.25\t-34.5\t120\t125\t8.5\t0\t1250\t10:00:05", "-58.2501\t-34.4999\t0\t125\t10.25\t0\t1250\t10:00:07"}},
+        {",", ",", {"-58,25\t-34,5\t120\t125\t8,5\t0\t1250\t10:00:05", "-58,2501\t-34,4999\t0\t125\t10,25\t0\t1250\t10:00:07"}},
+        {".", ",", {"-58,25\t-34,5\t120\t125\t8,5\t0\t1250\t10:00:05", "-58,2501\t-34,4999\t0\t125\t10,25\t0\t1250\t10:00:07"}},
+    };
+    for (const Case& c : cases) {
+        services.fake.separator = c.localeMark;
+        std::vector<std::string> lines{header};
+        lines.insert(lines.end(), c.points.begin(), c.points.end());
+        EXPECT_EQ(exported({track}, c.decSep), crlfLines(lines)) << "locale " << c.localeMark << ", decSep " << c.decSep;
+    }
+    // Outside the export the width is in metres again.
+    EXPECT_FALSE(ExportState::g_exportingText);
+    EXPECT_EQ(track->getCell(0, 4), Cell(12.5f));
+}
+
+TEST_F(TxtExportTest, TextLogReaderReadsTheExportBack)
+{
+    // North along a meridian, 10 m a step: one track when read back.
+    auto track = std::make_shared<GphTrack>();
+    const double lat0 = -34.5, lon0 = -58.25;
+    for (int i = 0; i < 5; ++i)
+        track->addPoint(lon0 + i * 1e-6, lat0 + i * 10 / 111320.0,
+                        record(100 + i, 110, 8.5f + i, 12.5f, 23, 59, 50 + 2 * i));
+    for (const std::string mark : {".", ","}) {
+        services.fake.separator = mark;
+        const fs::path target = folder / "trabajo.txt";
+        ASSERT_TRUE(txtExport::exportTxt({track}, target.string(), -1, "\t", "."));
+
+        FakeReaderHost host;
+        bool ok = false;
+        TextLogReader::readTxtLog(host, target.string(), ok);
+        ASSERT_TRUE(ok) << "locale " << mark;
+        ASSERT_EQ(host.files.size(), 1u);
+        EXPECT_TRUE(host.prompts.empty()) << "eight columns, no question";
+        const std::vector<GphPtr> read = host.files[0]->gphList();
+        ASSERT_EQ(read.size(), 1u);
+        auto back = std::dynamic_pointer_cast<GphTrack>(read[0]);
+        ASSERT_TRUE(back);
+        // The log's second line tells its layout and is not read as a point,
+        // so the first point exported does not come back.
+        ASSERT_EQ(back->pointCount(), track->pointCount() - 1);
+        for (long i = 0; i < back->pointCount(); ++i) {
+            const GeoPoint& p = back->points()[i];
+            const GeoPoint& q = track->points()[i + 1];
+            // The export writes the longitude first and the consoles' logs
+            // hold the latitude first, so the two come back exchanged.
+            EXPECT_NEAR(p.lat, q.lon, 1e-12) << i;
+            EXPECT_NEAR(p.lon, q.lat, 1e-12) << i;
+            auto r = std::dynamic_pointer_cast<TrackDataRPT>(back->pointInfo(i));
+            auto s = std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(i + 1));
+            ASSERT_TRUE(r && s);
+            EXPECT_EQ(r->getCaudal(), s->getCaudal());
+            EXPECT_EQ(r->getDosis(), s->getDosis());
+            EXPECT_EQ(r->velocidad, s->velocidad);
+            EXPECT_EQ(r->trocha(), s->trocha());
+            EXPECT_EQ(r->hora(), s->hora());
+            EXPECT_FALSE(r->tiene_fecha);
+        }
+    }
+}
+
+TEST_F(TxtExportTest, DataColumnsFollowTheGraphics)
+{
+    auto twoColumns = std::make_shared<Table>(
+        std::vector<Point>{{1.5, -2.25}, {3, 4}}, std::vector<std::string>{"  Dosis ", "Velocidad"},
+        std::vector<std::vector<Cell>>{{std::int32_t(7), std::string("a.b,c")}, {2.5, std::monostate{}}});
+    auto oneColumn = std::make_shared<Table>(std::vector<Point>{{5, 6}}, std::vector<std::string>{"Otra"},
+                                             std::vector<std::vector<Cell>>{{DateCell{Vb::DateSerial(2025, 12, 9)}}});
+    auto bare = std::make_shared<PointsOnly>(std::vector<Point>{{-58.25, -34.5}});
+    struct Case {
+        const char* what;
+        std::vector<GphPtr> objects;
+        const char* decSep;
+        int nameLen;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"empty list", {}, ".", -1, {"Longitud\tLatitud"}},
+        {"header after the first graphic, text cells replaced too",
+         {twoColumns, oneColumn},
+         ",",
+         -1,
+         {"Longitud\tLatitud\tDosis\tVelocidad", "1,5\t-2,25\t7\ta,b,c", "3\t4\t2,5\t", "5\t6\t09/12/2025"}},
+        {"names cut to three characters", {twoColumns}, ".", 3, {"Longitud\tLatitud\tDos\tVel", "1.5\t-2.25\t7\ta.b,c", "3\t4\t2.5\t"}},
+        {"one graphic without data: no columns at all",
+         {twoColumns, bare},
+         ".",
+         -1,
+         {"Longitud\tLatitud", "1.5\t-2.25", "3\t4", "-58.25\t-34.5"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exported(c.objects, c.decSep, c.nameLen), crlfLines(c.lines)) << c.what;
+    EXPECT_FALSE(twoColumns->flagSeen.empty());
+    for (bool on : twoColumns->flagSeen)
+        EXPECT_TRUE(on) << "cells are read while the export's flag is on";
+    EXPECT_FALSE(ExportState::g_exportingText);
+}
+
+TEST_F(TxtExportTest, FailureShowsItsReasonAndKeepsTheFormerFile)
+{
+    const std::string former = "Longitud\tLatitud\r\n1\t2\r\n";
+    const fs::path target = folder / "puntos.txt";
+    auto good = std::make_shared<Table>(std::vector<Point>{{1, 2}}, std::vector<std::string>{"A"},
+                                        std::vector<std::vector<Cell>>{{std::int32_t(1)}});
+    auto failing = std::make_shared<Table>(std::vector<Point>{{1, 2}, {3, 4}}, std::vector<std::string>{"A"},
+                                           std::vector<std::vector<Cell>>{{std::int32_t(1)}, {std::string("fail")}});
+    struct Case {
+        const char* what;
+        std::vector<GphPtr> objects;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a graphic without points", {good, std::make_shared<PlainGph>()}, "Type mismatch"},
+        {"a cell that fails", {good, failing}, "Celda ilegible"},
+    };
+    for (const Case& c : cases) {
+        TestEnvironment::writeFile(target, former);
+        failing->flagSeen.clear();
+        messages.expect(MessageAnswer::Ok, c.message);
+        EXPECT_FALSE(txtExport::exportTxt(c.objects, target.string(), -1, "\t", ".")) << c.what;
+        EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+        EXPECT_EQ(messages.shown.back().buttons, MessageButtons::Ok);
+        EXPECT_EQ(messages.shown.back().title, "");
+        EXPECT_EQ(readFile(target), former) << c.what;
+        EXPECT_FALSE(fs::exists(folder / "puntos.txt.tmp")) << c.what;
+        EXPECT_FALSE(ExportState::g_exportingText) << c.what;
+    }
+    ASSERT_EQ(failing->flagSeen.size(), 2u);
+    EXPECT_TRUE(failing->flagSeen[1]) << "the flag is on while the failing cell is read";
+
+    const fs::path fresh = folder / "nuevo.txt";
+    messages.expect(MessageAnswer::Ok);
+    EXPECT_FALSE(txtExport::exportTxt({failing}, fresh.string(), -1, "\t", "."));
+    EXPECT_FALSE(fs::exists(fresh));
+
+    messages.expect(MessageAnswer::Ok, "Path/File access error");
+    EXPECT_FALSE(txtExport::exportTxt({good}, (folder / "no such folder" / "x.txt").string(), -1, "\t", "."));
+}
+
+} // namespace
