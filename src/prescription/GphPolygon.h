@@ -1,0 +1,71 @@
+#pragma once
+
+// One ring of a prescription polygon read from a shapefile: an outer boundary
+// or a hole, as the loader decided. Its multi-polygon draws, hit-tests and
+// measures it; drawn alone it fills with its own colour, or with the map
+// background when it is a hole.
+
+#include "model/Exportable.h"
+#include "model/GeoPoint.h"
+#include "model/Gph.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BoundingBox;
+
+class GphPolygon : public Gph, public ExportablePolygon {
+public:
+    // Error number of a point index outside 0 to pointCount() - 1.
+    static constexpr long PointIndexError = 9;
+
+    // Takes its fill colour from the shape colour setting (mapShapeColor).
+    GphPolygon();
+
+    // Fill colour when drawn alone, red + 256 green + 65536 blue.
+    long color = 0;
+    // A dose of the ring itself; the prescription keeps its doses in the
+    // multi-polygon and leaves this at 0.
+    float value = 0;
+    bool isHole = false;
+
+    // Number of points; the ring is open (the first point is not repeated).
+    long pointCount() const { return static_cast<long>(points_.size()); }
+    // Map-picture position of point i by the current view.
+    void pointToScreen(long i, std::int32_t& x, std::int32_t& y) const;
+    // Longitude and latitude of point i.
+    double getPointX(long i) const;
+    double getPointY(long i) const;
+    // Removes every point; the bound keeps its extent.
+    void clear();
+    // Appends a point (x longitude, y latitude) and widens the bound by it.
+    void addPoint(double x, double y);
+    // Square metres.
+    float Area() const;
+
+    // Gph
+    long count() override;
+    std::shared_ptr<BoundingBox> bound() override;
+    bool animable() override;
+    void plot() override;
+    bool plotN(long index) override;
+    float delayN(long index) override;
+    // 0 when the point lies in the ring, else -1; startOn is not read.
+    long mouseOver(double x, double y, long startOn) override;
+    std::string getInfo(long index) override;
+
+    // ExportablePolygon: the ring as one polygon closed on its first point.
+    long polygonCount() override;
+    long polygonNCount(long index) override;
+    void polygonNpoint(long index, long p, double& x, double& y) override;
+
+private:
+    const GeoPoint& point(long i) const;
+
+    std::vector<GeoPoint> points_;
+    std::shared_ptr<BoundingBox> boundBox_;
+};
+
+using GphPolygonPtr = std::shared_ptr<GphPolygon>;

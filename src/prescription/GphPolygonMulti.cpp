@@ -1,0 +1,121 @@
+#include "GphPolygonMulti.h"
+
+#include "model/BoundingBox.h"
+#include "model/CoordFunctions.h"
+#include "model/DrawingSettings.h"
+#include "model/MapCanvas.h"
+#include "model/Vb.h"
+
+namespace {
+
+// A colour setting that is not a number paints black rather than stopping the drawing.
+long colorOf(const std::string& text)
+{
+    try {
+        return DrawingSettings::colorValue(text);
+    } catch (const Vb::Error&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
+{
+    if (!g)
+        return;
+    rings_.push_back(g);
+    if (!boundBox_)
+        boundBox_ = std::make_shared<BoundingBox>();
+    boundBox_->addBoundingBox(g->bound());
+}
+
+float GphPolygonMulti::Area() const
+{
+    float total = 0;
+    for (const GphPolygonPtr& r : rings_) {
+        if (r->isHole)
+            total -= r->Area();
+        else
+            total += r->Area();
+    }
+    return total;
+}
+
+GphPolygonPtr GphPolygonMulti::ring(int i) const
+{
+    if (i < 0 || i >= ringCount())
+        return nullptr;
+    return rings_[static_cast<std::size_t>(i)];
+}
+
+long GphPolygonMulti::count()
+{
+    return 1;
+}
+
+std::shared_ptr<BoundingBox> GphPolygonMulti::bound()
+{
+    if (!boundBox_)
+        boundBox_ = std::make_shared<BoundingBox>();
+    return boundBox_;
+}
+
+bool GphPolygonMulti::animable()
+{
+    return false;
+}
+
+void GphPolygonMulti::plot()
+{
+    if (CoordFunctions::g_scaleX == 0 || rings_.empty())
+        return;
+    std::vector<CanvasPoint> corners;
+    std::vector<long> ringCounts;
+    ringCounts.reserve(rings_.size());
+    for (const GphPolygonPtr& r : rings_) {
+        const long n = r->pointCount();
+        ringCounts.push_back(n);
+        for (long i = 0; i < n; ++i) {
+            std::int32_t x = 0, y = 0;
+            r->pointToScreen(i, x, y);
+            corners.push_back(CanvasPoint{x, y});
+        }
+    }
+    MapCanvas& canvas = mapCanvas();
+    canvas.setFillColor(color);
+    canvas.setForeColor(colorOf(DrawingSettings::mapForecolor));
+    // The even-odd fill cuts the holes; which rings are holes plays no part here.
+    canvas.polyPolygon(corners, ringCounts);
+}
+
+bool GphPolygonMulti::plotN(long)
+{
+    return false;
+}
+
+float GphPolygonMulti::delayN(long)
+{
+    return 0;
+}
+
+long GphPolygonMulti::mouseOver(double x, double y, long)
+{
+    long result = -1;
+    for (long i = ringCount() - 1; i >= 0; --i) {
+        const GphPolygonPtr& r = rings_[static_cast<std::size_t>(i)];
+        if (r->mouseOver(x, y, 0) > -1) {
+            // A point in any hole is off the polygon, whatever outer ring holds it.
+            if (r->isHole)
+                return -1;
+            if (result == -1)
+                result = i;
+        }
+    }
+    return result;
+}
+
+std::string GphPolygonMulti::getInfo(long)
+{
+    return "";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// One record of a prescription shapefile: its rings in the order of the
+// record's parts, the record's dose and its fill colour. It is drawn in one
+// even-odd fill, so its holes stay open on what lies under them.
+
+#include "GphPolygon.h"
+
+#include "model/Gph.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BoundingBox;
+
+class GphPolygonMulti : public Gph {
+public:
+    // The record's dose in the chosen dose column.
+    float value = 0;
+    // Fill colour, red + 256 green + 65536 blue.
+    long color = 0;
+
+    // Appends a complete ring and widens the bound by the ring's bound.
+    void addPolygon(const GphPolygonPtr& g);
+    // Net square metres: holes subtract.
+    float Area() const;
+
+    int ringCount() const { return static_cast<int>(rings_.size()); }
+    // Ring i (0 to ringCount() - 1), for inspection; nullptr outside.
+    GphPolygonPtr ring(int i) const;
+
+    // Gph
+    long count() override;
+    std::shared_ptr<BoundingBox> bound() override;
+    bool animable() override;
+    void plot() override;
+    bool plotN(long index) override;
+    float delayN(long index) override;
+    // The highest index among the outer rings holding the point, or -1 when
+    // none does or a hole holds it; startOn is not read.
+    long mouseOver(double x, double y, long startOn) override;
+    std::string getInfo(long index) override;
+
+private:
+    std::vector<GphPolygonPtr> rings_;
+    std::shared_ptr<BoundingBox> boundBox_;
+};
+
+using GphPolygonMultiPtr = std::shared_ptr<GphPolygonMulti>;

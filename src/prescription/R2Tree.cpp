@@ -1,0 +1,428 @@
+#include "R2Tree.h"
+
+#include "RTreeFunctions.h"
+
+#include "model/Vb.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+using RTreeFunctions::enlargement;
+using RTreeFunctions::maxLong;
+using RTreeFunctions::minLong;
+using RTreeFunctions::rectArea;
+
+namespace {
+
+constexpr long InvalidCallError = 5;
+
+} // namespace
+
+R2Tree::R2Tree() : RootNode(std::make_unique<R2TreeNode>(this)) {}
+
+R2Tree::~R2Tree() = default;
+
+// ---- Insertion ----
+
+void R2Tree::Insert(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t data)
+{
+    const std::int32_t xmin = minLong(x1, x2);
+    const std::int32_t ymin = minLong(y1, y2);
+    const std::int32_t xmax = maxLong(x1, x2);
+    const std::int32_t ymax = maxLong(y1, y2);
+    AccessCount = 0;
+    const bool orientation = (xmin == x2 && ymin == y2) || (xmin == x1 && ymin == y1);
+
+    R2TreeNode* leaf = ChooseLeaf(xmin, xmax, ymin, ymax);
+    // Every split this insertion causes is worked out first, so that an
+    // overflow or a capacity the splits cannot meet leaves the tree as it was.
+    checkInsertFits(leaf, Rect{xmin, xmax, ymin, ymax});
+
+    auto entry = std::make_unique<R2TreeEntry>();
+    entry->ChildXMin = xmin;
+    entry->ChildXMax = xmax;
+    entry->ChildYMin = ymin;
+    entry->ChildYMax = ymax;
+    entry->EntryId = data;
+    entry->Orientation = orientation;
+
+    if (leaf->Entries.size() < MaxEntriesLeaf) {
+        leaf->AddEntry(std::move(entry));
+        AdjustTree(leaf, nullptr);
+        return;
+    }
+
+    std::unique_ptr<R2TreeNode> splitOff;
+    R2TreeNode* replacement = SplitNode(leaf, splitOff, std::move(entry));
+    std::unique_ptr<R2TreeNode> rootSibling = AdjustTree(replacement, std::move(splitOff));
+    if (rootSibling) {
+        auto newRoot = std::make_unique<R2TreeNode>(this);
+        ++AccessCount;
+        auto first = std::make_unique<R2TreeEntry>();
+        first->ChildXMin = RootNode->XMin;
+        first->ChildXMax = RootNode->XMax;
+        first->ChildYMin = RootNode->YMin;
+        first->ChildYMax = RootNode->YMax;
+        first->ChildNode = std::move(RootNode);
+        auto second = std::make_unique<R2TreeEntry>();
+        second->ChildXMin = rootSibling->XMin;
+        second->ChildXMax = rootSibling->XMax;
+        second->ChildYMin = rootSibling->YMin;
+        second->ChildYMax = rootSibling->YMax;
+        second->ChildNode = std::move(rootSibling);
+        newRoot->AddEntry(std::move(first));
+        newRoot->AddEntry(std::move(second));
+        RootNode = std::move(newRoot);
+        ++AccessCount;
+    }
+}
+
+R2TreeNode* R2Tree::ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_t ymin, std::int32_t ymax)
+{
+    ++AccessCount;
+    R2TreeNode* n = RootNode.get();
+    while (!n->IsLeaf()) {
+        const R2TreeEntry* best = nullptr;
+        double bestEnlargement = 0;
+        double bestArea = 0;
+        for (const auto& e : n->Entries) {
+            const double enl = enlargement(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax, xmin, xmax, ymin,
+                                           ymax);
+            const double area = e->Area();
+            if (!best || enl < bestEnlargement || (enl == bestEnlargement && area <= bestArea)) {
+                best = e.get();
+                bestEnlargement = enl;
+                bestArea = area;
+            }
+        }
+        n = best->ChildNode.get();
+        ++AccessCount;
+    }
+    return n;
+}
+
+std::unique_ptr<R2TreeNode> R2Tree::AdjustTree(R2TreeNode* n, std::unique_ptr<R2TreeNode> nn)
+{
+    while (!n->IsRoot()) {
+        R2TreeNode* p = n->ParentNode;
+        R2TreeEntry* en = n->ParentEntry;
+        en->ChildXMax = n->XMax;
+        en->ChildXMin = n->XMin;
+        en->ChildYMax = n->YMax;
+        en->ChildYMin = n->YMin;
+        // The parent only ever widens, even when a split left it wider than
+        // its entries.
+        p->XMax = maxLong(p->XMax, en->ChildXMax);
+        p->XMin = minLong(p->XMin, en->ChildXMin);
+        p->YMax = maxLong(p->YMax, en->ChildYMax);
+        p->YMin = minLong(p->YMin, en->ChildYMin);
+        if (nn) {
+            auto enn = std::make_unique<R2TreeEntry>();
+            enn->ChildXMin = nn->XMin;
+            enn->ChildXMax = nn->XMax;
+            enn->ChildYMin = nn->YMin;
+            enn->ChildYMax = nn->YMax;
+            enn->ChildNode = std::move(nn);
+            if (p->Entries.size() < MaxEntriesNode) {
+                p->AddEntry(std::move(enn));
+            } else {
+                std::unique_ptr<R2TreeNode> pp;
+                p = SplitNode(p, pp, std::move(enn));
+                nn = std::move(pp);
+            }
+        }
+        n = p;
+    }
+    return nn;
+}
+
+R2TreeNode* R2Tree::SplitNode(R2TreeNode* l, std::unique_ptr<R2TreeNode>& nn, std::unique_ptr<R2TreeEntry> e)
+{
+    std::vector<Rect> rects;
+    rects.reserve(l->Entries.size() + 1);
+    for (const auto& entry : l->Entries)
+        rects.push_back(Rect{entry->ChildXMin, entry->ChildXMax, entry->ChildYMin, entry->ChildYMax});
+    rects.push_back(Rect{e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax});
+    const SplitPlan plan = planSplit(rects, !e->ChildNode);
+
+    std::vector<std::unique_ptr<R2TreeEntry>> k = std::move(l->Entries);
+    l->Entries.clear();
+    k.push_back(std::move(e));
+
+    auto g1 = std::make_unique<R2TreeNode>(this);
+    auto g2 = std::make_unique<R2TreeNode>(this);
+    g1->ParentNode = l->ParentNode;
+    g1->ParentEntry = l->ParentEntry;
+    AccessCount += 2;
+
+    g1->AddEntry(std::move(k[plan.seed1]));
+    g2->AddEntry(std::move(k[plan.seed2]));
+    for (const auto& [position, toSecond] : plan.rest)
+        (toSecond ? g2 : g1)->AddEntry(std::move(k[position]));
+
+    R2TreeNode* replacement = g1.get();
+    // Taking L's place destroys L, which holds nothing any more.
+    if (l->IsRoot())
+        RootNode = std::move(g1);
+    else
+        l->ParentEntry->ChildNode = std::move(g1);
+    nn = std::move(g2);
+    return replacement;
+}
+
+R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) const
+{
+    if (k.size() < 2)
+        throw Vb::Error(InvalidCallError, "R2Tree.SplitNode", "Invalid procedure call or argument");
+
+    SplitPlan plan;
+    std::tie(plan.seed1, plan.seed2) = QuadraticPickSeeds(k);
+    std::vector<bool> taken(k.size(), false);
+    taken[plan.seed1] = true;
+    taken[plan.seed2] = true;
+    plan.group1 = k[plan.seed1];
+    plan.group2 = k[plan.seed2];
+    std::size_t count1 = 1;
+    std::size_t count2 = 1;
+    std::size_t left = k.size() - 2;
+
+    auto widen = [](Rect& g, const Rect& r) {
+        g.minX = minLong(g.minX, r.minX);
+        g.maxX = maxLong(g.maxX, r.maxX);
+        g.minY = minLong(g.minY, r.minY);
+        g.maxY = maxLong(g.maxY, r.maxY);
+    };
+    auto give = [&](std::size_t position, bool toSecond) {
+        taken[position] = true;
+        --left;
+        plan.rest.emplace_back(position, toSecond);
+        if (toSecond) {
+            widen(plan.group2, k[position]);
+            ++count2;
+        } else {
+            widen(plan.group1, k[position]);
+            ++count1;
+        }
+    };
+    auto giveAllLeft = [&](bool toSecond) {
+        for (std::size_t i = 0; i < k.size(); ++i)
+            if (!taken[i])
+                give(i, toSecond);
+    };
+    auto enlarge = [](const Rect& g, const Rect& r) {
+        return enlargement(g.minX, g.maxX, g.minY, g.maxY, r.minX, r.maxX, r.minY, r.maxY);
+    };
+
+    const int limit = leafLevel ? int(MaxEntriesLeaf) - int(MinEntriesLeaf) : int(MaxEntriesNode) - int(MinEntriesNode);
+    while (left > 0) {
+        if (int(count1) == limit) {
+            giveAllLeft(true);
+            break;
+        }
+        if (int(count2) == limit) {
+            giveAllLeft(false);
+            break;
+        }
+        const std::size_t p = PickNext(k, taken, plan.group1, plan.group2);
+        const double enl1 = enlarge(plan.group1, k[p]);
+        const double enl2 = enlarge(plan.group2, k[p]);
+        bool toSecond;
+        if (enl1 < enl2) {
+            toSecond = false;
+        } else if (enl1 > enl2) {
+            toSecond = true;
+        } else {
+            const double area1 = rectArea(plan.group1.minX, plan.group1.maxX, plan.group1.minY, plan.group1.maxY);
+            const double area2 = rectArea(plan.group2.minX, plan.group2.maxX, plan.group2.minY, plan.group2.maxY);
+            if (area1 < area2)
+                toSecond = false;
+            else if (area1 > area2)
+                toSecond = true;
+            else
+                toSecond = count1 >= count2;
+        }
+        give(p, toSecond);
+    }
+
+    // The groups take their entries through AddEntry, which refuses a node
+    // already holding more than its capacity: a group may end at capacity + 1.
+    const std::size_t capacity = leafLevel ? MaxEntriesLeaf : MaxEntriesNode;
+    if (count1 > capacity + 1 || count2 > capacity + 1)
+        throw Vb::Error(R2TreeNode::OverCapacityError, "R2TreeNode.AddEntry", "");
+    return plan;
+}
+
+void R2Tree::checkInsertFits(const R2TreeNode* leaf, const Rect& added) const
+{
+    if (leaf->Entries.size() < MaxEntriesLeaf)
+        return;
+    std::vector<Rect> k;
+    for (const auto& e : leaf->Entries)
+        k.push_back(Rect{e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax});
+    k.push_back(added);
+    const R2TreeNode* n = leaf;
+    bool leafLevel = true;
+    for (;;) {
+        const SplitPlan plan = planSplit(k, leafLevel);
+        if (n->IsRoot())
+            return;
+        const R2TreeNode* p = n->ParentNode;
+        if (p->Entries.size() < MaxEntriesNode)
+            return;
+        // The parent splits too: its entry for n then holds the first group's
+        // rectangle, and the second group comes in as a new entry.
+        k.clear();
+        for (const auto& e : p->Entries) {
+            if (e.get() == n->ParentEntry)
+                k.push_back(plan.group1);
+            else
+                k.push_back(Rect{e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax});
+        }
+        k.push_back(plan.group2);
+        n = p;
+        leafLevel = false;
+    }
+}
+
+std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector<Rect>& k)
+{
+    // The pair that would waste the most area together. Where no pair wastes
+    // any (equal, nested or collinear rectangles) the first pair of the
+    // largest waste still gives two seeds.
+    double best = -std::numeric_limits<double>::infinity();
+    std::pair<std::size_t, std::size_t> seeds{0, 1};
+    for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+        for (std::size_t j = i + 1; j < k.size(); ++j) {
+            const double united = rectArea(minLong(k[i].minX, k[j].minX), maxLong(k[i].maxX, k[j].maxX),
+                                           minLong(k[i].minY, k[j].minY), maxLong(k[i].maxY, k[j].maxY));
+            const double d = united - rectArea(k[i].minX, k[i].maxX, k[i].minY, k[i].maxY) -
+                             rectArea(k[j].minX, k[j].maxX, k[j].minY, k[j].maxY);
+            if (d > best) {
+                best = d;
+                seeds = {i, j};
+            }
+        }
+    }
+    return seeds;
+}
+
+std::size_t R2Tree::PickNext(const std::vector<Rect>& k, const std::vector<bool>& taken, const Rect& g1,
+                             const Rect& g2)
+{
+    double best = 0;
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        if (taken[i])
+            continue;
+        const double diff = std::fabs(enlargement(g1.minX, g1.maxX, g1.minY, g1.maxY, k[i].minX, k[i].maxX,
+                                                  k[i].minY, k[i].maxY) -
+                                      enlargement(g2.minX, g2.maxX, g2.minY, g2.maxY, k[i].minX, k[i].maxX,
+                                                  k[i].minY, k[i].maxY));
+        if (diff >= best) {
+            best = diff;
+            p = i;
+        }
+    }
+    return p;
+}
+
+std::pair<R2TreeEntry*, R2TreeEntry*> R2Tree::LinearPickSeeds(const std::vector<R2TreeEntry*>& k)
+{
+    if (k.empty())
+        return {nullptr, nullptr};
+    R2TreeEntry* highMinX = k.front();
+    R2TreeEntry* lowMaxX = k.front();
+    R2TreeEntry* highMinY = k.front();
+    R2TreeEntry* lowMaxY = k.front();
+    std::int32_t west = k.front()->ChildXMin;
+    std::int32_t east = k.front()->ChildXMax;
+    std::int32_t south = k.front()->ChildYMin;
+    std::int32_t north = k.front()->ChildYMax;
+    for (R2TreeEntry* e : k) {
+        if (e->ChildXMin >= highMinX->ChildXMin)
+            highMinX = e;
+        if (e->ChildXMax <= lowMaxX->ChildXMax)
+            lowMaxX = e;
+        if (e->ChildYMin >= highMinY->ChildYMin)
+            highMinY = e;
+        if (e->ChildYMax <= lowMaxY->ChildYMax)
+            lowMaxY = e;
+        west = minLong(west, e->ChildXMin);
+        east = maxLong(east, e->ChildXMax);
+        south = minLong(south, e->ChildYMin);
+        north = maxLong(north, e->ChildYMax);
+    }
+    // Long differences, as the rest of the index measures.
+    auto difference = [](std::int32_t a, std::int32_t b) {
+        const std::int64_t d = std::int64_t(a) - b;
+        if (d > std::numeric_limits<std::int32_t>::max() || d < std::numeric_limits<std::int32_t>::min())
+            throw Vb::Error(Vb::OverflowError, "R2Tree.LinearPickSeeds", "Overflow");
+        return double(d);
+    };
+    const double normX = difference(lowMaxX->ChildXMax, highMinX->ChildXMin) / difference(east, west);
+    const double normY = difference(lowMaxY->ChildYMax, highMinY->ChildYMin) / difference(north, south);
+    if (normX > normY)
+        return {highMinX, lowMaxX};
+    return {highMinY, lowMaxY};
+}
+
+// ---- Search ----
+
+void R2Tree::Find(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, std::int32_t type,
+                  FindResult& result)
+{
+    result = FindResult{};
+    const Rect q{minLong(x1, x2), maxLong(x1, x2), minLong(y1, y2), maxLong(y1, y2)};
+    if (type == 0)
+        type = FindInside;
+    AccessCount = 0;
+
+    std::vector<R2TreeNode*> leaves;
+    SearchLeaves(RootNode.get(), q, leaves);
+
+    if (type == FindLeaves) {
+        result.isNone = false;
+        result.nodes = std::move(leaves);
+        return;
+    }
+    if (type == FindInside || type == FindOverlapping) {
+        result.isNone = false;
+        for (R2TreeNode* leaf : leaves) {
+            for (const auto& e : leaf->Entries) {
+                const bool hit = type == FindOverlapping
+                                     ? RTreeFunctions::rectsOverlap(q.minX, q.maxX, q.minY, q.maxY, e->ChildXMin,
+                                                                    e->ChildXMax, e->ChildYMin, e->ChildYMax)
+                                     : RTreeFunctions::rectContains(q.minX, q.maxX, q.minY, q.maxY, e->ChildXMin,
+                                                                    e->ChildXMax, e->ChildYMin, e->ChildYMax);
+                if (hit)
+                    result.entries.push_back(e.get());
+            }
+        }
+        return;
+    }
+    for (R2TreeNode* leaf : leaves) {
+        for (const auto& e : leaf->Entries) {
+            if (e->ChildXMin == q.minX && e->ChildXMax == q.maxX && e->ChildYMin == q.minY &&
+                e->ChildYMax == q.maxY) {
+                result.isNone = false;
+                result.nodes.push_back(leaf);
+                return;
+            }
+        }
+    }
+}
+
+void R2Tree::SearchLeaves(R2TreeNode* n, const Rect& q, std::vector<R2TreeNode*>& leaves)
+{
+    ++AccessCount;
+    if (n->IsLeaf()) {
+        leaves.push_back(n);
+        return;
+    }
+    for (const auto& e : n->Entries) {
+        if (RTreeFunctions::rectsOverlap(q.minX, q.maxX, q.minY, q.maxY, e->ChildXMin, e->ChildXMax, e->ChildYMin,
+                                         e->ChildYMax))
+            SearchLeaves(e->ChildNode.get(), q, leaves);
+    }
+}

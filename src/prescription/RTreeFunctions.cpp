@@ -1,0 +1,77 @@
+#include "RTreeFunctions.h"
+
+#include "model/Vb.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace RTreeFunctions {
+
+namespace {
+
+// A side of a rectangle as a Long, the way the index measures it.
+std::int32_t side(std::int32_t low, std::int32_t high)
+{
+    const std::int64_t d = std::int64_t(high) - low;
+    if (d > std::numeric_limits<std::int32_t>::max() || d < std::numeric_limits<std::int32_t>::min())
+        throw Vb::Error(Vb::OverflowError, "RTreeFunctions.rectArea", "Overflow");
+    return std::int32_t(d);
+}
+
+} // namespace
+
+std::int32_t maxLong(std::int32_t a, std::int32_t b)
+{
+    return a > b ? a : b;
+}
+
+std::int32_t minLong(std::int32_t a, std::int32_t b)
+{
+    return a < b ? a : b;
+}
+
+double rectArea(std::int32_t minX, std::int32_t maxX, std::int32_t minY, std::int32_t maxY)
+{
+    const std::int32_t height = side(minY, maxY);
+    const std::int32_t width = side(minX, maxX);
+    return double(height) * double(width);
+}
+
+double enlargement(std::int32_t aMinX, std::int32_t aMaxX, std::int32_t aMinY, std::int32_t aMaxY,
+                   std::int32_t bMinX, std::int32_t bMaxX, std::int32_t bMinY, std::int32_t bMaxY)
+{
+    const double united = rectArea(minLong(aMinX, bMinX), maxLong(aMaxX, bMaxX), minLong(aMinY, bMinY),
+                                   maxLong(aMaxY, bMaxY));
+    return united - rectArea(aMinX, aMaxX, aMinY, aMaxY);
+}
+
+bool intervalContains(std::int32_t a1, std::int32_t a2, std::int32_t b1, std::int32_t b2)
+{
+    return a1 <= b1 && b2 <= a2;
+}
+
+bool intervalsOverlap(std::int32_t a1, std::int32_t a2, std::int32_t b1, std::int32_t b2)
+{
+    // Written as the four cases rather than a1 <= b2 && b1 <= a2 so that an
+    // interval given with its ends swapped answers as it always has.
+    return (b1 <= a1 && a2 <= b2) || (b1 <= a1 && a1 <= b2) || (b1 <= a2 && a2 <= b2) || (a1 <= b1 && b2 <= a2);
+}
+
+bool rectContains(std::int32_t aMinX, std::int32_t aMaxX, std::int32_t aMinY, std::int32_t aMaxY,
+                  std::int32_t bMinX, std::int32_t bMaxX, std::int32_t bMinY, std::int32_t bMaxY)
+{
+    return intervalContains(aMinX, aMaxX, bMinX, bMaxX) && intervalContains(aMinY, aMaxY, bMinY, bMaxY);
+}
+
+bool rectsOverlap(std::int32_t aMinX, std::int32_t aMaxX, std::int32_t aMinY, std::int32_t aMaxY,
+                  std::int32_t bMinX, std::int32_t bMaxX, std::int32_t bMinY, std::int32_t bMaxY)
+{
+    return intervalsOverlap(aMinX, aMaxX, bMinX, bMaxX) && intervalsOverlap(aMinY, aMaxY, bMinY, bMaxY);
+}
+
+std::int32_t indexCoordinate(double degrees)
+{
+    return Vb::CLng(degrees * 10000000.0);
+}
+
+} // namespace RTreeFunctions

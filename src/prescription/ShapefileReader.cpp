@@ -1,0 +1,395 @@
+#include "ShapefileReader.h"
+
+#include "model/Vb.h"
+
+#include <shapefil.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+const char* const kSource = "ShapefileReader";
+
+// shapelib reports its complaints through this hook; the reader raises its own
+// errors, so nothing is written to the terminal.
+void quietError(const char*) {}
+
+SAHooks quietHooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = quietError;
+    return hooks;
+}
+
+[[noreturn]] void fail(long number, const std::string& description)
+{
+    throw Vb::Error(number, kSource, description);
+}
+
+// The file beside the shapefile with the given extension, in lower or upper
+// case, as the programs that write shapefiles spell it; "" when neither exists.
+std::string sibling(const std::filesystem::path& base, const std::string& lower, const std::string& upper)
+{
+    for (const std::string& ext : {lower, upper}) {
+        std::filesystem::path candidate = base;
+        candidate += ext;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return candidate.string();
+    }
+    return "";
+}
+
+bool isPolygonType(int type)
+{
+    return type == SHPT_POLYGON || type == SHPT_POLYGONZ || type == SHPT_POLYGONM;
+}
+
+// dBase texts come in the code page of whoever wrote the table; a text that is
+// not UTF-8 is taken as Latin-1, which covers the accents of the field names
+// and values farmers write.
+bool isUtf8(const std::string& s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t follow = 0;
+        if (c < 0x80)
+            follow = 0;
+        else if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+            follow = 1;
+        else if ((c & 0xF0) == 0xE0)
+            follow = 2;
+        else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+            follow = 3;
+        else
+            return false;
+        if (follow > 0 && i + follow >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+std::string toUtf8(const std::string& s)
+{
+    if (isUtf8(s))
+        return s;
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string trimBlanks(const std::string& s)
+{
+    const auto begin = s.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return "";
+    const auto end = s.find_last_not_of(" \t\r\n");
+    return s.substr(begin, end - begin + 1);
+}
+
+bool allDigits(const std::string& s)
+{
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return !s.empty();
+}
+
+// Twice the signed area of vertices first..last by the shoelace formula:
+// positive for a counter-clockwise ring.
+double signedArea2(const std::vector<GeoPoint>& v, long first, long last)
+{
+    double sum = 0;
+    for (long i = first; i <= last; ++i) {
+        const GeoPoint& a = v[static_cast<std::size_t>(i)];
+        const GeoPoint& b = v[static_cast<std::size_t>(i == last ? first : i + 1)];
+        sum += a.lon * b.lat - b.lon * a.lat;
+    }
+    return sum;
+}
+
+} // namespace
+
+struct ShapefileReader::Files {
+    SHPHandle shp = nullptr;
+    DBFHandle dbf = nullptr;
+    long records = 0;
+    std::vector<std::string> names;
+    std::vector<DBFFieldType> types;
+
+    Files() = default;
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+    ~Files()
+    {
+        if (shp)
+            SHPClose(shp);
+        if (dbf)
+            DBFClose(dbf);
+    }
+};
+
+struct ShapefileReader::Shape {
+    std::vector<ShapefilePart> parts;
+    std::vector<GeoPoint> vertices;
+};
+
+ShapefileReader::ShapefileReader() = default;
+ShapefileReader::~ShapefileReader() = default;
+
+void ShapefileReader::open(const std::string& path)
+{
+    std::filesystem::path base(path);
+    const std::string ext = base.extension().string();
+    if (ext.size() == 4 && (ext[1] == 's' || ext[1] == 'S') && (ext[2] == 'h' || ext[2] == 'H') &&
+        (ext[3] == 'p' || ext[3] == 'P'))
+        base.replace_extension();
+    const std::string shpPath = sibling(base, ".shp", ".SHP");
+    if (shpPath.empty())
+        fail(FileNotFoundError, "no se encontró el archivo " + path);
+    if (sibling(base, ".shx", ".SHX").empty())
+        fail(FileNotFoundError, "falta el índice del archivo (.shx)");
+    const std::string dbfPath = sibling(base, ".dbf", ".DBF");
+    if (dbfPath.empty())
+        fail(FileNotFoundError, "falta la tabla de atributos del archivo (.dbf)");
+
+    // A shapefile begins with the file code 9994 (big-endian) in a header of
+    // 100 bytes; anything else is not one, whatever its name says.
+    {
+        std::ifstream in(shpPath, std::ios::binary);
+        unsigned char header[100] = {};
+        if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0 || header[1] != 0 ||
+            header[2] != 0x27 || header[3] != 0x0A)
+            fail(DamagedFileError, "el archivo está dañado o no es un archivo Shape");
+    }
+
+    SAHooks hooks = quietHooks();
+    auto files = std::make_unique<Files>();
+    files->shp = SHPOpenLL(shpPath.c_str(), "rb", &hooks);
+    if (!files->shp)
+        fail(DamagedFileError, "el archivo está dañado o incompleto");
+    int entities = 0, shapeType = 0;
+    SHPGetInfo(files->shp, &entities, &shapeType, nullptr, nullptr);
+    if (!isPolygonType(shapeType))
+        fail(IncompatibleError, "el archivo no contiene polígonos");
+    if (entities < 0)
+        fail(DamagedFileError, "el archivo está dañado o incompleto");
+
+    files->dbf = DBFOpenLL(dbfPath.c_str(), "rb", &hooks);
+    if (!files->dbf)
+        fail(DamagedFileError, "la tabla de atributos (.dbf) está dañada");
+    const int records = DBFGetRecordCount(files->dbf);
+    const int fields = DBFGetFieldCount(files->dbf);
+    if (records < 0 || fields < 0)
+        fail(DamagedFileError, "la tabla de atributos (.dbf) está dañada");
+    // The table must hold every record its header announces, or a value read
+    // later would come from beyond the end of the file.
+    std::error_code ec;
+    const auto dbfSize = std::filesystem::file_size(dbfPath, ec);
+    const std::uint64_t needed = static_cast<std::uint64_t>(files->dbf->nHeaderLength) +
+                                 static_cast<std::uint64_t>(records) *
+                                     static_cast<std::uint64_t>(files->dbf->nRecordLength);
+    if (ec || files->dbf->nHeaderLength < 0 || files->dbf->nRecordLength < 0 || dbfSize < needed)
+        fail(DamagedFileError, "la tabla de atributos (.dbf) está incompleta");
+    if (records != entities)
+        fail(DamagedFileError, "la tabla de atributos tiene " + std::to_string(records) +
+                                   " registros y el archivo " + std::to_string(entities) + " figuras");
+
+    files->records = entities;
+    for (int i = 0; i < fields; ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, decimals = 0;
+        const DBFFieldType type = DBFGetFieldInfo(files->dbf, i, name, &width, &decimals);
+        files->names.push_back(toUtf8(name));
+        files->types.push_back(type);
+    }
+
+    files_ = std::move(files);
+    shape_.reset();
+    current_ = files_->records > 0 ? 1 : 0;
+}
+
+bool ShapefileReader::isOpen() const
+{
+    return files_ != nullptr;
+}
+
+int ShapefileReader::fieldCount() const
+{
+    return files_ ? static_cast<int>(files_->names.size()) : 0;
+}
+
+std::string ShapefileReader::fieldName(int field) const
+{
+    if (field < 1 || field > fieldCount())
+        fail(IndexError, "Subscript out of range");
+    return files_->names[static_cast<std::size_t>(field - 1)];
+}
+
+void ShapefileReader::requireRecord() const
+{
+    if (!files_ || current_ < 1 || current_ > files_->records)
+        fail(NoCurrentRecordError, "no hay un registro actual");
+}
+
+Cell ShapefileReader::fieldValue(int field) const
+{
+    if (field < 1 || field > fieldCount())
+        fail(IndexError, "Subscript out of range");
+    requireRecord();
+    const char* raw =
+        DBFReadStringAttribute(files_->dbf, static_cast<int>(current_ - 1), field - 1);
+    if (!raw)
+        fail(DamagedFileError, "no se pudo leer el registro " + std::to_string(current_) +
+                                   " de la tabla de atributos");
+    const std::string text = trimBlanks(raw);
+    switch (files_->types[static_cast<std::size_t>(field - 1)]) {
+    case FTInteger:
+    case FTDouble: {
+        // dBase marks a missing number with blanks or asterisks.
+        if (text.empty() || text[0] == '*')
+            return std::monostate{};
+        double v = 0;
+        if (Vb::tryParseNumber(text, ".", v))
+            return v;
+        return toUtf8(text);
+    }
+    case FTDate:
+        if (text.empty() || text == "00000000")
+            return std::monostate{};
+        if (text.size() == 8 && allDigits(text)) {
+            const int y = std::stoi(text.substr(0, 4));
+            const int m = std::stoi(text.substr(4, 2));
+            const int d = std::stoi(text.substr(6, 2));
+            if (y >= 100 && m >= 1 && m <= 12 && d >= 1 && d <= 31)
+                return DateCell{Vb::DateSerial(y, m, d)};
+        }
+        return toUtf8(text);
+    default:
+        if (text.empty())
+            return std::monostate{};
+        return toUtf8(text);
+    }
+}
+
+long ShapefileReader::recordCount() const
+{
+    return files_ ? files_->records : 0;
+}
+
+long ShapefileReader::currentRecord() const
+{
+    return current_;
+}
+
+void ShapefileReader::moveFirst()
+{
+    current_ = recordCount() > 0 ? 1 : 0;
+    shape_.reset();
+}
+
+void ShapefileReader::moveNext()
+{
+    // Past the last record there is no current record until the next move.
+    if (current_ <= recordCount())
+        ++current_;
+    shape_.reset();
+}
+
+void ShapefileReader::gotoRecord(long record)
+{
+    if (record < 1 || record > recordCount())
+        fail(IndexError, "Subscript out of range");
+    if (record != current_)
+        shape_.reset();
+    current_ = record;
+}
+
+const ShapefileReader::Shape& ShapefileReader::currentShape()
+{
+    requireRecord();
+    if (shape_)
+        return *shape_;
+    const std::string where = " (registro " + std::to_string(current_) + ")";
+    SHPObject* object = SHPReadObject(files_->shp, static_cast<int>(current_ - 1));
+    if (!object)
+        fail(DamagedFileError, "el archivo está dañado o incompleto" + where);
+    std::unique_ptr<SHPObject, void (*)(SHPObject*)> guard(object, SHPDestroyObject);
+    if (object->nSHPType != SHPT_NULL && !isPolygonType(object->nSHPType))
+        fail(IncompatibleError, "el archivo contiene figuras que no son polígonos" + where);
+    const int parts = object->nSHPType == SHPT_NULL ? 0 : object->nParts;
+    const int vertices = object->nSHPType == SHPT_NULL ? 0 : object->nVertices;
+    if (parts < 0 || vertices < 0 || (parts > 0 && !object->panPartStart) ||
+        (vertices > 0 && (!object->padfX || !object->padfY)))
+        fail(DamagedFileError, "el archivo está dañado o incompleto" + where);
+
+    auto shape = std::make_unique<Shape>();
+    shape->vertices.reserve(static_cast<std::size_t>(vertices));
+    for (int i = 0; i < vertices; ++i) {
+        const double x = object->padfX[i];
+        const double y = object->padfY[i];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            fail(DamagedFileError, "el archivo tiene coordenadas inválidas" + where);
+        shape->vertices.push_back(GeoPoint{x, y});
+    }
+    shape->parts.reserve(static_cast<std::size_t>(parts));
+    for (int j = 0; j < parts; ++j) {
+        const int start = object->panPartStart[j];
+        const int end = j + 1 < parts ? object->panPartStart[j + 1] : vertices;
+        if (start < 0 || start > vertices || end < start || end > vertices)
+            fail(DamagedFileError, "el archivo está dañado o incompleto" + where);
+        ShapefilePart part;
+        part.firstVertex = start;
+        part.lastVertex = end - 1;
+        part.isHole = end - start >= 3 && signedArea2(shape->vertices, start, end - 1) > 0;
+        shape->parts.push_back(part);
+    }
+    shape_ = std::move(shape);
+    return *shape_;
+}
+
+long ShapefileReader::partCount()
+{
+    return static_cast<long>(currentShape().parts.size());
+}
+
+ShapefilePart ShapefileReader::part(long j)
+{
+    const Shape& shape = currentShape();
+    if (j < 1 || j > static_cast<long>(shape.parts.size()))
+        fail(IndexError, "Subscript out of range");
+    return shape.parts[static_cast<std::size_t>(j - 1)];
+}
+
+long ShapefileReader::vertexCount()
+{
+    return static_cast<long>(currentShape().vertices.size());
+}
+
+GeoPoint ShapefileReader::vertex(long index)
+{
+    const Shape& shape = currentShape();
+    if (index < 0 || index >= static_cast<long>(shape.vertices.size()))
+        fail(IndexError, "Subscript out of range");
+    return shape.vertices[static_cast<std::size_t>(index)];
+}

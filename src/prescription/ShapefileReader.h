@@ -1,0 +1,78 @@
+#pragma once
+
+// Reads a polygon shapefile with its index (.shx) and its dBase table (.dbf)
+// record by record, the way the prescription map walks it: a current record
+// (from 1, in file order), the parts and vertices of its shape, and the values
+// of its attribute columns (from 1). Every count and offset the files give is
+// checked before it is used: a damaged or cut file raises a Vb::Error with a
+// description the prescription map shows, never a crash, and a failed open
+// keeps whatever file was open before.
+
+#include "model/Cell.h"
+#include "model/GeoPoint.h"
+
+#include <memory>
+#include <string>
+
+// One part (ring) of the current shape; vertex indexes are into the shape's
+// vertex list, both inclusive (lastVertex < firstVertex for a part without
+// vertices).
+struct ShapefilePart {
+    long firstVertex = 0;
+    long lastVertex = -1;
+    // A ring turning counter-clockwise, which the format reserves for holes.
+    bool isHole = false;
+};
+
+class ShapefileReader {
+public:
+    // Error numbers the reader raises.
+    static constexpr long IndexError = 9;           // a column, part, vertex or record outside its range
+    static constexpr long IncompatibleError = 13;   // not a polygon shapefile
+    static constexpr long FileNotFoundError = 53;   // the .shp, .shx or .dbf is missing
+    static constexpr long NoCurrentRecordError = 3021;
+    static constexpr long DamagedFileError = 321;   // cut short or inconsistent
+
+    ShapefileReader();
+    ~ShapefileReader();
+    ShapefileReader(const ShapefileReader&) = delete;
+    ShapefileReader& operator=(const ShapefileReader&) = delete;
+
+    // Opens the shapefile at path (its .shx and .dbf beside it, the extension
+    // in either case); the first record becomes current. On failure the file
+    // open before, if any, stays open and current.
+    void open(const std::string& path);
+    bool isOpen() const;
+
+    int fieldCount() const;
+    // Name of column field (from 1).
+    std::string fieldName(int field) const;
+    // The current record's value in column field (from 1): a Double for a
+    // number, a DateCell for a date, a text (UTF-8) otherwise; empty for a
+    // blank value.
+    Cell fieldValue(int field) const;
+
+    long recordCount() const;
+    // The current record, from 1; 0 when the file has none.
+    long currentRecord() const;
+    void moveFirst();
+    void moveNext();
+    void gotoRecord(long record);
+
+    // The current record's shape: its parts (from 1) and its vertices (from 0).
+    long partCount();
+    ShapefilePart part(long j);
+    long vertexCount();
+    // x longitude, y latitude.
+    GeoPoint vertex(long index);
+
+private:
+    struct Files;
+    struct Shape;
+    const Shape& currentShape();
+    void requireRecord() const;
+
+    std::unique_ptr<Files> files_;
+    long current_ = 0;
+    std::unique_ptr<Shape> shape_; // the current record's, read on first use
+};

@@ -1,0 +1,380 @@
+#include "prescription/GphPresc.h"
+
+#include "model/BoundingBox.h"
+#include "model/CoordFunctions.h"
+#include "model/DrawingSettings.h"
+
+#include "FakeSystemServices.h"
+#include "RecordingCanvas.h"
+#include "ScriptedMessageSink.h"
+#include "ShapefileFixture.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using ShapefileFixture::Field;
+using ShapefileFixture::Record;
+using ShapefileFixture::square;
+
+const std::vector<Field> kFields = {{"DOSIS", FTDouble, 12, 2},
+                                    {"LOTE", FTString, 10, 0},
+                                    {"NOMBRE", FTString, 10, 0},
+                                    {"VACIO", FTDouble, 12, 2},
+                                    {"TASA", FTString, 10, 0}};
+
+// Near the equator, so that areas are plain squares of 111.32 m per 0.001 degree:
+//  0 A: a 0.004 square with a 0.002 hole in its middle, dose 100;
+//  1 B: a 0.003 square over A's north-east corner, dose 80;
+//  2 C: three separate 0.001 squares in one record, dose 120;
+//  3 D: a record without a shape, whose blank dose is never read while loading.
+std::vector<Record> fieldRecords()
+{
+    return {
+        {{square(0.001, 0.001, 0.004), square(0.002, 0.002, 0.002, false)}, {"100", "7", "Norte", "1", "2,5"}},
+        {{square(0.004, 0.004, 0.003)}, {"80", "8", "Sur", "", "3"}},
+        {{square(0.010, 0.001, 0.001), square(0.012, 0.001, 0.001), square(0.014, 0.001, 0.001)},
+         {"120", "9", "Este", "2", "4,5"}},
+        {{}, {"", "9", "Oeste", "3", "1"}},
+    };
+}
+
+class GphPrescTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = {CoordFunctions::g_scaleX, CoordFunctions::g_scaleY, CoordFunctions::g_viewWestLon,
+                 CoordFunctions::g_viewSouthLat, CoordFunctions::g_pictureHeight};
+        savedFore = DrawingSettings::mapForecolor;
+        CoordFunctions::g_scaleX = 1;
+        CoordFunctions::g_scaleY = 1;
+        CoordFunctions::g_viewWestLon = 0;
+        CoordFunctions::g_viewSouthLat = 0;
+        CoordFunctions::g_pictureHeight = 2000;
+        DrawingSettings::mapForecolor = "4210752";
+        setMapCanvas(&canvas);
+    }
+    void TearDown() override
+    {
+        setMapCanvas(nullptr);
+        CoordFunctions::g_scaleX = saved.scaleX;
+        CoordFunctions::g_scaleY = saved.scaleY;
+        CoordFunctions::g_viewWestLon = saved.west;
+        CoordFunctions::g_viewSouthLat = saved.south;
+        CoordFunctions::g_pictureHeight = saved.height;
+        DrawingSettings::mapForecolor = savedFore;
+    }
+
+    std::filesystem::path writeField(const std::string& hint, const std::vector<Record>& records = fieldRecords())
+    {
+        const auto base = TestEnvironment::makeTempFolder(hint) / "campo";
+        ShapefileFixture::write(base, kFields, records);
+        return base;
+    }
+
+    // A map of the field with every progress step it raised while loading.
+    std::shared_ptr<GphPresc> loadField(const std::string& hint)
+    {
+        auto map = std::make_shared<GphPresc>();
+        map->progress = [this](int p) { steps.push_back(p); };
+        map->loadFromFile(ShapefileFixture::path(writeField(hint), ".shp"));
+        return map;
+    }
+
+    static int classOf(const GphPresc& map, double dose)
+    {
+        return map.escalaColor()->getClassIndexByValue(dose);
+    }
+
+    struct View {
+        float scaleX, scaleY;
+        double west, south, height;
+    } saved{};
+    std::string savedFore;
+    ScopedFakeSystemServices services;
+    RecordingCanvas canvas;
+    std::vector<int> steps;
+};
+
+TEST_F(GphPrescTest, loadsEveryRecordAsAPolygonWithItsRingsAndHoles)
+{
+    auto map = loadField("presc-load");
+
+    EXPECT_EQ(map->FileName, "campo.shp");
+    ASSERT_TRUE(map->dosisNames.has_value());
+    EXPECT_EQ(*map->dosisNames, (std::vector<std::string>{"DOSIS", "LOTE", "NOMBRE", "VACIO", "TASA"}));
+    ASSERT_EQ(map->count(), 4);
+    EXPECT_EQ(map->polygon(0)->ringCount(), 2);
+    EXPECT_FALSE(map->polygon(0)->ring(0)->isHole);
+    EXPECT_TRUE(map->polygon(0)->ring(1)->isHole);
+    EXPECT_EQ(map->polygon(2)->ringCount(), 3);
+    EXPECT_EQ(map->polygon(3)->ringCount(), 0);
+    for (long k = 0; k < map->count(); ++k) {
+        EXPECT_EQ(map->polygon(k)->value, 0) << k;
+        EXPECT_EQ(map->polygon(k)->color, 0) << k;
+    }
+    const auto box = map->bound();
+    EXPECT_DOUBLE_EQ(box->XMin, 0.001);
+    EXPECT_DOUBLE_EQ(box->XMax, 0.015);
+    EXPECT_DOUBLE_EQ(box->YMax, 0.007);
+    EXPECT_EQ(map->columnaDosis(), -1);
+
+    // 0, then every record of four, then 100 again, each followed by a yield.
+    EXPECT_EQ(steps, (std::vector<int>{0, 25, 50, 75, 100, 100}));
+    EXPECT_EQ(services.fake.yields, 6);
+}
+
+TEST_F(GphPrescTest, aColumnIsNumericOnlyWhenEveryValueReadFromItIsANumber)
+{
+    struct Case {
+        const char* separator;
+        int column;
+        bool numeric;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {".", 1, true, {0, 80, 100, 120}},    // D's blank is never read: it has no rings
+        {".", 2, true, {0, 7, 8, 9}},         // numbers written as text
+        {".", 3, false, {}},                  // names
+        {".", 4, false, {}},                  // one blank value
+        {".", 5, false, {}},                  // "2,5" is no number with a decimal point
+        {",", 5, true, {0, 2.5, 3, 4.5}},     // but is one with a decimal comma
+    };
+    for (const Case& c : cases) {
+        services.fake.separator = c.separator;
+        auto map = loadField("presc-numeric");
+        EXPECT_EQ(map->columnaNumeric(c.column), c.numeric) << c.column << " " << c.separator;
+        EXPECT_EQ(map->dosisCollection(c.column), c.values) << c.column << " " << c.separator;
+    }
+}
+
+TEST_F(GphPrescTest, choosingTheDoseColumnGivesEveryPolygonItsDoseAndColour)
+{
+    auto map = loadField("presc-column");
+    steps.clear();
+    canvas.calls.clear();
+
+    map->columnaDosis(1);
+
+    EXPECT_EQ(map->columnaDosis(), 1);
+    const auto scale = map->escalaColor();
+    ASSERT_EQ(scale->count(), 4); // 0, 80, 100, 120
+    const double doses[] = {100, 80, 120, 0};
+    for (long k = 0; k < 4; ++k) {
+        EXPECT_EQ(map->polygon(k)->value, doses[k]) << k;
+        EXPECT_EQ(map->polygon(k)->color, scale->getClass(classOf(*map, doses[k]))->color) << k;
+    }
+    EXPECT_NE(map->polygon(0)->color, map->polygon(1)->color);
+    EXPECT_EQ(steps, (std::vector<int>{0, 0, 25, 50, 75, 100}));
+
+    // The new scale redrew the map at once, in the map's pen, and showed it.
+    const auto drawn = canvas.callsOf("polyPolygon");
+    ASSERT_EQ(drawn.size(), 3u); // D has nothing to draw
+    EXPECT_EQ(drawn[0].foreColor, 4210752);
+    EXPECT_EQ(canvas.calls.back().op, "refresh");
+    EXPECT_EQ(map->currentDosisSet()->getSet(), (std::vector<double>{0, 80, 100, 120}));
+}
+
+TEST_F(GphPrescTest, aColumnThatIsNotNumericCannotBeChosen)
+{
+    auto map = loadField("presc-refuse");
+    steps.clear();
+    for (int column : {3, 4, 0, 6}) {
+        map->columnaDosis(column);
+        EXPECT_EQ(map->columnaDosis(), -1) << column;
+    }
+    EXPECT_EQ(map->currentDosisSet(), nullptr);
+    EXPECT_EQ(map->escalaColor()->count(), 6); // the scale of a new map
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(canvas.calls.empty());
+}
+
+TEST_F(GphPrescTest, pointQueriesFindThePolygonUnderThePoint)
+{
+    auto map = loadField("presc-hit");
+    struct Case {
+        const char* where;
+        double x, y;
+        long expected;
+    };
+    const Case cases[] = {
+        {"in A beside its hole", 0.0015, 0.0015, 0},
+        {"in A's hole", 0.003, 0.003, -1},
+        {"where A and B overlap: the later one", 0.0045, 0.0045, 1},
+        {"in B alone", 0.006, 0.006, 1},
+        {"in C's box between its rings", 0.0115, 0.0015, -1},
+        {"in C's third ring", 0.0145, 0.0015, 2},
+        {"on the west edge of A's box", 0.001, 0.0015, 0},
+        {"off every box", 0.02, 0.02, -1},
+        {"off the globe", 500, 0.0015, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(map->mouseOver(c.x, c.y, 9), c.expected) << c.where;
+        const auto polygon = map->getPolygonAtPoint(c.x, c.y);
+        EXPECT_EQ(polygon, c.expected == -1 ? nullptr : map->polygon(c.expected)) << c.where;
+    }
+}
+
+TEST_F(GphPrescTest, changingADoseInTheLegendMovesEveryPolygonOfThatDose)
+{
+    auto records = fieldRecords();
+    records[3] = {{square(0.020, 0.001, 0.001)}, {"80", "9", "Oeste", "3", "1"}};
+    auto map = std::make_shared<GphPresc>();
+    map->loadFromFile(ShapefileFixture::path(writeField("presc-legend", records), ".shp"));
+    map->columnaDosis(1);
+    ScriptedMessageSink messages; // changing a one-value class asks nothing
+
+    map->escalaColor()->setClassValue(classOf(*map, 80), 95);
+
+    EXPECT_EQ(map->polygon(1)->value, 95);
+    EXPECT_EQ(map->polygon(3)->value, 95);
+    EXPECT_EQ(map->polygon(0)->value, 100);
+    EXPECT_EQ(map->currentDosisSet()->getSet(), (std::vector<double>{0, 95, 100, 120}));
+    EXPECT_EQ(map->dosisCollection(1), (std::vector<double>{0, 95, 100, 120}));
+    EXPECT_EQ(map->polygon(1)->color, map->escalaColor()->getClass(classOf(*map, 95))->color);
+}
+
+TEST_F(GphPrescTest, recalculatingCountsEveryPolygonOnceWhereTheLoadCountedEveryRing)
+{
+    auto map = loadField("presc-recalc");
+    map->columnaDosis(1);
+    // 0 once, A's 100 for both rings, B's 80, C's 120 for each of three rings.
+    EXPECT_FLOAT_EQ(map->currentDosisSet()->getRealAverage(), 640.0f / 7.0f);
+
+    map->polygon(2)->value = 150; // the dose tool's change
+    map->recalculateColorScale();
+
+    EXPECT_FLOAT_EQ(map->currentDosisSet()->getRealAverage(), (0 + 100 + 80 + 150 + 0) / 5.0f);
+    EXPECT_EQ(map->currentDosisSet()->getSet(), (std::vector<double>{0, 80, 100, 150}));
+    EXPECT_EQ(map->escalaColor()->count(), 4);
+    EXPECT_EQ(map->polygon(2)->color, map->escalaColor()->getClass(3)->color);
+}
+
+TEST_F(GphPrescTest, infoListsTheRecordsValuesAndTheAreaInHectares)
+{
+    struct Case {
+        const char* separator;
+        long polygon;
+        const char* expected;
+    };
+    // A: 0.004 square less its 0.002 hole, 148706 square metres.
+    const Case cases[] = {
+        {".", 0, "DOSIS: 100\r\nLOTE: 7\r\nNOMBRE: Norte\r\nVACIO: 1\r\nTASA: 2,5\r\nArea calculada: 14.9 Has\r\n"},
+        {",", 0, "DOSIS: 100\r\nLOTE: 7\r\nNOMBRE: Norte\r\nVACIO: 1\r\nTASA: 2,5\r\nArea calculada: 14,9 Has\r\n"},
+        {".", 1, "DOSIS: 80\r\nLOTE: 8\r\nNOMBRE: Sur\r\nVACIO: \r\nTASA: 3\r\nArea calculada: 11.2 Has\r\n"},
+        {".", 3, "DOSIS: \r\nLOTE: 9\r\nNOMBRE: Oeste\r\nVACIO: 3\r\nTASA: 1\r\nArea calculada: 0 Has\r\n"},
+    };
+    for (const Case& c : cases) {
+        services.fake.separator = c.separator;
+        auto map = loadField("presc-info");
+        EXPECT_EQ(map->getInfo(c.polygon), c.expected) << c.polygon << " " << c.separator;
+    }
+}
+
+TEST_F(GphPrescTest, aMissingFileChangesNothingAndSaysNothing)
+{
+    ScriptedMessageSink messages;
+    GphPresc map;
+    map.progress = [this](int p) { steps.push_back(p); };
+    map.loadFromFile((TestEnvironment::makeTempFolder("presc-missing") / "nada.shp").string());
+    EXPECT_FALSE(map.dosisNames.has_value());
+    EXPECT_EQ(map.FileName, "");
+    EXPECT_EQ(map.count(), 0);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(map.mouseOver(0.003, 0.003, 0), -1);
+}
+
+TEST_F(GphPrescTest, aDamagedFileIsReportedAndWhatWasReadBeforeIsKept)
+{
+    const std::string broken = "Error al intentar abrir el archivo Shape: ";
+    const std::string incompatible = "Error al intentar abrir el archivo Shape. \r\n"
+                                     "Es probable que haya una incompatibilidad en el mismo. \r\n"
+                                     "Intente guardarlo o editarlo con otro sistema GIS";
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+        std::string message;
+        MessageIcon icon;
+        long polygonsKept;
+        std::size_t columnsKept;
+    };
+    const Case cases[] = {
+        {"the last record cut short",
+         [](const auto& b) {
+             const auto shp = ShapefileFixture::path(b, ".shp");
+             std::filesystem::resize_file(shp, std::filesystem::file_size(shp) - 60);
+         },
+         broken + "el archivo está dañado o incompleto (registro 3)", MessageIcon::None, 2, 5},
+        {"no table", [](const auto& b) { std::filesystem::remove(ShapefileFixture::path(b, ".dbf")); },
+         broken + "falta la tabla de atributos del archivo (.dbf)", MessageIcon::None, 0, 0},
+        {"garbage",
+         [](const auto& b) {
+             TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(500, 'x'));
+         },
+         broken + "el archivo está dañado o no es un archivo Shape", MessageIcon::None, 0, 0},
+        {"points instead of polygons",
+         [](const auto& b) { ShapefileFixture::write(b, kFields, {{{{{0.001, 0.001}}}, {"1"}}}, SHPT_POINT); },
+         incompatible, MessageIcon::Exclamation, 0, 0},
+        {"coordinates in metres, beyond any longitude",
+         [](const auto& b) {
+             ShapefileFixture::write(b, kFields,
+                                     {{{square(0.001, 0.001, 0.001)}, {"1"}}, {{square(500000, 6e6, 100)}, {"2"}}});
+         },
+         broken + "Overflow", MessageIcon::None, 1, 5},
+    };
+    for (const Case& c : cases) {
+        const auto base = writeField("presc-damaged");
+        c.damage(base);
+        ScriptedMessageSink messages;
+        messages.expect(MessageAnswer::Ok, c.message);
+        GphPresc map;
+        map.loadFromFile(ShapefileFixture::path(base, ".shp"));
+        ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+        EXPECT_EQ(messages.shown[0].icon, c.icon) << c.what;
+        EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok) << c.what;
+        EXPECT_EQ(messages.shown[0].title, "") << c.what;
+        EXPECT_EQ(map.count(), c.polygonsKept) << c.what;
+        ASSERT_TRUE(map.dosisNames.has_value()) << c.what;
+        EXPECT_EQ(map.dosisNames->size(), c.columnsKept) << c.what;
+        EXPECT_EQ(map.FileName, "campo.shp") << c.what;
+        if (c.polygonsKept > 0) {
+            EXPECT_EQ(map.getPolygonAtPoint(0.0015, 0.0015), map.polygon(0)) << c.what;
+            EXPECT_TRUE(map.columnaNumeric(1)) << c.what;
+        }
+    }
+}
+
+TEST_F(GphPrescTest, aShapefileWithoutRecordsGivesAnEmptyMapWithTheSingleDoseZero)
+{
+    auto map = std::make_shared<GphPresc>();
+    map->progress = [this](int p) { steps.push_back(p); };
+    map->loadFromFile(ShapefileFixture::path(writeField("presc-empty", {}), ".shp"));
+    EXPECT_EQ(map->count(), 0);
+    EXPECT_EQ(steps, (std::vector<int>{0, 100}));
+    map->columnaDosis(1);
+    EXPECT_EQ(map->columnaDosis(), 1);
+    ASSERT_EQ(map->escalaColor()->count(), 1);
+    EXPECT_EQ(map->escalaColor()->getClass(0)->Min, 0);
+    EXPECT_EQ(map->getPolygonAtPoint(0.0015, 0.0015), nullptr);
+    EXPECT_EQ(map->getInfo(0), "");
+}
+
+TEST_F(GphPrescTest, aNewMapOffersOnlyTheChangeOfOneDoseInTheLegend)
+{
+    GphPresc map;
+    const auto scale = map.escalaColor();
+    EXPECT_FALSE(scale->allowChange);
+    EXPECT_TRUE(scale->allowChangeOneValEvent);
+    EXPECT_EQ(scale->changeOneValText, "Cambiar Dosis");
+    EXPECT_EQ(scale->count(), 6);
+    EXPECT_EQ(map.columnaDosis(), -1);
+    EXPECT_FALSE(map.animable());
+    EXPECT_FALSE(map.plotN(0));
+    EXPECT_EQ(map.delayN(0), 0);
+    EXPECT_FALSE(map.bound()->isInitialized());
+}
+
+} // namespace

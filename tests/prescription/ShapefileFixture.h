@@ -1,0 +1,90 @@
+#pragma once
+
+// Polygon shapefiles written with shapelib for the prescription tests: rings
+// given as point lists (clockwise outer rings, counter-clockwise holes, as the
+// format orders them) and attribute values given as the text of each column.
+
+#include "model/GeoPoint.h"
+
+#include <shapefil.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ShapefileFixture {
+
+struct Field {
+    std::string name;
+    DBFFieldType type = FTDouble;
+    int width = 12;
+    int decimals = 3;
+};
+
+struct Record {
+    std::vector<std::vector<GeoPoint>> rings; // no ring: a record without a shape
+    std::vector<std::string> values;          // one per field; "" writes a blank
+};
+
+// A closed square ring (first point repeated) from its south-west corner.
+inline std::vector<GeoPoint> square(double lon, double lat, double size, bool clockwise = true)
+{
+    std::vector<GeoPoint> cw = {{lon, lat}, {lon, lat + size}, {lon + size, lat + size}, {lon + size, lat}, {lon, lat}};
+    if (clockwise)
+        return cw;
+    return {cw.rbegin(), cw.rend()};
+}
+
+// Writes base.shp, base.shx and base.dbf.
+inline void write(const std::filesystem::path& base, const std::vector<Field>& fields,
+                  const std::vector<Record>& records, int shapeType = SHPT_POLYGON)
+{
+    SHPHandle shp = SHPCreate(base.string().c_str(), shapeType);
+    DBFHandle dbf = DBFCreate(base.string().c_str());
+    if (!shp || !dbf)
+        throw std::runtime_error("cannot create fixture " + base.string());
+    for (const Field& f : fields)
+        DBFAddField(dbf, f.name.c_str(), f.type, f.width, f.type == FTString ? 0 : f.decimals);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const Record& rec = records[r];
+        std::vector<int> starts;
+        std::vector<double> xs, ys;
+        for (const auto& ring : rec.rings) {
+            starts.push_back(static_cast<int>(xs.size()));
+            for (const GeoPoint& p : ring) {
+                xs.push_back(p.lon);
+                ys.push_back(p.lat);
+            }
+        }
+        SHPObject* object = rec.rings.empty()
+                                ? SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr)
+                                : SHPCreateObject(shapeType, -1, static_cast<int>(starts.size()), starts.data(),
+                                                  nullptr, static_cast<int>(xs.size()), xs.data(), ys.data(),
+                                                  nullptr, nullptr);
+        SHPWriteObject(shp, -1, object);
+        SHPDestroyObject(object);
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            const std::string& v = c < rec.values.size() ? rec.values[c] : std::string();
+            const int row = static_cast<int>(r);
+            const int col = static_cast<int>(c);
+            if (v.empty())
+                DBFWriteNULLAttribute(dbf, row, col);
+            else if (fields[c].type == FTString)
+                DBFWriteStringAttribute(dbf, row, col, v.c_str());
+            else if (fields[c].type == FTDate)
+                DBFWriteAttributeDirectly(dbf, row, col, const_cast<char*>(v.c_str())); // "yyyymmdd"
+            else
+                DBFWriteDoubleAttribute(dbf, row, col, std::stod(v));
+        }
+    }
+    SHPClose(shp);
+    DBFClose(dbf);
+}
+
+inline std::string path(const std::filesystem::path& base, const std::string& extension)
+{
+    return base.string() + extension;
+}
+
+} // namespace ShapefileFixture

@@ -1,0 +1,236 @@
+#include "prescription/ShapefileReader.h"
+
+#include "model/Vb.h"
+
+#include "FakeSystemServices.h"
+#include "ShapefileFixture.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+using ShapefileFixture::Field;
+using ShapefileFixture::Record;
+using ShapefileFixture::square;
+
+const std::vector<Field> kFields = {
+    {"DOSIS", FTDouble, 12, 2}, {"NOMBRE", FTString, 20, 0}, {"FECHA", FTDate, 8, 0}};
+
+// Record 1: a square with a square hole; record 2: one square; record 3: no shape.
+std::vector<Record> threeRecords()
+{
+    return {
+        {{square(-60.0, -34.0, 0.01), square(-59.996, -33.996, 0.002, false)}, {"120.5", "Lote Norte", "20240315"}},
+        {{square(-60.02, -34.0, 0.01)}, {"", "", ""}},
+        {{}, {"80", "Sur", ""}},
+    };
+}
+
+std::filesystem::path writeThreeRecords(const std::string& hint)
+{
+    const auto base = TestEnvironment::makeTempFolder(hint) / "mapa";
+    ShapefileFixture::write(base, kFields, threeRecords());
+    return base;
+}
+
+// Everything a load touches: every record's parts, vertices and values.
+void readEverything(ShapefileReader& reader)
+{
+    for (long r = 1; r <= reader.recordCount(); ++r) {
+        reader.gotoRecord(r);
+        for (long j = 1; j <= reader.partCount(); ++j) {
+            const ShapefilePart p = reader.part(j);
+            for (long v = p.firstVertex; v <= p.lastVertex; ++v)
+                reader.vertex(v);
+        }
+        for (int c = 1; c <= reader.fieldCount(); ++c)
+            reader.fieldValue(c);
+    }
+}
+
+long errorNumber(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Vb::Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+void truncateFile(const std::string& path, std::uintmax_t keep)
+{
+    std::filesystem::resize_file(path, keep);
+}
+
+TEST(ShapefileReader, readsRecordsPartsVerticesAndValuesInFileOrder)
+{
+    ScopedFakeSystemServices services;
+    const auto base = writeThreeRecords("reader-basic");
+    ShapefileReader reader;
+    reader.open(ShapefileFixture::path(base, ".shp"));
+
+    ASSERT_EQ(reader.fieldCount(), 3);
+    EXPECT_EQ(reader.fieldName(1), "DOSIS");
+    EXPECT_EQ(reader.fieldName(3), "FECHA");
+    ASSERT_EQ(reader.recordCount(), 3);
+    EXPECT_EQ(reader.currentRecord(), 1);
+
+    ASSERT_EQ(reader.partCount(), 2);
+    const ShapefilePart outer = reader.part(1);
+    const ShapefilePart hole = reader.part(2);
+    EXPECT_EQ(outer.firstVertex, 0);
+    EXPECT_EQ(outer.lastVertex, 4);
+    EXPECT_FALSE(outer.isHole);
+    EXPECT_EQ(hole.firstVertex, 5);
+    EXPECT_EQ(hole.lastVertex, 9);
+    EXPECT_TRUE(hole.isHole);
+    EXPECT_EQ(reader.vertexCount(), 10);
+    EXPECT_EQ(reader.vertex(2), (GeoPoint{-59.99, -33.99}));
+
+    EXPECT_EQ(reader.fieldValue(1), Cell(120.5));
+    EXPECT_EQ(reader.fieldValue(2), Cell(std::string("Lote Norte")));
+    EXPECT_EQ(reader.fieldValue(3), Cell(DateCell{Vb::DateSerial(2024, 3, 15)}));
+
+    reader.moveNext();
+    EXPECT_EQ(reader.partCount(), 1);
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(reader.fieldValue(c), Cell(std::monostate{})) << c;
+
+    reader.moveNext();
+    EXPECT_EQ(reader.partCount(), 0);
+    EXPECT_EQ(reader.fieldValue(1), Cell(80.0));
+
+    reader.gotoRecord(1);
+    EXPECT_EQ(reader.partCount(), 2);
+    reader.moveNext();
+    reader.moveFirst();
+    EXPECT_EQ(reader.currentRecord(), 1);
+    EXPECT_EQ(reader.fieldValue(2), Cell(std::string("Lote Norte")));
+}
+
+TEST(ShapefileReader, refusesIndexesOutsideWhatTheFileHolds)
+{
+    ScopedFakeSystemServices services;
+    const auto base = writeThreeRecords("reader-ranges");
+    ShapefileReader reader;
+    reader.open(ShapefileFixture::path(base, ".shp"));
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        long error;
+    };
+    const Case cases[] = {
+        {"column 0", [&] { reader.fieldValue(0); }, ShapefileReader::IndexError},
+        {"column past the last", [&] { reader.fieldName(4); }, ShapefileReader::IndexError},
+        {"part 0", [&] { reader.part(0); }, ShapefileReader::IndexError},
+        {"part past the last", [&] { reader.part(3); }, ShapefileReader::IndexError},
+        {"vertex past the last", [&] { reader.vertex(10); }, ShapefileReader::IndexError},
+        {"negative vertex", [&] { reader.vertex(-1); }, ShapefileReader::IndexError},
+        {"record 0", [&] { reader.gotoRecord(0); }, ShapefileReader::IndexError},
+        {"record past the last", [&] { reader.gotoRecord(4); }, ShapefileReader::IndexError},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorNumber(c.call), c.error) << c.what;
+
+    reader.gotoRecord(3);
+    reader.moveNext();
+    EXPECT_EQ(errorNumber([&] { reader.fieldValue(1); }), ShapefileReader::NoCurrentRecordError);
+    EXPECT_EQ(errorNumber([&] { reader.partCount(); }), ShapefileReader::NoCurrentRecordError);
+
+    ShapefileReader closed;
+    EXPECT_EQ(closed.fieldCount(), 0);
+    EXPECT_EQ(closed.recordCount(), 0);
+    EXPECT_EQ(errorNumber([&] { closed.partCount(); }), ShapefileReader::NoCurrentRecordError);
+}
+
+TEST(ShapefileReader, damagedOrForeignFilesRaiseErrorsInsteadOfCrashing)
+{
+    ScopedFakeSystemServices services;
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+        long error;
+    };
+    const Case cases[] = {
+        {"shape records cut short", [](const auto& b) { truncateFile(ShapefileFixture::path(b, ".shp"), 200); },
+         ShapefileReader::DamagedFileError},
+        {"index cut in its header", [](const auto& b) { truncateFile(ShapefileFixture::path(b, ".shx"), 50); },
+         ShapefileReader::DamagedFileError},
+        {"table cut short", [](const auto& b) { truncateFile(ShapefileFixture::path(b, ".dbf"), 140); },
+         ShapefileReader::DamagedFileError},
+        {"no table", [](const auto& b) { std::filesystem::remove(ShapefileFixture::path(b, ".dbf")); },
+         ShapefileReader::FileNotFoundError},
+        {"no index", [](const auto& b) { std::filesystem::remove(ShapefileFixture::path(b, ".shx")); },
+         ShapefileReader::FileNotFoundError},
+        {"garbage instead of shapes",
+         [](const auto& b) {
+             TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(300, '\x7f'));
+         },
+         ShapefileReader::DamagedFileError},
+        {"points instead of polygons",
+         [](const auto& b) {
+             ShapefileFixture::write(b, kFields, {{{{{-60, -34}}}, {"1", "a", ""}}}, SHPT_POINT);
+         },
+         ShapefileReader::IncompatibleError},
+        {"more table rows than shapes",
+         [](const auto& b) {
+             DBFHandle dbf = DBFOpen(ShapefileFixture::path(b, ".dbf").c_str(), "r+b");
+             DBFWriteDoubleAttribute(dbf, 3, 0, 5);
+             DBFClose(dbf);
+         },
+         ShapefileReader::DamagedFileError},
+    };
+    for (const Case& c : cases) {
+        const auto base = writeThreeRecords("reader-damaged");
+        c.damage(base);
+        ShapefileReader reader;
+        EXPECT_EQ(errorNumber([&] {
+                      reader.open(ShapefileFixture::path(base, ".shp"));
+                      readEverything(reader);
+                  }),
+                  c.error)
+            << c.what;
+    }
+}
+
+TEST(ShapefileReader, aFailedOpenKeepsTheFileOpenBefore)
+{
+    ScopedFakeSystemServices services;
+    const auto good = writeThreeRecords("reader-keep-good");
+    const auto bad = writeThreeRecords("reader-keep-bad");
+    std::filesystem::remove(ShapefileFixture::path(bad, ".dbf"));
+
+    ShapefileReader reader;
+    reader.open(ShapefileFixture::path(good, ".shp"));
+    reader.gotoRecord(3);
+    EXPECT_NE(errorNumber([&] { reader.open(ShapefileFixture::path(bad, ".shp")); }), 0);
+
+    EXPECT_TRUE(reader.isOpen());
+    EXPECT_EQ(reader.recordCount(), 3);
+    EXPECT_EQ(reader.currentRecord(), 3);
+    EXPECT_EQ(reader.fieldValue(1), Cell(80.0));
+}
+
+TEST(ShapefileReader, findsCompanionFilesInEitherCaseAndReadsLatin1Texts)
+{
+    ScopedFakeSystemServices services;
+    const auto base = TestEnvironment::makeTempFolder("reader-case") / "LOTE";
+    ShapefileFixture::write(base, {{"NOMBRE", FTString, 20, 0}}, {{{square(-60, -34, 0.01)}, {"Ca\xF1" "ada"}}});
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        std::string upper = ext;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        std::filesystem::rename(ShapefileFixture::path(base, ext), ShapefileFixture::path(base, upper));
+    }
+    ShapefileReader reader;
+    reader.open(ShapefileFixture::path(base, ".SHP"));
+    EXPECT_EQ(reader.fieldValue(1), Cell(std::string("Cañada")));
+}
+
+} // namespace
