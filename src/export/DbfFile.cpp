@@ -1,0 +1,279 @@
+#include "DbfFile.h"
+
+#include "model/Vb.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+constexpr long SubscriptOutOfRange = 9;
+constexpr long TypeMismatch = 13;
+constexpr long InvalidProcedureCall = 5;
+
+constexpr std::uint8_t Version = 3;
+// The date of last change is always written as 30 January 1999: readers of the
+// tables never relied on it, and a fixed date keeps two exports of the same
+// data byte for byte equal.
+constexpr std::uint8_t ChangeYear = 99, ChangeMonth = 1, ChangeDay = 30;
+constexpr std::size_t HeaderSize = 32;
+constexpr std::size_t DescriptorSize = 32;
+constexpr std::uint8_t Terminator = 0x0D;
+
+// The code page 1252 byte of a character, -1 when it has none.
+int ansiCode(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<int>(c);
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (high[i] != 0 && high[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+// The program's texts are UTF-8; the table stores one byte per character. A
+// byte that does not start a valid UTF-8 sequence is taken as it stands.
+std::string toAnsi(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        char32_t c = b0;
+        std::size_t n = 1;
+        if (b0 >= 0xC0 && b0 < 0xF8) {
+            n = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+            c = b0 & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+            bool valid = i + n <= text.size();
+            for (std::size_t k = 1; valid && k < n; ++k) {
+                const auto b = static_cast<unsigned char>(text[i + k]);
+                valid = (b & 0xC0) == 0x80;
+                c = (c << 6) | (b & 0x3F);
+            }
+            if (!valid) {
+                c = b0;
+                n = 1;
+            }
+        }
+        if (n == 1 && b0 >= 0x80) {
+            out += static_cast<char>(b0);
+        } else {
+            int code = ansiCode(c);
+            if (code < 0)
+                throw Vb::Error(InvalidProcedureCall, "dbfFile", "Invalid procedure call or argument");
+            out += static_cast<char>(code);
+        }
+        i += n;
+    }
+    return out;
+}
+
+// A value as text, the way the conversion to String gives it.
+std::string cellText(const Cell& value)
+{
+    struct Visitor {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(std::int32_t v) const { return Vb::CStr(v); }
+        std::string operator()(float v) const { return Vb::CStr(v); }
+        std::string operator()(double v) const { return Vb::CStr(v); }
+        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(const DateCell& v) const { return Vb::shortDate(v.serial); }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+// A value as a date serial; a text is no date.
+double cellDate(const Cell& value)
+{
+    struct Visitor {
+        double operator()(std::monostate) const { return 0; }
+        double operator()(std::int32_t v) const { return v; }
+        double operator()(float v) const { return v; }
+        double operator()(double v) const { return v; }
+        double operator()(const std::string&) const
+        {
+            throw Vb::Error(TypeMismatch, "dbfFile", "Type mismatch");
+        }
+        double operator()(const DateCell& v) const { return v.serial; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+void putLittle16(std::uint8_t* at, long v)
+{
+    at[0] = static_cast<std::uint8_t>(v % 256);
+    at[1] = static_cast<std::uint8_t>(v / 256);
+}
+
+} // namespace
+
+dbfFile::~dbfFile()
+{
+    if (!committed_)
+        discard();
+}
+
+int dbfFile::addField(const std::string& name, long type, int length, int decimals)
+{
+    if (file_ || closed_)
+        throw std::logic_error("dbfFile: fields are declared before the table is created");
+    Field f;
+    f.name = toAnsi(name).substr(0, 11);
+    switch (type) {
+    case NumericField:
+        f.type = 'N';
+        f.length = Vb::CByte(length);
+        f.decimals = Vb::CByte(decimals);
+        break;
+    case CharacterField:
+        f.type = 'C';
+        f.length = Vb::CByte(length);
+        f.decimals = f.length;
+        break;
+    case DateField:
+        f.type = 'D';
+        f.length = 8;
+        f.decimals = 8;
+        break;
+    default:
+        break;
+    }
+    fields_.push_back(f);
+    values_.assign(fields_.size(), std::string());
+    return static_cast<int>(fields_.size());
+}
+
+long dbfFile::recordLength() const
+{
+    long length = 1;
+    for (const Field& f : fields_)
+        length += f.length;
+    return length;
+}
+
+void dbfFile::write(const void* data, std::size_t size)
+{
+    if (!file_)
+        throw std::runtime_error("dbfFile: the table is not open");
+    if (std::fwrite(data, 1, size, file_) != size)
+        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+}
+
+void dbfFile::createDBF(const std::string& basePath)
+{
+    if (file_ || closed_)
+        throw std::logic_error("dbfFile: one object writes one table");
+    target_ = basePath + ".dbf";
+    file_ = std::fopen(temporaryPath().c_str(), "wb");
+    if (!file_)
+        throw std::runtime_error("dbfFile: cannot create " + temporaryPath());
+
+    std::array<std::uint8_t, HeaderSize> header{};
+    header[0] = Version;
+    header[1] = ChangeYear;
+    header[2] = ChangeMonth;
+    header[3] = ChangeDay;
+    write(header.data(), header.size());
+    for (const Field& f : fields_) {
+        std::array<std::uint8_t, DescriptorSize> d{};
+        for (std::size_t i = 0; i < f.name.size(); ++i)
+            d[i] = static_cast<std::uint8_t>(f.name[i]);
+        d[11] = static_cast<std::uint8_t>(f.type);
+        d[16] = f.length;
+        d[17] = f.decimals;
+        write(d.data(), d.size());
+    }
+    write(&Terminator, 1);
+}
+
+void dbfFile::recordField(int index, const Cell& value)
+{
+    if (index <= 0)
+        return;
+    if (static_cast<std::size_t>(index) > fields_.size())
+        throw Vb::Error(SubscriptOutOfRange, "dbfFile.recordField", "Subscript out of range");
+    const Field& f = fields_[static_cast<std::size_t>(index - 1)];
+    std::string text;
+    if (f.type == 'D') {
+        const Vb::DateParts d = Vb::splitDate(cellDate(value));
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d%02d%02d", d.year, d.month, d.day);
+        text = digits;
+    } else {
+        text = toAnsi(cellText(value));
+        if (f.type == 'C' && text.size() < f.length) {
+            text.resize(f.length, ' ');
+        } else {
+            // Numbers formatted with a comma as decimal mark are stored with a point.
+            for (char& c : text)
+                if (c == ',')
+                    c = '.';
+        }
+    }
+    values_[static_cast<std::size_t>(index - 1)] = text;
+}
+
+void dbfFile::writeRecord()
+{
+    std::string record(static_cast<std::size_t>(recordLength()), ' ');
+    std::size_t pos = 1;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        std::string& text = values_[i];
+        if (text.size() > fields_[i].length)
+            text.resize(fields_[i].length);
+        record.replace(pos, text.size(), text);
+        pos += fields_[i].length;
+    }
+    write(record.data(), record.size());
+    ++recordCount_;
+}
+
+void dbfFile::closeDBF()
+{
+    if (!file_)
+        throw std::runtime_error("dbfFile: the table is not open");
+    const long headerLength = static_cast<long>(DescriptorSize * fields_.size() + HeaderSize + 1);
+    const long length = recordLength();
+    if (headerLength > 65535 || length > 65535)
+        throw Vb::Error(Vb::OverflowError, "dbfFile.closeDBF", "Overflow");
+    std::array<std::uint8_t, 8> counts{};
+    for (int i = 0; i < 4; ++i)
+        counts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(recordCount_ >> (8 * i));
+    putLittle16(&counts[4], headerLength);
+    putLittle16(&counts[6], length);
+    if (std::fseek(file_, 4, SEEK_SET) != 0)
+        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+    write(counts.data(), counts.size());
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0)
+        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+    closed_ = true;
+}
+
+void dbfFile::commit()
+{
+    if (!closed_ || committed_)
+        throw std::logic_error("dbfFile: only a closed table is put in place");
+    std::filesystem::rename(temporaryPath(), target_);
+    committed_ = true;
+}
+
+void dbfFile::discard()
+{
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!target_.empty() && !committed_) {
+        std::error_code ignored;
+        std::filesystem::remove(temporaryPath(), ignored);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// The attribute table that goes with a shapefile: a dBase III table (".dbf")
+// of numeric ("N"), character ("C") and date ("D") fields, one record per shape.
+//
+// Order of use: addField for every field, createDBF, then per record
+// recordField for the fields that change and writeRecord, then closeDBF. One
+// object writes exactly one table.
+//
+// The table is written to a temporary file beside its target (base.dbf.tmp);
+// commit() puts it in place, so that a failed export never leaves a half-written
+// table where a good one stood. An object destroyed before commit() removes its
+// temporary file. Every failure is thrown to the caller (std::runtime_error for
+// the file, Vb::Error for a value that does not fit).
+
+#include "model/Cell.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class dbfFile {
+public:
+    // Codes of addField's type.
+    static constexpr long NumericField = 0;
+    static constexpr long CharacterField = 1;
+    static constexpr long DateField = 2;
+
+    dbfFile() = default;
+    ~dbfFile();
+    dbfFile(const dbfFile&) = delete;
+    dbfFile& operator=(const dbfFile&) = delete;
+
+    // Appends a field (name cut to 11 characters) and empties every field's
+    // value; the result is the field's number, 1 for the first. A date field is
+    // 8 long whatever length says; an unknown type code gives a field of no type
+    // and no length. Fields are declared before createDBF (std::logic_error after).
+    int addField(const std::string& name, long type, int length, int decimals);
+    // Opens the temporary table of basePath & ".dbf" and writes the header with
+    // zero counts, the descriptors of the fields added so far and the terminator.
+    void createDBF(const std::string& basePath);
+    // Sets the text of field index for the next record; index 0 or less is
+    // ignored. A field keeps its text from record to record until it is set again.
+    void recordField(int index, const Cell& value);
+    // Writes one record from the current texts.
+    void writeRecord();
+    // Writes the record count and the header and record lengths into the
+    // header and closes the temporary file.
+    void closeDBF();
+
+    // Renames the closed temporary table onto basePath & ".dbf".
+    void commit();
+    // Closes and removes the temporary table, if any.
+    void discard();
+
+    std::string targetPath() const { return target_; }
+    std::string temporaryPath() const { return target_.empty() ? std::string() : target_ + ".tmp"; }
+    std::uint32_t recordCount() const { return recordCount_; }
+    // 1 + the sum of the field lengths.
+    long recordLength() const;
+
+private:
+    struct Field {
+        std::string name; // the stored bytes, at most 11
+        char type = 0;    // 'N', 'C', 'D' or 0
+        std::uint8_t length = 0;
+        std::uint8_t decimals = 0;
+    };
+
+    void write(const void* data, std::size_t size);
+
+    std::FILE* file_ = nullptr;
+    std::string target_;
+    bool closed_ = false;
+    bool committed_ = false;
+    std::uint32_t recordCount_ = 0;
+    std::vector<Field> fields_;
+    // The text of each field for the next record, as the bytes to store.
+    std::vector<std::string> values_;
+};

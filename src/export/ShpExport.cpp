@@ -1,0 +1,522 @@
+#include "ShpExport.h"
+
+#include "DbfFile.h"
+
+#include "model/BoundingBox.h"
+#include "model/Exportable.h"
+#include "model/Vb.h"
+
+#include <array>
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+namespace shpExport {
+
+namespace {
+
+constexpr long TypeMismatch = 13;
+constexpr std::int64_t MaxWords = std::numeric_limits<std::int32_t>::max();
+constexpr double RecordBoxMargin = 0.1;
+constexpr std::int32_t PointContentBytes = 20;
+
+void putLittle32(std::string& out, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+void putBig32(std::string& out, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 3; i >= 0; --i)
+        out += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+void putDouble(std::string& out, double v)
+{
+    const auto u = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+void writeBytes(std::FILE* f, const std::string& bytes)
+{
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        throw std::runtime_error("shpExport: cannot write the shapefile");
+}
+
+std::string fileHeader(std::int32_t shapeType, double xMin, double yMin, double xMax, double yMax)
+{
+    std::string h;
+    putBig32(h, FileCode);
+    for (int i = 0; i < 5; ++i)
+        putBig32(h, 0);
+    putBig32(h, 0); // file length, written when the file is complete
+    putLittle32(h, Version);
+    putLittle32(h, shapeType);
+    putDouble(h, xMin);
+    putDouble(h, yMin);
+    putDouble(h, xMax);
+    putDouble(h, yMax);
+    for (int i = 0; i < 4; ++i)
+        putDouble(h, 0.0); // Z and M ranges
+    return h;
+}
+
+// The first n characters of a UTF-8 text.
+std::string leftChars(const std::string& text, std::size_t n)
+{
+    std::size_t i = 0;
+    for (std::size_t chars = 0; i < text.size() && chars < n; ++chars) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return text.substr(0, i);
+}
+
+// A cell as a number: a text counts when it reads as a number in the user's locale.
+double cellNumber(const Cell& cell)
+{
+    struct Visitor {
+        double operator()(std::monostate) const { return 0; }
+        double operator()(std::int32_t v) const { return v; }
+        double operator()(float v) const { return v; }
+        double operator()(double v) const { return v; }
+        double operator()(const DateCell& v) const { return v.serial; }
+        double operator()(const std::string& v) const
+        {
+            double value = 0;
+            if (!Vb::tryParseNumber(v, Vb::localeDecimalSeparator(), value))
+                throw Vb::Error(TypeMismatch, "shpExport", "Type mismatch");
+            return value;
+        }
+    };
+    return std::visit(Visitor{}, cell);
+}
+
+// The cell formatted with "0.000"; a text that is no number stays as it is.
+std::string formatThreeDecimals(const Cell& cell)
+{
+    if (std::holds_alternative<std::monostate>(cell))
+        return {};
+    if (const auto* text = std::get_if<std::string>(&cell)) {
+        double value = 0;
+        if (!Vb::tryParseNumber(*text, Vb::localeDecimalSeparator(), value))
+            return *text;
+        return Vb::format(value, "0.000");
+    }
+    return Vb::format(cellNumber(cell), "0.000");
+}
+
+// The table layout, decided once from the first graphic of the list.
+struct TableLayout {
+    struct Column {
+        int column = 0;
+        long type = 0;
+        int field = 0;
+    };
+    bool hasData = false;
+    std::vector<Column> columns;
+};
+
+TableLayout declareTable(const GphPtr& first, dbfFile& table)
+{
+    TableLayout layout;
+    auto data = std::dynamic_pointer_cast<ExportableData>(first);
+    if (!data) {
+        table.addField("id", dbfFile::NumericField, 5, 0);
+        return layout;
+    }
+    layout.hasData = true;
+    const int count = data->getColumnCount();
+    for (int c = 0; c < count; ++c) {
+        const long type = data->getColumnNtype(c);
+        const std::string name = leftChars(data->getColumnNname(c), 10);
+        int field = 0;
+        switch (type) {
+        case ColumnType::Text: field = table.addField(name, dbfFile::CharacterField, 10, 0); break;
+        case ColumnType::WholeNumber: field = table.addField(name, dbfFile::NumericField, 6, 0); break;
+        case ColumnType::Decimal: field = table.addField(name, dbfFile::NumericField, 15, 3); break;
+        case ColumnType::Date: field = table.addField(name, dbfFile::DateField, 0, 0); break;
+        default: break; // a column of no known type has no field
+        }
+        if (field > 0)
+            layout.columns.push_back({c, type, field});
+    }
+    return layout;
+}
+
+// The table row of shape number row of a graphic. A cell that cannot be read
+// or converted leaves its field with the previous row's text.
+void recordRow(const TableLayout& layout, dbfFile& table, ExportableData* data, long row)
+{
+    if (!layout.hasData) {
+        table.recordField(1, Vb::CStr(std::int64_t(row)));
+        return;
+    }
+    for (const TableLayout::Column& col : layout.columns) {
+        try {
+            const Cell cell = data->getCell(row, col.column);
+            switch (col.type) {
+            case ColumnType::WholeNumber:
+                table.recordField(col.field, std::int32_t(Vb::CInt(cellNumber(cell))));
+                break;
+            case ColumnType::Decimal: table.recordField(col.field, formatThreeDecimals(cell)); break;
+            default: table.recordField(col.field, cell); break;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+struct ExportSet {
+    ShapeFiles shapes;
+    dbfFile table;
+    TableLayout layout;
+    ShpRecordHeader header;
+    ShxEntry entry;
+};
+
+// Declares the table from the first graphic and opens the three temporary files.
+void openSet(ExportSet& set, const std::vector<GphPtr>& objects, const std::string& baseName,
+             std::int32_t shapeType)
+{
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    if (!objects.front() || !unionBounds(objects, xMin, yMin, xMax, yMax))
+        throw std::runtime_error("shpExport: nothing to export");
+    set.layout = declareTable(objects.front(), set.table);
+    set.table.createDBF(baseName);
+    set.shapes.create(baseName, shapeType, xMin, yMin, xMax, yMax);
+}
+
+bool closeSet(ExportSet& set)
+{
+    set.shapes.finish();
+    set.table.closeDBF();
+    return commitSet(set.shapes, set.table);
+}
+
+} // namespace
+
+std::int32_t swapLong(std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    return static_cast<std::int32_t>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24));
+}
+
+void calcRecordBox(ShpPolygonRecord& rec)
+{
+    if (rec.points.empty()) {
+        rec.xMin = rec.yMin = rec.xMax = rec.yMax = 0;
+        return;
+    }
+    rec.xMin = rec.xMax = rec.points.front().lon;
+    rec.yMin = rec.yMax = rec.points.front().lat;
+    for (const GeoPoint& p : rec.points) {
+        if (p.lon < rec.xMin)
+            rec.xMin = p.lon;
+        if (p.lon > rec.xMax)
+            rec.xMax = p.lon;
+        if (p.lat < rec.yMin)
+            rec.yMin = p.lat;
+        if (p.lat > rec.yMax)
+            rec.yMax = p.lat;
+    }
+    // Readers of these files have always found the shapes by this looser box.
+    rec.xMin -= RecordBoxMargin;
+    rec.yMin -= RecordBoxMargin;
+    rec.xMax += RecordBoxMargin;
+    rec.yMax += RecordBoxMargin;
+}
+
+std::int64_t polygonContentLength(const ShpPolygonRecord& rec)
+{
+    return 44 + 4 * std::int64_t(rec.numParts) + 16 * std::int64_t(rec.numPoints);
+}
+
+bool unionBounds(const std::vector<GphPtr>& objects, double& xMin, double& yMin, double& xMax, double& yMax)
+{
+    xMin = yMin = xMax = yMax = 0;
+    bool first = true;
+    for (const GphPtr& g : objects) {
+        if (!g)
+            continue;
+        const std::shared_ptr<BoundingBox> b = g->bound();
+        if (!b)
+            continue;
+        if (first) {
+            xMin = b->XMin;
+            yMin = b->YMin;
+            xMax = b->XMax;
+            yMax = b->YMax;
+            first = false;
+            continue;
+        }
+        if (b->XMin < xMin)
+            xMin = b->XMin;
+        if (b->YMin < yMin)
+            yMin = b->YMin;
+        if (b->XMax > xMax)
+            xMax = b->XMax;
+        if (b->YMax > yMax)
+            yMax = b->YMax;
+    }
+    return !first;
+}
+
+void putPolygon(std::FILE* f, const ShpPolygonRecord& rec)
+{
+    std::string c;
+    c.reserve(static_cast<std::size_t>(polygonContentLength(rec)));
+    putLittle32(c, rec.shapeType);
+    putDouble(c, rec.xMin);
+    putDouble(c, rec.yMin);
+    putDouble(c, rec.xMax);
+    putDouble(c, rec.yMax);
+    putLittle32(c, rec.numParts);
+    putLittle32(c, rec.numPoints);
+    for (std::int32_t i = 0; i < rec.numParts; ++i)
+        putLittle32(c, static_cast<std::size_t>(i) < rec.parts.size() ? rec.parts[static_cast<std::size_t>(i)] : 0);
+    for (std::int32_t i = 0; i < rec.numPoints; ++i) {
+        putDouble(c, rec.points[static_cast<std::size_t>(i)].lon);
+        putDouble(c, rec.points[static_cast<std::size_t>(i)].lat);
+    }
+    writeBytes(f, c);
+}
+
+ShapeFiles::~ShapeFiles()
+{
+    if (!committed_)
+        discard();
+}
+
+void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType, double xMin, double yMin,
+                        double xMax, double yMax)
+{
+    if (shp_ || shx_ || !base_.empty())
+        throw std::logic_error("shpExport: one ShapeFiles writes one set");
+    base_ = baseName;
+    shp_ = std::fopen((shpPath() + ".tmp").c_str(), "wb");
+    shx_ = std::fopen((shxPath() + ".tmp").c_str(), "wb");
+    if (!shp_ || !shx_)
+        throw std::runtime_error("shpExport: cannot create " + shpPath());
+    const std::string header = fileHeader(shapeType, xMin, yMin, xMax, yMax);
+    writeBytes(shp_, header);
+    writeBytes(shx_, header);
+    shpBytes_ = shxBytes_ = HeaderBytes;
+}
+
+void ShapeFiles::writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std::int64_t contentBytes)
+{
+    const std::int64_t words = contentBytes / 2;
+    if (words > MaxWords || (shpBytes_ + 8 + contentBytes) / 2 > MaxWords)
+        throw std::runtime_error("shpExport: the shapefile would exceed its size limit");
+    header.recordNumber = header.recordNumber + 1;
+    header.contentLength = static_cast<std::int32_t>(words);
+    entry.contentLength = header.contentLength;
+    entry.offset = static_cast<std::int32_t>(shpBytes_ / 2);
+    std::string h;
+    putBig32(h, header.recordNumber);
+    putBig32(h, header.contentLength);
+    writeBytes(shp_, h);
+    shpBytes_ += 8;
+}
+
+void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)
+{
+    if (rec.points.size() > static_cast<std::size_t>(MaxWords))
+        throw std::runtime_error("shpExport: too many points in one ring");
+    rec.shapeType = PolygonShape;
+    rec.numPoints = static_cast<std::int32_t>(rec.points.size());
+    if (rec.numParts < 1)
+        rec.numParts = 1;
+    if (rec.parts.size() < static_cast<std::size_t>(rec.numParts))
+        rec.parts.resize(static_cast<std::size_t>(rec.numParts), 0);
+    rec.parts[0] = 0;
+    const std::int64_t content = polygonContentLength(rec);
+    writeRecordStart(header, entry, content);
+    putPolygon(shp_, rec);
+    shpBytes_ += content;
+    std::string e;
+    putBig32(e, entry.offset);
+    putBig32(e, entry.contentLength);
+    writeBytes(shx_, e);
+    shxBytes_ += 8;
+}
+
+void ShapeFiles::writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry)
+{
+    pt.shapeType = PointShape;
+    writeRecordStart(header, entry, PointContentBytes);
+    std::string c;
+    putLittle32(c, pt.shapeType);
+    putDouble(c, pt.x);
+    putDouble(c, pt.y);
+    writeBytes(shp_, c);
+    shpBytes_ += PointContentBytes;
+    std::string e;
+    putBig32(e, entry.offset);
+    putBig32(e, entry.contentLength);
+    writeBytes(shx_, e);
+    shxBytes_ += 8;
+}
+
+void ShapeFiles::write(std::FILE* f, const void* data, std::size_t size)
+{
+    if (!f || std::fwrite(data, 1, size, f) != size)
+        throw std::runtime_error("shpExport: cannot write " + shpPath());
+}
+
+void ShapeFiles::finish()
+{
+    if (!shp_ || !shx_)
+        throw std::logic_error("shpExport: the shapefile is not open");
+    for (auto [f, bytes] : {std::pair{shp_, shpBytes_}, std::pair{shx_, shxBytes_}}) {
+        std::string length;
+        putBig32(length, static_cast<std::int32_t>(bytes / 2));
+        if (std::fseek(f, 24, SEEK_SET) != 0)
+            throw std::runtime_error("shpExport: cannot write " + shpPath());
+        write(f, length.data(), length.size());
+    }
+    std::FILE* shp = shp_;
+    std::FILE* shx = shx_;
+    shp_ = shx_ = nullptr;
+    const bool shpClosed = std::fclose(shp) == 0;
+    const bool shxClosed = std::fclose(shx) == 0;
+    if (!shpClosed || !shxClosed)
+        throw std::runtime_error("shpExport: cannot write " + shpPath());
+    finished_ = true;
+}
+
+void ShapeFiles::discard()
+{
+    if (shp_)
+        std::fclose(shp_);
+    if (shx_)
+        std::fclose(shx_);
+    shp_ = shx_ = nullptr;
+    if (!base_.empty() && !committed_) {
+        std::error_code ignored;
+        std::filesystem::remove(shpPath() + ".tmp", ignored);
+        std::filesystem::remove(shxPath() + ".tmp", ignored);
+    }
+}
+
+bool commitSet(ShapeFiles& shapes, dbfFile& table)
+{
+    if (!shapes.finished_ || shapes.committed_)
+        return false;
+    std::error_code error;
+    std::filesystem::rename(shapes.shpPath() + ".tmp", shapes.shpPath(), error);
+    if (!error)
+        std::filesystem::rename(shapes.shxPath() + ".tmp", shapes.shxPath(), error);
+    if (!error) {
+        try {
+            table.commit();
+        } catch (const std::exception&) {
+            error = std::make_error_code(std::errc::io_error);
+        }
+    }
+    if (error) {
+        shapes.discard();
+        table.discard();
+        return false;
+    }
+    shapes.committed_ = true;
+    return true;
+}
+
+bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName)
+{
+    if (objects.empty())
+        return false;
+    try {
+        ExportSet set;
+        openSet(set, objects, baseName, PolygonShape);
+        ShpPolygonRecord rec;
+        rec.numParts = 1;
+        rec.parts = {0};
+        for (const GphPtr& g : objects) {
+            auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
+            auto data = std::dynamic_pointer_cast<ExportableData>(g);
+            if (!polygons || (set.layout.hasData && !data))
+                continue;
+            const long count = polygons->polygonCount();
+            for (long p = 0; p < count; ++p) {
+                const long n = polygons->polygonNCount(p);
+                if (n < 1)
+                    continue;
+                rec.points.resize(static_cast<std::size_t>(n));
+                // The ring goes out as the graphic gives it, neither closed nor reoriented.
+                for (long i = 0; i < n; ++i) {
+                    GeoPoint& pt = rec.points[static_cast<std::size_t>(i)];
+                    polygons->polygonNpoint(p, i, pt.lon, pt.lat);
+                }
+                calcRecordBox(rec);
+                set.shapes.writePolygonRecord(rec, set.header, set.entry);
+                recordRow(set.layout, set.table, data.get(), p);
+                set.table.writeRecord();
+            }
+        }
+        return closeSet(set);
+    } catch (...) {
+        // The temporary files go with the set; whatever stood there stays.
+        return false;
+    }
+}
+
+bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName)
+{
+    if (objects.empty())
+        return false;
+    try {
+        ExportSet set;
+        openSet(set, objects, baseName, PointShape);
+        ShpPointRecord pt;
+        for (const GphPtr& g : objects) {
+            auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
+            auto data = std::dynamic_pointer_cast<ExportableData>(g);
+            if (!points || (set.layout.hasData && !data))
+                continue;
+            const long count = points->pointCount();
+            for (long n = 0; n < count; ++n) {
+                points->pointN(n, pt.x, pt.y);
+                set.shapes.writePointRecord(pt, set.header, set.entry);
+                recordRow(set.layout, set.table, data.get(), n);
+                set.table.writeRecord();
+            }
+        }
+        return closeSet(set);
+    } catch (...) {
+        // The temporary files go with the set; whatever stood there stays.
+        return false;
+    }
+}
+
+std::string shpTypeName(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::array<unsigned char, 36> h{};
+    if (!in.read(reinterpret_cast<char*>(h.data()), h.size()))
+        return {};
+    const std::uint32_t code = (std::uint32_t(h[0]) << 24) | (std::uint32_t(h[1]) << 16) |
+                               (std::uint32_t(h[2]) << 8) | std::uint32_t(h[3]);
+    if (code != static_cast<std::uint32_t>(FileCode))
+        return {};
+    const std::uint32_t type = std::uint32_t(h[32]) | (std::uint32_t(h[33]) << 8) | (std::uint32_t(h[34]) << 16) |
+                               (std::uint32_t(h[35]) << 24);
+    switch (type) {
+    case 5: return "Poligonos";
+    case 3: return "Lineas";
+    case 1: return "Puntos";
+    default: return {};
+    }
+}
+
+} // namespace shpExport

@@ -1,0 +1,128 @@
+#pragma once
+
+// The loaded map graphics as an ESRI shapefile: polygons (exportPolygons) or
+// points (exportPoints), each as ".shp", ".shx" and the ".dbf" table, sharing
+// one base name. The graphics are seen only through ExportablePolygon,
+// ExportablePoint, ExportableData and Gph::bound.
+//
+// The record routines and ShapeFiles are shared with the swath conversion of
+// aerial-tracker logs. All three files are written beside their targets
+// (name.tmp) and put in place together only when all of them are complete, so
+// a failed export leaves whatever set stood there before.
+
+#include "model/GeoPoint.h"
+#include "model/Gph.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class dbfFile;
+
+namespace shpExport {
+
+constexpr std::int32_t PolygonShape = 5;
+constexpr std::int32_t PointShape = 1;
+constexpr std::int32_t FileCode = 9994;
+constexpr std::int32_t Version = 1000;
+constexpr std::int32_t HeaderBytes = 100;
+
+// One polygon record; numParts is 1 in every record the program writes, with
+// the single part starting at point 0.
+struct ShpPolygonRecord {
+    std::int32_t shapeType = PolygonShape;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    std::int32_t numParts = 1;
+    std::int32_t numPoints = 0;
+    std::vector<std::int32_t> parts{0};
+    std::vector<GeoPoint> points; // x longitude, y latitude
+};
+
+struct ShpPointRecord {
+    std::int32_t shapeType = PointShape;
+    double x = 0, y = 0;
+};
+
+// Kept in native order here; written big-endian.
+struct ShpRecordHeader {
+    std::int32_t recordNumber = 0;
+    std::int32_t contentLength = 0; // 16-bit words
+};
+
+// Kept in native order here; written big-endian.
+struct ShxEntry {
+    std::int32_t offset = 0;        // of the record header in ".shp", 16-bit words
+    std::int32_t contentLength = 0; // 16-bit words
+};
+
+// v with its four bytes in reverse order (little-endian to big-endian and back).
+std::int32_t swapLong(std::int32_t v);
+// The record box: the points' box widened by 0.1 degree on every side.
+void calcRecordBox(ShpPolygonRecord& rec);
+// 44 + 4 x parts + 16 x points, in bytes.
+std::int64_t polygonContentLength(const ShpPolygonRecord& rec);
+// The box enclosing the bound of every graphic of the list, exportable or not;
+// false (and zeros) for an empty list.
+bool unionBounds(const std::vector<GphPtr>& objects, double& xMin, double& yMin, double& xMax, double& yMax);
+
+// The ".shp" and ".shx" files of one export, open on their temporary files
+// from create to finish. Every failure throws std::runtime_error.
+class ShapeFiles {
+public:
+    ShapeFiles() = default;
+    ~ShapeFiles(); // removes temporary files that were not put in place
+    ShapeFiles(const ShapeFiles&) = delete;
+    ShapeFiles& operator=(const ShapeFiles&) = delete;
+
+    // Opens baseName.shp.tmp and baseName.shx.tmp and writes both headers with
+    // file length 0 and the given box.
+    void create(const std::string& baseName, std::int32_t shapeType, double xMin, double yMin, double xMax,
+                double yMax);
+    // Completes rec (shape type, point count, first part) and the header and
+    // entry (next record number, content length, offset) and writes the
+    // record and its index entry.
+    void writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry);
+    void writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry);
+    // Writes each file's length in 16-bit words into its header and closes both.
+    void finish();
+    // Closes and removes the temporary files.
+    void discard();
+
+    std::string shpPath() const { return base_ + ".shp"; }
+    std::string shxPath() const { return base_ + ".shx"; }
+
+private:
+    friend bool commitSet(ShapeFiles& shapes, dbfFile& table);
+
+    void write(std::FILE* f, const void* data, std::size_t size);
+    void writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std::int64_t contentBytes);
+
+    std::string base_;
+    std::FILE* shp_ = nullptr;
+    std::FILE* shx_ = nullptr;
+    std::int64_t shpBytes_ = 0;
+    std::int64_t shxBytes_ = 0;
+    bool finished_ = false;
+    bool committed_ = false;
+};
+
+// Writes rec's content in the order of the polygon content layout.
+void putPolygon(std::FILE* f, const ShpPolygonRecord& rec);
+
+// Puts the finished ".shp", ".shx" and the closed table in place, replacing
+// any earlier set; false when a file could not be renamed (the temporary files
+// left are removed).
+bool commitSet(ShapeFiles& shapes, dbfFile& table);
+
+// One polygon record and one table row per polygon with points; false when the
+// set could not be written, and then no file of the set is changed.
+bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName);
+// One point record and one table row per point.
+bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName);
+
+// "Poligonos", "Lineas" or "Puntos" from the header of an existing shapefile;
+// "" for another type, another file or a file that cannot be read.
+std::string shpTypeName(const std::string& fileName);
+
+} // namespace shpExport

@@ -1,0 +1,555 @@
+#include "export/ShpExport.h"
+
+#include "model/BoundingBox.h"
+#include "model/DrawingSettings.h"
+#include "model/Exportable.h"
+#include "model/GphLote.h"
+#include "model/GphTrack.h"
+#include "model/TrackDataRPT.h"
+#include "model/Vb.h"
+
+#include "FakeSystemServices.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::int32_t big32(const std::string& b, std::size_t i)
+{
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        v = (v << 8) | static_cast<unsigned char>(b.at(i + k));
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t little32(const std::string& b, std::size_t i)
+{
+    std::uint32_t v = 0;
+    for (std::size_t k = 4; k-- > 0;)
+        v = (v << 8) | static_cast<unsigned char>(b.at(i + k));
+    return static_cast<std::int32_t>(v);
+}
+
+double littleDouble(const std::string& b, std::size_t i)
+{
+    std::uint64_t u = 0;
+    for (std::size_t k = 8; k-- > 0;)
+        u = (u << 8) | static_cast<unsigned char>(b.at(i + k));
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+std::size_t fileCount(const fs::path& dir)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// Keeps the draw-all flag of the run around a test that changes it.
+class DrawAllGuard {
+public:
+    explicit DrawAllGuard(bool on) : saved_(DrawingSettings::g_drawAll) { DrawingSettings::g_drawAll = on; }
+    ~DrawAllGuard() { DrawingSettings::g_drawAll = saved_; }
+
+private:
+    bool saved_;
+};
+
+// A graphic of given rings and points, with no table of its own.
+class FakeShapes : public Gph, public ExportablePolygon, public ExportablePoint {
+public:
+    std::vector<std::vector<GeoPoint>> rings;
+    std::vector<GeoPoint> pts;
+    long throwAtRing = -1;
+
+    long count() override { return 1; }
+    std::shared_ptr<BoundingBox> bound() override
+    {
+        auto b = std::make_shared<BoundingBox>();
+        for (const auto& r : rings)
+            for (const GeoPoint& p : r)
+                b->addPoint(p.lon, p.lat);
+        for (const GeoPoint& p : pts)
+            b->addPoint(p.lon, p.lat);
+        return b;
+    }
+    bool animable() override { return false; }
+    void plot() override {}
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 0; }
+    long mouseOver(double, double, long) override { return -1; }
+    std::string getInfo(long) override { return {}; }
+
+    long polygonCount() override { return static_cast<long>(rings.size()); }
+    long polygonNCount(long n) override { return static_cast<long>(rings.at(static_cast<std::size_t>(n)).size()); }
+    void polygonNpoint(long n, long i, double& x, double& y) override
+    {
+        if (n == throwAtRing)
+            throw Vb::Error(1233, "FakeShapes", "Punto del polygono fuera de rango");
+        const GeoPoint& p = rings.at(static_cast<std::size_t>(n)).at(static_cast<std::size_t>(i));
+        x = p.lon;
+        y = p.lat;
+    }
+    long pointCount() override { return static_cast<long>(pts.size()); }
+    void pointN(long n, double& x, double& y) override
+    {
+        x = pts.at(static_cast<std::size_t>(n)).lon;
+        y = pts.at(static_cast<std::size_t>(n)).lat;
+    }
+};
+
+// The same with a table: one row per ring and per point.
+class FakeTable : public FakeShapes, public ExportableData {
+public:
+    struct Column {
+        std::string name;
+        long type;
+    };
+    std::vector<Column> columns;
+    std::vector<std::vector<Cell>> rows;
+
+    long getDataCount() override { return static_cast<long>(rows.size()); }
+    int getColumnCount() override { return static_cast<int>(columns.size()); }
+    std::string getColumnNname(int n) override { return columns.at(static_cast<std::size_t>(n)).name; }
+    long getColumnNtype(int n) override { return columns.at(static_cast<std::size_t>(n)).type; }
+    Cell getCell(long row, int col) override
+    {
+        return rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col));
+    }
+};
+
+std::vector<GeoPoint> square(double lon, double lat, double side, int corners = 4)
+{
+    std::vector<GeoPoint> r = {{lon, lat}, {lon, lat + side}, {lon + side, lat + side}, {lon + side, lat}};
+    while (static_cast<int>(r.size()) < corners)
+        r.push_back({lon + side / 2, lat - side / 2});
+    return r;
+}
+
+// A track due east along 34 degrees south, one-channel console records with
+// a date; the second point is not applied.
+std::shared_ptr<GphTrack> sampleTrack()
+{
+    auto track = std::make_shared<GphTrack>();
+    const std::int32_t applied[] = {100, 0, 120, 130};
+    for (int k = 0; k < 4; ++k) {
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setCaudal({applied[k]});
+        r->setDosis({110});
+        r->velocidad = 10.0f + static_cast<float>(k) + 0.5f;
+        r->Alarmas = k;
+        r->setTrocha(12.0f);
+        r->t_hora = 8;
+        r->t_minutos = static_cast<std::uint8_t>(k);
+        r->t_anio = 2011;
+        r->t_mes = 9;
+        r->t_dia = 6;
+        r->tiene_fecha = true;
+        track->addPoint(-58.0 + 0.001 * k, -34.0 - 0.0002 * k, r);
+    }
+    return track;
+}
+
+struct ShapeRead {
+    int type = 0;
+    std::vector<GeoPoint> vertices;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    int parts = 0;
+};
+
+std::vector<ShapeRead> readShapes(const std::string& base, int& fileType, double minBound[4], double maxBound[4])
+{
+    std::vector<ShapeRead> shapes;
+    SHPHandle h = SHPOpen(base.c_str(), "rb");
+    if (!h)
+        return shapes;
+    int entities = 0;
+    SHPGetInfo(h, &entities, &fileType, minBound, maxBound);
+    for (int i = 0; i < entities; ++i) {
+        SHPObject* o = SHPReadObject(h, i);
+        if (!o)
+            break;
+        ShapeRead s;
+        s.type = o->nSHPType;
+        s.parts = o->nParts;
+        s.xMin = o->dfXMin;
+        s.yMin = o->dfYMin;
+        s.xMax = o->dfXMax;
+        s.yMax = o->dfYMax;
+        for (int v = 0; v < o->nVertices; ++v)
+            s.vertices.push_back({o->padfX[v], o->padfY[v]});
+        shapes.push_back(s);
+        SHPDestroyObject(o);
+    }
+    SHPClose(h);
+    return shapes;
+}
+
+struct FieldRead {
+    std::string name;
+    char type;
+    int width, decimals;
+};
+
+struct TableRead {
+    std::vector<FieldRead> fields;
+    std::vector<std::vector<std::string>> rows;
+};
+
+TableRead readTable(const std::string& base)
+{
+    TableRead t;
+    DBFHandle h = DBFOpen((base + ".dbf").c_str(), "rb");
+    if (!h)
+        return t;
+    for (int f = 0; f < DBFGetFieldCount(h); ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, decimals = 0;
+        DBFGetFieldInfo(h, f, name, &width, &decimals);
+        t.fields.push_back({name, DBFGetNativeFieldType(h, f), width, decimals});
+    }
+    for (int r = 0; r < DBFGetRecordCount(h); ++r) {
+        std::vector<std::string> row;
+        for (int f = 0; f < DBFGetFieldCount(h); ++f)
+            row.push_back(DBFReadStringAttribute(h, r, f));
+        t.rows.push_back(row);
+    }
+    DBFClose(h);
+    return t;
+}
+
+TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
+{
+    ScopedFakeSystemServices services;
+    services.fake.separator = ","; // exported numbers carry a point all the same
+    DrawAllGuard onlyApplied(false);
+    auto track = sampleTrack();
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-track");
+    const std::string base = (dir / "track").string();
+
+    ASSERT_TRUE(shpExport::exportPolygons({track}, base));
+
+    int type = 0;
+    double minB[4], maxB[4];
+    const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+    EXPECT_EQ(type, SHPT_POLYGON);
+    // The file box is the track's bound itself, not widened.
+    EXPECT_EQ(minB[0], track->bound()->XMin);
+    EXPECT_EQ(minB[1], track->bound()->YMin);
+    EXPECT_EQ(maxB[0], track->bound()->XMax);
+    EXPECT_EQ(maxB[1], track->bound()->YMax);
+    // Segment 1 starts at an unapplied point and is left out.
+    ASSERT_EQ(shapes.size(), 2u);
+    const long segments[] = {0, 2};
+    for (std::size_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(shapes[s].parts, 1);
+        ASSERT_EQ(shapes[s].vertices.size(), 4u);
+        double lonMin = 1e9, lonMax = -1e9, latMin = 1e9, latMax = -1e9;
+        for (long i = 0; i < 4; ++i) {
+            double x = 0, y = 0;
+            track->polygonNpoint(segments[s], i, x, y);
+            EXPECT_EQ(shapes[s].vertices[static_cast<std::size_t>(i)], (GeoPoint{x, y})) << s << " " << i;
+            lonMin = std::min(lonMin, x);
+            lonMax = std::max(lonMax, x);
+            latMin = std::min(latMin, y);
+            latMax = std::max(latMax, y);
+        }
+        // Each record's box is a tenth of a degree wider on every side.
+        EXPECT_DOUBLE_EQ(shapes[s].xMin, lonMin - 0.1);
+        EXPECT_DOUBLE_EQ(shapes[s].xMax, lonMax + 0.1);
+        EXPECT_DOUBLE_EQ(shapes[s].yMin, latMin - 0.1);
+        EXPECT_DOUBLE_EQ(shapes[s].yMax, latMax + 0.1);
+    }
+
+    const TableRead table = readTable(base);
+    const FieldRead fields[] = {{"D_Real1", 'N', 15, 3},  {"D_Espec1", 'N', 15, 3}, {"Velocidad", 'N', 15, 3},
+                                {"Alarmas", 'N', 15, 3},  {"AnchoLabor", 'N', 15, 3}, {"Hora", 'C', 10, 0},
+                                {"Fecha", 'D', 8, 0}};
+    ASSERT_EQ(table.fields.size(), std::size(fields));
+    for (std::size_t f = 0; f < std::size(fields); ++f) {
+        EXPECT_EQ(table.fields[f].name, fields[f].name) << f;
+        EXPECT_EQ(table.fields[f].type, fields[f].type) << f;
+        EXPECT_EQ(table.fields[f].width, fields[f].width) << f;
+        EXPECT_EQ(table.fields[f].decimals, fields[f].decimals) << f;
+    }
+    // The rows are those of the segments' first points.
+    const std::vector<std::vector<std::string>> rows = {
+        {"100.000", "110.000", "10.500", "0.000", "12.000", "08:00:00", "20110906"},
+        {"120.000", "110.000", "12.500", "2.000", "12.000", "08:02:00", "20110906"}};
+    EXPECT_EQ(table.rows, rows);
+    EXPECT_EQ(fileCount(dir), 3u);
+}
+
+TEST(ShpExportTest, DrawAllExportsTheUnappliedSegmentsToo)
+{
+    DrawAllGuard all(true);
+    auto track = sampleTrack();
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-drawall");
+    const std::string base = (dir / "track").string();
+    ASSERT_TRUE(shpExport::exportPolygons({track}, base));
+    int type = 0;
+    double minB[4], maxB[4];
+    EXPECT_EQ(readShapes(base, type, minB, maxB).size(), 3u);
+    EXPECT_EQ(readTable(base).rows.size(), 3u);
+}
+
+TEST(ShpExportTest, TrackGoesOutAsOnePointPerRecord)
+{
+    DrawAllGuard onlyApplied(false);
+    auto track = sampleTrack();
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-points");
+    const std::string base = (dir / "points").string();
+
+    ASSERT_TRUE(shpExport::exportPoints({track}, base));
+
+    int type = 0;
+    double minB[4], maxB[4];
+    const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+    EXPECT_EQ(type, SHPT_POINT);
+    ASSERT_EQ(shapes.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(shapes[k].type, SHPT_POINT);
+        ASSERT_EQ(shapes[k].vertices.size(), 1u);
+        EXPECT_EQ(shapes[k].vertices[0], track->points()[k]) << k;
+    }
+    const TableRead table = readTable(base);
+    ASSERT_EQ(table.rows.size(), 4u);
+    const char* speeds[] = {"10.500", "11.500", "12.500", "13.500"};
+    const char* applied[] = {"100.000", "0.000", "120.000", "130.000"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(table.rows[k][2], speeds[k]) << k;
+        EXPECT_EQ(table.rows[k][0], applied[k]) << k;
+    }
+    // Point records are 28 bytes: header 8, content 20.
+    EXPECT_EQ(fs::file_size(base + ".shp"), 100u + 4 * 28);
+    const std::string shx = readBytes(base + ".shx");
+    EXPECT_EQ(big32(shx, 100 + 8), 64); // second record 14 words after the first
+    EXPECT_EQ(big32(shx, 100 + 12), 10);
+}
+
+TEST(ShpExportTest, GraphicsWithoutATableGetAnIdPerShape)
+{
+    DrawAllGuard all(true);
+    auto lote = std::make_shared<GphLote>();
+    for (const GeoPoint& p : square(-60.0, -35.0, 0.01))
+        lote->addPoint(p.lon, p.lat);
+    auto rings = std::make_shared<FakeShapes>();
+    rings->rings = {square(-60.1, -35.1, 0.01), {}, square(-60.2, -35.2, 0.01, 5)};
+    auto tracked = sampleTrack(); // has a table, but the layout comes from the first graphic
+
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-id");
+    const std::string base = (dir / "ids").string();
+    ASSERT_TRUE(shpExport::exportPolygons({lote, rings, tracked}, base));
+
+    const TableRead table = readTable(base);
+    ASSERT_EQ(table.fields.size(), 1u);
+    EXPECT_EQ(table.fields[0].name, "id");
+    EXPECT_EQ(table.fields[0].type, 'N');
+    EXPECT_EQ(table.fields[0].width, 5);
+    EXPECT_EQ(table.fields[0].decimals, 0);
+    std::vector<std::string> ids;
+    for (const auto& row : table.rows)
+        ids.push_back(row[0]);
+    // Numbered within each graphic; the empty ring has neither shape nor row,
+    // and the track's three segments follow.
+    const std::vector<std::string> expected = {"0", "0", "2", "0", "1", "2"};
+    EXPECT_EQ(ids, expected);
+
+    int type = 0;
+    double minB[4], maxB[4];
+    const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+    ASSERT_EQ(shapes.size(), 6u);
+    EXPECT_EQ(shapes[2].vertices.size(), 5u);
+    EXPECT_EQ(minB[0], -60.2);
+    EXPECT_EQ(maxB[1], tracked->bound()->YMax);
+}
+
+TEST(ShpExportTest, TableColumnsFollowTheFirstGraphic)
+{
+    ScopedFakeSystemServices services;
+    services.fake.separator = ",";
+    auto first = std::make_shared<FakeTable>();
+    first->columns = {{"Entero", ColumnType::WholeNumber},
+                      {"Decimal", ColumnType::Decimal},
+                      {"NombreDeDoce", ColumnType::Text},
+                      {"Extra", 9},
+                      {"Fecha", ColumnType::Date}};
+    first->rings = {square(-61, -36, 0.01), square(-61.1, -36, 0.01), square(-61.2, -36, 0.01)};
+    const double day = Vb::DateSerial(2011, 9, 6);
+    first->rows = {
+        {2.5, 1.23456, std::string("abc"), std::string("x"), DateCell{day}},
+        {3.5f, std::string("2,5"), std::int32_t(7), std::string("x"), DateCell{day + 1}},
+        // A whole number beyond 16 bits and a text that is no date leave the
+        // previous row's text; a text that is no number stays as it is.
+        {std::int32_t(40000), std::string("n/a"), 1.5, std::string("x"), std::string("")},
+    };
+    auto withoutTable = std::make_shared<FakeShapes>();
+    withoutTable->rings = {square(-62, -36, 0.01)};
+
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-columns");
+    const std::string base = (dir / "cols").string();
+    ASSERT_TRUE(shpExport::exportPolygons({first, withoutTable}, base));
+
+    const TableRead table = readTable(base);
+    const FieldRead fields[] = {
+        {"Entero", 'N', 6, 0}, {"Decimal", 'N', 15, 3}, {"NombreDeDo", 'C', 10, 0}, {"Fecha", 'D', 8, 0}};
+    ASSERT_EQ(table.fields.size(), std::size(fields));
+    for (std::size_t f = 0; f < std::size(fields); ++f) {
+        EXPECT_EQ(table.fields[f].name, fields[f].name) << f;
+        EXPECT_EQ(table.fields[f].type, fields[f].type) << f;
+        EXPECT_EQ(table.fields[f].width, fields[f].width) << f;
+    }
+    // Whole numbers round halves to even; a number in a text field keeps the
+    // locale's comma when it is shorter than the field; the graphic without a
+    // table is left out.
+    const std::vector<std::vector<std::string>> rows = {
+        {"2", "1.235", "abc", "20110906"},
+        {"4", "2.500", "7", "20110907"},
+        {"4", "n/a", "1,5", "20110907"},
+    };
+    EXPECT_EQ(table.rows, rows);
+    int type = 0;
+    double minB[4], maxB[4];
+    EXPECT_EQ(readShapes(base, type, minB, maxB).size(), 3u);
+    // The file box still covers the graphic that was left out.
+    EXPECT_EQ(minB[0], -62.0);
+}
+
+TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
+{
+    auto g = std::make_shared<FakeShapes>();
+    g->rings = {square(-58.5, -34.5, 0.25, 5)};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-bytes");
+    const std::string base = (dir / "one").string();
+    ASSERT_TRUE(shpExport::exportPolygons({g}, base));
+
+    const std::string shp = readBytes(base + ".shp");
+    const std::string shx = readBytes(base + ".shx");
+    ASSERT_EQ(shp.size(), 236u);
+    ASSERT_EQ(shx.size(), 108u);
+    for (const std::string* f : {&shp, &shx}) {
+        EXPECT_EQ(big32(*f, 0), 9994);
+        for (std::size_t i = 4; i < 24; ++i)
+            EXPECT_EQ(f->at(i), '\0') << i;
+        EXPECT_EQ(little32(*f, 28), 1000);
+        EXPECT_EQ(little32(*f, 32), 5);
+        EXPECT_EQ(littleDouble(*f, 36), -58.5);
+        EXPECT_EQ(littleDouble(*f, 44), -34.625);
+        EXPECT_EQ(littleDouble(*f, 52), -58.25);
+        EXPECT_EQ(littleDouble(*f, 60), -34.25);
+        for (std::size_t i = 68; i < 100; ++i)
+            EXPECT_EQ(f->at(i), '\0') << i;
+    }
+    EXPECT_EQ(big32(shp, 24), 118);
+    EXPECT_EQ(big32(shx, 24), 54);
+    EXPECT_EQ(big32(shp, 100), 1);  // record number
+    EXPECT_EQ(big32(shp, 104), 64); // content length
+    EXPECT_EQ(little32(shp, 108), 5);
+    EXPECT_EQ(little32(shp, 144), 1); // parts
+    EXPECT_EQ(little32(shp, 148), 5); // points
+    EXPECT_EQ(little32(shp, 152), 0); // the one part starts at point 0
+    EXPECT_EQ(littleDouble(shp, 156), -58.5);
+    EXPECT_EQ(littleDouble(shp, 164), -34.5);
+    EXPECT_EQ(big32(shx, 100), 50);
+    EXPECT_EQ(big32(shx, 104), 64);
+}
+
+TEST(ShpExportTest, FailedExportLeavesNoFiles)
+{
+    auto g = std::make_shared<FakeShapes>();
+    g->rings = {square(-58, -34, 0.01)};
+    g->pts = {{-58, -34}};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-missing");
+    const std::string base = (dir / "no-such-folder" / "x").string();
+    EXPECT_FALSE(shpExport::exportPolygons({g}, base));
+    EXPECT_FALSE(shpExport::exportPoints({g}, base));
+    EXPECT_FALSE(shpExport::exportPolygons({}, (dir / "empty").string()));
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(ShpExportTest, FailureMidwayKeepsTheEarlierSet)
+{
+    auto good = std::make_shared<FakeShapes>();
+    good->rings = {square(-58, -34, 0.01)};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-midway");
+    const std::string base = (dir / "set").string();
+    ASSERT_TRUE(shpExport::exportPolygons({good}, base));
+    const std::string shp = readBytes(base + ".shp");
+    const std::string shx = readBytes(base + ".shx");
+    const std::string dbf = readBytes(base + ".dbf");
+
+    auto broken = std::make_shared<FakeShapes>();
+    broken->rings = {square(-59, -35, 0.01), square(-59.1, -35, 0.01), square(-59.2, -35, 0.01)};
+    broken->throwAtRing = 1;
+    EXPECT_FALSE(shpExport::exportPolygons({broken}, base));
+
+    EXPECT_EQ(readBytes(base + ".shp"), shp);
+    EXPECT_EQ(readBytes(base + ".shx"), shx);
+    EXPECT_EQ(readBytes(base + ".dbf"), dbf);
+    EXPECT_EQ(fileCount(dir), 3u);
+}
+
+TEST(ShpExportTest, TypeNameComesFromTheHeader)
+{
+    auto g = std::make_shared<FakeShapes>();
+    g->rings = {square(-58, -34, 0.01)};
+    g->pts = {{-58, -34}};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-type");
+    ASSERT_TRUE(shpExport::exportPolygons({g}, (dir / "poly").string()));
+    ASSERT_TRUE(shpExport::exportPoints({g}, (dir / "pts").string()));
+    EXPECT_EQ(shpExport::shpTypeName((dir / "poly.shp").string()), "Poligonos");
+    EXPECT_EQ(shpExport::shpTypeName((dir / "pts.shp").string()), "Puntos");
+
+    auto header = [](std::int32_t code, std::int32_t type) {
+        std::string h(36, '\0');
+        for (int i = 0; i < 4; ++i) {
+            h[static_cast<std::size_t>(3 - i)] = static_cast<char>((code >> (8 * i)) & 0xFF);
+            h[static_cast<std::size_t>(32 + i)] = static_cast<char>((type >> (8 * i)) & 0xFF);
+        }
+        return h;
+    };
+    struct Case { std::string bytes; const char* name; };
+    const Case cases[] = {{header(9994, 3), "Lineas"},
+                          {header(9994, 8), ""},
+                          {header(9995, 5), ""},
+                          {header(9994, 5).substr(0, 35), ""}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path p = dir / ("h" + std::to_string(n++) + ".shp");
+        TestEnvironment::writeFile(p, c.bytes);
+        EXPECT_EQ(shpExport::shpTypeName(p.string()), c.name) << n;
+    }
+    EXPECT_EQ(shpExport::shpTypeName((dir / "missing.shp").string()), "");
+}
+
+TEST(ShpExportTest, SwapLongReversesTheBytes)
+{
+    struct Case { std::int32_t in, out; };
+    const Case cases[] = {{0x01020304, 0x04030201}, {9994, 0x0A270000}, {-1, -1}, {0x000000FF, -16777216}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(shpExport::swapLong(c.in), c.out) << c.in;
+        EXPECT_EQ(shpExport::swapLong(c.out), c.in) << c.in;
+    }
+}
+
+} // namespace
