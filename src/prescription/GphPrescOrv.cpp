@@ -1,0 +1,455 @@
+#include "GphPrescOrv.h"
+
+#include "GridFileWriter.h"
+#include "InputPrompt.h"
+#include "PreGridFile.h"
+#include "Progress.h"
+#include "RTreeFunctions.h"
+#include "VrtGridFile.h"
+
+#include "model/BoundingBox.h"
+#include "model/FileProperties.h"
+#include "model/General.h"
+#include "model/MessageSink.h"
+#include "model/SystemServices.h"
+#include "model/Vb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr double MetresPerDegreeLat = 111320;
+constexpr const char* PrescriptionName = "Prescripción";
+constexpr const char* ProgressCaption = "Generando Prescripción";
+constexpr const char* PromptTitle = "Fieldora";
+// Consoles take at most this many cells on a side; the suggested width aims
+// a little below it, leaving room for the margin of two cells on each side.
+constexpr double PreMaxCells = 480;
+constexpr double PreSuggestCells = 476;
+constexpr double VrtMaxCells = 250;
+constexpr double VrtSuggestCells = 246;
+// The header keeps the cell side in an Integer that the consoles double.
+constexpr long MaxWidth = 16383;
+constexpr double MaxGridSide = 32767;
+constexpr std::size_t RptBytesPerCell = 32;
+
+void warn(const std::string& text)
+{
+    messageSink().show(text, MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+void warnNotWritten(const std::string& path)
+{
+    warn("No se pudo escribir el archivo " + path);
+}
+
+// An Integer dose, or nothing (with the reason shown) when the value does
+// not fit the file's 16-bit cells.
+std::optional<std::int16_t> fileDose(double value)
+{
+    const double d = Vb::roundHalfEven(value);
+    if (!(d >= std::numeric_limits<std::int16_t>::min() && d <= std::numeric_limits<std::int16_t>::max())) {
+        warn("La dosis " + Vb::CStr(value) + " está fuera del rango que admite el archivo (-32768 a 32767).");
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(d);
+}
+
+bool validWidth(double width)
+{
+    if (width >= 1 && width <= MaxWidth)
+        return true;
+    warn("El ancho de labor debe estar entre 1 y " + std::to_string(MaxWidth) + " mts.");
+    return false;
+}
+
+bool validResolution(double resolution)
+{
+    if (resolution > 0 && std::isfinite(resolution))
+        return true;
+    warn("La resolución debe ser mayor a 0.");
+    return false;
+}
+
+// Closes the progress window on every way out of a writer.
+class ProgressScope {
+public:
+    ProgressScope(float max, const std::string& caption)
+    {
+        progressWindow().init(max, caption, true);
+        systemServices().yield();
+        // The window moves and answers at whole 1 % steps, as the bar does.
+        step_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(Vb::roundHalfEven(max / 100)));
+    }
+    ~ProgressScope() { progressWindow().unload(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+    // Reports done cells; true when the user cancelled.
+    bool advance(std::int64_t done)
+    {
+        progressWindow().setProgress(static_cast<float>(done));
+        if (done % step_ == 0)
+            systemServices().yield();
+        return progressWindow().canceled();
+    }
+
+private:
+    std::int64_t step_ = 1;
+};
+
+} // namespace
+
+void GphPrescOrv::addChannel(const GphPrescPtr& presc)
+{
+    if (!presc)
+        return;
+    channels_.push_back(presc);
+    const std::string n = std::to_string(channels_.size());
+    bound()->addGph(presc);
+    std::string column;
+    const int col = presc->columnaDosis();
+    if (presc->dosisNames && col >= 1 && static_cast<std::size_t>(col) <= presc->dosisNames->size())
+        column = (*presc->dosisNames)[static_cast<std::size_t>(col) - 1];
+    resumen()->addProperty("Archivo (C " + n + ")", presc->FileName, "");
+    resumen()->addProperty("Columna (C " + n + ")", column, "");
+}
+
+GphPrescPtr GphPrescOrv::channel(int i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= channels_.size())
+        throw Vb::Error(9, "GphPrescOrv.channel", "Subscript out of range");
+    return channels_[static_cast<std::size_t>(i)];
+}
+
+GphPrescPtr GphPrescOrv::shownChannel() const
+{
+    if (channels_.empty())
+        return nullptr;
+    if (currentChannel_ >= 0 && static_cast<std::size_t>(currentChannel_) < channels_.size())
+        return channels_[static_cast<std::size_t>(currentChannel_)];
+    return channels_.front();
+}
+
+bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
+{
+    if (channels_.empty() || !validWidth(width))
+        return false;
+    const std::size_t n = channels_.size();
+
+    // Backup doses, for cells whose centre lies in no polygon of the channel.
+    std::vector<std::int16_t> backupDose(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const SetListPtr set = channels_[k]->currentDosisSet();
+        const double average = set ? static_cast<double>(set->getRealAverage()) : 0;
+        const std::string answer = inputPrompt().showInput("Dosis de reguardo para canal " + std::to_string(k + 1),
+                                                           PromptTitle, Vb::CStr(std::floor(average)), true);
+        if (answer.empty())
+            continue;
+        const std::optional<std::int16_t> dose = fileDose(Vb::Val(answer));
+        if (!dose)
+            return false;
+        backupDose[k] = *dose;
+    }
+
+    const BoundingBox& box = *bound();
+    const double mPerDegLon = Vb::roundHalfEven(MetresPerDegreeLat * std::cos(General::degToRad(box.YMax)));
+
+    double rows = 0;
+    double cols = 0;
+    for (;;) {
+        rows = std::floor(box.Height / width) + 4;
+        cols = std::floor(box.Width / width) + 4;
+        if (rows <= PreMaxCells && cols <= PreMaxCells)
+            break;
+        const std::int32_t larger = RTreeFunctions::maxLong(Vb::CLng(box.Height / PreSuggestCells),
+                                                            Vb::CLng(box.Width / PreSuggestCells));
+        const double suggested = General::roundSignificant(larger);
+        const MessageAnswer answer = messageSink().show(
+            "El tamaño de la prescripción es demasiado grande para algunas consolas.\r\n"
+            "Para que la prescripción funcione en dichas consolas, el ancho de labor no debe ser menor a " +
+                Vb::CStr(suggested) + "\r\nDesea cambiar el ancho de labor?",
+            MessageButtons::YesNoCancel, MessageIcon::Exclamation);
+        if (answer == MessageAnswer::No)
+            break;
+        if (answer != MessageAnswer::Yes)
+            return false;
+        const std::string newWidth = inputPrompt().showInput(inputPrompt().text(NewWidthPromptText), PromptTitle,
+                                                             Vb::CStr(larger), true);
+        if (newWidth.empty())
+            continue;
+        const double w = Vb::roundHalfEven(Vb::Val(newWidth));
+        if (validWidth(w))
+            width = static_cast<std::int16_t>(w);
+    }
+    if (rows > MaxGridSide || cols > MaxGridSide) {
+        warn("La prescripción tendría más de 32767 celdas de lado; elija un ancho de labor mayor.");
+        return false;
+    }
+    const long rowCount = static_cast<long>(rows);
+    const long colCount = static_cast<long>(cols);
+
+    const double north = box.YMax + (width * 2.0) / MetresPerDegreeLat;
+    const double west = box.XMin - (width * 2.0) / mPerDegLon;
+
+    GridFileWriter pre(path);
+    PreGridFile::Header header;
+    header.north = north;
+    header.west = west;
+    header.cols = static_cast<std::int16_t>(colCount);
+    header.rows = static_cast<std::int16_t>(rowCount);
+    header.width = width;
+    header.metresPerMinuteLon = static_cast<std::int16_t>(Vb::roundHalfEven(mPerDegLon / 60));
+    header.channelByte = n == 1 ? 0 : static_cast<std::uint8_t>(n);
+    pre.writeBytes(PreGridFile::headerBytes(header));
+    if (!pre.ok()) {
+        warnNotWritten(path);
+        return false;
+    }
+
+    {
+        ProgressScope progress(static_cast<float>(rowCount) * static_cast<float>(colCount), ProgressCaption);
+        for (long r = 0; r < rowCount; ++r) {
+            const double y = north - (static_cast<double>(width) * r + width / 2.0) / MetresPerDegreeLat;
+            for (long c = 0; c < colCount; ++c) {
+                const double x = west + (static_cast<double>(width) * c + width / 2.0) / mPerDegLon;
+                for (std::size_t k = 0; k < n; ++k) {
+                    std::int16_t dose = backupDose[k];
+                    if (const GphPolygonMultiPtr polygon = channels_[k]->getPolygonAtPoint(x, y)) {
+                        const std::optional<std::int16_t> d = fileDose(polygon->value);
+                        if (!d)
+                            return false;
+                        dose = *d;
+                    }
+                    pre.writeInt16(dose);
+                }
+                if (progress.advance(static_cast<std::int64_t>(r) * colCount + c))
+                    return false;
+            }
+        }
+    }
+    if (!pre.ok()) {
+        warnNotWritten(path);
+        return false;
+    }
+
+    // The companion goes in place together with the grid, never beside an
+    // older grid.
+    const std::string companion = PreGridFile::companionPath(path);
+    std::optional<GridFileWriter> rpt;
+    if (companion != path) {
+        rpt.emplace(companion);
+        rpt->writeZeros(static_cast<std::uint64_t>(rowCount) * static_cast<std::uint64_t>(colCount) * RptBytesPerCell);
+        if (!rpt->ok()) {
+            warnNotWritten(companion);
+            return false;
+        }
+    }
+    if (!pre.commit()) {
+        warnNotWritten(path);
+        return false;
+    }
+    if (rpt && !rpt->commit()) {
+        warnNotWritten(companion);
+        return false;
+    }
+    return true;
+}
+
+bool GphPrescOrv::generateRPT(const std::string& path, long rows, long cols)
+{
+    const std::string companion = PreGridFile::companionPath(path);
+    if (rows < 0 || cols < 0)
+        return false;
+    GridFileWriter rpt(companion);
+    rpt.writeZeros(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) * RptBytesPerCell);
+    if (!rpt.ok() || !rpt.commit()) {
+        warnNotWritten(companion);
+        return false;
+    }
+    return true;
+}
+
+void GphPrescOrv::strToBytes(std::string& s, std::vector<std::uint8_t>& b)
+{
+    std::vector<std::string> chars = VrtGridFile::characters(s);
+    if (chars.size() > b.size()) {
+        chars.resize(b.size());
+        s.clear();
+        for (const std::string& ch : chars)
+            s += ch;
+    }
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        b[i] = VrtGridFile::ansiCode(chars[i]);
+    if (chars.size() < b.size())
+        b[chars.size()] = 0;
+}
+
+bool GphPrescOrv::generateVRT(const std::string& path, float resolution, std::string& name, std::string& description)
+{
+    if (channels_.empty() || !validResolution(resolution))
+        return false;
+    const std::size_t n = channels_.size();
+    const BoundingBox& box = *bound();
+    const double mPerDegLon = Vb::roundHalfEven(MetresPerDegreeLat * std::cos(General::degToRad(box.YMin)));
+
+    double rows = 0;
+    double cols = 0;
+    for (;;) {
+        rows = std::floor(box.Height / resolution) + 4;
+        cols = std::floor(box.Width / resolution) + 4;
+        if (rows <= VrtMaxCells && cols <= VrtMaxCells)
+            break;
+        const std::int32_t larger = RTreeFunctions::maxLong(Vb::CLng(box.Height / VrtSuggestCells),
+                                                            Vb::CLng(box.Width / VrtSuggestCells));
+        const double suggested = General::roundSignificant(larger);
+        const MessageAnswer answer = messageSink().show(
+            "El tamaño de la prescripción resultará demasiado grande.\r\n"
+            "En este caso, es recomendable que la resolución sea mayor a " +
+                Vb::CStr(suggested) + "\r\nDesea cambiar la resolución?",
+            MessageButtons::YesNoCancel, MessageIcon::Exclamation);
+        if (answer == MessageAnswer::No)
+            break;
+        if (answer != MessageAnswer::Yes)
+            return false;
+        const std::string newResolution = inputPrompt().showInput(inputPrompt().text(NewWidthPromptText), PromptTitle,
+                                                                  Vb::CStr(larger), true);
+        if (newResolution.empty())
+            continue;
+        const float r = Vb::CSng(Vb::Val(newResolution));
+        if (validResolution(r))
+            resolution = r;
+    }
+    if (rows > std::numeric_limits<std::int32_t>::max() || cols > std::numeric_limits<std::int32_t>::max()) {
+        warn("La prescripción tendría demasiadas celdas; elija una resolución mayor.");
+        return false;
+    }
+    const long rowCount = static_cast<long>(rows);
+    const long colCount = static_cast<long>(cols);
+
+    const float south = Vb::CSng(box.YMin - (static_cast<double>(resolution) * 2) / MetresPerDegreeLat);
+    const float west = Vb::CSng(box.XMin - (static_cast<double>(resolution) * 2) / mPerDegLon);
+
+    std::vector<std::uint8_t> nameField(VrtGridFile::NameSize, 0);
+    std::vector<std::uint8_t> descriptionField(VrtGridFile::DescriptionSize, 0);
+    strToBytes(name, nameField);
+    strToBytes(description, descriptionField);
+
+    GridFileWriter vrt(path);
+    vrt.writeInt32(VrtGridFile::Magic);
+    vrt.writeSingle(west);
+    vrt.writeSingle(south);
+    vrt.writeSingle(resolution);
+    vrt.writeInt32(static_cast<std::int32_t>(colCount));
+    vrt.writeInt32(static_cast<std::int32_t>(rowCount));
+    vrt.writeByte(static_cast<std::uint8_t>(n));
+    vrt.writeBytes(std::string(nameField.begin(), nameField.end()));
+    vrt.writeBytes(std::string(descriptionField.begin(), descriptionField.end()));
+    vrt.writeZeros(4);
+    if (!vrt.ok()) {
+        warnNotWritten(path);
+        return false;
+    }
+
+    {
+        ProgressScope progress(static_cast<float>(rowCount) * static_cast<float>(colCount), ProgressCaption);
+        for (long r = 0; r < rowCount; ++r) {
+            const double y = static_cast<double>(south) +
+                             (static_cast<double>(resolution) * r + resolution / 2.0) / MetresPerDegreeLat;
+            for (long c = 0; c < colCount; ++c) {
+                const double x = static_cast<double>(west) +
+                                 (static_cast<double>(resolution) * c + resolution / 2.0) / mPerDegLon;
+                for (std::size_t k = 0; k < n; ++k) {
+                    std::int16_t value = 0;
+                    if (const GphPolygonMultiPtr polygon = channels_[k]->getPolygonAtPoint(x, y)) {
+                        const std::optional<std::int16_t> v =
+                            fileDose(static_cast<double>(Vb::CSng(static_cast<double>(polygon->value) * 100)));
+                        if (!v)
+                            return false;
+                        value = *v;
+                    }
+                    vrt.writeInt16(value);
+                }
+                if (progress.advance(static_cast<std::int64_t>(r) * colCount + c))
+                    return false;
+            }
+        }
+    }
+    if (!vrt.ok() || !vrt.commit()) {
+        warnNotWritten(path);
+        return false;
+    }
+    return true;
+}
+
+void GphPrescOrv::setCurrentChannel(int ch)
+{
+    currentChannel_ = ch;
+}
+
+int GphPrescOrv::channelsCnt()
+{
+    return static_cast<int>(channels_.size());
+}
+
+std::string GphPrescOrv::name()
+{
+    return PrescriptionName;
+}
+
+std::string GphPrescOrv::path()
+{
+    return PrescriptionName;
+}
+
+bool GphPrescOrv::visible()
+{
+    return true;
+}
+
+std::string GphPrescOrv::icon()
+{
+    return "dosis";
+}
+
+std::shared_ptr<ColorScale> GphPrescOrv::escalaColores()
+{
+    const GphPrescPtr shown = shownChannel();
+    return shown ? shown->escalaColor() : nullptr;
+}
+
+std::shared_ptr<FileProperties> GphPrescOrv::resumen()
+{
+    if (!summary_)
+        summary_ = std::make_shared<FileProperties>();
+    return summary_;
+}
+
+std::shared_ptr<BoundingBox> GphPrescOrv::bound()
+{
+    if (!box_)
+        box_ = std::make_shared<BoundingBox>();
+    return box_;
+}
+
+std::vector<GphPtr> GphPrescOrv::gphList()
+{
+    std::vector<GphPtr> list;
+    if (const GphPrescPtr shown = shownChannel())
+        list.push_back(shown);
+    return list;
+}
+
+std::string GphPrescOrv::id()
+{
+    return "";
+}
+
+long GphPrescOrv::priority()
+{
+    return 0;
+}

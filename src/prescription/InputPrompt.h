@@ -1,0 +1,28 @@
+#pragma once
+
+// The main window's prompt (frmInput) as the prescription writers ask it for
+// backup doses, working widths and resolutions. The main window installs its
+// prompt; while none is installed every question reads as cancelled.
+
+#include <string>
+
+class InputPrompt {
+public:
+    virtual ~InputPrompt() = default;
+
+    // Asks modal over the main window; numeric lets only digits be typed.
+    // Answers what the user accepted, "" for a cancel.
+    virtual std::string showInput(const std::string& prompt, const std::string& title,
+                                  const std::string& defaultText, bool numeric) = 0;
+    // The string-table text of id in the language in use.
+    virtual std::string text(int id) = 0;
+};
+
+// The prompt in force: one that cancels every question (and knows the Spanish
+// texts it needs) until another is installed.
+InputPrompt& inputPrompt();
+// Installs a prompt (nullptr puts the cancelling one back). The caller keeps ownership.
+void setInputPrompt(InputPrompt* prompt);
+
+// String-table identifier of "Ingrese la nueva trocha (mts)".
+inline constexpr int NewWidthPromptText = 192;

@@ -1,0 +1,27 @@
+#pragma once
+
+// The progress window of the long prescription writers, as this library sees
+// it. The main window installs its own window (frmProgress) over it; while
+// none is installed the progress shows nothing and is never cancelled.
+
+#include <string>
+
+class Progress {
+public:
+    virtual ~Progress() = default;
+
+    // Shows the window with the caption "Progreso: " and caption, a bar
+    // running to max and a Cancel button when cancelable; clears canceled().
+    virtual void init(float max, const std::string& caption, bool cancelable) = 0;
+    // Moves the bar; a maximum below 50 must be accepted.
+    virtual void setProgress(float value) = 0;
+    // Whether the user pressed Cancel since init.
+    virtual bool canceled() = 0;
+    // Closes the window; harmless when it was hidden by its Cancel button.
+    virtual void unload() = 0;
+};
+
+// The progress window in force: a silent one until another is installed.
+Progress& progressWindow();
+// Installs a progress window (nullptr puts the silent one back). The caller keeps ownership.
+void setProgressWindow(Progress* window);

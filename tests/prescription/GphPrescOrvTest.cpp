@@ -1,0 +1,457 @@
+#include "prescription/GphPrescOrv.h"
+
+#include "ShapefileFixture.h"
+#include "prescription/GphPRE.h"
+#include "prescription/GphVRT.h"
+#include "prescription/InputPrompt.h"
+#include "prescription/Progress.h"
+
+#include "model/BoundingBox.h"
+#include "model/FileProperties.h"
+#include "model/Vb.h"
+#include "support/FakeSystemServices.h"
+#include "support/ScriptedMessageSink.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The prompt answers in order; a question nobody scripted fails the test.
+class ScriptedPrompt : public InputPrompt {
+public:
+    struct Asked {
+        std::string prompt, title, defaultText;
+        bool numeric;
+    };
+    ScriptedPrompt() { setInputPrompt(this); }
+    ~ScriptedPrompt() override
+    {
+        setInputPrompt(nullptr);
+        EXPECT_TRUE(answers.empty()) << "scripted answers left: " << answers.size();
+    }
+    std::string showInput(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                          bool numeric) override
+    {
+        asked.push_back({prompt, title, defaultText, numeric});
+        if (answers.empty()) {
+            ADD_FAILURE() << "unscripted prompt: " << prompt;
+            return "";
+        }
+        std::string a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::string text(int id) override { return id == NewWidthPromptText ? "Ingrese la nueva trocha (mts)" : "?"; }
+
+    std::deque<std::string> answers;
+    std::vector<Asked> asked;
+};
+
+class FakeProgress : public Progress {
+public:
+    FakeProgress() { setProgressWindow(this); }
+    ~FakeProgress() override { setProgressWindow(nullptr); }
+    void init(float m, const std::string& c, bool cancelable) override
+    {
+        max = m;
+        caption = c;
+        withCancel = cancelable;
+        ++inits;
+        cancelled = false;
+    }
+    void setProgress(float value) override
+    {
+        last = value;
+        if (++steps == cancelAt)
+            cancelled = true;
+    }
+    bool canceled() override { return cancelled; }
+    void unload() override { ++unloads; }
+
+    float max = -1;
+    std::string caption;
+    bool withCancel = false;
+    int inits = 0;
+    int unloads = 0;
+    long steps = 0;
+    long cancelAt = -1;
+    float last = -1;
+    bool cancelled = false;
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr double Lon0 = -58.0;
+constexpr double Lat0 = -34.0;
+const double LonMetre = 1 / (111320 * std::cos(Lat0 * 3.14159265358979 / 180));
+constexpr double LatMetre = 1 / 111320.0;
+
+// A ring of a rectangle given in metres east and north of (Lon0, Lat0).
+std::vector<GeoPoint> rect(double east, double north, double width, double height, bool clockwise = true)
+{
+    const double x0 = Lon0 + east * LonMetre, y0 = Lat0 + north * LatMetre;
+    const double x1 = x0 + width * LonMetre, y1 = y0 + height * LatMetre;
+    std::vector<GeoPoint> cw = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+    if (clockwise)
+        return cw;
+    return {cw.rbegin(), cw.rend()};
+}
+
+class GphPrescOrvTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services.fake.separator = ".";
+        folder = TestEnvironment::makeTempFolder("presc");
+    }
+
+    // A map read from a shapefile of records, its dose column chosen.
+    GphPrescPtr layer(const std::string& name, const std::vector<ShapefileFixture::Record>& records, int column = 1)
+    {
+        ShapefileFixture::write(folder / name, {{"DOSIS"}, {"D2"}}, records);
+        auto presc = std::make_shared<GphPresc>();
+        presc->loadFromFile(ShapefileFixture::path(folder / name, ".shp"));
+        presc->columnaDosis(column);
+        return presc;
+    }
+
+    // About 1010 m by 510 m: a field of dose 12.5 with a hole 100 to 400 m
+    // in from its south-west corner, and in the hole an island of 13.5.
+    GphPrescPtr field(int column = 1)
+    {
+        return layer("lote", {{{rect(0, 0, 1010, 510), rect(100, 100, 300, 300, false)}, {"12.5", "1"}},
+                              {{rect(200, 200, 100, 100)}, {"13.5", "2"}}},
+                     column);
+    }
+
+    std::shared_ptr<GphPrescOrv> prescription(std::vector<GphPrescPtr> layers)
+    {
+        auto orv = std::make_shared<GphPrescOrv>();
+        for (const auto& l : layers)
+            orv->addChannel(l);
+        return orv;
+    }
+
+    ScopedFakeSystemServices services;
+    ScriptedMessageSink messages;
+    ScriptedPrompt prompt;
+    FakeProgress progress;
+    fs::path folder;
+};
+
+TEST_F(GphPrescOrvTest, OneChannelPrescriptionShowsThatChannel)
+{
+    const GphPrescPtr lote = field();
+    const auto orv = prescription({lote});
+    orv->setCurrentChannel(0);
+    EXPECT_EQ(orv->channelsCnt(), 1);
+    EXPECT_EQ(orv->channel(0), lote);
+    const auto summary = orv->resumen();
+    ASSERT_EQ(summary->count(), 2);
+    EXPECT_EQ(summary->property(0), "Archivo (C 1)");
+    EXPECT_EQ(summary->value_(0), "lote.shp");
+    EXPECT_EQ(summary->property(1), "Columna (C 1)");
+    EXPECT_EQ(summary->value_(1), "DOSIS");
+    EXPECT_EQ(orv->name(), "Prescripción");
+    EXPECT_EQ(orv->path(), "Prescripción");
+    EXPECT_EQ(orv->icon(), "dosis");
+    EXPECT_EQ(orv->id(), "");
+    EXPECT_EQ(orv->priority(), 0);
+    EXPECT_TRUE(orv->visible());
+    ASSERT_EQ(orv->gphList().size(), 1u);
+    EXPECT_EQ(orv->gphList()[0], lote);
+    EXPECT_EQ(orv->escalaColores(), lote->escalaColor());
+}
+
+TEST_F(GphPrescOrvTest, ChosenChannelIsWhatTheFileMembersShow)
+{
+    const auto a = field(1), b = field(2), c = field(1);
+    const auto orv = prescription({a, b, c});
+    ASSERT_EQ(orv->resumen()->count(), 6);
+    EXPECT_EQ(orv->resumen()->property(2), "Archivo (C 2)");
+    EXPECT_EQ(orv->resumen()->value_(3), "D2");
+    EXPECT_EQ(orv->resumen()->property(5), "Columna (C 3)");
+
+    orv->setCurrentChannel(1);
+    EXPECT_EQ(orv->gphList()[0], b);
+    EXPECT_EQ(orv->escalaColores(), b->escalaColor());
+    // The main window passes its channel unchecked: a channel the
+    // prescription lacks shows the first.
+    orv->setCurrentChannel(3);
+    EXPECT_EQ(orv->gphList()[0], a);
+    EXPECT_EQ(orv->escalaColores(), a->escalaColor());
+    try {
+        orv->channel(3);
+        FAIL() << "no error for channel 3";
+    } catch (const Vb::Error& e) {
+        EXPECT_EQ(e.number(), 9);
+    }
+}
+
+TEST_F(GphPrescOrvTest, BoundCoversChannelsFarApart)
+{
+    const auto near = field();
+    ShapefileFixture::write(folder / "far", {{"DOSIS"}}, {{{ShapefileFixture::square(-60, -36, 0.01)}, {"5"}}});
+    auto far = std::make_shared<GphPresc>();
+    far->loadFromFile(ShapefileFixture::path(folder / "far", ".shp"));
+    far->columnaDosis(1);
+    const auto box = prescription({near, far})->bound();
+    EXPECT_DOUBLE_EQ(box->XMin, -60);
+    EXPECT_DOUBLE_EQ(box->YMin, -36);
+    EXPECT_NEAR(box->XMax, Lon0 + 1010 * LonMetre, 1e-9);
+    EXPECT_NEAR(box->YMax, Lat0 + 510 * LatMetre, 1e-9);
+}
+
+// Dose of row r, column c, channel k of a PRE file of cols columns and n channels.
+std::int16_t preDose(const std::string& bytes, long r, long c, long cols, long n = 1, long k = 0)
+{
+    const std::size_t at = 96 + 2 * static_cast<std::size_t>((r * cols + c) * n + k);
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                     (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+}
+
+TEST_F(GphPrescOrvTest, PreGridOfOneChannelWithItsCompanion)
+{
+    const auto orv = prescription({field()});
+    const fs::path pre = folder / "lote.pre";
+    prompt.answers = {"7"};
+    ASSERT_TRUE(orv->generatePRE(pre.string(), 20));
+
+    // The backup is asked with the whole part of the average dose of the
+    // column as read: 0, 12.5 twice (two rings) and 13.5.
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].prompt, "Dosis de reguardo para canal 1");
+    EXPECT_EQ(prompt.asked[0].title, "Fieldora");
+    EXPECT_EQ(prompt.asked[0].defaultText, "9");
+    EXPECT_TRUE(prompt.asked[0].numeric);
+
+    const std::string bytes = readAll(pre);
+    ASSERT_EQ(bytes.size(), 96u + 2 * 29 * 54);
+    EXPECT_EQ(bytes.substr(0, 12), "[LATITUD] = ");
+    EXPECT_EQ(bytes[95], 0);
+    GphPRE read;
+    ASSERT_TRUE(read.loadFromFile(pre.string()));
+    EXPECT_EQ(read.channelsCnt(), 1);
+    EXPECT_EQ(read.anchoLabor, 20);
+    EXPECT_EQ(read.polygonCount(), 29 * 54);
+
+    struct Case {
+        long r, c;
+        std::int16_t dose;
+        const char* where;
+    };
+    const Case cases[] = {
+        {0, 0, 7, "margin: in no polygon"},
+        {2, 2, 12, "the field: 12.5 halves to even"},
+        {19, 9, 7, "the hole: backup dose"},
+        {14, 14, 14, "the island: 13.5 halves to even"},
+        {28, 53, 7, "far margin"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(preDose(bytes, c.r, c.c, 54), c.dose) << c.where;
+
+    const std::string companion = readAll(folder / "lote.rpt");
+    EXPECT_EQ(companion, std::string(32 * 29 * 54, '\0'));
+
+    EXPECT_EQ(progress.inits, 1);
+    EXPECT_EQ(progress.max, 29.0f * 54);
+    EXPECT_EQ(progress.caption, "Generando Prescripción");
+    EXPECT_TRUE(progress.withCancel);
+    EXPECT_EQ(progress.steps, 29 * 54);
+    EXPECT_EQ(progress.last, 29.0f * 54 - 1);
+    EXPECT_EQ(progress.unloads, 1);
+    EXPECT_GT(services.fake.yields, 0);
+    EXPECT_FALSE(fs::exists(folder / "lote.pre.tmp"));
+}
+
+TEST_F(GphPrescOrvTest, TwoChannelsWriteTwoDosesPerCellChannelOneFirst)
+{
+    const auto orv = prescription({field(1), field(2)});
+    const fs::path pre = folder / "dos.pre";
+    prompt.answers = {"", "3"}; // a cancelled backup prompt counts as 0
+    ASSERT_TRUE(orv->generatePRE(pre.string(), 20));
+    const std::string bytes = readAll(pre);
+    ASSERT_EQ(bytes.size(), 96u + 2 * 29 * 54 * 2);
+    EXPECT_EQ(bytes[95], 2);
+    EXPECT_EQ(preDose(bytes, 0, 0, 54, 2, 0), 0);
+    EXPECT_EQ(preDose(bytes, 0, 0, 54, 2, 1), 3);
+    EXPECT_EQ(preDose(bytes, 2, 2, 54, 2, 0), 12);
+    EXPECT_EQ(preDose(bytes, 2, 2, 54, 2, 1), 1);
+    EXPECT_EQ(preDose(bytes, 14, 14, 54, 2, 1), 2);
+    GphPRE read;
+    ASSERT_TRUE(read.loadFromFile(pre.string()));
+    EXPECT_EQ(read.channelsCnt(), 2);
+}
+
+TEST_F(GphPrescOrvTest, SizeQuestionComesAbove480CellsOnASide)
+{
+    // 953 m across in cells of 2 m: 476 + 4 = 480 columns; 955 m: 481.
+    const auto fits = prescription({layer("fits", {{{rect(0, 0, 953, 100)}, {"5", "5"}}})});
+    prompt.answers = {"1"};
+    ASSERT_TRUE(fits->generatePRE((folder / "fits.pre").string(), 2));
+    EXPECT_EQ(readAll(folder / "fits.pre").size(), 96u + 2 * 54 * 480);
+
+    const auto wide = prescription({layer("wide", {{{rect(0, 0, 955, 100)}, {"5", "5"}}})});
+    prompt.answers = {"1"};
+    messages.expect(MessageAnswer::No,
+                    "El tamaño de la prescripción es demasiado grande para algunas consolas.\r\n"
+                    "Para que la prescripción funcione en dichas consolas, el ancho de labor no debe ser menor a 2"
+                    "\r\nDesea cambiar el ancho de labor?");
+    ASSERT_TRUE(wide->generatePRE((folder / "wide.pre").string(), 2));
+    EXPECT_EQ(readAll(folder / "wide.pre").size(), 96u + 2 * 54 * 481);
+    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNoCancel);
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(GphPrescOrvTest, SizeQuestionYesAsksANewWidthUntilTheGridFits)
+{
+    const auto orv = prescription({field()});
+    const fs::path pre = folder / "ancho.pre";
+    prompt.answers = {"0", "", "20"};
+    messages.expect(MessageAnswer::Yes); // cancelled width prompt: asked again
+    messages.expect(MessageAnswer::Yes);
+    ASSERT_TRUE(orv->generatePRE(pre.string(), 1));
+    ASSERT_EQ(prompt.asked.size(), 3u);
+    EXPECT_EQ(prompt.asked[1].prompt, "Ingrese la nueva trocha (mts)");
+    EXPECT_EQ(prompt.asked[1].defaultText, "2");
+    EXPECT_EQ(readAll(pre).size(), 96u + 2 * 29 * 54);
+}
+
+TEST_F(GphPrescOrvTest, CancelKeepsTheGoodFileThatStoodThere)
+{
+    const auto orv = prescription({field()});
+    const fs::path pre = folder / "lote.pre";
+    const fs::path rpt = folder / "lote.rpt";
+    TestEnvironment::writeFile(pre, "the good grid");
+    TestEnvironment::writeFile(rpt, "its companion");
+
+    // at the size question
+    prompt.answers = {"1"};
+    messages.expect(MessageAnswer::Cancel);
+    EXPECT_FALSE(orv->generatePRE(pre.string(), 1));
+    EXPECT_EQ(progress.inits, 0);
+
+    // in the progress window, half way
+    prompt.answers = {"1"};
+    progress.cancelAt = 700;
+    EXPECT_FALSE(orv->generatePRE(pre.string(), 20));
+    EXPECT_EQ(progress.steps, 700);
+    EXPECT_EQ(progress.unloads, 1);
+
+    EXPECT_EQ(readAll(pre), "the good grid");
+    EXPECT_EQ(readAll(rpt), "its companion");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5); // lote.shp/shx/dbf + 2
+}
+
+TEST_F(GphPrescOrvTest, WidthsAndDosesTheFileCannotHoldAreRefusedBeforeWriting)
+{
+    const auto orv = prescription({field()});
+    const fs::path pre = folder / "x.pre";
+    messages.expect(MessageAnswer::Ok, "El ancho de labor debe estar entre 1 y 16383 mts.");
+    EXPECT_FALSE(orv->generatePRE(pre.string(), 0));
+    messages.expect(MessageAnswer::Ok, "El ancho de labor debe estar entre 1 y 16383 mts.");
+    EXPECT_FALSE(orv->generatePRE(pre.string(), 16384));
+
+    prompt.answers = {"40000"};
+    messages.expect(MessageAnswer::Ok);
+    EXPECT_FALSE(orv->generatePRE(pre.string(), 20));
+
+    const auto heavy = prescription({layer("heavy", {{{rect(0, 0, 100, 100)}, {"40000", "1"}}})});
+    TestEnvironment::writeFile(pre, "old");
+    prompt.answers = {"1"};
+    messages.expect(MessageAnswer::Ok);
+    EXPECT_FALSE(heavy->generatePRE(pre.string(), 20));
+    EXPECT_EQ(readAll(pre), "old");
+    EXPECT_FALSE(fs::exists(folder / "x.rpt"));
+    EXPECT_FALSE(fs::exists(folder / "x.pre.tmp"));
+}
+
+TEST_F(GphPrescOrvTest, AFolderThatCannotBeWrittenIsReported)
+{
+    const auto orv = prescription({field()});
+    const std::string pre = (folder / "no such folder" / "x.pre").string();
+    prompt.answers = {"1"};
+    messages.expect(MessageAnswer::Ok, "No se pudo escribir el archivo " + pre);
+    EXPECT_FALSE(orv->generatePRE(pre, 20));
+    EXPECT_EQ(progress.inits, 0);
+}
+
+TEST_F(GphPrescOrvTest, CompanionFileIsAllZeroWithoutHeader)
+{
+    const auto orv = prescription({field()});
+    ASSERT_TRUE(orv->generateRPT((folder / "campo").string(), 2, 3));
+    EXPECT_EQ(readAll(folder / "carpt"), std::string(192, '\0'));
+    TestEnvironment::writeFile(folder / "viejo.rpt", "older contents that are longer");
+    ASSERT_TRUE(orv->generateRPT((folder / "viejo.pre").string(), 1, 1));
+    EXPECT_EQ(readAll(folder / "viejo.rpt"), std::string(32, '\0'));
+}
+
+// About 505 m by 305 m: doses 0.125 and 12.5 in its two columns.
+TEST_F(GphPrescOrvTest, VrtGridOfTwoChannelsReadsBack)
+{
+    const auto a = layer("v", {{{rect(0, 0, 505, 305)}, {"0.125", "12.5"}}}, 1);
+    const auto b = layer("v", {{{rect(0, 0, 505, 305)}, {"0.125", "12.5"}}}, 2);
+    const auto orv = prescription({a, b});
+    const fs::path vrt = folder / "grid.vrt";
+    std::string name = "Lote del norte 2026"; // 19 characters
+    std::string description = "Maíz";
+    ASSERT_TRUE(orv->generateVRT(vrt.string(), 10, name, description));
+    EXPECT_EQ(name, "Lote del norte 2");
+
+    const std::string bytes = readAll(vrt);
+    ASSERT_EQ(bytes.size(), 109u + 2 * 54 * 34 * 2);
+    EXPECT_EQ(bytes[24], 2);
+    EXPECT_EQ(bytes.substr(25, 16), "Lote del norte 2");
+    EXPECT_EQ(bytes.substr(41, 5), std::string("Ma\xEDz\0", 5));
+    EXPECT_EQ(bytes.substr(105, 4), std::string(4, '\0'));
+
+    GphVRT read;
+    ASSERT_TRUE(read.loadFromFile(vrt.string()));
+    EXPECT_EQ(read.channelsCnt(), 2);
+    EXPECT_EQ(read.resumen()->value_(0), "Lote del norte 2");
+    EXPECT_EQ(read.resumen()->value_(1), "Maíz");
+    // Row 0 is the southern margin; row 10, column 10 lies inside.
+    const long inside = 10 * 54 + 10;
+    EXPECT_EQ(read.getCell(0, 0), Cell(0.0f));
+    EXPECT_EQ(read.getCell(inside, 0), Cell(0.12f)); // 12.5 hundredths, halves to even
+    EXPECT_EQ(read.getCell(inside, 1), Cell(12.5f));
+    double x = 0, y = 0;
+    read.pointN(0, x, y);
+    EXPECT_NEAR(y, Lat0 - 20 * LatMetre, 1e-6);
+    EXPECT_EQ(progress.unloads, 1);
+}
+
+TEST_F(GphPrescOrvTest, VrtShortNameIsEndedByAZeroAndCancelWritesNothing)
+{
+    const auto orv = prescription({layer("v", {{{rect(0, 0, 505, 305)}, {"1", "1"}}})});
+    std::string name = "abc";
+    std::string description;
+    ASSERT_TRUE(orv->generateVRT((folder / "a.vrt").string(), 10, name, description));
+    const std::string bytes = readAll(folder / "a.vrt");
+    EXPECT_EQ(bytes.substr(25, 4), std::string("abc\0", 4));
+    EXPECT_EQ(bytes[24], 1);
+
+    // 505 m in 2 m cells: 256 columns, above the 250 the question allows.
+    messages.expect(MessageAnswer::Cancel,
+                    "El tamaño de la prescripción resultará demasiado grande.\r\n"
+                    "En este caso, es recomendable que la resolución sea mayor a 2\r\nDesea cambiar la resolución?");
+    EXPECT_FALSE(orv->generateVRT((folder / "b.vrt").string(), 2, name, description));
+    EXPECT_FALSE(fs::exists(folder / "b.vrt"));
+}
+
+} // namespace
