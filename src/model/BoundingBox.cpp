@@ -5,12 +5,32 @@
 #include "Vb.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
+// The cosine of a latitude in degrees. The points of a track keep coming back
+// to the same latitudes (a work record holds them as Singles), so the last
+// cosines are kept by the bits of their latitude; the answer is always the
+// cosine itself.
 double cosDeg(double degrees)
 {
-    return std::cos(General::degToRad(degrees));
+    struct Entry {
+        std::uint64_t bits;
+        double cosine;
+        bool filled;
+    };
+    // Indexed by the low bits of a Single's mantissa, which neighbouring
+    // latitudes do not share.
+    constexpr std::size_t Size = 2048;
+    static thread_local Entry kept[Size];
+    std::uint64_t bits;
+    std::memcpy(&bits, &degrees, sizeof bits);
+    Entry& e = kept[(bits >> 29) % Size];
+    if (!e.filled || e.bits != bits)
+        e = {bits, std::cos(General::degToRad(degrees)), true};
+    return e.cosine;
 }
 
 } // namespace
@@ -106,12 +126,18 @@ void BoundingBox::addPoint(double x, double y)
         XMax = x;
     if (y > YMax)
         YMax = y;
-    double w = (x - XMin) * General::MetersPerDegree * cosDeg(y);
     double h = (y - YMin) * General::MetersPerDegree;
     if (h > Height)
         Height = h;
-    if (w > Width)
-        Width = w;
+    // A cosine is at most 1, so a point whose step from the west edge, before
+    // the cosine, is no wider than the box cannot widen it: most points of a
+    // track fall inside the box so far, and the cosine is the dear part.
+    const double across = (x - XMin) * General::MetersPerDegree;
+    if (across > Width) {
+        double w = across * cosDeg(y);
+        if (w > Width)
+            Width = w;
+    }
 }
 
 std::int32_t BoundingBox::distanceTo(const BoundingBox& bb) const

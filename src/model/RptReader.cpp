@@ -8,6 +8,7 @@
 #include "GphTrack.h"
 #include "MessageSink.h"
 #include "ReaderHost.h"
+#include "SetList.h"
 #include "TrackDataRPT.h"
 #include "Vb.h"
 
@@ -16,6 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,6 +57,20 @@ float readSingle(const unsigned char* p)
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
+}
+
+// Calls f(0) to f(N - 1), written out: the loops of a record run over the
+// channels of its layout, a number known beforehand, and written out they cost
+// no counting.
+template <std::size_t N, class F> void forEachChannel(F&& f)
+{
+    [&]<std::size_t... K>(std::index_sequence<K...>) { (f(K), ...); }(std::make_index_sequence<N>{});
+}
+
+void widen(float& low, float& high, float value)
+{
+    low = value < low ? value : low;
+    high = value > high ? value : high;
 }
 
 class FileCloser {
@@ -120,22 +138,222 @@ private:
 class RecordBlocks {
 public:
     // A new record, and the pointer to it that the tracks keep.
-    TrackDataRPT* make(TrackDataPtr& shared)
+    TrackDataPtr make(TrackDataRPT*& record)
     {
-        if (used_ == size_) {
+        if (!block_ || block_->full()) {
             size_ = std::min<std::size_t>(size_ == 0 ? 16 : size_ * 2, 1024);
-            block_ = std::make_shared<TrackDataRPT[]>(size_);
-            used_ = 0;
+            block_ = std::make_shared<Block>(size_);
         }
-        TrackDataRPT* record = &block_[used_++];
-        shared = TrackDataPtr(block_, record);
-        return record;
+        record = block_->make();
+        return TrackDataPtr(block_, record);
     }
 
 private:
-    std::shared_ptr<TrackDataRPT[]> block_;
+    // Room for a number of records, each made in its place when it is needed
+    // and never moved. A record is made by its own initialisers alone, not
+    // cleared to zero beforehand: clearing the bytes first costs more than all
+    // the rest of making it.
+    class Block {
+    public:
+        explicit Block(std::size_t size) : slots_(new Slot[size]), size_(size) {}
+        ~Block()
+        {
+            for (std::size_t i = 0; i < used_; ++i)
+                std::destroy_at(std::launder(reinterpret_cast<TrackDataRPT*>(slots_[i].bytes)));
+        }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+
+        bool full() const { return used_ == size_; }
+        TrackDataRPT* make() { return ::new (slots_[used_++].bytes) TrackDataRPT; }
+
+    private:
+        struct Slot {
+            alignas(TrackDataRPT) unsigned char bytes[sizeof(TrackDataRPT)];
+        };
+        std::unique_ptr<Slot[]> slots_;
+        std::size_t size_;
+        std::size_t used_ = 0;
+    };
+
+    std::shared_ptr<Block> block_;
     std::size_t size_ = 0;
+};
+
+// The days of dated records, which come in long runs of one day: each run
+// goes to the set at once when the day changes and when the file ends. The set
+// sees the same days in the same order, only each run folded into one call.
+class DayRuns {
+public:
+    void bind(SetList* set) { set_ = set; }
+    void add(double value)
+    {
+        if (count_ == 0 || value != value_) {
+            flush();
+            value_ = value;
+        }
+        ++count_;
+    }
+    void flush()
+    {
+        if (count_ > 0)
+            set_->addDosisRepeated(value_, count_);
+        count_ = 0;
+    }
+
+private:
+    SetList* set_ = nullptr;
+    double value_ = 0;
+    std::int64_t count_ = 0;
+};
+
+// The set doses of one dose pair on their way to the pair's set. Whole numbers
+// give the same sum in any order while the sum stays below 2^52, and the set
+// keeps its values sorted whatever the order they came in; so while the set
+// can take them in any order, the doses are counted per value and each value
+// goes to the set with its count, a batch at a time. Otherwise each run of
+// equal doses goes to the set when it ends, in the file's order. Either way
+// the set ends as the doses added one by one would leave it. Counting costs a
+// record no guess: a dose is nearly always one of a few values met before,
+// while a run ends at a record nobody can foresee.
+class SetDoseCounts {
+public:
+    void bind(SetList* set)
+    {
+        set_ = set;
+        startBatch();
+    }
+
+    void add(std::int32_t dose)
+    {
+        if (!anyOrder_) {
+            addInOrder(dose);
+            return;
+        }
+        Slot& slot = slots_[slotOf(dose)];
+        if (slot.count > 0 && slot.dose == dose)
+            ++slot.count;
+        else
+            count(dose);
+        if (--batchLeft_ == 0)
+            endBatch();
+    }
+
+    // Hands everything counted to the set.
+    void flush()
+    {
+        flushRun();
+        for (Slot& slot : slots_) {
+            if (slot.count > 0)
+                set_->addDosisRepeated(static_cast<double>(slot.dose), slot.count);
+            slot = {};
+        }
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::int32_t dose = 0;
+        std::int64_t count = 0; // 0: a free slot
+    };
+    static constexpr std::size_t Slots = 64;
+    // Doses counted before they go to the set. No set dose is larger than
+    // 2^31, so the doses of a batch add up to at most 2^51.
+    static constexpr std::int64_t Batch = std::int64_t(1) << 20;
+
+    void startBatch()
+    {
+        anyOrder_ = set_->sumsWholeNumbersInAnyOrder(static_cast<double>(Batch) * 2147483648.0);
+        batchLeft_ = Batch;
+    }
+
+    static std::size_t slotOf(std::int32_t dose)
+    {
+        return (static_cast<std::uint32_t>(dose) * 0x9E3779B1u) >> 26; // 0 to 63
+    }
+
+    void endBatch()
+    {
+        flush();
+        startBatch();
+    }
+
+    void addInOrder(std::int32_t dose)
+    {
+        if (run_.count > 0 && run_.dose == dose) {
+            ++run_.count;
+            return;
+        }
+        flushRun();
+        run_ = {dose, 1};
+    }
+
+    // A dose that is not in its own slot: further along, or new.
+    void count(std::int32_t dose)
+    {
+        for (std::size_t i = slotOf(dose);; i = (i + 1) % Slots) {
+            Slot& slot = slots_[i];
+            if (slot.count == 0) {
+                slot = {dose, 1};
+                // Kept three quarters empty at most, so that a dose finds its
+                // place in a step or two.
+                if (++used_ > Slots * 3 / 4)
+                    flush();
+                return;
+            }
+            if (slot.dose == dose) {
+                ++slot.count;
+                return;
+            }
+        }
+    }
+
+    void flushRun()
+    {
+        if (run_.count > 0)
+            set_->addDosisRepeated(static_cast<double>(run_.dose), run_.count);
+        run_ = {};
+    }
+
+    SetList* set_ = nullptr;
+    bool anyOrder_ = false;
+    std::int64_t batchLeft_ = 0;
+    std::array<Slot, Slots> slots_{};
     std::size_t used_ = 0;
+    Slot run_;
+};
+
+// The cosine of a latitude read as a Single, kept by the Single's bits: a
+// field is worked back and forth over the same few thousand latitudes, and
+// the cosine is the dearest step of a record. The answer is the cosine itself,
+// to the last bit.
+class LatitudeCosines {
+public:
+    LatitudeCosines() : entries_(Size) {}
+
+    double of(float lat)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &lat, sizeof bits);
+        Entry& e = entries_[bits % Size];
+        if (!e.filled || e.bits != bits) {
+            e.bits = bits;
+            e.filled = true;
+            e.cosine = std::cos(General::degToRad(double(lat)));
+        }
+        return e.cosine;
+    }
+
+private:
+    // Neighbouring Singles fall into neighbouring entries: between 32 and 64
+    // degrees 4096 of them span some 1.7 km of latitude.
+    static constexpr std::size_t Size = 4096;
+    struct Entry {
+        std::uint32_t bits = 0;
+        bool filled = false;
+        double cosine = 1;
+    };
+    std::vector<Entry> entries_;
 };
 
 std::string hexDigits(std::uint32_t v, std::size_t width)
@@ -180,7 +398,9 @@ public:
 private:
     bool readHeader(std::FILE* f, Header& h);
     void readRecords(std::FILE* f);
-    void takeRecord(const unsigned char* raw);
+    // The loop and the record of one layout with its number of channels.
+    template <int Channels, Layout L> void takeRecords(RecordStream& stream);
+    template <int Channels, Layout L> void takeRecord(const unsigned char* raw);
     void addSummary();
     bool mayTurnBeyondRightAngle() const;
     void closeTrack();
@@ -199,13 +419,17 @@ private:
     RecordBlocks blocks_;
     std::vector<std::int32_t> applied_;
     std::vector<std::int32_t> specified_;
+    std::array<SetDoseCounts, MaxChannels> setDoses_;
+    DayRuns dayRuns_;
 
     GeoPoint secondPrevious_, previous_, current_;
     // The cosines of the three latitudes, for the quick test of a turn.
     double cosSecondPrevious_ = 1, cosPrevious_ = 1, cosCurrent_ = 1;
-    // The last record made, also when it was dropped.
-    TrackDataPtr recordBeforeShared_;
-    TrackDataRPT* recordBefore_ = nullptr;
+    LatitudeCosines cosines_;
+    // Of the last record made, also when it was dropped: whether there is one,
+    // its width and its fechaHora.
+    bool hasRecordBefore_ = false;
+    float recordBeforeWidth_ = 0;
     // Held apart: a repeat of its position or the drops after it can leave
     // the first record in no track.
     TrackDataPtr firstRecordShared_;
@@ -213,7 +437,11 @@ private:
     double recordBeforeTime_ = 0;
     // The day of the last dated record, which most records share.
     std::int32_t lastDatePacked_ = -1;
+    // The last packed date and time unpacked, and what it gave.
+    std::int32_t lastTimePacked_ = 0;
+    fileFormats::DosDateTime lastTime_ = fileFormats::unpackDosDateTime(0);
     double lastDate_ = 0;
+    double lastDay_ = 0;
     std::int32_t added_ = 0;
     float previousWidth_ = 0;
     float area_ = 0;
@@ -314,38 +542,63 @@ void Reader::readRecords(std::FILE* f)
 {
     applied_.assign(static_cast<std::size_t>(h_.lastChannel) + 1, 0);
     specified_.assign(applied_.size(), 0);
+    for (std::size_t k = 0; k < setDoses_.size(); ++k)
+        setDoses_[k].bind(stats_.channelDoseSets[k].get());
+    dayRuns_.bind(stats_.dateSet.get());
     RecordStream stream(f, h_.recordSize);
-    while (const unsigned char* raw = stream.next())
-        takeRecord(raw);
+    switch (h_.layout) {
+    case Layout::Header:
+        switch (h_.lastChannel) {
+        case 0: takeRecords<1, Layout::Header>(stream); break;
+        case 1: takeRecords<2, Layout::Header>(stream); break;
+        case 2: takeRecords<3, Layout::Header>(stream); break;
+        default: takeRecords<4, Layout::Header>(stream); break;
+        }
+        break;
+    case Layout::Old8: takeRecords<1, Layout::Old8>(stream); break;
+    case Layout::Old4: takeRecords<1, Layout::Old4>(stream); break;
+    }
+    for (SetDoseCounts& doses : setDoses_)
+        doses.flush();
+    dayRuns_.flush();
 }
 
+template <int Channels, Layout L>
+void Reader::takeRecords(RecordStream& stream)
+{
+    while (const unsigned char* raw = stream.next())
+        takeRecord<Channels, L>(raw);
+}
+
+template <int Channels, Layout L>
 void Reader::takeRecord(const unsigned char* raw)
 {
-    const int m = h_.lastChannel;
+    // A header file of two to four channels always carries four dose pairs.
+    constexpr int Pairs = Channels == 1 ? 1 : MaxChannels;
     const float lat = readSingle(raw);
     const float lon = readSingle(raw + 4);
     std::int32_t speed = 0, alarms = 0, width = 0, time = 0;
 
-    const int pairs = m == 0 ? 1 : MaxChannels;
-    for (int k = 0; k < pairs; ++k) {
-        const std::int32_t a = readLong(raw + 8 + 8 * k);
-        const std::int32_t s = readLong(raw + 12 + 8 * k);
-        // Every pair feeds the sets, also those beyond the file's channels.
-        if (interactive_)
-            stats_.channelDoseSets[std::size_t(k)]->addDosis(s);
-        if (k <= m) {
-            if (h_.layout == Layout::Old4) {
-                // The first Long is not used; the second is the applied dose.
-                applied_[std::size_t(k)] = s;
-                specified_[std::size_t(k)] = 0;
-            } else {
-                applied_[std::size_t(k)] = a;
-                specified_[std::size_t(k)] = s;
-            }
+    std::array<std::int32_t, MaxChannels> first{}, second{};
+    forEachChannel<Pairs>([&](std::size_t k) {
+        first[k] = readLong(raw + 8 + 8 * k);
+        second[k] = readLong(raw + 12 + 8 * k);
+    });
+    // Every pair feeds the sets, also those beyond the file's channels.
+    if (interactive_)
+        forEachChannel<Pairs>([&](std::size_t k) { setDoses_[k].add(second[k]); });
+    forEachChannel<Channels>([&](std::size_t k) {
+        if constexpr (L == Layout::Old4) {
+            // The first Long is not used; the second is the applied dose.
+            applied_[k] = second[k];
+            specified_[k] = 0;
+        } else {
+            applied_[k] = first[k];
+            specified_[k] = second[k];
         }
-    }
-    if (h_.layout != Layout::Old4) {
-        const unsigned char* tail = raw + (m == 0 ? 16 : 40);
+    });
+    if constexpr (L != Layout::Old4) {
+        const unsigned char* tail = raw + 8 + 8 * Pairs;
         speed = readLong(tail);
         alarms = readLong(tail + 4);
         width = readLong(tail + 8);
@@ -359,12 +612,12 @@ void Reader::takeRecord(const unsigned char* raw)
     if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon))
         return;
     current_ = {double(lon), double(lat)};
-    cosCurrent_ = std::cos(General::degToRad(current_.lat));
+    cosCurrent_ = cosines_.of(lat);
 
-    if (recordBefore_)
-        previousWidth_ = recordBefore_->trocha();
-    TrackDataPtr shared;
-    TrackDataRPT* const r = blocks_.make(shared);
+    if (hasRecordBefore_)
+        previousWidth_ = recordBeforeWidth_;
+    TrackDataRPT* r = nullptr;
+    const TrackDataPtr shared = blocks_.make(r);
     r->id = added_;
     r->setCaudal(applied_);
     r->setDosis(specified_);
@@ -372,12 +625,19 @@ void Reader::takeRecord(const unsigned char* raw)
     r->consola = h_.machine;
     r->tiene_fecha = false;
     // Whole numbers over 10 or 100 are always within the range of a Single.
-    r->setTrocha(h_.layout == Layout::Old4 ? oldWidth_ : static_cast<float>(width / 100.0));
+    const float widthMetres = L == Layout::Old4 ? oldWidth_ : static_cast<float>(width / 100.0);
+    r->setTrocha(widthMetres);
 
     double t = 0; // the record's fechaHora
     if (h_.versions != 0) {
         r->velocidad = static_cast<float>(speed / 10.0);
-        const fileFormats::DosDateTime dt = fileFormats::unpackDosDateTime(time);
+        // The packed time counts in two-second steps, so a console that
+        // records every second writes each value twice.
+        if (time != lastTimePacked_) {
+            lastTimePacked_ = time;
+            lastTime_ = fileFormats::unpackDosDateTime(time);
+        }
+        const fileFormats::DosDateTime& dt = lastTime_;
         r->t_hora = dt.hour;
         r->t_minutos = dt.minute;
         r->t_segundos = dt.second;
@@ -389,14 +649,15 @@ void Reader::takeRecord(const unsigned char* raw)
         if (datePacked != lastDatePacked_) {
             lastDatePacked_ = datePacked;
             lastDate_ = r->fecha();
+            lastDay_ = std::floor(lastDate_);
         }
         const double d = lastDate_;
         if (d < stats_.dateMin)
             stats_.dateMin = d;
         if (d > stats_.dateMax)
             stats_.dateMax = d;
-        stats_.dateSet->addDosis(std::floor(d));
-        t = d + (r->t_hora * 3600.0 + r->t_minutos * 60.0 + r->t_segundos) / 86400;
+        dayRuns_.add(lastDay_);
+        t = d + (dt.hour * 3600.0 + dt.minute * 60.0 + dt.second) / 86400;
     } else {
         r->velocidad = static_cast<float>(speed);
         const auto bits = static_cast<std::uint32_t>(time);
@@ -409,7 +670,7 @@ void Reader::takeRecord(const unsigned char* raw)
     // Working time: a pause of more than an hour, or a clock going back, closes
     // the segment; the span of a segment runs up to the record before the one
     // that closes it.
-    if (recordBefore_) {
+    if (hasRecordBefore_) {
         const double t0 = recordBeforeTime_;
         const auto gap = static_cast<float>((t - t0) * 86400);
         span_ = Vb::roundHalfEven((t0 - segmentStart_) * 86400);
@@ -429,47 +690,42 @@ void Reader::takeRecord(const unsigned char* raw)
         alarmScore_ = std::max<std::int64_t>(0, alarmScore_ - 3);
     previousAlarm_ = alarms;
 
-    const bool firstOfList = listWasEmpty_ && added_ == 0;
-    const float total = r->TrackData_caudal();
-    if (interactive_ && total < DoseLimit) {
-        if (firstOfList) {
-            stats_.totalDoseMin = stats_.totalDoseMax = total;
+    const std::array<std::int32_t, MaxChannels>& applied = L == Layout::Old4 ? second : first;
+    // The record's TrackData_caudal, summed the same way.
+    float total = 0;
+    forEachChannel<Channels>([&](std::size_t k) { total += static_cast<float>(applied[k]); });
+    forEachChannel<Channels>([&](std::size_t k) {
+        if (applied[k] < DoseLimit)
+            doseSum_[k] += applied[k];
+    });
+    if (interactive_) {
+        if (listWasEmpty_ && added_ == 0) {
+            // The first record of the list starts the ranges.
+            if (total < DoseLimit)
+                stats_.totalDoseMin = stats_.totalDoseMax = total;
+            forEachChannel<Channels>([&](std::size_t k) {
+                if (applied[k] < DoseLimit)
+                    stats_.channelDoseMin[k] = stats_.channelDoseMax[k] = static_cast<float>(applied[k]);
+            });
         } else {
-            if (total < stats_.totalDoseMin)
-                stats_.totalDoseMin = total;
-            if (total > stats_.totalDoseMax)
-                stats_.totalDoseMax = total;
-        }
-    }
-    for (int k = 0; k <= m; ++k) {
-        const std::int32_t a = applied_[std::size_t(k)];
-        if (a >= DoseLimit)
-            continue;
-        doseSum_[std::size_t(k)] += a;
-        if (!interactive_)
-            continue;
-        float& low = stats_.channelDoseMin[std::size_t(k)];
-        float& high = stats_.channelDoseMax[std::size_t(k)];
-        const auto value = static_cast<float>(a);
-        if (firstOfList) {
-            low = high = value;
-        } else {
-            if (value < low)
-                low = value;
-            if (value > high)
-                high = value;
+            if (total < DoseLimit)
+                widen(stats_.totalDoseMin, stats_.totalDoseMax, total);
+            forEachChannel<Channels>([&](std::size_t k) {
+                if (applied[k] < DoseLimit)
+                    widen(stats_.channelDoseMin[k], stats_.channelDoseMax[k], static_cast<float>(applied[k]));
+            });
         }
     }
 
-    recordBefore_ = r;
-    recordBeforeShared_ = std::move(shared);
+    hasRecordBefore_ = true;
+    recordBeforeWidth_ = widthMetres;
     recordBeforeTime_ = t;
 
     if (!track_)
         track_ = std::make_shared<GphTrack>();
     if (added_ == 0) {
         firstRecord_ = r;
-        firstRecordShared_ = recordBeforeShared_;
+        firstRecordShared_ = shared;
     } else {
         const double dx = (current_.lon - previous_.lon) * General::MetersPerDegree * cosCurrent_;
         const double dy = (current_.lat - previous_.lat) * General::MetersPerDegree;
@@ -479,7 +735,7 @@ void Reader::takeRecord(const unsigned char* raw)
         // is still where the next step is measured from.
         if (dist > StrayStepMetres)
             return;
-        if (3 * double(r->trocha()) < dist && dist > MinimumJumpMetres) {
+        if (3 * double(widthMetres) < dist && dist > MinimumJumpMetres) {
             closeTrack();
         } else {
             area_ = static_cast<float>(double(area_) + double(dist) * double(previousWidth_));
@@ -489,11 +745,11 @@ void Reader::takeRecord(const unsigned char* raw)
                 CoordFunctions::turnAngle(secondPrevious_, previous_, current_) > 90) {
                 // The new track starts at the turn.
                 closeTrack();
-                track_->addPoint(previous_.lon, previous_.lat, recordBeforeShared_);
+                track_->addPoint(previous_.lon, previous_.lat, shared);
             }
         }
     }
-    track_->addPoint(current_.lon, current_.lat, recordBeforeShared_);
+    track_->addPoint(current_.lon, current_.lat, shared);
     ++added_;
 }
 

@@ -3,11 +3,48 @@
 #include "Vb.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Below this every partial sum of whole numbers is a whole number that a
+// Double holds exactly.
+constexpr double ExactWholeNumbers = 4503599627370496.0; // 2^52
+
+} // namespace
 
 void SetList::addDosis(double dosis)
 {
     sum_ += dosis;
     ++n_;
+    insert(dosis);
+}
+
+void SetList::addDosisRepeated(double dosis, std::int64_t times)
+{
+    if (times <= 0)
+        return;
+    // With whole numbers below 2^52 one product adds what the single additions
+    // would; anything else is added one by one, rounding as they round.
+    const double total = dosis * static_cast<double>(times);
+    if (dosis == std::trunc(dosis) && sum_ == std::trunc(sum_) && std::fabs(total) < ExactWholeNumbers &&
+        std::fabs(sum_) < ExactWholeNumbers) {
+        sum_ += total;
+    } else {
+        for (std::int64_t i = 0; i < times; ++i)
+            sum_ += dosis;
+    }
+    n_ += static_cast<std::int32_t>(times);
+    insert(dosis);
+}
+
+bool SetList::sumsWholeNumbersInAnyOrder(double size) const
+{
+    return sum_ == std::trunc(sum_) && std::fabs(sum_) + size < ExactWholeNumbers;
+}
+
+void SetList::insert(double dosis)
+{
     // Readers feed runs of rising values, so the largest is tried first.
     if (set_.empty() || dosis > set_.back()) {
         set_.push_back(dosis);

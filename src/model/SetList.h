@@ -14,6 +14,14 @@ public:
     void addDosis(double dosis);
     // The same with a linear search; kept for completeness, the readers use addDosis.
     void addDosisOld(double dosis);
+    // The same as that many addDosis calls of dosis, sum included to the last
+    // bit; nothing for times of 0 or less. A reader hands over each set dose
+    // once with the number of records that had it.
+    void addDosisRepeated(double dosis, std::int64_t times);
+    // Whether whole numbers whose sizes add up to at most size leave the same
+    // sum in whatever order they are added: the sum so far is a whole number,
+    // and with them it stays within the whole numbers a Double holds exactly.
+    bool sumsWholeNumbersInAnyOrder(double size) const;
     // The distinct values themselves, ascending, from index 0.
     const std::vector<double>& getSet() const { return set_; }
     // Number of distinct values.
@@ -26,6 +34,9 @@ public:
     float getAverage() const;
 
 private:
+    // Puts dosis into the set unless an equal value is already there.
+    void insert(double dosis);
+
     std::vector<double> set_;
     double sum_ = 0;
     std::int32_t n_ = 0;

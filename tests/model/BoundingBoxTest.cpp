@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -175,4 +177,26 @@ TEST(BoundingBox, DistanceBetweenCentres)
     EXPECT_EQ(a.distanceTo(sameCentre), 0);
     EXPECT_EQ(a.distanceTo(north), 111320);
     EXPECT_EQ(north.distanceTo(a), 111320);
+}
+
+TEST(BoundingBox, WidthTakesTheCosineOfEachPointsOwnLatitude)
+{
+    // Latitudes that differ only in high bits of their mantissa, and
+    // latitudes that come back again, each widen by their own cosine.
+    double south = -34.0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &south, sizeof bits);
+    bits ^= std::uint64_t(1) << 45;
+    double other;
+    std::memcpy(&other, &bits, sizeof other);
+    ASSERT_NE(other, south);
+    struct Step {
+        double x, y;
+    };
+    const Step steps[] = {{-60.0, south}, {-59.99, other}, {-59.98, south}, {-59.97, other}, {-59.96, south}};
+    BoundingBox b;
+    for (const Step& s : steps) {
+        b.addPoint(s.x, s.y);
+        EXPECT_DOUBLE_EQ(b.Width, (s.x - -60.0) * M * cosDeg(s.y)) << s.x;
+    }
 }

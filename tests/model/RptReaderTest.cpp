@@ -3,6 +3,7 @@
 #include "model/General.h"
 #include "model/GphTrack.h"
 #include "model/RptReader.h"
+#include "model/SetList.h"
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -505,6 +507,9 @@ TEST_F(RptReaderTest, AnAlarmFieldThatCountsUpIsWiped)
         const auto recsRead = records(f);
         EXPECT_EQ(recsRead[0]->Alarmas, c.wiped ? 0 : 1) << c.counting;
         EXPECT_EQ(recsRead[10]->Alarmas, c.wiped ? 0 : 11) << c.counting;
+        // The last point of the track too, though no swath starts there.
+        ASSERT_EQ(recsRead.size(), std::size_t(c.counting)) << c.counting;
+        EXPECT_EQ(recsRead.back()->Alarmas, c.wiped ? 0 : c.counting) << c.counting;
     }
 }
 
@@ -538,6 +543,44 @@ TEST_F(RptReaderTest, AppliedDosesOf5000AndMoreStayOutOfTheStatistics)
         EXPECT_FLOAT_EQ(fresh.statistics.channelDoseMax[0], c.channel0Max) << c.channel0;
         EXPECT_FLOAT_EQ(fresh.statistics.channelDoseMin[0], 100) << c.channel0;
         EXPECT_FLOAT_EQ(fresh.statistics.channelDoseMin[1], float(std::min(c.channel1, 20))) << c.channel0;
+    }
+}
+
+TEST_F(RptReaderTest, SetDosesReachTheSetsAsIfAddedOneByOne)
+{
+    // Pair 0 changes in runs, pair 1 goes through more distinct doses than fit
+    // one count table, pair 2 swings between the ends of a Long, pair 3 never
+    // changes. The window's sets start empty, with a whole number, or with a
+    // sum that is not a whole number.
+    const std::vector<std::vector<double>> starts = {{}, {50}, {16777216.5}};
+    for (const auto& start : starts) {
+        FakeReaderHost fresh;
+        std::array<SetList, 4> expected;
+        for (std::size_t k = 0; k < 4; ++k) {
+            for (double v : start) {
+                fresh.statistics.channelDoseSets[k]->addDosis(v);
+                expected[k].addDosis(v);
+            }
+        }
+        Bytes b;
+        b.header(0x1A2B, 1, 4, 0x0101);
+        std::vector<Rec> recs = line(300);
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            recs[i].specified = {std::int32_t(100 + i / 7 % 3), std::int32_t(i * 37 % 120 + 1),
+                                 i % 2 ? std::numeric_limits<std::int32_t>::min()
+                                       : std::numeric_limits<std::int32_t>::max(),
+                                 0};
+            b.record(recs[i], 4);
+            for (std::size_t k = 0; k < 4; ++k)
+                expected[k].addDosis(recs[i].specified[k]);
+        }
+        ASSERT_TRUE(RptReader::readRpt(fresh, write(b.text()), true));
+        for (std::size_t k = 0; k < 4; ++k) {
+            const SetList& got = *fresh.statistics.channelDoseSets[k];
+            EXPECT_EQ(got.getSet(), expected[k].getSet()) << start.size() << " " << k;
+            EXPECT_EQ(got.getRealAverage(), expected[k].getRealAverage()) << start.size() << " " << k;
+            EXPECT_EQ(got.getAverage(), expected[k].getAverage()) << start.size() << " " << k;
+        }
     }
 }
 
