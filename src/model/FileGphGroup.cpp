@@ -30,10 +30,18 @@ void FileGphGroup::calcErrorArea()
     }
     float threshold = mapState().errorMapMin();
     double total = 0;
+    bool anyTrack = false;
     // Boundaries and pictures share the group with the tracks and have no error.
-    for (const GphPtr& g : graphics_)
-        if (auto track = std::dynamic_pointer_cast<TrackOps>(g))
+    for (const GphPtr& g : graphics_) {
+        if (auto track = std::dynamic_pointer_cast<TrackOps>(g)) {
             total += track->getHectareasError(threshold);
+            anyTrack = true;
+        }
+    }
+    // A boundary or picture file has no dose to miss: it gets no error area,
+    // not an area of 0.
+    if (!anyTrack)
+        return;
     resumen()->setProperty("Hectareas Error", Vb::CStr(General::roundSignificant(total)), "Has");
 }
 

@@ -28,7 +28,9 @@ public:
     // Rebuilds the bound from every graphic (after a boundary changed).
     void recalcBound();
     // Sets the summary row "Hectareas Error": the hectares of the tracks worked
-    // beyond the error threshold while the error map is on, blank otherwise.
+    // beyond the error threshold while the error map is on, blank otherwise. A
+    // group without tracks gets no figure: its summary stays as it was while
+    // the error map is on.
     void calcErrorArea();
     // Wipes the alarm bits of every console point of the group's tracks: the
     // reader found the file's alarm field to be the console's running counter.

@@ -3,6 +3,7 @@
 #include "model/FileGphGroup.h"
 #include "model/FileProperties.h"
 #include "model/GphLote.h"
+#include "model/GphTrack.h"
 #include "model/MapState.h"
 #include "model/TrackDataRPT.h"
 #include "model/TrackOps.h"
@@ -196,10 +197,28 @@ TEST(FileGphGroup, ErrorAreaIsRoundedAndWrittenInTheLocaleForm)
     group.calcErrorArea();
     EXPECT_EQ(group.resumen()->value_(0), "12,3");
 
-    FileGphGroup onlyBoundary;
-    onlyBoundary.addGph(boundary(-61, -35));
-    onlyBoundary.calcErrorArea();
-    EXPECT_EQ(onlyBoundary.resumen()->value(0), "0 Has");
+    // A group without tracks has no error area: no row while the error map is
+    // on, the blank row once it is off.
+    struct Case {
+        const char* what;
+        std::vector<GphPtr> graphics;
+    };
+    const Case cases[] = {{"only a boundary", {boundary(-61, -35)}}, {"no graphic", {}}};
+    for (const Case& c : cases) {
+        FileGphGroup noTracks;
+        for (const GphPtr& g : c.graphics)
+            noTracks.addGph(g);
+        map.state.errorMap = true;
+        noTracks.calcErrorArea();
+        EXPECT_EQ(noTracks.resumen()->count(), 0) << c.what;
+        map.state.errorMap = false;
+        noTracks.calcErrorArea();
+        ASSERT_EQ(noTracks.resumen()->count(), 1) << c.what;
+        EXPECT_EQ(noTracks.resumen()->value(0), " ") << c.what;
+        map.state.errorMap = true;
+        noTracks.calcErrorArea();
+        EXPECT_EQ(noTracks.resumen()->value(0), " ") << c.what;
+    }
 }
 
 TEST(FileGphGroup, ClearAlarmasWipesEveryPointOfEveryTrack)
@@ -214,4 +233,19 @@ TEST(FileGphGroup, ClearAlarmasWipesEveryPointOfEveryTrack)
     for (std::size_t i = 0; i < longTrack.size(); ++i)
         EXPECT_EQ(longTrack[i]->Alarmas, 0) << "point " << i;
     EXPECT_EQ(shortTrack[0]->Alarmas, 0);
+}
+
+TEST(FileGphGroup, ClearAlarmasReachesTheLastPointOfARealTrack)
+{
+    // Ten points make nine swaths; the tenth point's counter bits go too.
+    auto records = consoleRecords(10, 1);
+    auto track = std::make_shared<GphTrack>();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        track->addPoint(-60 + 0.0001 * double(i), -34, records[i]);
+    ASSERT_EQ(track->count(), 9);
+    FileGphGroup group;
+    group.addGph(track);
+    group.clearAlarmas();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i]->Alarmas, 0) << "point " << i;
 }
