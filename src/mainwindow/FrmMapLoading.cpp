@@ -14,6 +14,9 @@
 #include "model/RptReader.h"
 #include "model/TextLogReader.h"
 #include "model/Vb.h"
+#include "prescription/GphPRE.h"
+#include "prescription/GphPresc.h"
+#include "prescription/GphVRT.h"
 
 #include <QAction>
 #include <QDir>
@@ -166,17 +169,37 @@ void FrmMap::openRptOrTxt(const std::string& path, bool& ok)
     ok = true;
 }
 
-// Prescription shapefiles and PRE grids enter through the prescription
-// classes; until the window has them, such a file is refused like any file
-// no reader takes.
-void FrmMap::openShpPresc(const std::string&, bool& ok)
+// A prescription shapefile is read, so that a damaged one gets the reader's
+// message, but a map without its dose column is no entry of the open-file
+// list: it becomes a prescription only through the prescription command, and
+// here the next reader is tried.
+void FrmMap::openShpPresc(const std::string& path, bool& ok)
 {
     ok = false;
+    if (!endsWith(path, ".shp"))
+        return;
+    try {
+        auto presc = std::make_shared<GphPresc>();
+        presc->loadFromFile(path);
+        const std::shared_ptr<Gph> layer = presc;
+        if (const FilePtr entry = std::dynamic_pointer_cast<file>(layer)) {
+            addFile(entry, true, false);
+            ok = true;
+        }
+    } catch (...) {
+        ok = false;
+    }
 }
 
-void FrmMap::openPre(const std::string&, bool& ok)
+// A file that cannot be opened raises its error to the caller of loadFile.
+void FrmMap::openPre(const std::string& path, bool& ok)
 {
-    ok = false;
+    auto grid = std::make_shared<GphPRE>();
+    ok = grid->loadFromFile(path);
+    if (!ok)
+        return;
+    addFile(grid, true, false);
+    showColorScaleLegend();
 }
 
 void FrmMap::loadProject(const std::string& path, bool& ok)
@@ -214,10 +237,14 @@ void FrmMap::loadProject(const std::string& path, bool& ok)
     }
 }
 
-// VRT grids enter through the prescription classes.
-void FrmMap::openVrt(const std::string&, bool& ok)
+void FrmMap::openVrt(const std::string& path, bool& ok)
 {
-    ok = false;
+    auto grid = std::make_shared<GphVRT>();
+    ok = grid->loadFromFile(path);
+    if (!ok)
+        return;
+    addFile(grid, true, false);
+    showColorScaleLegend();
 }
 
 void FrmMap::openLote(const std::string& path, bool& ok)

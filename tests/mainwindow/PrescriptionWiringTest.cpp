@@ -1,0 +1,333 @@
+#include "mainwindow/PrescriptionWiring.h"
+
+#include "FrmMapFixture.h"
+#include "ScriptedCommonDialogs.h"
+#include "ScriptedModalForms.h"
+#include "TestEnvironment.h"
+#include "prescription/ShapefileFixture.h"
+
+#include "mainwindow/ColorScaleViewer.h"
+#include "mainwindow/FrmDosisColumn.h"
+#include "mainwindow/FrmInput.h"
+#include "mainwindow/FrmProgress.h"
+#include "mainwindow/FrmSelectDosis.h"
+#include "model/BoundingBox.h"
+#include "model/CoordFunctions.h"
+#include "model/FileProperties.h"
+#include "prescription/GphPRE.h"
+#include "prescription/GphPrescOrv.h"
+#include "prescription/GphVRT.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void putInt16(std::string& out, std::int16_t v)
+{
+    out.push_back(char(std::uint16_t(v) & 0xFF));
+    out.push_back(char(std::uint16_t(v) >> 8));
+}
+
+void putSingle(std::string& out, float v)
+{
+    const auto u = std::bit_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((u >> (8 * i)) & 0xFF));
+}
+
+// A PRE grid of 3 columns and 2 rows of 20 m cells, one channel, its north-west
+// corner at 33° 30' S, 58° 22.5' W.
+std::string smallPre()
+{
+    std::string b = "[LATITUD] = ";
+    putSingle(b, 3330000);
+    b += "[LONGITUD] = ";
+    putSingle(b, 5822500);
+    b += "[ANCHO] = ";
+    putInt16(b, 3);
+    b += "[ALTO] = ";
+    putInt16(b, 2);
+    b += "[CUADRADO] = ";
+    putInt16(b, 20);
+    b += "[LAT] = ";
+    putInt16(b, 1855);
+    b += "[LONG] = ";
+    putInt16(b, 1547);
+    b.append(3, '\0');
+    b.push_back('\0');
+    for (std::int16_t d : {0, 10, 20, 10, 0, 30})
+        putInt16(b, d);
+    return b;
+}
+
+class PrescriptionWiringTest : public FrmMapFixture {
+protected:
+    void SetUp() override
+    {
+        FrmMapFixture::SetUp();
+        folder = TestEnvironment::makeTempFolder("wiring");
+        installPrescriptionWiring();
+    }
+    void TearDown() override
+    {
+        removePrescriptionWiring();
+        frmDosisColumn::unload();
+        frmSelectDosis::unload();
+        frmProgress::unload();
+        frmInput::unload();
+        FrmMapFixture::TearDown();
+    }
+
+    // Two squares of 0.01 degrees side by side, doses 100 and 150 in DOSIS.
+    std::string lotShapefile()
+    {
+        const fs::path base = folder / "lote7";
+        ShapefileFixture::write(base, {{"DOSIS"}},
+                                {{{ShapefileFixture::square(-60.02, -34.01, 0.01)}, {"100"}},
+                                 {{ShapefileFixture::square(-60.01, -34.01, 0.01)}, {"150"}}});
+        return ShapefileFixture::path(base, ".shp");
+    }
+
+    // The prescription command with the dialog answered: the shapefile with
+    // its first column, or a cancel.
+    void createPrescription(FrmMap& w, bool accept)
+    {
+        const std::string path = lotShapefile();
+        forms.expectDialog<frmDosisColumn>([&](frmDosisColumn& d) {
+            EXPECT_EQ(d.rowCount(), 1);
+            EXPECT_EQ(d.parentWidget(), &w);
+            if (!accept) {
+                d.cmdCancel->click();
+                return;
+            }
+            dialogs.expectOpenFile(QString::fromStdString(path));
+            d.cmdOpen[0]->click();
+            d.cbDosis[0]->setCurrentIndex(0);
+            emit d.cbDosis[0]->activated(0);
+            d.cmdOk->click();
+        });
+        w.mnuFilePrescript_Click();
+    }
+
+    GphPrescOrvPtr prescription(FrmMap& w) { return std::dynamic_pointer_cast<GphPrescOrv>(w.currentPresc); }
+
+    // The dose tool at a map point.
+    void doseToolAt(FrmMap& w, double lon, double lat)
+    {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        CoordFunctions::worldToScreen(lon, lat, x, y);
+        w.editPrescDosisAt(float(x), float(y));
+    }
+
+    fs::path folder;
+    ScriptedModalForms forms;
+    ScriptedCommonDialogs dialogs;
+};
+
+TEST_F(PrescriptionWiringTest, AcceptedDialogPutsThePrescriptionInTheFileList)
+{
+    FrmMap& w = loadedWindow();
+    createPrescription(w, true);
+
+    const GphPrescOrvPtr presc = prescription(w);
+    ASSERT_NE(presc, nullptr);
+    ASSERT_EQ(presc->channelsCnt(), 1);
+    EXPECT_EQ(presc->channel(0)->columnaDosis(), 1);
+    EXPECT_EQ(presc->channel(0)->count(), 2);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_EQ(fileFormats::g_files[0], w.currentPresc);
+    EXPECT_EQ(w.fileList->topLevelItemCount(), 1);
+    EXPECT_EQ(w.mnuFilePrescript->text(), "Cerrar Prescripción");
+    EXPECT_TRUE(w.mnuFileSavePrescript->isEnabled());
+    EXPECT_FALSE(frmDosisColumn::isLoaded());
+    EXPECT_EQ(PrescriptionWiring().channelFileName(w.currentPresc, 0), "lote7.shp");
+
+    // Closing takes it out again.
+    w.mnuFilePrescript_Click();
+    EXPECT_EQ(w.currentPresc, nullptr);
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    EXPECT_EQ(w.mnuFilePrescript->text(), "Crear Prescripción...");
+}
+
+TEST_F(PrescriptionWiringTest, CancelledDialogAddsNothing)
+{
+    FrmMap& w = loadedWindow();
+    createPrescription(w, false);
+    EXPECT_EQ(w.currentPresc, nullptr);
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    EXPECT_EQ(w.mnuFilePrescript->text(), "Crear Prescripción...");
+    EXPECT_FALSE(frmDosisColumn::isLoaded());
+}
+
+TEST_F(PrescriptionWiringTest, DoseToolGivesThePolygonUnderTheClickANewDose)
+{
+    FrmMap& w = loadedWindow();
+    createPrescription(w, true);
+    const GphPrescPtr layer = prescription(w)->channel(0);
+    const GphPolygonMultiPtr east = layer->getPolygonAtPoint(-60.005, -34.005);
+    const GphPolygonMultiPtr west = layer->getPolygonAtPoint(-60.015, -34.005);
+    ASSERT_NE(east, nullptr);
+    ASSERT_NE(west, nullptr);
+
+    // A cancel changes nothing.
+    forms.expectDialog<frmSelectDosis>([](frmSelectDosis& f) { f.CmdCancel->click(); });
+    doseToolAt(w, -60.005, -34.005);
+    EXPECT_FLOAT_EQ(east->value, 150);
+
+    forms.expectDialog<frmSelectDosis>([&](frmSelectDosis& f) {
+        // The legend of the layer, on the class of the polygon's dose.
+        ASSERT_NE(f.viewer->selectedClase(), nullptr);
+        EXPECT_DOUBLE_EQ(f.viewer->selectedClase()->Min, 150);
+        f.rbManual->click();
+        f.txtNewDosis->setText("175");
+        f.cmdOk->click();
+    });
+    doseToolAt(w, -60.005, -34.005);
+    EXPECT_FLOAT_EQ(east->value, 175);
+    EXPECT_FLOAT_EQ(west->value, 100);
+    // The scale is rebuilt from the polygons' doses: 150 is gone, 175 came.
+    const ColorScalePtr& scale = layer->escalaColor();
+    std::vector<double> classes;
+    for (int i = 0; i < scale->count(); ++i)
+        classes.push_back(scale->getClass(i)->Min);
+    EXPECT_EQ(classes, (std::vector<double>{0, 100, 175}));
+
+    // Off the polygons no dialog comes.
+    doseToolAt(w, -59.9, -34.005);
+}
+
+TEST_F(PrescriptionWiringTest, SavedPrescriptionIsWrittenAndOpensAsAPreGrid)
+{
+    FrmMap& w = loadedWindow();
+    createPrescription(w, true);
+    const std::string pre = (folder / "lote7.pre").string();
+    dialogs.expectSaveFile(QString::fromStdString(pre));
+    auto answer = [this](const QString& text) {
+        forms.expectDialog<frmInput>([text, this](frmInput& prompt) {
+            EXPECT_EQ(prompt.parentWidget(), &FrmMap::instance());
+            prompt.txt->setText(text);
+            prompt.cmdAccept->click();
+        });
+    };
+    answer("20");  // the working width
+    answer("120"); // the backup dose of channel 1
+    w.mnuFileSavePrescript_Click();
+    ASSERT_EQ(dialogs.calls.size(), 2u); // the shapefile, then the PRE name
+    EXPECT_EQ(dialogs.calls[1].file.fileName, "lote7.pre");
+    EXPECT_FALSE(frmProgress::isLoaded()); // the writer closed its window
+    ASSERT_TRUE(fs::exists(pre));
+    EXPECT_TRUE(fs::exists(folder / "lote7.rpt"));
+
+    w.mnuFilePrescript_Click(); // closed
+    w.loadFile(pre, true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    const auto grid = std::dynamic_pointer_cast<GphPRE>(fileFormats::g_files[0]);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->anchoLabor, 20);
+    // The grid covers the shapefile's squares.
+    const auto box = grid->bound();
+    EXPECT_LT(box->XMin, -60.02);
+    EXPECT_GT(box->YMax, -34.0);
+}
+
+TEST_F(PrescriptionWiringTest, PreFileOpensThroughLoadFileAndShowsItsScale)
+{
+    FrmMap& w = loadedWindow();
+    const fs::path path = folder / "campo.pre";
+    TestEnvironment::writeFile(path, smallPre());
+    w.loadFile(path.string(), true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    const auto grid = std::dynamic_pointer_cast<GphPRE>(fileFormats::g_files[0]);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->count(), 1);
+    EXPECT_EQ(grid->polygonCount(), 6);
+    EXPECT_EQ(w.fileList->topLevelItemCount(), 1);
+    EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PrescriptionWiringTest, VrtGridOpensThroughItsOpener)
+{
+    FrmMap& w = loadedWindow();
+    createPrescription(w, true);
+    const std::string vrt = (folder / "lote7.vrt").string();
+    std::string name = "lote7";
+    std::string description = "maiz";
+    ASSERT_TRUE(prescription(w)->generateVRT(vrt, 20, name, description));
+    EXPECT_FALSE(frmProgress::isLoaded());
+
+    bool ok = false;
+    w.openVrt(vrt, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    EXPECT_NE(std::dynamic_pointer_cast<GphVRT>(fileFormats::g_files[1]), nullptr);
+
+    w.openVrt((folder / "missing.vrt").string(), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fileFormats::g_fileCount, 2);
+}
+
+TEST_F(PrescriptionWiringTest, ShapefileThroughLoadFileBecomesNoEntry)
+{
+    FrmMap& w = loadedWindow();
+    // A prescription map without its dose column is no file of the list; the
+    // grid reader tried after it refuses the shapefile too.
+    w.loadFile(lotShapefile(), true, true, true);
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+
+    // A damaged one gets the shapefile reader's own message.
+    const fs::path broken = folder / "roto.shp";
+    TestEnvironment::writeFile(broken, "not a shapefile");
+    messages.expect(MessageAnswer::Ok);
+    w.loadFile(broken.string(), true, false, true);
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Error al intentar abrir el archivo Shape"), std::string::npos);
+}
+
+TEST_F(PrescriptionWiringTest, ProgressAndPromptGoToTheMainWindowsForms)
+{
+    FrmMap& w = loadedWindow();
+    Progress& progress = progressWindow();
+    progress.init(200, "Generando", true);
+    ASSERT_TRUE(frmProgress::isLoaded());
+    EXPECT_EQ(frmProgress::instance().windowTitle(), "Progreso: Generando");
+    EXPECT_EQ(frmProgress::instance().parentWidget(), &w);
+    progress.setProgress(100);
+    EXPECT_EQ(frmProgress::instance().bar->value(), 100);
+    EXPECT_FALSE(progress.canceled());
+    frmProgress::instance().cmdCancel->click();
+    EXPECT_TRUE(progress.canceled());
+    progress.unload();
+    EXPECT_FALSE(frmProgress::isLoaded());
+    EXPECT_FALSE(progress.canceled());
+    progress.setProgress(5); // harmless once closed
+
+    forms.expectDialog<frmInput>([](frmInput& prompt) {
+        EXPECT_EQ(prompt.lblTitle->text(), "Dosis de reguardo para canal 1");
+        EXPECT_EQ(prompt.txt->text(), "80");
+        prompt.txt->setText("95");
+        prompt.cmdAccept->click();
+    });
+    EXPECT_EQ(inputPrompt().showInput("Dosis de reguardo para canal 1", "Fieldora", "80", true), "95");
+    EXPECT_EQ(w.inputResult, "95");
+    EXPECT_EQ(inputPrompt().text(192), "Ingrese la nueva trocha (mts)");
+}
+
+} // namespace
