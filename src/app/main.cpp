@@ -1,5 +1,6 @@
 #include "mainwindow/FrmMap.h"
 #include "mainwindow/GeneralMain.h"
+#include "mainwindow/PrescriptionWiring.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "model/MessageSink.h"
@@ -39,12 +40,16 @@ int main(int argc, char** argv)
     setShellOpen(&shell);
     // The model's texts come from the string table in the language in use.
     fileFormats::setStringSource([](long id) { return StringTable::text(int(id)).toStdString(); });
+    // The prescription, export and editor libraries reach the window through
+    // the services they install here.
+    installPrescriptionWiring();
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     int rc = General::Main(arguments);
 
     FrmMap::destroyInstance();
+    removePrescriptionWiring();
     fileFormats::setStringSource(nullptr);
     setShellOpen(nullptr);
     setClipboard(nullptr);
