@@ -2,10 +2,10 @@
 
 // The text export: the points of map graphics, with their data columns, as a
 // delimited text file, one header line and one line per point, lines ending in
-// CR LF. For a one-channel console track without date each point line has the
-// eight fields of the text work logs the program reads back: latitude,
-// longitude, applied and specified dose, speed, alarm bits, working width in
-// centimetres and time of day.
+// CR LF. For a one-channel console track without date each point line has
+// eight fields: longitude, latitude, applied and specified dose, speed, alarm
+// bits, working width in centimetres and time of day (the consoles' own text
+// logs put the latitude first).
 
 #include "model/Gph.h"
 
@@ -14,10 +14,10 @@
 
 namespace txtExport {
 
-// Writes fileName: the header "Latitud", sep, "Longitud", then, when every
+// Writes fileName: the header "Longitud", sep, "Latitud", then, when every
 // graphic offers ExportableData, sep and each column name of the first graphic
 // (blanks trimmed, cut to maxNameLen characters unless maxNameLen is negative);
-// then per point, graphics in list order, its latitude, sep, its longitude and,
+// then per point, graphics in list order, its longitude, sep, its latitude and,
 // when every graphic offers data, sep and the text of each of that graphic's
 // cells for the point. Numbers are written as the locale writes them, then
 // every locale decimal mark of a point line (cells and separators included) is
