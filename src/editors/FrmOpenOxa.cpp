@@ -1,0 +1,641 @@
+#include "FrmOpenOxa.h"
+
+#include "mainwindow/FrmMap.h"
+#include "model/FileFormats.h"
+#include "model/General.h"
+#include "model/MessageSink.h"
+#include "model/Vb.h"
+#include "platform/CommonDialogs.h"
+#include "platform/ModalForms.h"
+#include "platform/Settings.h"
+#include "platform/StringTable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QPointer<frmOpenOxa> g_instance;
+
+constexpr int TwipsPerPixel = 15;
+
+constexpr int px(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+
+// What the window frame adds to the inner area, twips: the layout rules
+// measure the dialog from outside its frame.
+constexpr int FrameWidthTwips = 120;
+constexpr int FrameHeightTwips = 420;
+
+// Designed geometry, twips inside the dialog.
+constexpr int ListsLeft = 120;
+constexpr int DriveTop = 120;
+constexpr int DriveWidth = 2190;
+constexpr int DriveHeight = 315;
+constexpr int DirTop = 480;
+constexpr int DirWidth = 2175;
+constexpr int FileListTop = 120;
+constexpr int ButtonHeight = 375;
+constexpr int ViewLeft = 120;
+constexpr int ViewWidth = 375;
+constexpr int PreviewLeft = 1200;
+constexpr int PreviewWidth = 2415;
+constexpr int PreviewHeight = 315;
+constexpr int OpenWidth = 1095;
+constexpr int AddWidth = 975;
+constexpr int CopyWidth = 1095;
+constexpr int CancelWidth = 975;
+constexpr int ProgressLeft = 120;
+constexpr int ClientWidth = 8340;
+constexpr int ClientHeight = 4695;
+constexpr int OrderColumnTwips = 1301;
+constexpr int DateColumnTwips = 1275;
+constexpr int TimeColumnTwips = 1500;
+
+std::string lowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// Old settings may hold folders written with "\".
+QString fileSystemPath(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+template <class F>
+void ignoringErrors(F step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
+}
+
+} // namespace
+
+frmOpenOxa& frmOpenOxa::instance()
+{
+    if (!g_instance)
+        g_instance = new frmOpenOxa;
+    return *g_instance;
+}
+
+bool frmOpenOxa::isLoaded()
+{
+    return !g_instance.isNull();
+}
+
+void frmOpenOxa::unload()
+{
+    delete g_instance.data();
+}
+
+frmOpenOxa::frmOpenOxa()
+{
+    setObjectName(QStringLiteral("frmOpenOxa"));
+    setWindowTitle(QStringLiteral("Abrir Orden de Trabajo..."));
+    setWindowFlags((windowFlags() | Qt::Dialog) & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    setSizeGripEnabled(true);
+    folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+
+    Drive1 = new QComboBox(this);
+    Dir1 = new QTreeView(this);
+    folders_ = new QFileSystemModel(this);
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders_->setRootPath(QDir::rootPath());
+    Dir1->setModel(folders_);
+    for (int c = 1; c < folders_->columnCount(); ++c)
+        Dir1->hideColumn(c);
+    Dir1->setHeaderHidden(true);
+
+    fileList = new QTreeWidget(this);
+    fileList->setColumnCount(4);
+    fileList->setRootIsDecorated(false);
+    fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList->setIconSize(QSize(16, 16));
+    fileList->setColumnWidth(0, px(OrderColumnTwips));
+    fileList->setColumnWidth(1, px(DateColumnTwips));
+    fileList->setColumnWidth(2, px(TimeColumnTwips));
+
+    cmdView = new QPushButton(QStringLiteral(">>"), this);
+    comboPrev = new QComboBox(this);
+    cmdOpen = new QPushButton(this);
+    cmdAdd = new QPushButton(QStringLiteral("&Agregar"), this);
+    cmdCopy = new QPushButton(QStringLiteral("Copiar..."), this);
+    CmdCancel = new QPushButton(this);
+    progress = new QProgressBar(this);
+    progress->setTextVisible(false);
+    progress->hide();
+    for (QPushButton* b : {cmdView, cmdAdd, cmdCopy, CmdCancel})
+        b->setAutoDefault(false);
+    cmdOpen->setDefault(true);
+    cmdOpen->setEnabled(false);
+    cmdAdd->setEnabled(false);
+    cmdCopy->setEnabled(false);
+
+    place(Drive1, ListsLeft, DriveTop, DriveWidth, DriveHeight);
+    place(Dir1, ListsLeft, DirTop, DirWidth, 3465);
+    place(fileList, 2400, FileListTop, 5775, 3855);
+    place(cmdView, ViewLeft, 4080, ViewWidth, ButtonHeight);
+    place(comboPrev, PreviewLeft, 4080, PreviewWidth, PreviewHeight);
+    place(cmdOpen, 3720, 4080, OpenWidth, ButtonHeight);
+    place(cmdAdd, 4920, 4080, AddWidth, ButtonHeight);
+    place(cmdCopy, 6000, 4080, CopyWidth, ButtonHeight);
+    place(CmdCancel, 7200, 4080, CancelWidth, ButtonHeight);
+    place(progress, ProgressLeft, 4080, 1000, ButtonHeight);
+    resize(px(ClientWidth), px(ClientHeight));
+
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady())
+            roots << volume.rootPath();
+    if (!roots.contains(QDir::rootPath()))
+        roots << QDir::rootPath();
+    roots.removeDuplicates();
+    roots.sort();
+    Drive1->addItems(roots);
+
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!current.isValid())
+            return;
+        dirPath_ = folders_->filePath(current);
+        Dir1_Change();
+    });
+    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
+    connect(comboPrev, &QComboBox::activated, this, [this] { comboPrev_Click(); });
+    // The release that ends a double click comes after the dialog was hidden
+    // by the open it ran; a hidden dialog previews nothing more.
+    connect(fileList, &QTreeWidget::itemClicked, this, [this] {
+        if (isVisible())
+            fileList_ItemClick();
+    });
+    connect(fileList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (isVisible())
+            fileList_DblClick();
+    });
+    connect(cmdOpen, &QPushButton::clicked, this, &frmOpenOxa::cmdOpen_Click);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmOpenOxa::cmdAdd_Click);
+    connect(cmdCopy, &QPushButton::clicked, this, &frmOpenOxa::cmdCopy_Click);
+    connect(cmdView, &QPushButton::clicked, this, &frmOpenOxa::cmdView_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &frmOpenOxa::CmdCancel_Click);
+
+    Form_Load();
+}
+
+frmOpenOxa::~frmOpenOxa() = default;
+
+void frmOpenOxa::Form_Load()
+{
+    setCaptions();
+    setDirPath(QDir::currentPath());
+    Form_Resize();
+}
+
+void frmOpenOxa::showOpen(QWidget* owner)
+{
+    compactView_ = false;
+    ignoringErrors([] { frmMap().plotPreview(true, true); });
+    ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
+    setCaptions();
+    if (parentWidget() != owner)
+        setParent(owner, windowFlags() | Qt::Dialog);
+    modalForms().runModal(*this);
+}
+
+void frmOpenOxa::setCaptions()
+{
+    cmdOpen->setText(StringTable::text(103));
+    CmdCancel->setText(StringTable::text(207));
+    comboPrev->clear();
+    comboPrev->addItem(StringTable::text(112));
+    comboPrev->addItem(StringTable::text(108));
+    if (canAdd)
+        comboPrev->addItem(StringTable::text(113));
+    comboPrev->setCurrentIndex(0);
+    comboPrev_Click();
+    fileList->setHeaderLabels({QStringLiteral("Orden de Trabajo"), StringTable::text(240), StringTable::text(241),
+                               QStringLiteral("Cant. de archivos")});
+}
+
+void frmOpenOxa::setDirPath(const QString& folder)
+{
+    const QFileInfo info(fileSystemPath(folder));
+    if (folder.isEmpty() || !info.isDir())
+        return;
+    dirPath_ = QDir::cleanPath(info.absoluteFilePath());
+    const QModelIndex index = folders_->index(dirPath_);
+    if (index.isValid()) {
+        const QSignalBlocker quiet(Dir1->selectionModel());
+        Dir1->setCurrentIndex(index);
+        Dir1->scrollTo(index);
+    }
+    Dir1_Change();
+}
+
+QString frmOpenOxa::drivePath() const
+{
+    return Drive1->currentText();
+}
+
+void frmOpenOxa::showDriveOf(const QString& folder)
+{
+    const QString root = QStorageInfo(folder).rootPath();
+    if (root.isEmpty())
+        return;
+    int at = Drive1->findText(root);
+    const QSignalBlocker quiet(Drive1);
+    if (at < 0) {
+        Drive1->addItem(root);
+        at = Drive1->count() - 1;
+    }
+    Drive1->setCurrentIndex(at);
+}
+
+void frmOpenOxa::Dir1_Change()
+{
+    ignoringErrors([this] { listFolder(dirPath_.toStdString()); });
+    const QString root = QStorageInfo(dirPath_).rootPath();
+    if (!root.isEmpty())
+        driveFolders_[root] = dirPath_;
+    showDriveOf(dirPath_);
+}
+
+void frmOpenOxa::Drive1_Change()
+{
+    const QString root = Drive1->currentText();
+    const QString folder = driveFolders_.value(root, root);
+    const QFileInfo info(folder);
+    // A volume that cannot be read leaves the folder tree where it was.
+    if (!info.isDir() || !info.isReadable()) {
+        showDriveOf(dirPath_);
+        return;
+    }
+    setDirPath(folder);
+}
+
+void frmOpenOxa::listFolder(const std::string& folder)
+{
+    const std::string f = General::addBackslash(folder);
+    fileList->clear();
+    orders.clear();
+    orderCount = 0;
+    // By name, so that the orders come in the order of their first file.
+    const QStringList names =
+        QDir(fileSystemPath(QString::fromStdString(f))).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        ignoringErrors([&] { addFile(f + name.toStdString()); });
+        QCoreApplication::processEvents();
+    }
+    showOrders();
+}
+
+void frmOpenOxa::addFile(const std::string& path)
+{
+    if (path.size() < 4 || lowerAscii(path.substr(path.size() - 4)) != ".skv")
+        return;
+    std::vector<std::string> header;
+    try {
+        header = fileFormats::readLines(path, 10);
+    } catch (...) {
+        return;
+    }
+    // The order number, start time and date stand on lines 1, 3 and 4.
+    if (header.empty() || fileFormats::checkLogHeader(header[0], true) == 0 || header.size() < 5)
+        return;
+    const std::string& startTime = header[3];
+    const std::string& date = header[4];
+    double number = 0;
+    if (!Vb::tryParseNumber(header[1], Vb::localeDecimalSeparator(), number))
+        number = 0;
+    std::int32_t orderNumber = 0;
+    try {
+        orderNumber = Vb::CLng(number);
+    } catch (const Vb::Error&) {
+        return; // beyond the range of an order number
+    }
+    if (orderNumber != 0) {
+        // The fraction counts: 17.5 joins no order 17, nor the order 18 it becomes.
+        for (std::int32_t i = 0; i < orderCount; ++i) {
+            WorkOrder& order = orders[std::size_t(i)];
+            if (double(order.orderNumber) == number) {
+                order.files.push_back(path);
+                ++order.fileCount;
+                return;
+            }
+        }
+    }
+    // Files without an order number are never grouped.
+    WorkOrder order;
+    order.orderNumber = orderNumber;
+    order.files.push_back(path);
+    order.fileCount = 1;
+    order.orderDate = date;
+    order.startTime = startTime;
+    orders.resize(std::size_t(orderCount));
+    orders.push_back(std::move(order));
+    ++orderCount;
+}
+
+void frmOpenOxa::showOrders()
+{
+    for (std::int32_t i = 0; i < orderCount; ++i) {
+        const WorkOrder& order = orders[std::size_t(i)];
+        const QString name = order.orderNumber == 0
+                                 ? QStringLiteral("Sin número")
+                                 : QStringLiteral("Orden ") + QString::number(order.orderNumber);
+        auto* row = new QTreeWidgetItem({name, QString::fromStdString(order.orderDate),
+                                         QString::fromStdString(order.startTime),
+                                         QString::number(order.fileCount)});
+        row->setIcon(0, folderIcon);
+        fileList->addTopLevelItem(row);
+    }
+}
+
+std::int32_t frmOpenOxa::selectedOrder() const
+{
+    QTreeWidgetItem* current = fileList->currentItem();
+    if (!current || !current->isSelected())
+        return -1;
+    const int index = fileList->indexOfTopLevelItem(current);
+    return index < orderCount ? index : -1;
+}
+
+void frmOpenOxa::comboPrev_Click()
+{
+    const int item = comboPrev->currentIndex();
+    previewOn_ = item != 0;
+    previewAdding_ = item != 0 && item != 1;
+}
+
+void frmOpenOxa::fileList_ItemClick()
+{
+    try {
+        const std::int32_t index = selectedOrder();
+        if (index < 0) {
+            cmdOpen->setEnabled(false);
+            cmdCopy->setEnabled(false);
+            return;
+        }
+        cmdOpen->setEnabled(true);
+        cmdCopy->setEnabled(true);
+        cmdAdd->setEnabled(canAdd);
+        FrmMap& w = frmMap();
+        if (previewOn_) {
+            w.doingPreview = true;
+            if (previewAdding_)
+                w.plotPreview(false, true);
+            else
+                w.reset();
+            openOrder(index);
+        }
+        w.fileFolder = dirPath_.toStdString();
+    } catch (...) {
+    }
+}
+
+void frmOpenOxa::fileList_DblClick()
+{
+    try {
+        if (selectedOrder() < 0)
+            return;
+        cmdOpen->setEnabled(true);
+        cmdOpen_Click();
+    } catch (...) {
+    }
+}
+
+void frmOpenOxa::openOrder(std::int32_t index)
+{
+    if (index < 0 || index >= orderCount)
+        return;
+    // A copy: the loading yields, and a new listing may refill the orders meanwhile.
+    const std::vector<std::string> files = orders[std::size_t(index)].files;
+    FrmMap& w = frmMap();
+    progress->setMaximum(int(files.size()));
+    progress->setValue(0);
+    setBusy(true);
+    for (const std::string& path : files) {
+        ignoringErrors([&] { w.loadFile(path, false, false, false); });
+        progress->setValue(progress->value() + 1);
+        QCoreApplication::processEvents();
+    }
+    setBusy(false);
+    w.ZoomUno();
+}
+
+void frmOpenOxa::cmdOpen_Click()
+{
+    const std::int32_t index = selectedOrder();
+    FrmMap& w = frmMap();
+    ignoringErrors([&] { w.reset(); });
+    w.doingPreview = false;
+    ignoringErrors([&] { openOrder(index); });
+    QDialog::done(QDialog::Accepted);
+    initDir = General::addBackslash(dirPath_.toStdString());
+    saveSetting(QStringLiteral("OpenOxaPath"), QString::fromStdString(initDir));
+}
+
+void frmOpenOxa::cmdAdd_Click()
+{
+    const std::int32_t index = selectedOrder();
+    FrmMap& w = frmMap();
+    w.doingPreview = true;
+    ignoringErrors([&] {
+        w.plotPreview(false, true);
+        openOrder(index);
+        // What the window holds now is what a cancel gives back.
+        w.plotPreview(true, true);
+    });
+    fileList->setFocus();
+    CmdCancel->setText(StringTable::text(206));
+}
+
+void frmOpenOxa::CmdCancel_Click()
+{
+    QDialog::done(QDialog::Rejected);
+    ignoringErrors([] { frmMap().plotPreview(false, true); });
+}
+
+void frmOpenOxa::reject()
+{
+    // Esc and the window's frame give the main window back its files as the
+    // Cancel button does, rather than leave it with a preview.
+    CmdCancel_Click();
+}
+
+void frmOpenOxa::cmdCopy_Click()
+{
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Archivos skv | *.skv");
+    request.fileName = QStringLiteral("[Archivos de la orden]");
+    request.title = QStringLiteral("Seleccionar carpeta");
+    request.initDir =
+        fileSystemPath(getSetting(QStringLiteral("SelectFolder"), QString::fromStdString(General::g_appFolder)));
+    // The placeholder name is accepted as typed: only its folder counts.
+    request.overwritePrompt = false;
+    request.owner = this;
+    try {
+        const FileDialogResult answer = commonDialogs().saveFile(request);
+        if (answer.cancelled)
+            return;
+        const std::string folder = General::getFolder(answer.fileName.toStdString());
+        saveSetting(QStringLiteral("SelectFolder"), QString::fromStdString(folder));
+        if (!folder.empty())
+            copyOrderFiles(selectedOrder(), folder);
+    } catch (...) {
+    }
+}
+
+void frmOpenOxa::copyOrderFiles(std::int32_t index, const std::string& folder)
+{
+    if (index < 0 || index >= orderCount)
+        return;
+    const std::string target = General::addBackslash(folder);
+    std::int16_t copied = 0;
+    auto copyOne = [&](const std::string& from) {
+        const std::string name = General::getFileName(from);
+        std::error_code error;
+        std::filesystem::copy_file(from, fileSystemPath(QString::fromStdString(target + name)).toStdString(),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            messageSink().show(name + ": " + error.message(), MessageButtons::Ok, MessageIcon::Exclamation,
+                               "No se pudo copiar");
+            return;
+        }
+        ++copied;
+    };
+    for (const std::string& path : orders[std::size_t(index)].files) {
+        std::string summary;
+        std::string track;
+        fileFormats::workFilePair(path, summary, track);
+        copyOne(track);
+        copyOne(summary);
+    }
+    // A number is written with room for its sign.
+    const std::string count = (copied >= 0 ? " " : "") + std::to_string(copied);
+    messageSink().show(count + " archivos copiados", MessageButtons::Ok, MessageIcon::Information);
+}
+
+void frmOpenOxa::cmdView_Click()
+{
+    compactView_ = !compactView_;
+    auto setOuterTwips = [this](float width, float height, float top, float left) {
+        resize(int(width - FrameWidthTwips) / TwipsPerPixel, int(height - FrameHeightTwips) / TwipsPerPixel);
+        move(int(left) / TwipsPerPixel, int(top) / TwipsPerPixel);
+    };
+    if (compactView_) {
+        savedGeometry_ = {float(widthTwips()), float(heightTwips()), float(frameGeometry().top() * TwipsPerPixel),
+                          float(frameGeometry().left() * TwipsPerPixel)};
+        FrmMap& w = frmMap();
+        const int height = w.Toolbar1->height() + w.frameData->y() + w.frameData->height() + 30;
+        setOuterTwips(float(widthTwips() - DirWidth), float(height * TwipsPerPixel),
+                      float(w.frameGeometry().top() * TwipsPerPixel),
+                      float((w.frameGeometry().left() + w.frameData->x()) * TwipsPerPixel));
+        cmdView->setText(QStringLiteral("<<"));
+    } else {
+        setOuterTwips(savedGeometry_[0], savedGeometry_[1], savedGeometry_[2], savedGeometry_[3]);
+        cmdView->setText(QStringLiteral(">>"));
+    }
+    Form_Resize();
+    fileList->setFocus();
+}
+
+void frmOpenOxa::setBusy(bool busy)
+{
+    progress->setVisible(busy);
+    fileList->setEnabled(!busy);
+    Dir1->setEnabled(!busy);
+    Drive1->setEnabled(!busy);
+}
+
+int frmOpenOxa::widthTwips() const
+{
+    return width() * TwipsPerPixel + FrameWidthTwips;
+}
+
+int frmOpenOxa::heightTwips() const
+{
+    return height() * TwipsPerPixel + FrameHeightTwips;
+}
+
+void frmOpenOxa::setWidthTwips(int twips)
+{
+    resize((twips - FrameWidthTwips + TwipsPerPixel - 1) / TwipsPerPixel, height());
+}
+
+void frmOpenOxa::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmOpenOxa::Form_Resize()
+{
+    if (isMinimized() || resizing_)
+        return;
+    resizing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{resizing_};
+
+    if (widthTwips() < MinWidthTwips)
+        setWidthTwips(MinWidthTwips);
+    const int w = widthTwips();
+    const int h = heightTwips();
+
+    int listLeft = ListsLeft;
+    if (compactView_) {
+        Dir1->hide();
+        Drive1->hide();
+    } else {
+        listLeft = ListsLeft + DirWidth + 100;
+        Dir1->show();
+        Drive1->show();
+    }
+    place(Dir1, ListsLeft, DirTop, DirWidth, h - DirTop - ButtonHeight - 510);
+    const int listWidth = w - listLeft - 200;
+    place(fileList, listLeft, FileListTop, listWidth, h - FileListTop - ButtonHeight - 600);
+    fileList->setColumnWidth(
+        3, std::max(0, px(listWidth - TimeColumnTwips - DateColumnTwips - OrderColumnTwips - 350)));
+
+    const int top = h - ButtonHeight - 520;
+    const int cancelLeft = w - CancelWidth - 200;
+    const int copyLeft = cancelLeft - CopyWidth - 100;
+    const int addLeft = copyLeft - AddWidth - 100;
+    place(CmdCancel, cancelLeft, top, CancelWidth, ButtonHeight);
+    place(cmdCopy, copyLeft, top, CopyWidth, ButtonHeight);
+    place(cmdAdd, addLeft, top, AddWidth, ButtonHeight);
+    place(cmdOpen, addLeft - OpenWidth - 100, top, OpenWidth, ButtonHeight);
+    place(cmdView, ViewLeft, top, ViewWidth, ButtonHeight);
+    place(comboPrev, PreviewLeft, top, PreviewWidth, PreviewHeight);
+    place(progress, ProgressLeft, top, w - ProgressLeft - 200, ButtonHeight);
+}

@@ -1,0 +1,198 @@
+#include "FrmWrkEdit.h"
+
+#include "mainwindow/FrmMap.h"
+#include "model/MessageSink.h"
+#include "platform/ModalForms.h"
+#include "platform/StringTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace {
+
+QPointer<frmWrkEdit> g_instance;
+
+std::string workFilePath()
+{
+    return FrmMap::exists() ? FrmMap::instance().workFilePath : std::string();
+}
+
+QString trimBlanks(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && s[end - 1] == QLatin1Char(' '))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+// Takes the fields of a work summary file one after another: blanks before a
+// field are skipped; a quoted field runs to the next double quote, any other
+// to the next comma or line end; a comma or a line end closes a field, so a
+// record need not keep to one line.
+class FieldReader {
+public:
+    explicit FieldReader(QString text) : text_(std::move(text)) {}
+
+    // Only blanks and line ends are left: the last record's line end, or
+    // empty lines after it, end the file.
+    bool atEnd() const
+    {
+        for (qsizetype i = pos_; i < text_.size(); ++i)
+            if (!isBlank(text_[i]) && text_[i] != QLatin1Char('\r') && text_[i] != QLatin1Char('\n'))
+                return false;
+        return true;
+    }
+
+    // False when the file ends before the field.
+    bool next(QString& field)
+    {
+        while (pos_ < text_.size() && isBlank(text_[pos_]))
+            ++pos_;
+        if (pos_ >= text_.size())
+            return false;
+        field.clear();
+        if (text_[pos_] == QLatin1Char('"')) {
+            qsizetype close = text_.indexOf(QLatin1Char('"'), pos_ + 1);
+            if (close < 0)
+                close = text_.size();
+            field = text_.mid(pos_ + 1, close - pos_ - 1);
+            pos_ = std::min(close + 1, text_.size());
+            // Whatever stands between the closing quote and the separator is dropped.
+            while (pos_ < text_.size() && !isSeparator(text_[pos_]))
+                ++pos_;
+        } else {
+            const qsizetype start = pos_;
+            while (pos_ < text_.size() && !isSeparator(text_[pos_]))
+                ++pos_;
+            field = trimBlanks(text_.mid(start, pos_ - start));
+        }
+        if (pos_ < text_.size()) {
+            if (text_[pos_] == QLatin1Char('\r') && pos_ + 1 < text_.size() && text_[pos_ + 1] == QLatin1Char('\n'))
+                pos_ += 2;
+            else
+                ++pos_;
+        }
+        return true;
+    }
+
+private:
+    static bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+    static bool isSeparator(QChar c)
+    {
+        return c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    }
+
+    QString text_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace
+
+frmWrkEdit& frmWrkEdit::instance()
+{
+    if (!g_instance)
+        g_instance = new frmWrkEdit;
+    return *g_instance;
+}
+
+bool frmWrkEdit::isLoaded()
+{
+    return !g_instance.isNull();
+}
+
+void frmWrkEdit::unload()
+{
+    delete g_instance.data();
+}
+
+frmWrkEdit::frmWrkEdit() : SummaryRowsEditor(false)
+{
+    setObjectName(QStringLiteral("frmWrkEdit"));
+    Form_Load();
+}
+
+void frmWrkEdit::Form_Load()
+{
+    clearForm();
+    setWindowTitle(StringTable::text(140));
+    setCaptions();
+
+    auto notFound = [] {
+        messageSink().show(StringTable::text(179).toStdString(), MessageButtons::Ok, MessageIcon::Exclamation,
+                           StringTable::text(177).toStdString());
+    };
+    const QString path = QString::fromStdString(workFilePath());
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.isHidden()) {
+        notFound();
+        return;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        notFound();
+        return;
+    }
+    FieldReader reader(QString::fromUtf8(in.readAll()));
+    in.close();
+    while (!reader.atEnd()) {
+        QString name, value, unit;
+        // A record the end of the file cuts short ends the reading quietly.
+        // The boxes stay empty after either.
+        if (!reader.next(name) || !reader.next(value) || !reader.next(unit)) {
+            makeFirstRowCurrent();
+            return;
+        }
+        if (name.isEmpty()) {
+            makeFirstRowCurrent();
+            notFound();
+            return;
+        }
+        name.chop(1);
+        addRow({trimBlanks(name), value, unit});
+    }
+    makeFirstRowCurrent();
+    DataList_Click();
+}
+
+void frmWrkEdit::showModal(QWidget* owner)
+{
+    if (parentWidget() != owner)
+        setParent(owner, windowFlags() | Qt::Dialog);
+    modalForms().runModal(*this);
+}
+
+std::string frmWrkEdit::recordText(const Row& row)
+{
+    return "\"" + row.name.toStdString() + ":\",\"" + row.value.toStdString() + "\",\"" + row.unit.toStdString() +
+           "\"\r\n";
+}
+
+bool frmWrkEdit::writeRows()
+{
+    // Written beside the old file and put in its place only once complete, so
+    // that a failed write leaves the old summary as it was.
+    const QString path = QString::fromStdString(workFilePath());
+    QSaveFile out(path);
+    bool ok = !path.isEmpty() && out.open(QIODevice::WriteOnly);
+    for (const Row& row : rows()) {
+        if (!ok)
+            break;
+        const std::string record = recordText(row);
+        ok = out.write(record.data(), qint64(record.size())) == qint64(record.size());
+    }
+    if (ok)
+        ok = out.commit();
+    else
+        out.cancelWriting();
+    if (!ok) {
+        messageSink().show("No se pudo guardar el resumen de datos en " + path.toStdString() + ": " +
+                               out.errorString().toStdString(),
+                           MessageButtons::Ok, MessageIcon::Exclamation);
+    }
+    return ok;
+}

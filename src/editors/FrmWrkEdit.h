@@ -1,0 +1,38 @@
+#pragma once
+
+#include "SummaryRowsEditor.h"
+
+#include <string>
+
+// The work-file editor: edits the work summary file behind the summary the
+// main window shows (FrmMap::workFilePath). Its load reads the file's records;
+// Accept, after a change, rewrites the file with one record per row. Names
+// are shown as the file holds them without their closing colon, which the
+// writer puts back. Rows change only through the Change button (or Enter).
+//
+// A single global instance (`instance()`, `isLoaded()`, `unload()`, as
+// frmInput describes); the load runs when the instance is created, so the
+// caller unloads it after each opening.
+class frmWrkEdit : public SummaryRowsEditor {
+    Q_OBJECT
+
+public:
+    static frmWrkEdit& instance();
+    static bool isLoaded();
+    static void unload();
+
+    // Shows the loaded editor modal over owner and returns once it has closed.
+    void showModal(QWidget* owner);
+
+    // One record of the file: a double quote, the name and a colon, a double
+    // quote, a comma, the value and the unit likewise quoted, then CR LF.
+    static std::string recordText(const Row& row);
+
+protected:
+    bool writeRows() override;
+    void afterRemove() override {}
+
+private:
+    frmWrkEdit();
+    void Form_Load();
+};

@@ -1,0 +1,256 @@
+#include "ScriptedModalForms.h"
+#include "mainwindow/FrmMapFixture.h"
+
+#include "editors/EditorsWiring.h"
+#include "editors/FrmWrkEdit.h"
+#include "model/FileFormats.h"
+#include "model/FileGphGroup.h"
+#include "model/FileProperties.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Rows listRows(const frmWrkEdit& d)
+{
+    Rows rows;
+    for (const auto& r : d.rows())
+        rows.push_back({r.name.toStdString(), r.value.toStdString(), r.unit.toStdString()});
+    return rows;
+}
+
+Rows readBack(const fs::path& path)
+{
+    FileProperties props;
+    fileFormats::loadWrkProperties(path.string(), props);
+    Rows rows;
+    for (int i = 0; i < props.count(); ++i)
+        rows.push_back({props.property(i), props.value_(i), props.unit_(i)});
+    return rows;
+}
+
+void clickRow(frmWrkEdit& d, int i)
+{
+    d.DataList->setCurrentItem(d.DataList->topLevelItem(i));
+    d.DataList_Click();
+}
+
+const std::string threeRecords = "\"Matricula:\",\"LV-ABC\",\"\"\r\n"
+                                 "\"Area:\",\"12.5\",\"Has\"\r\n"
+                                 "\"Caudal:\",\"30\",\"l/min\"\r\n";
+
+class FrmWrkEditTest : public FrmMapFixture {
+protected:
+    void SetUp() override
+    {
+        FrmMapFixture::SetUp();
+        folder = TestEnvironment::makeTempFolder("wrk");
+        path = folder / "Wrk12.txt";
+        FrmMap::instance().workFilePath = path.string();
+    }
+
+    void TearDown() override
+    {
+        frmWrkEdit::unload();
+        FrmMapFixture::TearDown();
+    }
+
+    // Loads the editor on the work file, lets act work on it, and closes it.
+    void edit(const std::function<void(frmWrkEdit&)>& act)
+    {
+        forms.expectDialog<frmWrkEdit>([&](frmWrkEdit& d) { act(d); });
+        frmWrkEdit::unload();
+        frmWrkEdit::instance().showModal(&FrmMap::instance());
+        frmWrkEdit::unload();
+    }
+
+    void expectNotFoundMessage() { messages.expect(MessageAnswer::Ok, StringTable::text(179).toStdString()); }
+
+    ScriptedModalForms forms;
+    fs::path folder;
+    fs::path path;
+};
+
+TEST_F(FrmWrkEditTest, ShowsTheNamesWithoutTheirLastCharacter)
+{
+    TestEnvironment::writeFile(path, " \"  Matricula :\" , \"LV-ABC\",\"\"\r\n"
+                                     "\"x\",\"1\",\"u\"\r\n"
+                                     "\"Area-\",\"12.5\",\"Has\"\n"
+                                     "Caudal:,30,\r\nl/min\r\n");
+    edit([](frmWrkEdit& d) {
+        EXPECT_EQ(d.windowTitle(), "Editar Resumen");
+        EXPECT_FALSE(d.cmdChange->isHidden());
+        // A record need not keep to one line: a line end closes a field too.
+        // A record need not keep to one line: a line end closes a field
+        // too; the last name has no value and ends the reading.
+        EXPECT_EQ(listRows(d),
+                  (Rows{{"Matricula", "LV-ABC", ""}, {"", "1", "u"}, {"Area", "12.5", "Has"}, {"Caudal", "30", ""}}));
+        d.CmdCancel->click();
+    });
+}
+
+TEST_F(FrmWrkEditTest, AcceptRewritesTheFileThatTheReaderReadsBack)
+{
+    TestEnvironment::writeFile(path, threeRecords);
+    edit([](frmWrkEdit& d) {
+        EXPECT_EQ(listRows(d), (Rows{{"Matricula", "LV-ABC", ""}, {"Area", "12.5", "Has"}, {"Caudal", "30", "l/min"}}));
+        // The first row fills the boxes on loading.
+        EXPECT_EQ(d.txtCampo1->text(), "Matricula");
+        clickRow(d, 1);
+        d.txtCampo2->setText(" 14 ");
+        // Typing alone changes nothing; the Change button writes into the row.
+        EXPECT_EQ(d.DataList->topLevelItem(1)->text(1), "12.5");
+        d.cmdChange->click();
+        d.cmdUp->click();
+        d.cmdAcept->click();
+    });
+    EXPECT_EQ(bytesOf(path), "\"Area:\",\"14\",\"Has\"\r\n"
+                             "\"Matricula:\",\"LV-ABC\",\"\"\r\n"
+                             "\"Caudal:\",\"30\",\"l/min\"\r\n");
+    EXPECT_EQ(readBack(path), (Rows{{"Area:", "14", "Has"}, {"Matricula:", "LV-ABC", ""}, {"Caudal:", "30", "l/min"}}));
+    // Nothing of the temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(FrmWrkEditTest, AcceptWithoutAChangeLeavesTheFileUntouched)
+{
+    // Not as the editor writes it: a rewrite would show.
+    const std::string original = "Area: , 12.5 , Has\r\n";
+    TestEnvironment::writeFile(path, original);
+    edit([](frmWrkEdit& d) {
+        clickRow(d, 0);
+        d.cmdAcept->click();
+    });
+    EXPECT_EQ(bytesOf(path), original);
+}
+
+TEST_F(FrmWrkEditTest, CancelAfterChangesLeavesTheFileUntouched)
+{
+    TestEnvironment::writeFile(path, threeRecords);
+    messages.expect(MessageAnswer::Yes);
+    edit([](frmWrkEdit& d) {
+        clickRow(d, 0);
+        d.cmdQuit->click();
+        d.CmdCancel->click();
+    });
+    EXPECT_EQ(bytesOf(path), threeRecords);
+}
+
+TEST_F(FrmWrkEditTest, RemovingEveryRowEmptiesTheFile)
+{
+    TestEnvironment::writeFile(path, threeRecords);
+    for (int i = 0; i < 3; ++i)
+        messages.expect(MessageAnswer::Yes);
+    edit([](frmWrkEdit& d) {
+        for (int i = 0; i < 3; ++i) {
+            clickRow(d, 0);
+            d.cmdQuit->click();
+        }
+        // The boxes keep the texts of the row removed last.
+        EXPECT_EQ(d.txtCampo1->text(), "Caudal");
+        d.cmdAcept->click();
+    });
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(FrmWrkEditTest, ARecordCutShortEndsTheReadingQuietly)
+{
+    TestEnvironment::writeFile(path, "\"Area:\",\"12.5\",\"Has\"\r\n\"Caudal:\",\"30\"\r\n");
+    edit([](frmWrkEdit& d) {
+        EXPECT_EQ(listRows(d), (Rows{{"Area", "12.5", "Has"}}));
+        EXPECT_EQ(d.txtCampo1->text(), "");
+        d.CmdCancel->click();
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FrmWrkEditTest, AnEmptyNameFieldEndsTheReadingWithTheMessage)
+{
+    TestEnvironment::writeFile(path, "\"Area:\",\"12.5\",\"Has\"\r\n\"\",\"30\",\"l\"\r\n\"Caudal:\",\"30\",\"l\"\r\n");
+    expectNotFoundMessage();
+    edit([](frmWrkEdit& d) {
+        EXPECT_EQ(listRows(d), (Rows{{"Area", "12.5", "Has"}}));
+        d.CmdCancel->click();
+    });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Error");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(FrmWrkEditTest, AMissingFileIsCreatedByAccept)
+{
+    expectNotFoundMessage();
+    edit([](frmWrkEdit& d) {
+        EXPECT_EQ(d.DataList->topLevelItemCount(), 0);
+        d.cmdAdd->click();
+        clickRow(d, 0);
+        d.txtCampo1->setText("Piloto");
+        d.txtCampo2->setText("Perez");
+        d.txtCampo3->setText("");
+        d.cmdChange->click();
+        d.cmdAcept->click();
+    });
+    EXPECT_EQ(bytesOf(path), "\"Piloto:\",\"Perez\",\"\"\r\n");
+}
+
+TEST_F(FrmWrkEditTest, AFailedWriteIsReportedAndKeepsTheEditorOpen)
+{
+    FrmMap::instance().workFilePath = (folder / "missing-folder" / "Wrk1.txt").string();
+    expectNotFoundMessage();
+    messages.expect(MessageAnswer::Ok);
+    edit([](frmWrkEdit& d) {
+        d.cmdAdd->click();
+        d.cmdAcept->click();
+        EXPECT_TRUE(d.isVisible());
+        d.CmdCancel->click();
+    });
+    EXPECT_FALSE(fs::exists(folder / "missing-folder"));
+}
+
+TEST_F(FrmWrkEditTest, TheEditCommandRereadsTheFileIntoTheSelectedSummary)
+{
+    TestEnvironment::writeFile(path, threeRecords);
+    auto group = std::make_shared<FileGphGroup>();
+    group->filePath = (folder / "Log12.skv").string();
+    fileFormats::addFileToList(group, false);
+    ASSERT_EQ(fileFormats::g_selectedFile, group);
+    installEditorForms();
+    FrmMap& window = loadedWindow();
+    window.workFilePath = path.string();
+
+    forms.expectDialog<frmWrkEdit>([](frmWrkEdit& d) {
+        clickRow(d, 2);
+        d.cmdUp->click();
+        d.cmdAcept->click();
+    });
+    window.mnuEditWrk_Click();
+    EXPECT_FALSE(frmWrkEdit::isLoaded());
+    const auto summary = group->resumen();
+    ASSERT_EQ(summary->count(), 3);
+    EXPECT_EQ(summary->property(1), "Caudal:");
+    EXPECT_EQ(summary->FileName, path.string());
+    setEditorForms(nullptr);
+    setWorkOrderForms(nullptr);
+}
+
+} // namespace
