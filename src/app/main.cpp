@@ -1,3 +1,4 @@
+#include "editors/EditorsWiring.h"
 #include "mainwindow/FrmMap.h"
 #include "mainwindow/GeneralMain.h"
 #include "mainwindow/PrescriptionWiring.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     // The prescription, export and editor libraries reach the window through
     // the services they install here.
     installPrescriptionWiring();
+    installEditorForms();
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
