@@ -65,15 +65,6 @@ double TrackDataRPT::today()
     return g_today ? *g_today : Vb::DateValue(systemServices().now());
 }
 
-void TrackDataRPT::setCaudal(const std::vector<std::int32_t>& values)
-{
-    caudal_ = values;
-}
-
-void TrackDataRPT::setDosis(const std::vector<std::int32_t>& values)
-{
-    dosis_ = values;
-}
 
 std::int32_t TrackDataRPT::applied(int channel) const
 {

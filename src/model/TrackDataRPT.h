@@ -55,11 +55,11 @@ public:
     // The captured day; outside any capture, the date of the system clock now.
     static double today();
 
-    void setCaudal(const std::vector<std::int32_t>& values);
+    void setCaudal(const std::vector<std::int32_t>& values) { caudal_ = values; }
     // So that a braced list of doses is not taken for the TrackData rate.
     void setCaudal(std::initializer_list<std::int32_t> values) { setCaudal(std::vector<std::int32_t>(values)); }
     std::vector<std::int32_t> getCaudal() const { return caudal_.toVector(); }
-    void setDosis(const std::vector<std::int32_t>& values);
+    void setDosis(const std::vector<std::int32_t>& values) { dosis_ = values; }
     std::vector<std::int32_t> getDosis() const { return dosis_.toVector(); }
 
     // The date t_anio-t_mes-t_dia; fields out of range roll over into the next
