@@ -1,4 +1,5 @@
 #include "editors/EditorsWiring.h"
+#include "mainwindow/ExportWiring.h"
 #include "mainwindow/FrmMap.h"
 #include "mainwindow/GeneralMain.h"
 #include "mainwindow/PrescriptionWiring.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     // the services they install here.
     installPrescriptionWiring();
     installEditorForms();
+    installExportServices();
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -1,0 +1,404 @@
+#include "PrintPageFixture.h"
+
+#include "mainwindow/ColorScaleViewer.h"
+#include "mainwindow/PrintPage.h"
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace {
+
+using Drawn = PrintSurface::Drawn;
+
+std::string sample(const char* name)
+{
+    return std::string(FIELDORA_SOURCE_DIR) + "/samples/" + name;
+}
+
+struct Page {
+    QImage image;
+    std::vector<Drawn> record;
+    float W = 0;  // page width, twips
+    float P = 0;  // printable width, twips
+
+    const Drawn* text(const QString& t) const
+    {
+        for (const Drawn& d : record)
+            if (d.kind == Drawn::Text && d.text == t)
+                return &d;
+        return nullptr;
+    }
+    std::vector<Drawn> of(Drawn::Kind kind) const
+    {
+        std::vector<Drawn> all;
+        for (const Drawn& d : record)
+            if (d.kind == kind)
+                all.push_back(d);
+        return all;
+    }
+    // The line from (x1, y1) to (x2, y2), within a twip.
+    const Drawn* line(float x1, float y1, float x2, float y2) const
+    {
+        for (const Drawn& d : record)
+            if (d.kind == Drawn::Line && std::abs(d.x1 - x1) < 1 && std::abs(d.y1 - y1) < 1
+                && std::abs(d.x2 - x2) < 1 && std::abs(d.y2 - y2) < 1)
+                return &d;
+        return nullptr;
+    }
+    // Pixels of the page image in a box of twips that are not white.
+    int inked(float x1, float y1, float x2, float y2) const
+    {
+        int n = 0;
+        for (int y = int(y1 / 15) + 1; y < int(y2 / 15); ++y)
+            for (int x = int(x1 / 15) + 1; x < int(x2 / 15); ++x)
+                if (image.valid(x, y) && image.pixel(x, y) != qRgb(255, 255, 255))
+                    ++n;
+        return n;
+    }
+};
+
+// The page drawn as the preview draws it: on a white picture of the printer's
+// page at 15 twips to the pixel.
+Page render(QPrinter& printer)
+{
+    Page page;
+    page.W = float(FrmPrev::printerPageWidth(printer));
+    page.P = float(FrmPrev::printerScaleWidth(printer));
+    page.image = QImage(int(page.W / 15), FrmPrev::printerPageHeight(printer) / 15, QImage::Format_RGB32);
+    page.image.setDotsPerMeterX(3780);
+    page.image.setDotsPerMeterY(3780);
+    page.image.fill(Qt::white);
+    QPainter painter(&page.image);
+    FrmPrev::instance().doThePrint(painter);
+    painter.end();
+    page.record = FrmPrev::instance().pageRecord();
+    return page;
+}
+
+void fillSummary(FrmMap& w, const std::vector<std::pair<QString, QString>>& rows)
+{
+    w.DataList->clear();
+    for (const auto& [caption, value] : rows) {
+        auto* item = new QTreeWidgetItem(QStringList{caption, value});
+        w.DataList->addTopLevelItem(item);
+    }
+}
+
+} // namespace
+
+class PrintPage_ : public PrintPageFixture {};
+
+TEST_F(PrintPage_, StartUpPageHoldsTitleMapSummaryAndLegendInTheirPlaces)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    w.showColorScaleLegend();
+    ASSERT_GT(w.DataList->topLevelItemCount(), 3);
+    const QImage mapBefore = w.picture().image();
+
+    const Page page = render(printer);
+    // FIELDORA_PAGE_IMAGE=file.png keeps the page for a look.
+    if (const char* out = std::getenv("FIELDORA_PAGE_IMAGE"))
+        page.image.save(QString::fromLocal8Bit(out));
+
+    // The title, centred at 800 twips: no logo, frame, arrow or description.
+    const Drawn* title = page.text(QStringLiteral("Fieldora 1.0"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->y1, 800);
+    EXPECT_NEAR((title->x1 + title->x2) / 2, page.W / 2, 1);
+    EXPECT_EQ(title->color, 8388608);
+    EXPECT_FALSE(page.line(180, 180, 180, FrmPrev::printerPageHeight(printer) - 180.0f));
+
+    // Two pictures: the map, at its screen size below the title, and the legend.
+    const std::vector<Drawn> pictures = page.of(Drawn::Picture);
+    ASSERT_EQ(pictures.size(), 2u);
+    const Drawn& map = pictures[0];
+    const float mapW = float(mapBefore.width() * 15), mapH = float(mapBefore.height() * 15);
+    ASSERT_LT(mapW, page.P - 200);
+    EXPECT_FLOAT_EQ(map.x2 - map.x1, mapW);
+    EXPECT_FLOAT_EQ(map.y2 - map.y1, mapH);
+    EXPECT_FLOAT_EQ(map.x1, (page.W - mapW) / 2);
+    EXPECT_FLOAT_EQ(map.y1, title->y2 + 200);
+    // The job is on the page where the map is, framed in dark blue.
+    EXPECT_GT(page.inked(map.x1 + 60, map.y1 + 60, map.x2 - 60, map.y2 - 60), 500);
+    const Drawn* frameTop = page.line(map.x1, map.y1, map.x2, map.y1);
+    ASSERT_TRUE(frameTop);
+    EXPECT_EQ(frameTop->color, 8388608);
+
+    // "Referencias", then every summary row: its caption in bold with two
+    // blanks, its value in normal weight right after it.
+    const Drawn* heading = page.text(QStringLiteral("Referencias"));
+    ASSERT_TRUE(heading);
+    EXPECT_FLOAT_EQ(heading->y1, map.y2 + 200);
+    float summaryBottom = 0;
+    for (int i = 0; i < w.DataList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = w.DataList->topLevelItem(i);
+        const Drawn* caption = page.text(row->text(0) + QStringLiteral("  "));
+        ASSERT_TRUE(caption) << row->text(0).toStdString();
+        EXPECT_TRUE(caption->bold);
+        EXPECT_GT(caption->y1, heading->y2 + 200);
+        summaryBottom = std::max(summaryBottom, caption->y2);
+        if (!row->text(1).isEmpty()) {
+            const Drawn* value = page.text(row->text(1));
+            ASSERT_TRUE(value);
+            EXPECT_FALSE(value->bold);
+        }
+    }
+    EXPECT_GT(page.inked(0, heading->y2 + 200, page.W, summaryBottom), 300);
+
+    // The colour legend below the summary box, with its picture on the page.
+    const Drawn& legend = pictures[1];
+    EXPECT_GT(legend.y1, summaryBottom);
+    EXPECT_NEAR((legend.x1 + legend.x2) / 2, page.W / 2, 1);
+    EXPECT_GT(page.inked(legend.x1, legend.y1, legend.x2, legend.y2), 200);
+    EXPECT_TRUE(page.line(legend.x1, legend.y1, legend.x2, legend.y1));
+}
+
+TEST_F(PrintPage_, APaintedLogoMovesTheTitleDownAMissingOneDoesNot)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    QImage logo(200, 100, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(QString::fromStdString((programFolder / "logo2.jpg").string()), "JPG"));
+    const float SW = float(FrmPrev::printerPageWidth(printer));
+
+    struct Case {
+        bool logo1, logo2;
+        float titleY;
+        std::size_t logos;
+    };
+    const Case cases[] = {
+        {true, false, 800, 0},  // logo1.jpg is missing
+        {false, false, 800, 0}, // logo2.jpg is there but not asked for
+        {true, true, 2000, 1},
+    };
+    for (const Case& c : cases) {
+        PrintSettings::printLogo1 = c.logo1;
+        PrintSettings::printLogo2 = c.logo2;
+        const Page page = render(printer);
+        const Drawn* title = page.text(QStringLiteral("Fieldora 1.0"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->y1, c.titleY) << c.logo1 << c.logo2;
+        const std::vector<Drawn> pictures = page.of(Drawn::Picture);
+        ASSERT_EQ(pictures.size(), 1 + c.logos);
+        if (c.logos) {
+            // 1200 twips high with the picture's proportions, ending 300 before the edge.
+            const Drawn& l = pictures[0];
+            EXPECT_FLOAT_EQ(l.y1, 800);
+            EXPECT_FLOAT_EQ(l.y2 - l.y1, 1200);
+            EXPECT_FLOAT_EQ(l.x2 - l.x1, 2400);
+            EXPECT_FLOAT_EQ(l.x2, SW - 300);
+            const QRgb inLogo = page.image.pixel(int((l.x1 + l.x2) / 30), int((l.y1 + l.y2) / 30));
+            EXPECT_GT(qRed(inLogo), 200);
+            EXPECT_LT(qGreen(inLogo), 60);
+        }
+    }
+}
+
+TEST_F(PrintPage_, AMapWiderThanThePrintableWidthIsScaledDownWithItsProportions)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w, 70); // 70 mm margins leave 70 mm of paper
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const QImage map = w.picture().image();
+    const Page page = render(printer);
+    ASSERT_GT(map.width() * 15, page.P - 200);
+    const Drawn& m = page.of(Drawn::Picture).at(0);
+    EXPECT_FLOAT_EQ(m.x2 - m.x1, page.P - 200);
+    EXPECT_NEAR((m.y2 - m.y1) / (m.x2 - m.x1), double(map.height()) / map.width(), 1e-4);
+    EXPECT_FLOAT_EQ(m.x1, (page.W - (page.P - 200)) / 2);
+}
+
+TEST_F(PrintPage_, ElevenShortRowsGoInTwoColumnsOfSixAndFive)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    std::vector<std::pair<QString, QString>> rows;
+    for (int i = 1; i <= 11; ++i)
+        rows.push_back({QStringLiteral("Fila %1:").arg(i), QStringLiteral("%1 ha").arg(i * 10)});
+    fillSummary(w, rows);
+    const Page page = render(printer);
+
+    std::vector<const Drawn*> captions;
+    for (const auto& r : rows) {
+        captions.push_back(page.text(r.first + QStringLiteral("  ")));
+        ASSERT_TRUE(captions.back());
+    }
+    const float line = captions[0]->y2 - captions[0]->y1 + 10;
+    const Drawn* heading = page.text(QStringLiteral("Referencias"));
+    const float top = heading->y2 + 200;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(captions[std::size_t(i)]->x1, captions[0]->x1) << i;
+        EXPECT_FLOAT_EQ(captions[std::size_t(i)]->y1, top + float(i + 1) * line) << i;
+    }
+    for (int i = 6; i < 11; ++i) {
+        EXPECT_GT(captions[std::size_t(i)]->x1, captions[0]->x1 + 600) << i;
+        EXPECT_FLOAT_EQ(captions[std::size_t(i)]->x1, captions[6]->x1) << i;
+        EXPECT_FLOAT_EQ(captions[std::size_t(i)]->y1, top + float(i - 5) * line) << i;
+    }
+    // The box: 100 twips left of the text, (6 + 2) lines high.
+    EXPECT_TRUE(page.line(captions[0]->x1 - 100, top, captions[0]->x1 - 100, top + 8 * line));
+}
+
+TEST_F(PrintPage_, RowsTooWideForTwoColumnsGoInOne)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    fillSummary(w, {{QString(90, QLatin1Char('W')), QStringLiteral("1")},
+                    {QStringLiteral("Corta:"), QStringLiteral("2")},
+                    {QStringLiteral("Otra:"), QStringLiteral("3")}});
+    const Page page = render(printer);
+    const Drawn* first = page.text(QString(90, QLatin1Char('W')) + QStringLiteral("  "));
+    const Drawn* third = page.text(QStringLiteral("Otra:  "));
+    ASSERT_TRUE(first && third);
+    EXPECT_FLOAT_EQ(third->x1, first->x1);
+    const float line = first->y2 - first->y1 + 10;
+    EXPECT_FLOAT_EQ(third->y1 - first->y1, 2 * line);
+    const float top = first->y1 - line;
+    EXPECT_TRUE(page.line(first->x1 - 100, top, first->x1 - 100, top + 5 * line));
+}
+
+TEST_F(PrintPage_, ADescriptionBoxStandsBesideTheLegendOneLineHigher)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    fillSummary(w, {{QStringLiteral("Área:"), QStringLiteral("12 ha")}});
+    PrintSettings::printDescription = "uno\r\ndos\r\ntres";
+    const Page page = render(printer);
+
+    const Drawn* heading = page.text(QStringLiteral("Referencias"));
+    const float top = heading->y2 + 200;
+    const Drawn* caption = page.text(QStringLiteral("Área:  "));
+    ASSERT_TRUE(caption);
+    // The legend is placed at 300, its text 100 further in.
+    EXPECT_FLOAT_EQ(caption->x1, 400);
+    const Drawn* uno = page.text(QStringLiteral("uno"));
+    const Drawn* dos = page.text(QStringLiteral("dos"));
+    const Drawn* tres = page.text(QStringLiteral("tres"));
+    ASSERT_TRUE(uno && dos && tres);
+    const float line = uno->y2 - uno->y1;
+    EXPECT_FLOAT_EQ(uno->y1, top + line);
+    EXPECT_FLOAT_EQ(dos->y1, top + 2 * line);
+    EXPECT_FLOAT_EQ(tres->y1, top + 3 * line);
+    EXPECT_FLOAT_EQ(dos->x1, uno->x1);
+    // Its top edge one line above the legend box's top.
+    EXPECT_TRUE(page.line(uno->x1 - 100, top - line, uno->x1 - 100, top + 3 * line + line));
+    EXPECT_TRUE(page.line(caption->x1 - 100, top, caption->x1 - 100, top + 3 * (caption->y2 - caption->y1 + 10)));
+}
+
+TEST_F(PrintPage_, ADescriptionWithNoSummaryStandsBesideTheHeadingsWidth)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    fillSummary(w, {});
+    PrintSettings::printDescription = "Lote 4";
+    const Page page = render(printer);
+    const Drawn* heading = page.text(QStringLiteral("Referencias"));
+    const Drawn* text = page.text(QStringLiteral("Lote 4"));
+    ASSERT_TRUE(heading && text);
+    EXPECT_FLOAT_EQ(text->x1 - 100, 300 + (heading->x2 - heading->x1) + 100);
+}
+
+TEST_F(PrintPage_, FrameAndNorthArrowAndTheMapFramesColour)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const float SH = float(FrmPrev::printerPageHeight(printer));
+    PrintSettings::northGlyph = "\u00ac";
+
+    struct Case {
+        bool border, north;
+        long frameColor;
+    };
+    for (const Case& c : {Case{false, false, 8388608}, Case{true, true, 0}}) {
+        PrintSettings::printBorder = c.border;
+        PrintSettings::printNorth = c.north;
+        const Page page = render(printer);
+        if (const char* out = std::getenv("FIELDORA_PAGE_IMAGE"); out && c.north)
+            page.image.save(QString::fromLocal8Bit(out).replace(QStringLiteral(".png"), QStringLiteral("-north.png")));
+        EXPECT_EQ(page.line(180, 180, 180, SH - 180) != nullptr, c.border);
+        const Drawn& map = page.of(Drawn::Picture).at(0);
+        const Drawn* frame = page.line(map.x1, map.y1, map.x2, map.y1);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->color, c.frameColor);
+        // The arrow stands in the map's bottom-right corner, 100 twips inside.
+        const Drawn* arrow = nullptr;
+        for (const Drawn& d : page.record)
+            if (d.kind == Drawn::Text && d.x2 <= map.x2 - 99 && d.x2 >= map.x2 - 101 && d.y2 >= map.y2 - 101
+                && d.y2 <= map.y2 - 99)
+                arrow = &d;
+        EXPECT_EQ(arrow != nullptr, c.north);
+    }
+}
+
+TEST_F(PrintPage_, TheWindowGetsItsOwnBackgroundBackAWhiteOneKeepsTheBurntScaleBar)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const QRgb grey = qRgb(192, 192, 192);
+
+    DrawingSettings::mapBackcolor = "12632256";
+    w.refrescar("-1");
+    ASSERT_EQ(w.picture().image().pixel(2, 2), grey);
+    const Page page = render(printer);
+    // Printed on white, the window back on grey without the burnt scale bar.
+    const Drawn& map = page.of(Drawn::Picture).at(0);
+    EXPECT_EQ(page.image.pixel(int(map.x1 / 15) + 3, int(map.y1 / 15) + 3), qRgb(255, 255, 255));
+    EXPECT_EQ(w.picture().image().pixel(2, 2), grey);
+    EXPECT_EQ(w.picture().image().pixel(40, 32), grey);
+
+    DrawingSettings::mapBackcolor = "16777215";
+    w.refrescar("-1");
+    render(printer);
+    EXPECT_EQ(w.picture().image().pixel(40, 32), qRgb(0, 0, 0));
+}
+
+TEST_F(PrintPage_, PrintingOnAPdfPrinterUsesItsPrintableAreaAndLeavesNoWindowLoaded)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    QPrinter& printer = usePrinter(w, 15);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("page.pdf"));
+    printer.setOutputFileName(path);
+    PrintSettings::printBorder = true;
+    {
+        QPainter painter;
+        ASSERT_TRUE(painter.begin(&printer));
+        PrintPage::doThePrint(painter);
+        painter.end();
+    }
+    EXPECT_FALSE(FrmPrev::isLoaded());
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_GT(pdf.size(), 2000);
+
+    // The frame stands 180 twips inside the printable area.
+    printer.setOutputFileName(folder.filePath(QStringLiteral("again.pdf")));
+    QPainter painter(&printer);
+    FrmPrev::instance().doThePrint(painter);
+    painter.end();
+    const float SW = float(FrmPrev::printerScaleWidth(printer));
+    const float SH = float(FrmPrev::printerScaleHeight(printer));
+    bool right = false;
+    for (const Drawn& d : FrmPrev::instance().pageRecord())
+        right = right || (d.kind == Drawn::Line && std::abs(d.x1 - (SW - 180)) < 1 && std::abs(d.y2 - (SH - 180)) < 1);
+    EXPECT_TRUE(right);
+}
