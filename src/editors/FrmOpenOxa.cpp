@@ -1,5 +1,6 @@
 #include "FrmOpenOxa.h"
 
+#include "mainwindow/FolderBrowser.h"
 #include "mainwindow/FrmMap.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
@@ -13,13 +14,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
@@ -77,14 +74,6 @@ std::string lowerAscii(std::string s)
     return s;
 }
 
-// Old settings may hold folders written with "\".
-QString fileSystemPath(const QString& path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
-}
-
 template <class F>
 void ignoringErrors(F step)
 {
@@ -128,13 +117,7 @@ frmOpenOxa::frmOpenOxa()
 
     Drive1 = new QComboBox(this);
     Dir1 = new QTreeView(this);
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders_->setRootPath(QDir::rootPath());
-    Dir1->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c)
-        Dir1->hideColumn(c);
-    Dir1->setHeaderHidden(true);
+    browser_ = new FolderBrowser(Drive1, Dir1, this);
 
     fileList = new QTreeWidget(this);
     fileList->setColumnCount(4);
@@ -173,22 +156,7 @@ frmOpenOxa::frmOpenOxa()
     place(progress, ProgressLeft, 4080, 1000, ButtonHeight);
     resize(px(ClientWidth), px(ClientHeight));
 
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady())
-            roots << volume.rootPath();
-    if (!roots.contains(QDir::rootPath()))
-        roots << QDir::rootPath();
-    roots.removeDuplicates();
-    roots.sort();
-    Drive1->addItems(roots);
-
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (!current.isValid())
-            return;
-        dirPath_ = folders_->filePath(current);
-        Dir1_Change();
-    });
+    connect(browser_, &FolderBrowser::folderPicked, this, &frmOpenOxa::Dir1_Change);
     connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
     connect(comboPrev, &QComboBox::activated, this, [this] { comboPrev_Click(); });
     // The release that ends a double click comes after the dialog was hidden
@@ -245,60 +213,34 @@ void frmOpenOxa::setCaptions()
                                QStringLiteral("Cant. de archivos")});
 }
 
+QString frmOpenOxa::dirPath() const
+{
+    return browser_->dirPath();
+}
+
 void frmOpenOxa::setDirPath(const QString& folder)
 {
-    const QFileInfo info(fileSystemPath(folder));
-    if (folder.isEmpty() || !info.isDir())
-        return;
-    dirPath_ = QDir::cleanPath(info.absoluteFilePath());
-    const QModelIndex index = folders_->index(dirPath_);
-    if (index.isValid()) {
-        const QSignalBlocker quiet(Dir1->selectionModel());
-        Dir1->setCurrentIndex(index);
-        Dir1->scrollTo(index);
-    }
-    Dir1_Change();
+    if (browser_->pointAt(folder))
+        Dir1_Change();
 }
 
 QString frmOpenOxa::drivePath() const
 {
-    return Drive1->currentText();
-}
-
-void frmOpenOxa::showDriveOf(const QString& folder)
-{
-    const QString root = QStorageInfo(folder).rootPath();
-    if (root.isEmpty())
-        return;
-    int at = Drive1->findText(root);
-    const QSignalBlocker quiet(Drive1);
-    if (at < 0) {
-        Drive1->addItem(root);
-        at = Drive1->count() - 1;
-    }
-    Drive1->setCurrentIndex(at);
+    return browser_->drivePath();
 }
 
 void frmOpenOxa::Dir1_Change()
 {
-    ignoringErrors([this] { listFolder(dirPath_.toStdString()); });
-    const QString root = QStorageInfo(dirPath_).rootPath();
-    if (!root.isEmpty())
-        driveFolders_[root] = dirPath_;
-    showDriveOf(dirPath_);
+    ignoringErrors([this] { listFolder(dirPath().toStdString()); });
+    browser_->rememberFolder();
+    browser_->showDriveOf(dirPath());
 }
 
 void frmOpenOxa::Drive1_Change()
 {
-    const QString root = Drive1->currentText();
-    const QString folder = driveFolders_.value(root, root);
-    const QFileInfo info(folder);
-    // A volume that cannot be read leaves the folder tree where it was.
-    if (!info.isDir() || !info.isReadable()) {
-        showDriveOf(dirPath_);
-        return;
-    }
-    setDirPath(folder);
+    const QString folder = browser_->pickDrive();
+    if (!folder.isEmpty())
+        setDirPath(folder);
 }
 
 void frmOpenOxa::listFolder(const std::string& folder)
@@ -308,8 +250,7 @@ void frmOpenOxa::listFolder(const std::string& folder)
     orders.clear();
     orderCount = 0;
     // By name, so that the orders come in the order of their first file.
-    const QStringList names =
-        QDir(fileSystemPath(QString::fromStdString(f))).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QStringList names = FolderBrowser::fileNames(QString::fromStdString(f));
     for (const QString& name : names) {
         ignoringErrors([&] { addFile(f + name.toStdString()); });
         QCoreApplication::processEvents();
@@ -416,7 +357,7 @@ void frmOpenOxa::fileList_ItemClick()
                 w.reset();
             openOrder(index);
         }
-        w.fileFolder = dirPath_.toStdString();
+        w.fileFolder = dirPath().toStdString();
     } catch (...) {
     }
 }
@@ -459,7 +400,7 @@ void frmOpenOxa::cmdOpen_Click()
     w.doingPreview = false;
     ignoringErrors([&] { openOrder(index); });
     QDialog::done(QDialog::Accepted);
-    initDir = General::addBackslash(dirPath_.toStdString());
+    initDir = General::addBackslash(dirPath().toStdString());
     saveSetting(QStringLiteral("OpenOxaPath"), QString::fromStdString(initDir));
 }
 
@@ -497,8 +438,8 @@ void frmOpenOxa::cmdCopy_Click()
     request.filter = QStringLiteral("Archivos skv | *.skv");
     request.fileName = QStringLiteral("[Archivos de la orden]");
     request.title = QStringLiteral("Seleccionar carpeta");
-    request.initDir =
-        fileSystemPath(getSetting(QStringLiteral("SelectFolder"), QString::fromStdString(General::g_appFolder)));
+    request.initDir = FolderBrowser::fileSystemPath(
+        getSetting(QStringLiteral("SelectFolder"), QString::fromStdString(General::g_appFolder)));
     // The placeholder name is accepted as typed: only its folder counts.
     request.overwritePrompt = false;
     request.owner = this;
@@ -523,8 +464,8 @@ void frmOpenOxa::copyOrderFiles(std::int32_t index, const std::string& folder)
     auto copyOne = [&](const std::string& from) {
         const std::string name = General::getFileName(from);
         std::error_code error;
-        std::filesystem::copy_file(from, fileSystemPath(QString::fromStdString(target + name)).toStdString(),
-                                   std::filesystem::copy_options::overwrite_existing, error);
+        const std::string to = FolderBrowser::fileSystemPath(QString::fromStdString(target + name)).toStdString();
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
             messageSink().show(name + ": " + error.message(), MessageButtons::Ok, MessageIcon::Exclamation,
                                "No se pudo copiar");

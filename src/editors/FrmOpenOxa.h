@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
 #include <QIcon>
 #include <QString>
 
@@ -10,8 +9,8 @@
 #include <string>
 #include <vector>
 
+class FolderBrowser;
 class QComboBox;
-class QFileSystemModel;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
@@ -78,7 +77,7 @@ public:
     QIcon folderIcon;
 
     // The folder tree's folder, as the file system names it (no final separator).
-    QString dirPath() const { return dirPath_; }
+    QString dirPath() const;
     // Points the folder tree at folder (either separator) and lists it; a
     // folder that does not exist leaves the tree as it was.
     void setDirPath(const QString& folder);
@@ -127,11 +126,9 @@ protected:
 private:
     frmOpenOxa();
     void Form_Load();
-    void showDriveOf(const QString& folder);
 
-    QFileSystemModel* folders_;
-    QString dirPath_;
-    QHash<QString, QString> driveFolders_;
+    // Keeps the folder shown and each volume's last folder.
+    FolderBrowser* browser_;
     bool compactView_ = false;
     bool previewOn_ = false;
     bool previewAdding_ = false;

@@ -1,17 +1,14 @@
 #include "FrmSelectFolder.h"
 
+#include "mainwindow/FolderBrowser.h"
 #include "model/General.h"
 #include "platform/ModalForms.h"
 #include "platform/Settings.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QTreeView>
 
 #include <algorithm>
@@ -42,14 +39,6 @@ constexpr int CancelWidth = 975;
 constexpr int OpenWidth = 1095;
 constexpr int ButtonHeight = 375;
 
-// Old settings may hold folders written with "\".
-QString fileSystemPath(const QString& path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
-}
-
 } // namespace
 
 frmSelectFolder& frmSelectFolder::instance()
@@ -76,14 +65,9 @@ frmSelectFolder::frmSelectFolder()
     setWindowTitle(QStringLiteral("Seleccione una carpeta"));
 
     Dir1 = new QTreeView(this);
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders_->setRootPath(QDir::rootPath());
-    Dir1->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c)
-        Dir1->hideColumn(c);
-    Dir1->setHeaderHidden(true);
     Drive1 = new QComboBox(this);
+    // Moving through the tree only changes what it shows and which folder is current.
+    browser_ = new FolderBrowser(Drive1, Dir1, this);
     CmdCancel = new QPushButton(QStringLiteral("Cancelar"), this);
     cmdOpen = new QPushButton(QStringLiteral("Aceptar"), this);
     CmdCancel->setAutoDefault(false);
@@ -98,21 +82,6 @@ frmSelectFolder::frmSelectFolder()
     place(cmdOpen, 2400, 4680, OpenWidth, ButtonHeight);
     resize(px(ClientWidth), px(ClientHeight));
 
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady())
-            roots << volume.rootPath();
-    if (!roots.contains(QDir::rootPath()))
-        roots << QDir::rootPath();
-    roots.removeDuplicates();
-    roots.sort();
-    Drive1->addItems(roots);
-
-    // Moving through the tree only changes what it shows and which folder is current.
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid())
-            dirPath_ = folders_->filePath(current);
-    });
     connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
     connect(cmdOpen, &QPushButton::clicked, this, &frmSelectFolder::cmdOpen_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &frmSelectFolder::CmdCancel_Click);
@@ -128,7 +97,7 @@ QString frmSelectFolder::getFolder(QWidget* owner, const QString& title, QString
     if (startPath.isEmpty())
         startPath = getSetting(QStringLiteral("SelectFolder"), QString::fromStdString(General::g_appFolder));
     // The volume first, then the folder on it.
-    picker.showDriveOf(fileSystemPath(startPath));
+    picker.browser_->showDriveOf(FolderBrowser::fileSystemPath(startPath));
     picker.setDirPath(startPath);
     if (picker.parentWidget() != owner)
         picker.setParent(owner, picker.windowFlags());
@@ -137,55 +106,33 @@ QString frmSelectFolder::getFolder(QWidget* owner, const QString& title, QString
     return g_result;
 }
 
+QString frmSelectFolder::dirPath() const
+{
+    return browser_->dirPath();
+}
+
 void frmSelectFolder::setDirPath(const QString& folder)
 {
-    const QFileInfo info(fileSystemPath(folder));
-    if (folder.isEmpty() || !info.isDir())
-        return;
-    dirPath_ = QDir::cleanPath(info.absoluteFilePath());
-    const QModelIndex index = folders_->index(dirPath_);
-    if (index.isValid()) {
-        const QSignalBlocker quiet(Dir1->selectionModel());
-        Dir1->setCurrentIndex(index);
-        Dir1->scrollTo(index);
-    }
-    showDriveOf(dirPath_);
+    if (browser_->pointAt(folder))
+        browser_->showDriveOf(dirPath());
 }
 
 QString frmSelectFolder::drivePath() const
 {
-    return Drive1->currentText();
-}
-
-void frmSelectFolder::showDriveOf(const QString& folder)
-{
-    const QString root = QStorageInfo(folder).rootPath();
-    if (root.isEmpty())
-        return;
-    int at = Drive1->findText(root);
-    const QSignalBlocker quiet(Drive1);
-    if (at < 0) {
-        Drive1->addItem(root);
-        at = Drive1->count() - 1;
-    }
-    Drive1->setCurrentIndex(at);
+    return browser_->drivePath();
 }
 
 void frmSelectFolder::Drive1_Change()
 {
-    const QFileInfo root(Drive1->currentText());
-    // A volume that cannot be read leaves the folder tree where it was.
-    if (!root.isDir() || !root.isReadable()) {
-        showDriveOf(dirPath_);
-        return;
-    }
-    setDirPath(Drive1->currentText());
+    const QString folder = browser_->pickDrive();
+    if (!folder.isEmpty())
+        setDirPath(folder);
 }
 
 void frmSelectFolder::cmdOpen_Click()
 {
-    saveSetting(QStringLiteral("SelectFolder"), dirPath_);
-    g_result = dirPath_;
+    saveSetting(QStringLiteral("SelectFolder"), dirPath());
+    g_result = dirPath();
     accept();
 }
 

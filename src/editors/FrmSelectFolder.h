@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+class FolderBrowser;
 class QComboBox;
-class QFileSystemModel;
 class QPushButton;
 class QTreeView;
 
@@ -35,7 +35,7 @@ public:
 
     // The folder tree's folder as the file system names it: no final
     // separator, except for the root of a volume.
-    QString dirPath() const { return dirPath_; }
+    QString dirPath() const;
     // Points the folder tree at folder (either separator); a folder that does
     // not exist leaves it where it was.
     void setDirPath(const QString& folder);
@@ -54,8 +54,7 @@ protected:
 
 private:
     frmSelectFolder();
-    void showDriveOf(const QString& folder);
 
-    QFileSystemModel* folders_;
-    QString dirPath_;
+    // Keeps the folder shown; a volume picked shows its root.
+    FolderBrowser* browser_;
 };

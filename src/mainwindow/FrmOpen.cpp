@@ -1,5 +1,6 @@
 #include "FrmOpen.h"
 
+#include "FolderBrowser.h"
 #include "FrmMap.h"
 #include "MapImageList.h"
 #include "model/General.h"
@@ -13,13 +14,10 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -68,14 +66,6 @@ std::string lowerAscii(std::string s)
     return s;
 }
 
-// Old settings may hold folders written with "\".
-QString fileSystemPath(const QString& path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
-}
-
 bool isExistingFile(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
@@ -122,13 +112,7 @@ frmOpen::frmOpen()
 
     Drive1 = new QComboBox(this);
     Dir1 = new QTreeView(this);
-    folders_ = new QFileSystemModel(this);
-    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders_->setRootPath(QDir::rootPath());
-    Dir1->setModel(folders_);
-    for (int c = 1; c < folders_->columnCount(); ++c)
-        Dir1->hideColumn(c);
-    Dir1->setHeaderHidden(true);
+    browser_ = new FolderBrowser(Drive1, Dir1, this);
 
     fileList = new QTreeWidget(this);
     fileList->setColumnCount(4);
@@ -163,22 +147,7 @@ frmOpen::frmOpen()
         place(b, 0, 0, ButtonWidth, ButtonHeight);
     resize(px(DesignedWidth - FrameWidthTwips), px(DesignedHeight - FrameHeightTwips));
 
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady())
-            roots << volume.rootPath();
-    if (!roots.contains(QDir::rootPath()))
-        roots << QDir::rootPath();
-    roots.removeDuplicates();
-    roots.sort();
-    Drive1->addItems(roots);
-
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (!current.isValid())
-            return;
-        dirPath_ = folders_->filePath(current);
-        Dir1_Change();
-    });
+    connect(browser_, &FolderBrowser::folderPicked, this, &frmOpen::Dir1_Change);
     connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
     connect(comboPrev, &QComboBox::activated, this, [this] { comboPrev_Click(); });
     // The release that ends a double click comes after the dialog was hidden
@@ -238,60 +207,34 @@ void frmOpen::setCaptions()
         {StringTable::text(240), StringTable::text(241), QStringLiteral("Cliente-Lote"), StringTable::text(242)});
 }
 
+QString frmOpen::dirPath() const
+{
+    return browser_->dirPath();
+}
+
 void frmOpen::setDirPath(const QString& folder)
 {
-    const QFileInfo info(fileSystemPath(folder));
-    if (folder.isEmpty() || !info.isDir())
-        return;
-    dirPath_ = QDir::cleanPath(info.absoluteFilePath());
-    const QModelIndex index = folders_->index(dirPath_);
-    if (index.isValid()) {
-        const QSignalBlocker quiet(Dir1->selectionModel());
-        Dir1->setCurrentIndex(index);
-        Dir1->scrollTo(index);
-    }
-    Dir1_Change();
+    if (browser_->pointAt(folder))
+        Dir1_Change();
 }
 
 QString frmOpen::drivePath() const
 {
-    return Drive1->currentText();
-}
-
-void frmOpen::showDriveOf(const QString& folder)
-{
-    const QString root = QStorageInfo(folder).rootPath();
-    if (root.isEmpty())
-        return;
-    int at = Drive1->findText(root);
-    const QSignalBlocker quiet(Drive1);
-    if (at < 0) {
-        Drive1->addItem(root);
-        at = Drive1->count() - 1;
-    }
-    Drive1->setCurrentIndex(at);
+    return browser_->drivePath();
 }
 
 void frmOpen::Dir1_Change()
 {
-    ignoringErrors([this] { listFolder(dirPath_.toStdString()); });
-    const QString root = QStorageInfo(dirPath_).rootPath();
-    if (!root.isEmpty())
-        driveFolders_[root] = dirPath_;
-    showDriveOf(dirPath_);
+    ignoringErrors([this] { listFolder(dirPath().toStdString()); });
+    browser_->rememberFolder();
+    browser_->showDriveOf(dirPath());
 }
 
 void frmOpen::Drive1_Change()
 {
-    const QString root = Drive1->currentText();
-    const QString folder = driveFolders_.value(root, root);
-    const QFileInfo info(folder);
-    // A volume that cannot be read leaves the folder list where it was.
-    if (!info.isDir() || !info.isReadable()) {
-        showDriveOf(dirPath_);
-        return;
-    }
-    setDirPath(folder);
+    const QString folder = browser_->pickDrive();
+    if (!folder.isEmpty())
+        setDirPath(folder);
 }
 
 void frmOpen::listFolder(const std::string& folder)
@@ -300,9 +243,7 @@ void frmOpen::listFolder(const std::string& folder)
     if (f.empty() || (f.back() != '\\' && f.back() != '/'))
         f += '/';
     fileList->clear();
-    // By name, as the consoles' users knew the listing.
-    const QStringList names =
-        QDir(fileSystemPath(QString::fromStdString(f))).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QStringList names = FolderBrowser::fileNames(QString::fromStdString(f));
     for (const QString& name : names) {
         addFile(f + name.toStdString());
         QCoreApplication::processEvents();
@@ -332,7 +273,7 @@ std::string frmOpen::rowPath(const QTreeWidgetItem* row) const
 {
     if (!row)
         return {};
-    return General::addBackslash(dirPath_.toStdString()) + row->text(3).toStdString();
+    return General::addBackslash(dirPath().toStdString()) + row->text(3).toStdString();
 }
 
 void frmOpen::comboPrev_Click()
@@ -371,7 +312,7 @@ void frmOpen::fileList_Click()
                 ignoringErrors([&] { w.loadFile(path, false, true, true); });
             }
         }
-        frmMap().fileFolder = dirPath_.toStdString();
+        frmMap().fileFolder = dirPath().toStdString();
     } catch (...) {
     }
 }
@@ -396,7 +337,7 @@ void frmOpen::fileList_DblClick()
 
 void frmOpen::cmdOpen_Click()
 {
-    initDir = General::addBackslash(dirPath_.toStdString());
+    initDir = General::addBackslash(dirPath().toStdString());
     saveSetting(QStringLiteral("OpenPath"), QString::fromStdString(initDir));
     if (fileList->selectedItems().size() > 1) {
         frmMap().doingPreview = false;
@@ -463,7 +404,7 @@ void frmOpen::cmdOpenFile_Click()
 {
     hideDialog(QDialog::Rejected);
     FileDialogRequest request;
-    request.initDir = fileSystemPath(QString::fromStdString(initDir));
+    request.initDir = FolderBrowser::fileSystemPath(QString::fromStdString(initDir));
     request.filter = StringTable::text(198) + QStringLiteral(" (rpt, pre, txt)|*.rpt;*.txt;*.pre|") +
                      StringTable::text(196) + QStringLiteral(" (*.txt)|*.txt|") +
                      QStringLiteral("Archivo RPT (*.rpt)|*.rpt|") + StringTable::text(198) +

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
 #include <QString>
 
 #include <array>
 #include <string>
 
+class FolderBrowser;
 class QComboBox;
-class QFileSystemModel;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
@@ -63,7 +62,7 @@ public:
     QProgressBar* progress;
 
     // The folder list's folder, as the file system names it (no final separator).
-    QString dirPath() const { return dirPath_; }
+    QString dirPath() const;
     // Points the folder list at folder (either separator) and lists it; a
     // folder that does not exist leaves the list as it was.
     void setDirPath(const QString& folder);
@@ -119,12 +118,9 @@ private:
     frmOpen();
     void Form_Load();
     void hideDialog(int result);
-    void showDriveOf(const QString& folder);
 
-    QFileSystemModel* folders_;
-    QString dirPath_;
-    // The last folder shown on each volume: the volume's "current folder".
-    QHash<QString, QString> driveFolders_;
+    // Keeps the folder shown and each volume's last folder, its "current folder".
+    FolderBrowser* browser_;
     bool compactView_ = false;
     bool previewOn_ = false;
     bool previewAdding_ = false;

@@ -1,0 +1,122 @@
+#include "TestEnvironment.h"
+
+#include "mainwindow/FolderBrowser.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QStorageInfo>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const fs::path& p)
+{
+    return QDir::cleanPath(QString::fromStdString(p.string()));
+}
+
+// The way old settings wrote a folder: "\" between the names.
+QString backslashed(const fs::path& p, bool finalSeparator)
+{
+    QString text = QString::fromStdString(p.string());
+    text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (finalSeparator)
+        text += QLatin1Char('\\');
+    return text;
+}
+
+class FolderBrowserTest : public ::testing::Test {
+protected:
+    QComboBox drives;
+    QTreeView tree;
+    FolderBrowser browser{&drives, &tree, nullptr};
+    int picked = 0;
+
+    void SetUp() override
+    {
+        QObject::connect(&browser, &FolderBrowser::folderPicked, [this] { ++picked; });
+    }
+};
+
+TEST_F(FolderBrowserTest, FilesAreListedByNameIgnoringCaseWithoutTheFolders)
+{
+    const fs::path folder = TestEnvironment::makeTempFolder("listing");
+    for (const char* name : {"b.rpt", "c.RPT", "A.pre", "a2.txt"})
+        TestEnvironment::writeFile(folder / name, "x");
+    fs::create_directory(folder / "Aa folder");
+    const QStringList expected{"A.pre", "a2.txt", "b.rpt", "c.RPT"};
+    for (const QString& written : {q(folder), q(folder) + "/", backslashed(folder, true)})
+        EXPECT_EQ(FolderBrowser::fileNames(written), expected) << written.toStdString();
+}
+
+TEST_F(FolderBrowserTest, PointingAtAFolderTakesEitherSeparatorAndLeavesNonFoldersAlone)
+{
+    const fs::path folder = TestEnvironment::makeTempFolder("start");
+    TestEnvironment::writeFile(folder / "plain.rpt", "x");
+
+    for (const QString& written : {q(folder) + "/", backslashed(folder, false), backslashed(folder, true)}) {
+        ASSERT_TRUE(browser.pointAt(written)) << written.toStdString();
+        EXPECT_EQ(browser.dirPath(), q(folder));
+        EXPECT_EQ(tree.currentIndex().data(QFileSystemModel::FilePathRole).toString(), q(folder));
+    }
+    for (const QString& notAFolder : {QString(), q(folder / "plain.rpt"), q(folder / "missing")}) {
+        EXPECT_FALSE(browser.pointAt(notAFolder)) << notAFolder.toStdString();
+        EXPECT_EQ(browser.dirPath(), q(folder));
+    }
+    // Only the user's moves are told to the form.
+    EXPECT_EQ(picked, 0);
+}
+
+TEST_F(FolderBrowserTest, MovingInTheTreeChangesTheFolderAndTellsTheForm)
+{
+    const fs::path folder = TestEnvironment::makeTempFolder("moves");
+    fs::create_directory(folder / "sub");
+    ASSERT_TRUE(browser.pointAt(q(folder)));
+    auto* model = qobject_cast<QFileSystemModel*>(tree.model());
+    ASSERT_NE(model, nullptr);
+    tree.setCurrentIndex(model->index(q(folder / "sub")));
+    EXPECT_EQ(picked, 1);
+    EXPECT_EQ(browser.dirPath(), q(folder / "sub"));
+}
+
+TEST_F(FolderBrowserTest, TheVolumeListHoldsTheRootOnceInOrder)
+{
+    const QStringList roots = FolderBrowser::volumeRoots();
+    EXPECT_TRUE(roots.contains(QDir::rootPath()));
+    QStringList sorted = roots;
+    sorted.removeDuplicates();
+    sorted.sort();
+    EXPECT_EQ(roots, sorted);
+    QStringList listed;
+    for (int i = 0; i < drives.count(); ++i)
+        listed << drives.itemText(i);
+    EXPECT_EQ(listed, roots);
+}
+
+TEST_F(FolderBrowserTest, PickingAVolumeGoesBackToItsLastFolderUnlessItCannotBeRead)
+{
+    const fs::path folder = TestEnvironment::makeTempFolder("volume");
+    const QString root = QStorageInfo(q(folder)).rootPath();
+    ASSERT_TRUE(browser.pointAt(q(folder)));
+    browser.showDriveOf(browser.dirPath());
+    EXPECT_EQ(browser.drivePath(), root);
+    // Nothing remembered yet: the volume's root.
+    EXPECT_EQ(browser.pickDrive(), root);
+    browser.rememberFolder();
+    EXPECT_EQ(browser.pickDrive(), q(folder));
+
+    drives.addItem(QStringLiteral("/no such volume"));
+    drives.setCurrentIndex(drives.count() - 1);
+    EXPECT_EQ(browser.pickDrive(), QString());
+    EXPECT_EQ(browser.drivePath(), root);
+    EXPECT_EQ(browser.dirPath(), q(folder));
+}
+
+} // namespace
