@@ -2,6 +2,7 @@
 
 #include "model/Exportable.h"
 #include "model/General.h"
+#include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
 #include <filesystem>
@@ -57,63 +58,23 @@ std::string markupText(const std::string& text)
     return out;
 }
 
-// The output goes to a temporary file beside the target, which takes the
-// target's place only once it is complete, so a failed export never leaves a
-// half-written document where a good one stood.
-class ReplacingFile {
-public:
-    explicit ReplacingFile(const std::string& target) : target_(target), temp_(target + ".tmp")
-    {
-        out_.open(temp_, std::ios::binary | std::ios::trunc);
-        if (!out_)
-            throw Vb::Error(75, Source, "Path/File access error");
-    }
-    ~ReplacingFile()
-    {
-        if (committed_)
-            return;
-        out_.close();
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
+// The output goes through a ReplacingFile so that a failed export never leaves
+// a half-written document where a good one stood.
+void writeLine(ReplacingFile& out, std::string_view text)
+{
+    out.write(text);
+    out.write(LineEnd);
+    out.throwOnFailure(Source);
+}
 
-    void writeLine(std::string_view text)
-    {
-        out_ << text << LineEnd;
-        check();
+void writeLines(ReplacingFile& out, const Lines& lines)
+{
+    for (const std::string& line : lines) {
+        out.write(line);
+        out.write(LineEnd);
     }
-    void writeLines(const Lines& lines)
-    {
-        for (const std::string& line : lines)
-            out_ << line << LineEnd;
-        check();
-    }
-    void commit()
-    {
-        out_.close();
-        if (out_.fail())
-            throw Vb::Error(57, Source, "Device I/O error");
-        std::error_code ec;
-        std::filesystem::rename(temp_, target_, ec);
-        if (ec)
-            throw Vb::Error(75, Source, "Path/File access error");
-        committed_ = true;
-    }
-
-private:
-    void check()
-    {
-        if (!out_)
-            throw Vb::Error(57, Source, "Device I/O error");
-    }
-
-    std::string target_;
-    std::string temp_;
-    std::ofstream out_;
-    bool committed_ = false;
-};
+    out.throwOnFailure(Source);
+}
 
 } // namespace
 
@@ -137,9 +98,10 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
         const Lines end = readInclude("kmlend.inc");
 
         ReplacingFile out(fileName);
-        out.writeLines(head);
-        out.writeLine(markupText(General::getFileName(fileName)));
-        out.writeLines(headB);
+        out.throwOnFailure(Source);
+        writeLines(out, head);
+        writeLine(out, markupText(General::getFileName(fileName)));
+        writeLines(out, headB);
         for (const GphPtr& g : objects) {
             auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
             if (!polygons)
@@ -149,19 +111,20 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
                 const long n = polygons->polygonNCount(p);
                 if (n < 1)
                     continue;
-                out.writeLines(polyHead);
+                writeLines(out, polyHead);
                 // From the last point to the first: the reverse of the graphic's ring order.
                 for (long i = n - 1; i >= 0; --i) {
                     double x = 0;
                     double y = 0;
                     polygons->polygonNpoint(p, i, x, y);
-                    out.writeLine(General::formatDecimalPoint(x) + "," + General::formatDecimalPoint(y) + ",50");
+                    writeLine(out, General::formatDecimalPoint(x) + "," + General::formatDecimalPoint(y) + ",50");
                 }
-                out.writeLines(polyEnd);
+                writeLines(out, polyEnd);
             }
         }
-        out.writeLines(end);
+        writeLines(out, end);
         out.commit();
+        out.throwOnFailure(Source);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -6,15 +6,13 @@
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "model/MessageSink.h"
+#include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string_view>
-#include <system_error>
 
 namespace txtExport {
 
@@ -23,52 +21,14 @@ namespace {
 constexpr const char* Source = "txtExport";
 constexpr std::string_view LineEnd = "\r\n";
 
-// The output goes to a temporary file beside the target, which takes the
-// target's place only once it is complete, so a failed export never leaves a
-// half-written file where a good one stood.
-class ReplacingFile {
-public:
-    explicit ReplacingFile(const std::string& target) : target_(target), temp_(target + ".tmp")
-    {
-        out_.open(temp_, std::ios::binary | std::ios::trunc);
-        if (!out_)
-            throw Vb::Error(75, Source, "Path/File access error");
-    }
-    ~ReplacingFile()
-    {
-        if (committed_)
-            return;
-        out_.close();
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    void writeLine(std::string_view text)
-    {
-        out_ << text << LineEnd;
-        if (!out_)
-            throw Vb::Error(57, Source, "Device I/O error");
-    }
-    void commit()
-    {
-        out_.close();
-        if (out_.fail())
-            throw Vb::Error(57, Source, "Device I/O error");
-        std::error_code ec;
-        std::filesystem::rename(temp_, target_, ec);
-        if (ec)
-            throw Vb::Error(75, Source, "Path/File access error");
-        committed_ = true;
-    }
-
-private:
-    std::string target_;
-    std::string temp_;
-    std::ofstream out_;
-    bool committed_ = false;
-};
+// The output goes through a ReplacingFile so that a failed export never leaves
+// a half-written file where a good one stood.
+void writeLine(ReplacingFile& out, std::string_view text)
+{
+    out.write(text);
+    out.write(LineEnd);
+    out.throwOnFailure(Source);
+}
 
 std::string trimBlanks(const std::string& s)
 {
@@ -142,6 +102,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             allData = false;
 
     ReplacingFile out(fileName);
+    out.throwOnFailure(Source);
 
     // Longitude first, as the files this export has always written; the text
     // work logs of the consoles hold the latitude first instead.
@@ -156,7 +117,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             header += sep + name;
         }
     }
-    out.writeLine(header);
+    writeLine(out, header);
 
     std::string line;
     for (const GphPtr& g : objects) {
@@ -178,10 +139,11 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
                 line += cellText(data->getCell(n, c), localeMark);
             }
             replaceAll(line, localeMark, decSep);
-            out.writeLine(line);
+            writeLine(out, line);
         }
     }
     out.commit();
+    out.throwOnFailure(Source);
 }
 
 } // namespace

@@ -4,14 +4,13 @@
 #include "CoordFunctions.h"
 #include "DrawingSettings.h"
 #include "General.h"
+#include "ReplacingFile.h"
 #include "TrackDataRPT.h"
 #include "Vb.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <typeinfo>
 
 namespace {
@@ -179,36 +178,18 @@ bool GphTrack::exporttotzl(const std::string& destino)
 {
     // Written beside the target and renamed, so that a failed export leaves no
     // half-written file in place of a good one.
-    const std::string temporary = destino + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        for (const GeoPoint& p : points_) {
-            unsigned char bytes[8];
-            const std::uint32_t lat = static_cast<std::uint32_t>(toTZLCoordType(p.lat));
-            const std::uint32_t lon = static_cast<std::uint32_t>(toTZLCoordType(p.lon));
-            for (int b = 0; b < 4; ++b) {
-                bytes[b] = static_cast<unsigned char>(lat >> (8 * b));
-                bytes[4 + b] = static_cast<unsigned char>(lon >> (8 * b));
-            }
-            out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    ReplacingFile out(destino);
+    for (const GeoPoint& p : points_) {
+        unsigned char bytes[8];
+        const std::uint32_t lat = static_cast<std::uint32_t>(toTZLCoordType(p.lat));
+        const std::uint32_t lon = static_cast<std::uint32_t>(toTZLCoordType(p.lon));
+        for (int b = 0; b < 4; ++b) {
+            bytes[b] = static_cast<unsigned char>(lat >> (8 * b));
+            bytes[4 + b] = static_cast<unsigned char>(lon >> (8 * b));
         }
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
+        out.write(bytes, sizeof bytes);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, destino, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    return out.commit();
 }
 
 long GphTrack::count()

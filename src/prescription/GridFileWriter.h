@@ -4,8 +4,9 @@
 // place only when it is complete, so that a failed or cancelled run never
 // leaves a half-written file where a good one stood. Values are little-endian.
 
+#include "model/ReplacingFile.h"
+
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 class GridFileWriter {
@@ -14,12 +15,12 @@ public:
     explicit GridFileWriter(std::string target);
     GridFileWriter(const GridFileWriter&) = delete;
     GridFileWriter& operator=(const GridFileWriter&) = delete;
-    // Removes the temporary file unless commit() put it in place.
-    ~GridFileWriter();
+    // The temporary file is removed unless commit() put it in place.
+    ~GridFileWriter() = default;
 
     // False once anything failed since construction.
-    bool ok() const;
-    const std::string& target() const { return target_; }
+    bool ok() const { return file_.ok(); }
+    const std::string& target() const { return file_.target(); }
 
     void writeBytes(const std::string& bytes);
     void writeByte(std::uint8_t v);
@@ -35,9 +36,5 @@ public:
     void abandon();
 
 private:
-    std::string target_;
-    std::string temp_;
-    std::ofstream out_;
-    bool failed_ = false;
-    bool done_ = false;
+    ReplacingFile file_;
 };

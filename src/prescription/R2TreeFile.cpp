@@ -3,6 +3,7 @@
 
 #include "R2Tree.h"
 
+#include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
 #include <cstring>
@@ -74,26 +75,10 @@ void saveNode(std::string& out, const R2TreeNode& n)
 // leaves a half-written file in place of a good one.
 void writeReplacing(const std::string& fileName, const std::string& bytes, const char* source)
 {
-    const std::filesystem::path target(fileName);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(bytes.data(), std::streamsize(bytes.size()));
-            out.close();
-            written = !out.fail();
-        }
-    }
-    std::error_code ec;
-    if (written) {
-        std::filesystem::rename(temporary, target, ec);
-        if (!ec)
-            return;
-    }
-    std::filesystem::remove(temporary, ec);
-    throw Vb::Error(FileAccessError, source, "Path/File access error");
+    ReplacingFile out(fileName);
+    out.write(bytes);
+    if (!out.commit())
+        throw Vb::Error(FileAccessError, source, "Path/File access error");
 }
 
 void exportNode(std::string& out, const R2TreeNode& n)
