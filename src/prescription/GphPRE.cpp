@@ -3,38 +3,16 @@
 #include "PreGridFile.h"
 
 #include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
 #include "model/FileProperties.h"
 #include "model/General.h"
-#include "model/MapCanvas.h"
 #include "model/Vb.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-namespace {
-
-constexpr const char* PolygonSource = "GphPRE.polygonNpoint";
-constexpr double MetresPerDegreeLat = 111320;
-constexpr long White = 16777215;
-
-long backgroundColor()
-{
-    try {
-        return DrawingSettings::colorValue(DrawingSettings::mapBackcolor);
-    } catch (const Vb::Error&) {
-        return White;
-    }
-}
-
-} // namespace
-
-GphPRE::GphPRE() : currentEscala(std::make_shared<ColorScale>()) {}
+GphPRE::GphPRE() : GridGraphic("GphPRE", CellAnchor::NorthWest, true) {}
 
 float GphPRE::ddmmToDegrees(float v)
 {
@@ -102,83 +80,26 @@ bool GphPRE::loadFromFile(const std::string& path)
     if (mPerDegLon == 0)
         return false;
 
-    std::vector<std::int16_t> doses(static_cast<std::size_t>(cells) * static_cast<std::size_t>(channels));
-    std::vector<SetListPtr> sets;
-    std::vector<ColorScalePtr> scales;
-    std::vector<long> nonZero(static_cast<std::size_t>(channels), 0);
-    for (int ch = 0; ch < channels; ++ch) {
-        sets.push_back(std::make_shared<SetList>());
-        scales.push_back(std::make_shared<ColorScale>());
-    }
     auto box = std::make_shared<BoundingBox>();
-    std::size_t k = 0;
-    std::size_t offset = PG::HeaderSize;
     for (long r = 0; r < rows; ++r) {
         const double y = lat - (static_cast<double>(width) * static_cast<double>(r)) / MetresPerDegreeLat;
-        for (long c = 0; c < cols; ++c, ++k) {
+        for (long c = 0; c < cols; ++c) {
             const double x = lon + (static_cast<double>(width) * static_cast<double>(c)) / mPerDegLon;
             box->addPoint(x, y);
-            for (int ch = 0; ch < channels; ++ch, offset += 2) {
-                const std::int16_t d = PG::int16At(all, offset);
-                doses[k * static_cast<std::size_t>(channels) + static_cast<std::size_t>(ch)] = d;
-                sets[static_cast<std::size_t>(ch)]->addDosis(d);
-                if (d != 0)
-                    ++nonZero[static_cast<std::size_t>(ch)];
-            }
         }
     }
+    GridDoses doses = readDoses(all, PG::HeaderSize, static_cast<std::size_t>(cells), channels, 1);
 
     auto summary = std::make_shared<FileProperties>();
     summary->addProperty("Ancho Labor", Vb::CStr(width), "mts");
-    summary->addProperty("Cant. de Canales", Vb::CStr(std::int32_t(channels)), "");
-    for (int ch = 0; ch < channels; ++ch) {
-        ColorScale& scale = *scales[static_cast<std::size_t>(ch)];
-        scale.loadFromSetList(sets[static_cast<std::size_t>(ch)], 0);
-        if (scale.count() > 0 && scale.getClass(0)->Min == 0)
-            scale.setClassColor(0, backgroundColor());
-        const double hectares = static_cast<double>(width) * static_cast<double>(width) *
-                                static_cast<double>(nonZero[static_cast<std::size_t>(ch)]) / 10000;
-        summary->addProperty("Superficie (C " + std::to_string(ch + 1) + ")", Vb::CStr(hectares), "Has");
-    }
+    auto scales = channelScales(doses, static_cast<double>(width), *summary);
 
     anchoLabor = width;
-    cellCount_ = static_cast<long>(cells);
-    cols_ = cols;
-    rows_ = rows;
-    channels_ = channels;
     lat_ = lat;
     lon_ = lon;
     mPerDegLon_ = mPerDegLon;
-    doses_ = std::move(doses);
-    doseSets_ = std::move(sets);
-    scales_ = std::move(scales);
-    box_ = box;
-    summary_ = summary;
-    currentChannel_ = -1;
-    setCurrentChannel(0);
-    name_ = General::getFileName(path);
-    path_ = path;
+    adoptGrid(cols, rows, channels, std::move(doses), std::move(scales), box, summary, path);
     return true;
-}
-
-void GphPRE::setCurrentChannel(int ch)
-{
-    if (ch < 0 || ch >= channels_)
-        return;
-    currentChannel_ = ch;
-    currentEscala = scales_[static_cast<std::size_t>(ch)];
-    escalaConnection_ = currentEscala->onChanged([this] { currentEscala_changed(); });
-}
-
-int GphPRE::channelsCnt()
-{
-    return channels_;
-}
-
-void GphPRE::currentEscala_changed()
-{
-    plot();
-    mapCanvas().refresh();
 }
 
 void GphPRE::corner(long k, double& lon, double& lat) const
@@ -189,209 +110,17 @@ void GphPRE::corner(long k, double& lon, double& lat) const
     lat = lat_ - (static_cast<double>(anchoLabor) * static_cast<double>(r)) / MetresPerDegreeLat;
 }
 
-double GphPRE::cellWidthDegrees() const
+double GphPRE::cellWidth() const
 {
     return static_cast<double>(anchoLabor) / (MetresPerDegreeLat * std::cos(General::degToRad(box_ ? box_->YMax : 0)));
 }
 
-long GphPRE::count()
+double GphPRE::cellHeight() const
 {
-    return 1;
-}
-
-std::shared_ptr<BoundingBox> GphPRE::bound()
-{
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
-}
-
-bool GphPRE::animable()
-{
-    return false;
-}
-
-void GphPRE::plot()
-{
-    if (CoordFunctions::g_scaleX == 0 || cellCount_ == 0)
-        return;
-    MapCanvas& canvas = mapCanvas();
-    // The 1 % added to the width lets neighbouring columns overlap, so that
-    // no gaps show between them.
-    const double dx = cellWidthDegrees() * 1.01;
-    const double dy = static_cast<double>(anchoLabor) / MetresPerDegreeLat;
-    const long background = backgroundColor();
-    canvas.setFillStyle(FillStyle::Solid);
-    for (long k = 0; k < cellCount_; ++k) {
-        double lon = 0, lat = 0;
-        corner(k, lon, lat);
-        std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        CoordFunctions::worldToScreen(lon, lat, x1, y1);
-        CoordFunctions::worldToScreen(lon + dx, lat - dy, x2, y2);
-        const std::int16_t d = doses_[static_cast<std::size_t>(k) * static_cast<std::size_t>(channels_) +
-                                      static_cast<std::size_t>(currentChannel_)];
-        const long color = d == 0 ? background : currentEscala->getColor(d);
-        canvas.setFillColor(color);
-        canvas.setForeColor(color);
-        const long size = std::max(std::labs(long(x1) - long(x2)) + 1, std::labs(long(y1) - long(y2)) + 1);
-        if (size > 2)
-            canvas.rectangle(x1, y1, x2, y2);
-        else
-            canvas.setPixel(x1, y1);
-    }
-}
-
-bool GphPRE::plotN(long)
-{
-    return false;
-}
-
-float GphPRE::delayN(long)
-{
-    return 0;
-}
-
-long GphPRE::mouseOver(double x, double y, long)
-{
-    const double dx = cellWidthDegrees();
-    const double dy = static_cast<double>(anchoLabor) / MetresPerDegreeLat;
-    // A row whose latitudes miss y holds no cell under the point, so whole
-    // rows are passed over; the first hit in cell order still wins.
-    for (long r = 0; r < rows_; ++r) {
-        double lon = 0, lat = 0;
-        corner(r * cols_, lon, lat);
-        if (!(lat - dy <= y && y <= lat))
-            continue;
-        for (long c = 0; c < cols_; ++c) {
-            corner(r * cols_ + c, lon, lat);
-            if (lon <= x && x <= lon + dx)
-                return r * cols_ + c;
-        }
-    }
-    return -1;
-}
-
-std::string GphPRE::getInfo(long index)
-{
-    if (index < 0 || index >= cellCount_)
-        return "";
-    return "Dosis especificada: " +
-           Vb::CStr(doses_[static_cast<std::size_t>(index) * static_cast<std::size_t>(channels_) +
-                           static_cast<std::size_t>(currentChannel_)]);
-}
-
-std::string GphPRE::name()
-{
-    return name_;
-}
-
-std::string GphPRE::path()
-{
-    return path_;
-}
-
-bool GphPRE::visible()
-{
-    return true;
+    return static_cast<double>(anchoLabor) / MetresPerDegreeLat;
 }
 
 std::string GphPRE::icon()
 {
     return "dosis2";
-}
-
-std::shared_ptr<ColorScale> GphPRE::escalaColores()
-{
-    return currentEscala;
-}
-
-std::shared_ptr<FileProperties> GphPRE::resumen()
-{
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
-}
-
-std::vector<GphPtr> GphPRE::gphList()
-{
-    std::vector<GphPtr> list;
-    if (auto self = weak_from_this().lock())
-        list.push_back(self);
-    return list;
-}
-
-std::string GphPRE::id()
-{
-    return "";
-}
-
-long GphPRE::priority()
-{
-    return 0;
-}
-
-long GphPRE::polygonCount()
-{
-    return cellCount_;
-}
-
-long GphPRE::polygonNCount(long)
-{
-    return 4;
-}
-
-void GphPRE::polygonNpoint(long index, long p, double& x, double& y)
-{
-    if (index < 0 || index >= cellCount_)
-        throw Vb::Error(12223, PolygonSource, "Numero de polygono fuera de rango");
-    if (p < 0 || p > 3)
-        throw Vb::Error(1233, PolygonSource, "Punto del polygono fuera de rango");
-    const double dx = cellWidthDegrees();
-    const double dy = static_cast<double>(anchoLabor) / MetresPerDegreeLat;
-    double lon = 0, lat = 0;
-    corner(index, lon, lat);
-    x = (p == 1 || p == 2) ? lon + dx : lon;
-    y = (p == 2 || p == 3) ? lat - dy : lat;
-}
-
-long GphPRE::getDataCount()
-{
-    return cellCount_;
-}
-
-int GphPRE::getColumnCount()
-{
-    return channels_;
-}
-
-std::string GphPRE::getColumnNname(int index)
-{
-    if (index < 0 || index >= channels_)
-        return "";
-    return "Dosis" + std::to_string(index + 1);
-}
-
-long GphPRE::getColumnNtype(int)
-{
-    return ColumnType::WholeNumber;
-}
-
-Cell GphPRE::getCell(long row, int col)
-{
-    if (row < 0 || row >= cellCount_ || col < 0 || col >= channels_)
-        return std::string();
-    return std::int32_t(doses_[static_cast<std::size_t>(row) * static_cast<std::size_t>(channels_) +
-                               static_cast<std::size_t>(col)]);
-}
-
-long GphPRE::pointCount()
-{
-    return cellCount_;
-}
-
-void GphPRE::pointN(long index, double& x, double& y)
-{
-    if (index < 0 || index >= cellCount_)
-        throw Vb::Error(9, "GphPRE.pointN", "Subscript out of range");
-    corner(index, x, y);
 }

@@ -4,39 +4,18 @@
 #include "VrtGridFile.h"
 
 #include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
 #include "model/FileProperties.h"
 #include "model/General.h"
-#include "model/MapCanvas.h"
 #include "model/Vb.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <system_error>
 
-namespace {
-
-constexpr const char* PolygonSource = "GphVRT.polygonNpoint";
-constexpr double MetresPerDegreeLat = 111320;
-constexpr long White = 16777215;
-
-long backgroundColor()
-{
-    try {
-        return DrawingSettings::colorValue(DrawingSettings::mapBackcolor);
-    } catch (const Vb::Error&) {
-        return White;
-    }
-}
-
-} // namespace
-
-GphVRT::GphVRT() : currentEscala(std::make_shared<ColorScale>()) {}
+GphVRT::GphVRT() : GridGraphic("GphVRT", CellAnchor::SouthWest, false) {}
 
 bool GphVRT::loadFromFile(const std::string& path)
 {
@@ -88,49 +67,18 @@ bool GphVRT::loadFromFile(const std::string& path)
         summary->addProperty("Nombre", VG::ansiText(nameBytes), "");
         summary->addProperty("Descripcion", VG::ansiText(descriptionBytes), "");
 
-        std::vector<float> doses(static_cast<std::size_t>(cells) * static_cast<std::size_t>(channels));
-        std::vector<SetListPtr> sets;
-        std::vector<ColorScalePtr> scales;
-        std::vector<long> nonZero(static_cast<std::size_t>(channels), 0);
-        for (int ch = 0; ch < channels; ++ch) {
-            sets.push_back(std::make_shared<SetList>());
-            scales.push_back(std::make_shared<ColorScale>());
-        }
         auto box = std::make_shared<BoundingBox>();
-        std::size_t k = 0;
-        std::size_t offset = VG::HeaderSize;
         for (long r = 0; r < rows; ++r) {
             const double y = static_cast<double>(south) + static_cast<double>(r) * dy;
-            for (long c = 0; c < cols; ++c, ++k) {
-                const double x = static_cast<double>(west) + static_cast<double>(c) * dx;
-                box->addPoint(x, y);
-                for (int ch = 0; ch < channels; ++ch, offset += 2) {
-                    const std::int16_t v = PG::int16At(all, offset);
-                    const float dose = Vb::CSng(static_cast<double>(v) / 100);
-                    doses[k * static_cast<std::size_t>(channels) + static_cast<std::size_t>(ch)] = dose;
-                    sets[static_cast<std::size_t>(ch)]->addDosis(dose);
-                    if (v != 0)
-                        ++nonZero[static_cast<std::size_t>(ch)];
-                }
-            }
+            for (long c = 0; c < cols; ++c)
+                box->addPoint(static_cast<double>(west) + static_cast<double>(c) * dx, y);
         }
+        // The file keeps doses in hundredths.
+        GridDoses doses = readDoses(all, VG::HeaderSize, static_cast<std::size_t>(cells), channels, 100);
 
         summary->addProperty("Resolución", Vb::CStr(resolution), "mts");
-        summary->addProperty("Cant. de Canales", Vb::CStr(std::int32_t(channels)), "");
-        for (int ch = 0; ch < channels; ++ch) {
-            ColorScale& scale = *scales[static_cast<std::size_t>(ch)];
-            scale.loadFromSetList(sets[static_cast<std::size_t>(ch)], 0);
-            if (scale.count() > 0 && scale.getClass(0)->Min == 0)
-                scale.setClassColor(0, backgroundColor());
-            const double hectares = static_cast<double>(resolution) * static_cast<double>(resolution) *
-                                    static_cast<double>(nonZero[static_cast<std::size_t>(ch)]) / 10000;
-            summary->addProperty("Superficie (C " + std::to_string(ch + 1) + ")", Vb::CStr(hectares), "Has");
-        }
+        auto scales = channelScales(doses, static_cast<double>(resolution), *summary);
 
-        cellCount_ = static_cast<long>(cells);
-        cols_ = cols;
-        rows_ = rows;
-        channels_ = channels;
         west_ = west;
         south_ = south;
         resolution_ = resolution;
@@ -138,39 +86,11 @@ bool GphVRT::loadFromFile(const std::string& path)
         dy_ = dy;
         nameBytes_ = nameBytes;
         descriptionBytes_ = descriptionBytes;
-        doses_ = std::move(doses);
-        doseSets_ = std::move(sets);
-        scales_ = std::move(scales);
-        box_ = box;
-        summary_ = summary;
-        currentChannel_ = -1;
-        setCurrentChannel(0);
-        name_ = General::getFileName(path);
-        path_ = path;
+        adoptGrid(cols, rows, channels, std::move(doses), std::move(scales), box, summary, path);
         return true;
     } catch (const std::exception&) {
         return false;
     }
-}
-
-void GphVRT::setCurrentChannel(int ch)
-{
-    if (ch < 0 || ch >= channels_)
-        return;
-    currentChannel_ = ch;
-    currentEscala = scales_[static_cast<std::size_t>(ch)];
-    escalaConnection_ = currentEscala->onChanged([this] { currentEscala_changed(); });
-}
-
-int GphVRT::channelsCnt()
-{
-    return channels_;
-}
-
-void GphVRT::currentEscala_changed()
-{
-    plot();
-    mapCanvas().refresh();
 }
 
 void GphVRT::corner(long k, double& lon, double& lat) const
@@ -179,197 +99,17 @@ void GphVRT::corner(long k, double& lon, double& lat) const
     lat = static_cast<double>(south_) + static_cast<double>(k / cols_) * dy_;
 }
 
-long GphVRT::count()
+double GphVRT::cellWidth() const
 {
-    return 1;
+    return dx_;
 }
 
-std::shared_ptr<BoundingBox> GphVRT::bound()
+double GphVRT::cellHeight() const
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
-}
-
-bool GphVRT::animable()
-{
-    return false;
-}
-
-void GphVRT::plot()
-{
-    if (CoordFunctions::g_scaleX == 0 || cellCount_ == 0)
-        return;
-    MapCanvas& canvas = mapCanvas();
-    // As on the PRE grid, columns overlap by 1 % so that no gaps show.
-    const double dx = dx_ * 1.01;
-    const long background = backgroundColor();
-    canvas.setFillStyle(FillStyle::Solid);
-    for (long k = 0; k < cellCount_; ++k) {
-        double lon = 0, lat = 0;
-        corner(k, lon, lat);
-        std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        CoordFunctions::worldToScreen(lon, lat, x1, y1);
-        CoordFunctions::worldToScreen(lon + dx, lat + dy_, x2, y2);
-        const float d = doses_[static_cast<std::size_t>(k) * static_cast<std::size_t>(channels_) +
-                               static_cast<std::size_t>(currentChannel_)];
-        const long color = d == 0 ? background : currentEscala->getColor(d);
-        canvas.setFillColor(color);
-        canvas.setForeColor(color);
-        const long size = std::max(std::labs(long(x1) - long(x2)) + 1, std::labs(long(y1) - long(y2)) + 1);
-        if (size > 2)
-            canvas.rectangle(x1, y1, x2, y2);
-        else
-            canvas.setPixel(x1, y1);
-    }
-}
-
-bool GphVRT::plotN(long)
-{
-    return false;
-}
-
-float GphVRT::delayN(long)
-{
-    return 0;
-}
-
-long GphVRT::mouseOver(double x, double y, long)
-{
-    // Rows whose latitudes miss y are passed over whole; the first hit in
-    // cell order still wins.
-    for (long r = 0; r < rows_; ++r) {
-        double lon = 0, lat = 0;
-        corner(r * cols_, lon, lat);
-        if (!(lat <= y && y <= lat + dy_))
-            continue;
-        for (long c = 0; c < cols_; ++c) {
-            corner(r * cols_ + c, lon, lat);
-            if (lon <= x && x <= lon + dx_)
-                return r * cols_ + c;
-        }
-    }
-    return -1;
-}
-
-std::string GphVRT::getInfo(long index)
-{
-    if (index < 0 || index >= cellCount_)
-        return "";
-    return "Dosis especificada: " +
-           Vb::CStr(doses_[static_cast<std::size_t>(index) * static_cast<std::size_t>(channels_) +
-                           static_cast<std::size_t>(currentChannel_)]);
-}
-
-std::string GphVRT::name()
-{
-    return name_;
-}
-
-std::string GphVRT::path()
-{
-    return path_;
-}
-
-bool GphVRT::visible()
-{
-    return true;
+    return dy_;
 }
 
 std::string GphVRT::icon()
 {
     return "vrtfile";
-}
-
-std::shared_ptr<ColorScale> GphVRT::escalaColores()
-{
-    return currentEscala;
-}
-
-std::shared_ptr<FileProperties> GphVRT::resumen()
-{
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
-}
-
-std::vector<GphPtr> GphVRT::gphList()
-{
-    std::vector<GphPtr> list;
-    if (auto self = weak_from_this().lock())
-        list.push_back(self);
-    return list;
-}
-
-std::string GphVRT::id()
-{
-    return "";
-}
-
-long GphVRT::priority()
-{
-    return 0;
-}
-
-long GphVRT::polygonCount()
-{
-    return cellCount_;
-}
-
-long GphVRT::polygonNCount(long)
-{
-    return 4;
-}
-
-void GphVRT::polygonNpoint(long index, long p, double& x, double& y)
-{
-    if (index < 0 || index >= cellCount_)
-        throw Vb::Error(12223, PolygonSource, "Numero de polygono fuera de rango");
-    if (p < 0 || p > 3)
-        throw Vb::Error(1233, PolygonSource, "Punto del polygono fuera de rango");
-    double lon = 0, lat = 0;
-    corner(index, lon, lat);
-    x = (p == 1 || p == 2) ? lon + dx_ : lon;
-    y = (p == 0 || p == 1) ? lat + dy_ : lat;
-}
-
-long GphVRT::getDataCount()
-{
-    return cellCount_;
-}
-
-int GphVRT::getColumnCount()
-{
-    return channels_;
-}
-
-std::string GphVRT::getColumnNname(int index)
-{
-    if (index < 0 || index >= channels_)
-        return "";
-    return "Dosis" + std::to_string(index + 1);
-}
-
-long GphVRT::getColumnNtype(int)
-{
-    return ColumnType::WholeNumber;
-}
-
-Cell GphVRT::getCell(long row, int col)
-{
-    if (row < 0 || row >= cellCount_ || col < 0 || col >= channels_)
-        return std::string();
-    return doses_[static_cast<std::size_t>(row) * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(col)];
-}
-
-long GphVRT::pointCount()
-{
-    return cellCount_;
-}
-
-void GphVRT::pointN(long index, double& x, double& y)
-{
-    if (index < 0 || index >= cellCount_)
-        throw Vb::Error(9, "GphVRT.pointN", "Subscript out of range");
-    corner(index, x, y);
 }
