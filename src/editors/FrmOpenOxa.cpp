@@ -1,13 +1,13 @@
 #include "FrmOpenOxa.h"
 
 #include "mainwindow/FolderBrowser.h"
+#include "mainwindow/FormLayout.h"
 #include "mainwindow/FrmMap.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "model/MessageSink.h"
 #include "model/Vb.h"
 #include "platform/CommonDialogs.h"
-#include "platform/ModalForms.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 
@@ -18,40 +18,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
+
+using namespace FormLayout;
 
 namespace {
 
 QPointer<frmOpenOxa> g_instance;
 
-constexpr int TwipsPerPixel = 15;
-
-constexpr int px(int twips)
-{
-    return twips / TwipsPerPixel;
-}
-
-// What the window frame adds to the inner area, twips: the layout rules
-// measure the dialog from outside its frame.
-constexpr int FrameWidthTwips = 120;
-constexpr int FrameHeightTwips = 420;
-
-// Designed geometry, twips inside the dialog.
-constexpr int ListsLeft = 120;
-constexpr int DriveTop = 120;
+// Designed geometry of this dialog, twips inside it.
 constexpr int DriveWidth = 2190;
-constexpr int DriveHeight = 315;
-constexpr int DirTop = 480;
 constexpr int DirWidth = 2175;
-constexpr int FileListTop = 120;
-constexpr int ButtonHeight = 375;
 constexpr int ViewLeft = 120;
 constexpr int ViewWidth = 375;
 constexpr int PreviewLeft = 1200;
@@ -67,26 +48,6 @@ constexpr int ClientHeight = 4695;
 constexpr int OrderColumnTwips = 1301;
 constexpr int DateColumnTwips = 1275;
 constexpr int TimeColumnTwips = 1500;
-
-std::string lowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-template <class F>
-void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
-}
 
 } // namespace
 
@@ -120,13 +81,7 @@ frmOpenOxa::frmOpenOxa()
     browser_ = new FolderBrowser(Drive1, Dir1, this);
 
     fileList = new QTreeWidget(this);
-    fileList->setColumnCount(4);
-    fileList->setRootIsDecorated(false);
-    fileList->setSelectionMode(QAbstractItemView::SingleSelection);
-    fileList->setIconSize(QSize(16, 16));
-    fileList->setColumnWidth(0, px(OrderColumnTwips));
-    fileList->setColumnWidth(1, px(DateColumnTwips));
-    fileList->setColumnWidth(2, px(TimeColumnTwips));
+    setUpFileList(fileList, QAbstractItemView::SingleSelection, {OrderColumnTwips, DateColumnTwips, TimeColumnTwips});
 
     cmdView = new QPushButton(QStringLiteral(">>"), this);
     comboPrev = new QComboBox(this);
@@ -193,21 +148,14 @@ void frmOpenOxa::showOpen(QWidget* owner)
     ignoringErrors([] { frmMap().plotPreview(true, true); });
     ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
     setCaptions();
-    if (parentWidget() != owner)
-        setParent(owner, windowFlags() | Qt::Dialog);
-    modalForms().runModal(*this);
+    runModalOver(*this, owner);
 }
 
 void frmOpenOxa::setCaptions()
 {
     cmdOpen->setText(StringTable::text(103));
     CmdCancel->setText(StringTable::text(207));
-    comboPrev->clear();
-    comboPrev->addItem(StringTable::text(112));
-    comboPrev->addItem(StringTable::text(108));
-    if (canAdd)
-        comboPrev->addItem(StringTable::text(113));
-    comboPrev->setCurrentIndex(0);
+    fillPreviewChoices(comboPrev, canAdd);
     comboPrev_Click();
     fileList->setHeaderLabels({QStringLiteral("Orden de Trabajo"), StringTable::text(240), StringTable::text(241),
                                QStringLiteral("Cant. de archivos")});
@@ -488,43 +436,24 @@ void frmOpenOxa::copyOrderFiles(std::int32_t index, const std::string& folder)
 void frmOpenOxa::cmdView_Click()
 {
     compactView_ = !compactView_;
-    auto setOuterTwips = [this](float width, float height, float top, float left) {
-        resize(int(width - FrameWidthTwips) / TwipsPerPixel, int(height - FrameHeightTwips) / TwipsPerPixel);
-        move(int(left) / TwipsPerPixel, int(top) / TwipsPerPixel);
-    };
-    if (compactView_) {
-        savedGeometry_ = {float(widthTwips()), float(heightTwips()), float(frameGeometry().top() * TwipsPerPixel),
-                          float(frameGeometry().left() * TwipsPerPixel)};
-        FrmMap& w = frmMap();
-        const int height = w.Toolbar1->height() + w.frameData->y() + w.frameData->height() + 30;
-        setOuterTwips(float(widthTwips() - DirWidth), float(height * TwipsPerPixel),
-                      float(w.frameGeometry().top() * TwipsPerPixel),
-                      float((w.frameGeometry().left() + w.frameData->x()) * TwipsPerPixel));
-        cmdView->setText(QStringLiteral("<<"));
-    } else {
-        setOuterTwips(savedGeometry_[0], savedGeometry_[1], savedGeometry_[2], savedGeometry_[3]);
-        cmdView->setText(QStringLiteral(">>"));
-    }
+    switchCompactView(*this, cmdView, compactView_, savedGeometry_, DirWidth);
     Form_Resize();
     fileList->setFocus();
 }
 
 void frmOpenOxa::setBusy(bool busy)
 {
-    progress->setVisible(busy);
-    fileList->setEnabled(!busy);
-    Dir1->setEnabled(!busy);
-    Drive1->setEnabled(!busy);
+    setListsBusy(busy, progress, fileList, Dir1, Drive1);
 }
 
 int frmOpenOxa::widthTwips() const
 {
-    return width() * TwipsPerPixel + FrameWidthTwips;
+    return outerWidthTwips(*this);
 }
 
 int frmOpenOxa::heightTwips() const
 {
-    return height() * TwipsPerPixel + FrameHeightTwips;
+    return outerHeightTwips(*this);
 }
 
 void frmOpenOxa::setWidthTwips(int twips)
@@ -542,33 +471,13 @@ void frmOpenOxa::Form_Resize()
 {
     if (isMinimized() || resizing_)
         return;
-    resizing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{resizing_};
+    const LayoutPass pass(resizing_);
 
     if (widthTwips() < MinWidthTwips)
         setWidthTwips(MinWidthTwips);
     const int w = widthTwips();
-    const int h = heightTwips();
-
-    int listLeft = ListsLeft;
-    if (compactView_) {
-        Dir1->hide();
-        Drive1->hide();
-    } else {
-        listLeft = ListsLeft + DirWidth + 100;
-        Dir1->show();
-        Drive1->show();
-    }
-    place(Dir1, ListsLeft, DirTop, DirWidth, h - DirTop - ButtonHeight - 510);
-    const int listWidth = w - listLeft - 200;
-    place(fileList, listLeft, FileListTop, listWidth, h - FileListTop - ButtonHeight - 600);
-    fileList->setColumnWidth(
-        3, std::max(0, px(listWidth - TimeColumnTwips - DateColumnTwips - OrderColumnTwips - 350)));
-
-    const int top = h - ButtonHeight - 520;
+    const int top = placeLists(w, heightTwips(), compactView_, DirWidth,
+                               OrderColumnTwips + DateColumnTwips + TimeColumnTwips, Drive1, Dir1, fileList);
     const int cancelLeft = w - CancelWidth - 200;
     const int copyLeft = cancelLeft - CopyWidth - 100;
     const int addLeft = copyLeft - AddWidth - 100;

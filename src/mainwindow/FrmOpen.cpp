@@ -1,11 +1,11 @@
 #include "FrmOpen.h"
 
 #include "FolderBrowser.h"
+#include "FormLayout.h"
 #include "FrmMap.h"
 #include "MapImageList.h"
 #include "model/General.h"
 #include "platform/CommonDialogs.h"
-#include "platform/ModalForms.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 
@@ -18,37 +18,19 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <cctype>
+#include <vector>
+
+using namespace FormLayout;
 
 namespace {
 
 QPointer<frmOpen> g_instance;
 
-constexpr int TwipsPerPixel = 15;
-
-constexpr int px(int twips)
-{
-    return twips / TwipsPerPixel;
-}
-
-// What the window frame adds to the inner area, twips: the layout rules
-// measure the dialog from outside its frame.
-constexpr int FrameWidthTwips = 120;
-constexpr int FrameHeightTwips = 420;
-
-// Designed geometry, twips inside the dialog.
-constexpr int ListsLeft = 120;
-constexpr int DriveTop = 120;
-constexpr int DriveHeight = 315;
-constexpr int DirTop = 480;
+// Designed geometry of this dialog, twips inside it.
 constexpr int DirWidth = 3000;
-constexpr int FileListTop = 120;
-constexpr int ButtonHeight = 375;
 constexpr int ButtonWidth = 1095;
 constexpr int BrowseLeft = 120;
 constexpr int BrowseWidth = 1215;
@@ -60,30 +42,10 @@ constexpr int ProgressLeft = 4320;
 constexpr int DesignedWidth = 9900;
 constexpr int DesignedHeight = 6300;
 
-std::string lowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 bool isExistingFile(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
     return !path.empty() && info.exists() && !info.isDir();
-}
-
-template <class F>
-void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
 }
 
 } // namespace
@@ -115,13 +77,8 @@ frmOpen::frmOpen()
     browser_ = new FolderBrowser(Drive1, Dir1, this);
 
     fileList = new QTreeWidget(this);
-    fileList->setColumnCount(4);
-    fileList->setRootIsDecorated(false);
-    fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    fileList->setIconSize(QSize(16, 16));
-    fileList->setColumnWidth(0, px(DateColumnTwips));
-    fileList->setColumnWidth(1, px(TimeColumnTwips));
-    fileList->setColumnWidth(2, px(ClientColumnTwips));
+    setUpFileList(fileList, QAbstractItemView::ExtendedSelection,
+                  {DateColumnTwips, TimeColumnTwips, ClientColumnTwips});
     fileList->installEventFilter(this);
 
     comboPrev = new QComboBox(this);
@@ -185,9 +142,7 @@ void frmOpen::showOpen(QWidget* owner)
     ignoringErrors([] { frmMap().plotPreview(true, true); });
     ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
     setCaptions();
-    if (parentWidget() != owner)
-        setParent(owner, windowFlags() | Qt::Dialog);
-    modalForms().runModal(*this);
+    runModalOver(*this, owner);
 }
 
 void frmOpen::setCaptions()
@@ -196,12 +151,7 @@ void frmOpen::setCaptions()
     cmdOpen->setText(StringTable::text(103));
     CmdCancel->setText(StringTable::text(207));
     cmdOpenFile->setText(StringTable::text(239) + QStringLiteral("..."));
-    comboPrev->clear();
-    comboPrev->addItem(StringTable::text(112));
-    comboPrev->addItem(StringTable::text(108));
-    if (canAdd)
-        comboPrev->addItem(StringTable::text(113));
-    comboPrev->setCurrentIndex(0);
+    fillPreviewChoices(comboPrev, canAdd);
     comboPrev_Click();
     fileList->setHeaderLabels(
         {StringTable::text(240), StringTable::text(241), QStringLiteral("Cliente-Lote"), StringTable::text(242)});
@@ -426,43 +376,24 @@ void frmOpen::cmdOpenFile_Click()
 void frmOpen::cmdView_Click()
 {
     compactView_ = !compactView_;
-    auto setOuterTwips = [this](float width, float height, float top, float left) {
-        resize(int(width - FrameWidthTwips) / TwipsPerPixel, int(height - FrameHeightTwips) / TwipsPerPixel);
-        move(int(left) / TwipsPerPixel, int(top) / TwipsPerPixel);
-    };
-    if (compactView_) {
-        savedGeometry_ = {float(widthTwips()), float(heightTwips()), float(frameGeometry().top() * TwipsPerPixel),
-                          float(frameGeometry().left() * TwipsPerPixel)};
-        FrmMap& w = frmMap();
-        const int height = w.Toolbar1->height() + w.frameData->height() + w.frameData->y() + 30;
-        setOuterTwips(float(widthTwips() - DirWidth), float(height * TwipsPerPixel),
-                      float(w.frameGeometry().top() * TwipsPerPixel),
-                      float((w.frameData->x() + w.frameGeometry().left()) * TwipsPerPixel));
-        cmdView->setText(QStringLiteral("<<"));
-    } else {
-        setOuterTwips(savedGeometry_[0], savedGeometry_[1], savedGeometry_[2], savedGeometry_[3]);
-        cmdView->setText(QStringLiteral(">>"));
-    }
+    switchCompactView(*this, cmdView, compactView_, savedGeometry_, DirWidth);
     Form_Resize();
     fileList->setFocus();
 }
 
 void frmOpen::setBusy(bool busy)
 {
-    progress->setVisible(busy);
-    fileList->setEnabled(!busy);
-    Dir1->setEnabled(!busy);
-    Drive1->setEnabled(!busy);
+    setListsBusy(busy, progress, fileList, Dir1, Drive1);
 }
 
 int frmOpen::widthTwips() const
 {
-    return width() * TwipsPerPixel + FrameWidthTwips;
+    return outerWidthTwips(*this);
 }
 
 int frmOpen::heightTwips() const
 {
-    return height() * TwipsPerPixel + FrameHeightTwips;
+    return outerHeightTwips(*this);
 }
 
 void frmOpen::setWidthTwips(int twips)
@@ -480,32 +411,13 @@ void frmOpen::Form_Resize()
 {
     if (isMinimized() || resizing_)
         return;
-    resizing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{resizing_};
+    const LayoutPass pass(resizing_);
 
     if (widthTwips() < MinWidthTwips)
         setWidthTwips(MinWidthTwips);
     const int w = widthTwips();
-    const int h = heightTwips();
-
-    int listLeft = ListsLeft;
-    if (compactView_) {
-        Dir1->hide();
-        Drive1->hide();
-    } else {
-        listLeft = ListsLeft + DirWidth + 100;
-        Dir1->show();
-        Drive1->show();
-    }
-    place(Dir1, ListsLeft, DirTop, DirWidth, h - DirTop - ButtonHeight - 510);
-    const int listWidth = w - listLeft - 200;
-    place(fileList, listLeft, FileListTop, listWidth, h - FileListTop - ButtonHeight - 600);
-    fileList->setColumnWidth(3, std::max(0, px(listWidth - DateColumnTwips - TimeColumnTwips - ClientColumnTwips - 350)));
-
-    const int top = h - ButtonHeight - 520;
+    const int top = placeLists(w, heightTwips(), compactView_, DirWidth,
+                               DateColumnTwips + TimeColumnTwips + ClientColumnTwips, Drive1, Dir1, fileList);
     const int cancelLeft = w - ButtonWidth - 200;
     const int addLeft = cancelLeft - ButtonWidth - 100;
     place(CmdCancel, cancelLeft, top, ButtonWidth, ButtonHeight);
