@@ -1,4 +1,5 @@
 #include "FrmMapFixture.h"
+#include "PromptAnswering.h"
 #include "ScriptedModalForms.h"
 
 #include "mainwindow/ColorScaleViewer.h"
@@ -96,7 +97,7 @@ std::shared_ptr<TrackDataRPT> consoleRecord(std::int32_t consola, std::int32_t a
 
 } // namespace
 
-class FrmMapColorModes : public FrmMapFixture {
+class FrmMapColorModes : public FrmMapFixture, protected PromptAnswering {
 protected:
     // Gives the window statistics as if work records had been read: channel
     // 0 applied 10 to 60, channel 1 applied 50 to 300 with the set doses 100
@@ -118,27 +119,11 @@ protected:
 
     // The prompt answered with text, or cancelled when text is nothing; what
     // it showed is kept in the arguments.
-    void answerPrompt(std::optional<QString> text)
-    {
-        forms.expectDialog<frmInput>([this, text](frmInput& f) {
-            promptText = f.lblTitle->text();
-            promptTitle = f.windowTitle();
-            promptDefault = f.txt->text();
-            promptNumeric = f.numeric();
-            if (text) {
-                f.txt->setText(*text);
-                f.cmdAccept->click();
-            } else {
-                f.cmdCancel->click();
-            }
-        });
-    }
+    void answerPrompt(std::optional<QString> text) { answerPromptThrough(forms, text); }
 
     const std::vector<double> days = {Vb::DateSerial(2023, 10, 2), Vb::DateSerial(2023, 10, 3),
                                       Vb::DateSerial(2023, 10, 9)};
     ScriptedModalForms forms;
-    QString promptText, promptTitle, promptDefault;
-    bool promptNumeric = false;
 };
 
 TEST_F(FrmMapColorModes, ApplyColorModeBuildsTheScaleOfTheModeInForce)

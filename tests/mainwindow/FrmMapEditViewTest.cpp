@@ -1,5 +1,6 @@
 #include "FakeClipboard.h"
 #include "FrmMapFixture.h"
+#include "PromptAnswering.h"
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedModalForms.h"
 
@@ -122,29 +123,13 @@ void clickAt(QWidget* target, QPoint at)
 
 } // namespace
 
-class FrmMapEditView : public FrmMapFixture {
+class FrmMapEditView : public FrmMapFixture, protected PromptAnswering {
 protected:
-    void answerPrompt(std::optional<QString> text)
-    {
-        forms.expectDialog<frmInput>([this, text](frmInput& f) {
-            promptText = f.lblTitle->text();
-            promptTitle = f.windowTitle();
-            promptDefault = f.txt->text();
-            promptNumeric = f.numeric();
-            if (text) {
-                f.txt->setText(*text);
-                f.cmdAccept->click();
-            } else {
-                f.cmdCancel->click();
-            }
-        });
-    }
+    void answerPrompt(std::optional<QString> text) { answerPromptThrough(forms, text); }
 
     ScriptedCommonDialogs dialogs;
     ScriptedModalForms forms;
     FakeClipboard board;
-    QString promptText, promptTitle, promptDefault;
-    bool promptNumeric = false;
 };
 
 TEST_F(FrmMapEditView, EachColourCommandSavesItsColourAndRedraws)
