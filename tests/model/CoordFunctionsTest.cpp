@@ -1,5 +1,6 @@
 #include "model/CoordFunctions.h"
 
+#include "MapViewSetup.h"
 #include "FakeSystemServices.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,7 @@ class CoordFunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CoordFunctions::g_scaleX = 10;
-        CoordFunctions::g_scaleY = 10;
-        CoordFunctions::g_viewWestLon = W;
-        CoordFunctions::g_viewSouthLat = S;
-        CoordFunctions::g_viewWidthM = 8000;
-        CoordFunctions::g_viewHeightM = 5000;
-        CoordFunctions::g_pictureHeight = 500;
+        setMapView(W, S, 10, 800, 500);
     }
     ScopedFakeSystemServices services;
 };

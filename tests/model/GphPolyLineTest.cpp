@@ -3,6 +3,7 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 
+#include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +50,7 @@ class GphPolyLineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CoordFunctions::g_scaleX = 10;
-        CoordFunctions::g_scaleY = 10;
-        CoordFunctions::g_viewWestLon = W;
-        CoordFunctions::g_viewSouthLat = S;
-        CoordFunctions::g_viewWidthM = 8000;
-        CoordFunctions::g_viewHeightM = 5000;
-        CoordFunctions::g_pictureHeight = 500;
+        setMapView(W, S, 10, 800, 500);
     }
     void add(GphPolyLine& line, GeoPoint p, const std::string& text = "") { line.addPoint(p.lon, p.lat, record(text)); }
 

@@ -7,6 +7,7 @@
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
+#include "MapViewSetup.h"
 #include "FakeSystemServices.h"
 #include "RecordingCanvas.h"
 #include "TestEnvironment.h"
@@ -99,13 +100,7 @@ protected:
 
     static void setView(float scale, double west = W, double south = S)
     {
-        CoordFunctions::g_scaleX = scale;
-        CoordFunctions::g_scaleY = scale;
-        CoordFunctions::g_viewWestLon = west;
-        CoordFunctions::g_viewSouthLat = south;
-        CoordFunctions::g_viewWidthM = scale * 800;
-        CoordFunctions::g_viewHeightM = scale * 600;
-        CoordFunctions::g_pictureHeight = 600;
+        setMapView(west, south, scale, 800, 600);
     }
 
     static std::vector<CanvasPoint> screen(const std::vector<GeoPoint>& pts)

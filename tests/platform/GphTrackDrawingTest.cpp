@@ -7,6 +7,7 @@
 #include "model/TrackDataRPT.h"
 #include "platform/MapPicture.h"
 
+#include "MapViewSetup.h"
 #include "FakeMapState.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +54,7 @@ protected:
 
     static void setScale(float scale)
     {
-        CoordFunctions::g_scaleX = scale;
-        CoordFunctions::g_scaleY = scale;
-        CoordFunctions::g_viewWestLon = W;
-        CoordFunctions::g_viewSouthLat = S;
-        CoordFunctions::g_viewWidthM = scale * 400;
-        CoordFunctions::g_viewHeightM = scale * 100;
-        CoordFunctions::g_pictureHeight = 100;
+        setMapView(W, S, scale, 400, 100);
     }
 
     long pixel(int x, int y) { return MapPicture::fromQColor(map.image().pixelColor(x, y)); }
