@@ -39,7 +39,7 @@ public:
 
     // x longitude, y latitude. An exact repeat of the last point only replaces
     // its record; otherwise the point is appended and the bound widened.
-    void addPoint(double x, double y, const TrackDataPtr& pinfo);
+    void addPoint(double x, double y, TrackDataPtr pinfo);
     // Room for n points without regrowing, for readers that know their size.
     void reserve(std::size_t n);
 

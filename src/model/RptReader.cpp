@@ -617,7 +617,7 @@ void Reader::takeRecord(const unsigned char* raw)
     if (hasRecordBefore_)
         previousWidth_ = recordBeforeWidth_;
     TrackDataRPT* r = nullptr;
-    const TrackDataPtr shared = blocks_.make(r);
+    TrackDataPtr shared = blocks_.make(r);
     r->id = added_;
     r->setCaudal(applied_);
     r->setDosis(specified_);
@@ -749,7 +749,7 @@ void Reader::takeRecord(const unsigned char* raw)
             }
         }
     }
-    track_->addPoint(current_.lon, current_.lat, shared);
+    track_->addPoint(current_.lon, current_.lat, std::move(shared));
     ++added_;
 }
 
