@@ -24,12 +24,13 @@ constexpr int twips(int t)
     return t / 15;
 }
 
-// The maker's lines of the box.
+// The maker's lines of the box. The addresses stand in reserved names until
+// the maker's own are set here; there is no telephone line yet.
 const char* const MakerCopyright = "Copyright © Fieldora. Todos los derechos reservados.";
-const char* const MakerTelephone = "Tel.: +54 341 000-0000";
-const char* const MakerWeb = "www.fieldora.org";
-const char* const MakerMail = "info@fieldora.org";
-const char* const DeveloperWeb = "www.fieldora.org";
+const char* const MakerTelephone = "";
+const char* const MakerWeb = "www.fieldora.example";
+const char* const MakerMail = "info@fieldora.example";
+const char* const DeveloperWeb = "www.fieldora.example";
 const char* const DeveloperName = "Fieldora";
 
 constexpr long LinkColour = 0x800000;  // dark blue
