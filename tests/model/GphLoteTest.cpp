@@ -4,6 +4,7 @@
 #include "model/GphLote.h"
 
 #include "FakeSystemServices.h"
+#include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,6 @@ class GphLoteDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {CoordFunctions::g_scaleX, CoordFunctions::g_scaleY, CoordFunctions::g_viewWestLon,
-                 CoordFunctions::g_viewSouthLat, CoordFunctions::g_pictureHeight};
         savedColors = {DrawingSettings::mapDrawcolor, DrawingSettings::mapForecolor};
         CoordFunctions::g_scaleX = 1;
         CoordFunctions::g_scaleY = 1;
@@ -42,11 +41,6 @@ protected:
     void TearDown() override
     {
         setMapCanvas(nullptr);
-        CoordFunctions::g_scaleX = saved.scaleX;
-        CoordFunctions::g_scaleY = saved.scaleY;
-        CoordFunctions::g_viewWestLon = saved.west;
-        CoordFunctions::g_viewSouthLat = saved.south;
-        CoordFunctions::g_pictureHeight = saved.height;
         DrawingSettings::mapDrawcolor = savedColors.first;
         DrawingSettings::mapForecolor = savedColors.second;
     }
@@ -58,10 +52,7 @@ protected:
         return {x, y};
     }
 
-    struct {
-        float scaleX, scaleY;
-        double west, south, height;
-    } saved{};
+    ScopedMapView view;
     std::pair<std::string, std::string> savedColors;
     RecordingCanvas canvas;
 };

@@ -4,6 +4,7 @@
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
 
+#include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@ class GphPolygonMultiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {CoordFunctions::g_scaleX, CoordFunctions::g_scaleY, CoordFunctions::g_viewWestLon,
-                 CoordFunctions::g_viewSouthLat, CoordFunctions::g_pictureHeight};
         savedFore = DrawingSettings::mapForecolor;
         CoordFunctions::g_scaleX = 1;
         CoordFunctions::g_scaleY = 1;
@@ -28,11 +27,6 @@ protected:
     void TearDown() override
     {
         setMapCanvas(nullptr);
-        CoordFunctions::g_scaleX = saved.scaleX;
-        CoordFunctions::g_scaleY = saved.scaleY;
-        CoordFunctions::g_viewWestLon = saved.west;
-        CoordFunctions::g_viewSouthLat = saved.south;
-        CoordFunctions::g_pictureHeight = saved.height;
         DrawingSettings::mapForecolor = savedFore;
     }
 
@@ -56,10 +50,7 @@ protected:
         return m;
     }
 
-    struct View {
-        float scaleX, scaleY;
-        double west, south, height;
-    } saved{};
+    ScopedMapView view;
     std::string savedFore;
     RecordingCanvas canvas;
 };

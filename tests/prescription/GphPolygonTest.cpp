@@ -5,6 +5,7 @@
 #include "model/DrawingSettings.h"
 #include "model/Vb.h"
 
+#include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@ class GphPolygonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {CoordFunctions::g_scaleX, CoordFunctions::g_scaleY, CoordFunctions::g_viewWestLon,
-                 CoordFunctions::g_viewSouthLat, CoordFunctions::g_pictureHeight};
         savedColors = {DrawingSettings::mapShapeColor, DrawingSettings::mapBackcolor};
         CoordFunctions::g_scaleX = 1;
         CoordFunctions::g_scaleY = 1;
@@ -33,11 +32,6 @@ protected:
     void TearDown() override
     {
         setMapCanvas(nullptr);
-        CoordFunctions::g_scaleX = saved.scaleX;
-        CoordFunctions::g_scaleY = saved.scaleY;
-        CoordFunctions::g_viewWestLon = saved.west;
-        CoordFunctions::g_viewSouthLat = saved.south;
-        CoordFunctions::g_pictureHeight = saved.height;
         DrawingSettings::mapShapeColor = savedColors.first;
         DrawingSettings::mapBackcolor = savedColors.second;
     }
@@ -60,10 +54,7 @@ protected:
         return {x, y};
     }
 
-    struct View {
-        float scaleX, scaleY;
-        double west, south, height;
-    } saved{};
+    ScopedMapView view;
     std::pair<std::string, std::string> savedColors;
     RecordingCanvas canvas;
 };

@@ -5,6 +5,7 @@
 #include "model/DrawingSettings.h"
 
 #include "FakeSystemServices.h"
+#include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 #include "ScriptedMessageSink.h"
 #include "ShapefileFixture.h"
@@ -46,8 +47,6 @@ class GphPrescTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {CoordFunctions::g_scaleX, CoordFunctions::g_scaleY, CoordFunctions::g_viewWestLon,
-                 CoordFunctions::g_viewSouthLat, CoordFunctions::g_pictureHeight};
         savedFore = DrawingSettings::mapForecolor;
         CoordFunctions::g_scaleX = 1;
         CoordFunctions::g_scaleY = 1;
@@ -60,11 +59,6 @@ protected:
     void TearDown() override
     {
         setMapCanvas(nullptr);
-        CoordFunctions::g_scaleX = saved.scaleX;
-        CoordFunctions::g_scaleY = saved.scaleY;
-        CoordFunctions::g_viewWestLon = saved.west;
-        CoordFunctions::g_viewSouthLat = saved.south;
-        CoordFunctions::g_pictureHeight = saved.height;
         DrawingSettings::mapForecolor = savedFore;
     }
 
@@ -89,10 +83,7 @@ protected:
         return map.escalaColor()->getClassIndexByValue(dose);
     }
 
-    struct View {
-        float scaleX, scaleY;
-        double west, south, height;
-    } saved{};
+    ScopedMapView view;
     std::string savedFore;
     ScopedFakeSystemServices services;
     RecordingCanvas canvas;

@@ -15,3 +15,34 @@ inline void setMapView(double west, double south, float scale, long width, long 
     CoordFunctions::g_viewHeightM = scale * static_cast<float>(height);
     CoordFunctions::g_pictureHeight = static_cast<double>(height);
 }
+
+// Keeps the map view as it was when made and puts it back when it goes, for
+// fixtures that set a view of their own.
+class ScopedMapView {
+public:
+    ScopedMapView()
+        : scaleX_(CoordFunctions::g_scaleX), scaleY_(CoordFunctions::g_scaleY),
+          west_(CoordFunctions::g_viewWestLon), south_(CoordFunctions::g_viewSouthLat),
+          widthM_(CoordFunctions::g_viewWidthM), heightM_(CoordFunctions::g_viewHeightM),
+          pictureHeight_(CoordFunctions::g_pictureHeight)
+    {
+    }
+    ~ScopedMapView()
+    {
+        CoordFunctions::g_scaleX = scaleX_;
+        CoordFunctions::g_scaleY = scaleY_;
+        CoordFunctions::g_viewWestLon = west_;
+        CoordFunctions::g_viewSouthLat = south_;
+        CoordFunctions::g_viewWidthM = widthM_;
+        CoordFunctions::g_viewHeightM = heightM_;
+        CoordFunctions::g_pictureHeight = pictureHeight_;
+    }
+    ScopedMapView(const ScopedMapView&) = delete;
+    ScopedMapView& operator=(const ScopedMapView&) = delete;
+
+private:
+    float scaleX_, scaleY_;
+    double west_, south_;
+    float widthM_, heightM_;
+    double pictureHeight_;
+};
