@@ -103,41 +103,26 @@ void BoundingBox::addBoundingBox(const BoundingBox& b)
     }
 }
 
-void BoundingBox::addPoint(double x, double y)
+void BoundingBox::start(double x, double y)
 {
-    if (!initialized) {
-        XMin = XMax = x;
-        YMin = YMax = y;
-        Width = 0;
-        Height = 0;
-        initialized = true;
-        return;
-    }
-    // The west step is measured at the south edge as it stood before this point.
-    if (x < XMin) {
-        Width += (XMin - x) * General::MetersPerDegree * cosDeg(YMin);
-        XMin = x;
-    }
-    if (y < YMin) {
-        Height += (YMin - y) * General::MetersPerDegree;
-        YMin = y;
-    }
-    if (x > XMax)
-        XMax = x;
-    if (y > YMax)
-        YMax = y;
-    double h = (y - YMin) * General::MetersPerDegree;
-    if (h > Height)
-        Height = h;
-    // A cosine is at most 1, so a point whose step from the west edge, before
-    // the cosine, is no wider than the box cannot widen it: most points of a
-    // track fall inside the box so far, and the cosine is the dear part.
-    const double across = (x - XMin) * General::MetersPerDegree;
-    if (across > Width) {
-        double w = across * cosDeg(y);
-        if (w > Width)
-            Width = w;
-    }
+    XMin = XMax = x;
+    YMin = YMax = y;
+    Width = 0;
+    Height = 0;
+    initialized = true;
+}
+
+void BoundingBox::widenEast(double across, double y, const double* cosY)
+{
+    const double w = across * (cosY ? *cosY : cosDeg(y));
+    if (w > Width)
+        Width = w;
+}
+
+void BoundingBox::newCosYMin()
+{
+    cosYMinOf_ = YMin;
+    cosYMin_ = cosDeg(YMin);
 }
 
 std::int32_t BoundingBox::distanceTo(const BoundingBox& bb) const

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "General.h"
+
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class Gph;
@@ -25,8 +28,11 @@ public:
     // An empty box adds nothing.
     void addBoundingBox(const BoundingBox& newOne);
     void addBoundingBox(const std::shared_ptr<BoundingBox>& newOne);
-    // x longitude, y latitude.
-    void addPoint(double x, double y);
+    // x longitude, y latitude. Inline: a reader adds every point of a job.
+    void addPoint(double x, double y) { add(x, y, nullptr); }
+    // The same, for a caller that knows cosY, the cosine of y as
+    // std::cos(General::degToRad(y)) gives it.
+    void addPoint(double x, double y, double cosY) { add(x, y, &cosY); }
     // Metres between the centres of the two boxes, rounded.
     std::int32_t distanceTo(const BoundingBox& bb) const;
 
@@ -34,5 +40,59 @@ public:
     bool isInitialized() const { return initialized; }
 
 private:
+    // cosY: nullptr, or the cosine of y.
+    void add(double x, double y, const double* cosY)
+    {
+        if (!initialized) {
+            start(x, y);
+            return;
+        }
+        // The west step is measured at the south edge as it stood before this point.
+        if (x < XMin) {
+            Width += (XMin - x) * General::MetersPerDegree * cosYMin();
+            XMin = x;
+        }
+        if (y < YMin) {
+            Height += (YMin - y) * General::MetersPerDegree;
+            YMin = y;
+            if (cosY) {
+                cosYMinOf_ = y;
+                cosYMin_ = *cosY;
+            }
+        }
+        if (x > XMax)
+            XMax = x;
+        if (y > YMax)
+            YMax = y;
+        widen(x, y, cosY);
+    }
+    void start(double x, double y);
+    // The height and the width from the south and west edges to the point.
+    void widen(double x, double y, const double* cosY)
+    {
+        const double h = (y - YMin) * General::MetersPerDegree;
+        if (h > Height)
+            Height = h;
+        // A cosine is at most 1, so a point whose step from the west edge,
+        // before the cosine, is no wider than the box cannot widen it: most
+        // points of a track fall inside the box so far, and the cosine is the
+        // dear part.
+        const double across = (x - XMin) * General::MetersPerDegree;
+        if (across > Width)
+            widenEast(across, y, cosY);
+    }
+    void widenEast(double across, double y, const double* cosY);
+    // The cosine of YMin, kept while YMin stays: a track going west measures
+    // every step at the same south edge.
+    double cosYMin()
+    {
+        if (!(cosYMinOf_ == YMin))
+            newCosYMin();
+        return cosYMin_;
+    }
+    void newCosYMin();
+
     bool initialized = false;
+    double cosYMinOf_ = std::numeric_limits<double>::quiet_NaN(); // the YMin of cosYMin_; none yet
+    double cosYMin_ = 1;
 };

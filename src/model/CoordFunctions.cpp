@@ -56,18 +56,6 @@ float eastMetres(const GeoPoint& p)
 
 } // namespace
 
-bool isValidLat(double v)
-{
-    double a = std::fabs(v);
-    return a > 0 && a < 90;
-}
-
-bool isValidLon(double v)
-{
-    double a = std::fabs(v);
-    return a > 0 && a < 180;
-}
-
 double cosLatitude(double lat)
 {
     return cosDeg(lat);

@@ -7,6 +7,7 @@
 #include "GeoPoint.h"
 #include "PolygonMerge.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +27,17 @@ extern float g_viewHeightM;   // visible height in metres
 extern double g_pictureHeight;
 
 // A recorded coordinate is invalid when it is exactly 0 or reaches the pole or
-// the antimeridian.
-bool isValidLat(double v);
-bool isValidLon(double v);
+// the antimeridian. Inline: readers test every record.
+inline bool isValidLat(double v)
+{
+    const double a = std::fabs(v);
+    return a > 0 && a < 90;
+}
+inline bool isValidLon(double v)
+{
+    const double a = std::fabs(v);
+    return a > 0 && a < 180;
+}
 
 void worldToScreen(double lon, double lat, std::int32_t& x, std::int32_t& y);
 GeoPoint screenToWorld(float x, float y);

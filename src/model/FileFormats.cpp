@@ -410,19 +410,6 @@ void loadWrkProperties(const std::string& path, FileProperties& props)
     props.FileName = path;
 }
 
-DosDateTime unpackDosDateTime(std::int32_t packed)
-{
-    auto bits = static_cast<std::uint32_t>(packed);
-    DosDateTime t;
-    t.second = static_cast<std::uint8_t>((bits & 0x1F) * 2);
-    t.minute = static_cast<std::uint8_t>((bits >> 5) & 0x3F);
-    t.hour = static_cast<std::uint8_t>((bits >> 11) & 0x1F);
-    t.day = static_cast<std::uint8_t>((bits >> 16) & 0x1F);
-    t.month = static_cast<std::uint8_t>((bits >> 21) & 0x0F);
-    t.year = static_cast<std::int16_t>(((bits >> 25) & 0x7F) + 1980);
-    return t;
-}
-
 std::string versionText(std::uint16_t v)
 {
     unsigned build = v & 0xFFu;

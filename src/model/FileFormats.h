@@ -118,8 +118,20 @@ struct DosDateTime {
     std::uint8_t minute = 0;
     std::uint8_t second = 0;
 };
-// The MS-DOS packed date (high 16 bits) and time (low 16 bits).
-DosDateTime unpackDosDateTime(std::int32_t packed);
+// The MS-DOS packed date (high 16 bits) and time (low 16 bits). Inline: the
+// RPT reader unpacks the time of every other record.
+inline DosDateTime unpackDosDateTime(std::int32_t packed)
+{
+    const auto bits = static_cast<std::uint32_t>(packed);
+    DosDateTime t;
+    t.second = static_cast<std::uint8_t>((bits & 0x1F) * 2);
+    t.minute = static_cast<std::uint8_t>((bits >> 5) & 0x3F);
+    t.hour = static_cast<std::uint8_t>((bits >> 11) & 0x1F);
+    t.day = static_cast<std::uint8_t>((bits >> 16) & 0x1F);
+    t.month = static_cast<std::uint8_t>((bits >> 21) & 0x0F);
+    t.year = static_cast<std::int16_t>(((bits >> 25) & 0x7F) + 1980);
+    return t;
+}
 // major.minor.build of a packed version word, the build with at least two
 // digits: 0x2105 gives "2.1.05".
 std::string versionText(std::uint16_t v);

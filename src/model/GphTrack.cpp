@@ -40,31 +40,6 @@ void segmentOffset(const GeoPoint& from, const GeoPoint& to, double h, double& o
 
 } // namespace
 
-void GphTrack::addPoint(double x, double y, TrackDataPtr pinfo)
-{
-    // Taken by value and moved in: a reader hands over a million records, and
-    // every copy of a shared pointer costs an atomic count.
-    if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
-        records_.back() = std::move(pinfo);
-        return;
-    }
-    const std::size_t index = points_.size();
-    points_.push_back({x, y});
-    records_.push_back(std::move(pinfo));
-    if (index % ChunkSize == 0) {
-        chunks_.push_back({x, y, x, y});
-    } else {
-        ChunkBox& c = chunks_.back();
-        c.lonMin = std::min(c.lonMin, x);
-        c.lonMax = std::max(c.lonMax, x);
-        c.latMin = std::min(c.latMin, y);
-        c.latMax = std::max(c.latMax, y);
-    }
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    box_->addPoint(x, y);
-}
-
 void GphTrack::reserve(std::size_t n)
 {
     points_.reserve(n);

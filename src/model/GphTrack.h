@@ -5,6 +5,7 @@
 // as a swath of the working width centred on the path. Segment k runs from
 // point k to point k + 1 and takes the record of point k.
 
+#include "BoundingBox.h"
 #include "Exportable.h"
 #include "GeoPoint.h"
 #include "MapCanvas.h"
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-class BoundingBox;
 
 // The two swath edge points at one track point: a half a working width to the
 // left of the direction of travel, b half a width to the right.
@@ -39,7 +39,10 @@ public:
 
     // x longitude, y latitude. An exact repeat of the last point only replaces
     // its record; otherwise the point is appended and the bound widened.
-    void addPoint(double x, double y, TrackDataPtr pinfo);
+    void addPoint(double x, double y, TrackDataPtr pinfo) { append(x, y, std::move(pinfo), nullptr); }
+    // The same, for a reader that knows cosY, the cosine of y as
+    // std::cos(General::degToRad(y)) gives it.
+    void addPoint(double x, double y, TrackDataPtr pinfo, double cosY) { append(x, y, std::move(pinfo), &cosY); }
     // Room for n points without regrowing, for readers that know their size.
     void reserve(std::size_t n);
 
@@ -121,6 +124,33 @@ private:
         CanvasPoint a, b;
         double cosLat = 1;
     };
+
+    // Inline, and the record moved in: a reader hands over a million records.
+    void append(double x, double y, TrackDataPtr&& pinfo, const double* cosY)
+    {
+        if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
+            records_.back() = std::move(pinfo);
+            return;
+        }
+        const std::size_t index = points_.size();
+        points_.push_back({x, y});
+        records_.push_back(std::move(pinfo));
+        if (index % ChunkSize == 0) {
+            chunks_.push_back({x, y, x, y});
+        } else {
+            ChunkBox& c = chunks_.back();
+            c.lonMin = x < c.lonMin ? x : c.lonMin;
+            c.lonMax = x > c.lonMax ? x : c.lonMax;
+            c.latMin = y < c.latMin ? y : c.latMin;
+            c.latMax = y > c.latMax ? y : c.latMax;
+        }
+        if (!box_)
+            box_ = std::make_shared<BoundingBox>();
+        if (cosY)
+            box_->addPoint(x, y, *cosY);
+        else
+            box_->addPoint(x, y);
+    }
 
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;

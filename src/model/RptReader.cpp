@@ -73,6 +73,11 @@ void widen(float& low, float& high, float value)
     high = value > high ? value : high;
 }
 
+bool isPause(float gapSeconds)
+{
+    return gapSeconds < 0 || gapSeconds > LongestPauseSeconds;
+}
+
 class FileCloser {
 public:
     explicit FileCloser(std::FILE* f) : f_(f) {}
@@ -140,10 +145,9 @@ public:
     // A new record, and the pointer to it that the tracks keep.
     TrackDataPtr make(TrackDataRPT*& record)
     {
-        if (!block_ || block_->full()) {
-            size_ = std::min<std::size_t>(size_ == 0 ? 16 : size_ * 2, 1024);
-            block_ = std::make_shared<Block>(size_);
-        }
+        if (left_ == 0)
+            newBlock();
+        --left_;
         record = block_->make();
         return TrackDataPtr(block_, record);
     }
@@ -164,7 +168,6 @@ private:
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
 
-        bool full() const { return used_ == size_; }
         TrackDataRPT* make() { return ::new (slots_[used_++].bytes) TrackDataRPT; }
 
     private:
@@ -176,8 +179,16 @@ private:
         std::size_t used_ = 0;
     };
 
+    [[gnu::noinline]] void newBlock()
+    {
+        size_ = std::min<std::size_t>(size_ == 0 ? 16 : size_ * 2, 1024);
+        block_ = std::make_shared<Block>(size_);
+        left_ = size_;
+    }
+
     std::shared_ptr<Block> block_;
     std::size_t size_ = 0;
+    std::size_t left_ = 0; // records the block still has room for
 };
 
 // The days of dated records, which come in long runs of one day: each run
@@ -207,15 +218,14 @@ private:
     std::int64_t count_ = 0;
 };
 
-// The set doses of one dose pair on their way to the pair's set. Whole numbers
-// give the same sum in any order while the sum stays below 2^52, and the set
-// keeps its values sorted whatever the order they came in; so while the set
-// can take them in any order, the doses are counted per value and each value
-// goes to the set with its count, a batch at a time. Otherwise each run of
-// equal doses goes to the set when it ends, in the file's order. Either way
-// the set ends as the doses added one by one would leave it. Counting costs a
-// record no guess: a dose is nearly always one of a few values met before,
-// while a run ends at a record nobody can foresee.
+// The set doses of one dose pair on their way to the pair's set. A pair's set
+// dose comes in long runs of one value, so each run is held until it ends.
+// Whole numbers give the same sum in any order while the sum stays below 2^52,
+// and the set keeps its values sorted whatever the order they came in; so
+// while the set can take them in any order, the runs are counted per value and
+// each value goes to the set with its count, a batch at a time. Otherwise each
+// run goes to the set when it ends, in the file's order. Either way the set
+// ends as the doses added one by one would leave it.
 class SetDoseCounts {
 public:
     void bind(SetList* set)
@@ -226,15 +236,11 @@ public:
 
     void add(std::int32_t dose)
     {
-        if (!anyOrder_) {
-            addInOrder(dose);
-            return;
-        }
-        Slot& slot = slots_[slotOf(dose)];
-        if (slot.count > 0 && slot.dose == dose)
-            ++slot.count;
+        // An empty run is dose 0 counted 0 times, so a 0 simply starts it.
+        if (run_.dose == dose)
+            ++run_.count;
         else
-            count(dose);
+            startRun(dose);
         if (--batchLeft_ == 0)
             endBatch();
     }
@@ -242,13 +248,8 @@ public:
     // Hands everything counted to the set.
     void flush()
     {
-        flushRun();
-        for (Slot& slot : slots_) {
-            if (slot.count > 0)
-                set_->addDosisRepeated(static_cast<double>(slot.dose), slot.count);
-            slot = {};
-        }
-        used_ = 0;
+        endRun();
+        flushSlots();
     }
 
 private:
@@ -264,7 +265,34 @@ private:
     void startBatch()
     {
         anyOrder_ = set_->sumsWholeNumbersInAnyOrder(static_cast<double>(Batch) * 2147483648.0);
-        batchLeft_ = Batch;
+        // In the file's order nothing needs counting: runs go to the set as
+        // they end, however many there are.
+        batchLeft_ = anyOrder_ ? Batch : -1;
+    }
+
+    // The rare ways out of add, kept out of line so that add itself stays a
+    // few instructions in the record loop.
+    [[gnu::noinline]] void endBatch()
+    {
+        flush();
+        startBatch();
+    }
+
+    [[gnu::noinline]] void startRun(std::int32_t dose)
+    {
+        endRun();
+        run_ = {dose, 1};
+    }
+
+    void endRun()
+    {
+        if (run_.count == 0)
+            return;
+        if (anyOrder_)
+            count(run_.dose, run_.count);
+        else
+            set_->addDosisRepeated(static_cast<double>(run_.dose), run_.count);
+        run_ = {};
     }
 
     static std::size_t slotOf(std::int32_t dose)
@@ -272,47 +300,33 @@ private:
         return (static_cast<std::uint32_t>(dose) * 0x9E3779B1u) >> 26; // 0 to 63
     }
 
-    void endBatch()
-    {
-        flush();
-        startBatch();
-    }
-
-    void addInOrder(std::int32_t dose)
-    {
-        if (run_.count > 0 && run_.dose == dose) {
-            ++run_.count;
-            return;
-        }
-        flushRun();
-        run_ = {dose, 1};
-    }
-
-    // A dose that is not in its own slot: further along, or new.
-    void count(std::int32_t dose)
+    void count(std::int32_t dose, std::int64_t times)
     {
         for (std::size_t i = slotOf(dose);; i = (i + 1) % Slots) {
             Slot& slot = slots_[i];
             if (slot.count == 0) {
-                slot = {dose, 1};
+                slot = {dose, times};
                 // Kept three quarters empty at most, so that a dose finds its
                 // place in a step or two.
                 if (++used_ > Slots * 3 / 4)
-                    flush();
+                    flushSlots();
                 return;
             }
             if (slot.dose == dose) {
-                ++slot.count;
+                slot.count += times;
                 return;
             }
         }
     }
 
-    void flushRun()
+    void flushSlots()
     {
-        if (run_.count > 0)
-            set_->addDosisRepeated(static_cast<double>(run_.dose), run_.count);
-        run_ = {};
+        for (Slot& slot : slots_) {
+            if (slot.count > 0)
+                set_->addDosisRepeated(static_cast<double>(slot.dose), slot.count);
+            slot = {};
+        }
+        used_ = 0;
     }
 
     SetList* set_ = nullptr;
@@ -401,6 +415,11 @@ private:
     // The loop and the record of one layout with its number of channels.
     template <int Channels, Layout L> void takeRecords(RecordStream& stream);
     template <int Channels, Layout L> void takeRecord(const unsigned char* raw);
+    // Unpacks a packed date and time into lastTime_, lastDate_, lastDay_ and
+    // lastDateTime_.
+    void unpackTime(std::int32_t time);
+    // The whole seconds from the segment's start to end.
+    std::int64_t segmentSeconds(double end) const;
     void addSummary();
     bool mayTurnBeyondRightAngle() const;
     void closeTrack();
@@ -417,8 +436,6 @@ private:
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
     GphTrackPtr track_;
     RecordBlocks blocks_;
-    std::vector<std::int32_t> applied_;
-    std::vector<std::int32_t> specified_;
     std::array<SetDoseCounts, MaxChannels> setDoses_;
     DayRuns dayRuns_;
 
@@ -438,10 +455,15 @@ private:
     // The day of the last dated record, which most records share.
     std::int32_t lastDatePacked_ = -1;
     // The last packed date and time unpacked, and what it gave.
+    bool hasTime_ = false;
     std::int32_t lastTimePacked_ = 0;
-    fileFormats::DosDateTime lastTime_ = fileFormats::unpackDosDateTime(0);
+    fileFormats::DosDateTime lastTime_;
     double lastDate_ = 0;
     double lastDay_ = 0;
+    double lastDateTime_ = 0;
+    // The last width read and its metres.
+    std::int32_t lastWidthRaw_ = 0;
+    float lastWidthMetres_ = 0;
     std::int32_t added_ = 0;
     float previousWidth_ = 0;
     float area_ = 0;
@@ -450,7 +472,9 @@ private:
     std::array<double, MaxChannels> doseSum_{};
     std::int64_t workingSeconds_ = 0;
     double segmentStart_ = 0;
-    double span_ = 0;
+    // The open segment runs from segmentStart_ to spanEnd_.
+    bool spanOpen_ = false;
+    double spanEnd_ = 0;
     std::int64_t previousAlarm_ = 0;
     std::int64_t alarmScore_ = 0;
 };
@@ -475,7 +499,8 @@ FilePtr Reader::read()
             return nullptr;
         readRecords(f);
         group_->addGph(track_ ? track_ : std::make_shared<GphTrack>());
-        workingSeconds_ += static_cast<std::int64_t>(span_);
+        if (spanOpen_)
+            workingSeconds_ += segmentSeconds(spanEnd_);
         // Nothing to average over: the file is not read.
         if (steps_ == 0)
             return nullptr;
@@ -540,8 +565,6 @@ bool Reader::readHeader(std::FILE* f, Header& h)
 
 void Reader::readRecords(std::FILE* f)
 {
-    applied_.assign(static_cast<std::size_t>(h_.lastChannel) + 1, 0);
-    specified_.assign(applied_.size(), 0);
     for (std::size_t k = 0; k < setDoses_.size(); ++k)
         setDoses_[k].bind(stats_.channelDoseSets[k].get());
     dayRuns_.bind(stats_.dateSet.get());
@@ -587,16 +610,6 @@ void Reader::takeRecord(const unsigned char* raw)
     // Every pair feeds the sets, also those beyond the file's channels.
     if (interactive_)
         forEachChannel<Pairs>([&](std::size_t k) { setDoses_[k].add(second[k]); });
-    forEachChannel<Channels>([&](std::size_t k) {
-        if constexpr (L == Layout::Old4) {
-            // The first Long is not used; the second is the applied dose.
-            applied_[k] = second[k];
-            specified_[k] = 0;
-        } else {
-            applied_[k] = first[k];
-            specified_[k] = second[k];
-        }
-    });
     if constexpr (L != Layout::Old4) {
         const unsigned char* tail = raw + 8 + 8 * Pairs;
         speed = readLong(tail);
@@ -616,27 +629,37 @@ void Reader::takeRecord(const unsigned char* raw)
 
     if (hasRecordBefore_)
         previousWidth_ = recordBeforeWidth_;
+    // The width changes seldom along a file.
+    if constexpr (L != Layout::Old4) {
+        if (width != lastWidthRaw_) {
+            lastWidthRaw_ = width;
+            // Whole numbers over 100 are always within the range of a Single.
+            lastWidthMetres_ = static_cast<float>(width / 100.0);
+        }
+    }
+    const float widthMetres = L == Layout::Old4 ? oldWidth_ : lastWidthMetres_;
+    const bool dated = h_.versions != 0;
+    // The packed time counts in two-second steps, so a console that records
+    // every second writes each value twice.
+    if (dated && (time != lastTimePacked_ || !hasTime_))
+        unpackTime(time);
+
+    // The record, made when everything it holds is known.
     TrackDataRPT* r = nullptr;
     TrackDataPtr shared = blocks_.make(r);
     r->id = added_;
-    r->setCaudal(applied_);
-    r->setDosis(specified_);
+    // The old 4-column layout: the first Long is not used, the second is the
+    // applied dose, and there is no specified dose.
+    const std::array<std::int32_t, MaxChannels>& applied = L == Layout::Old4 ? second : first;
+    static constexpr std::array<std::int32_t, MaxChannels> NoDoses{};
+    const std::array<std::int32_t, MaxChannels>& specified = L == Layout::Old4 ? NoDoses : second;
+    r->setDoses<Channels>(applied, specified);
     r->Alarmas = alarms;
     r->consola = h_.machine;
-    r->tiene_fecha = false;
-    // Whole numbers over 10 or 100 are always within the range of a Single.
-    const float widthMetres = L == Layout::Old4 ? oldWidth_ : static_cast<float>(width / 100.0);
     r->setTrocha(widthMetres);
-
     double t = 0; // the record's fechaHora
-    if (h_.versions != 0) {
-        r->velocidad = static_cast<float>(speed / 10.0);
-        // The packed time counts in two-second steps, so a console that
-        // records every second writes each value twice.
-        if (time != lastTimePacked_) {
-            lastTimePacked_ = time;
-            lastTime_ = fileFormats::unpackDosDateTime(time);
-        }
+    if (dated) {
+        r->velocidad = Vb::tenthsToSingle(speed);
         const fileFormats::DosDateTime& dt = lastTime_;
         r->t_hora = dt.hour;
         r->t_minutos = dt.minute;
@@ -645,39 +668,32 @@ void Reader::takeRecord(const unsigned char* raw)
         r->t_mes = dt.month;
         r->t_anio = dt.year;
         r->tiene_fecha = true;
-        const std::int32_t datePacked = static_cast<std::int32_t>(static_cast<std::uint32_t>(time) >> 16);
-        if (datePacked != lastDatePacked_) {
-            lastDatePacked_ = datePacked;
-            lastDate_ = r->fecha();
-            lastDay_ = std::floor(lastDate_);
-        }
-        const double d = lastDate_;
-        if (d < stats_.dateMin)
-            stats_.dateMin = d;
-        if (d > stats_.dateMax)
-            stats_.dateMax = d;
         dayRuns_.add(lastDay_);
-        t = d + (dt.hour * 3600.0 + dt.minute * 60.0 + dt.second) / 86400;
+        t = lastDateTime_;
     } else {
         r->velocidad = static_cast<float>(speed);
         const auto bits = static_cast<std::uint32_t>(time);
         r->t_hora = static_cast<std::uint8_t>(bits & 0xFF);
         r->t_minutos = static_cast<std::uint8_t>((bits >> 8) & 0xFF);
         r->t_segundos = static_cast<std::uint8_t>((bits >> 16) & 0xFF);
+        r->tiene_fecha = false;
         t = r->fechaHora();
     }
 
     // Working time: a pause of more than an hour, or a clock going back, closes
     // the segment; the span of a segment runs up to the record before the one
-    // that closes it.
+    // that closes it, and is worked out only when it is needed.
     if (hasRecordBefore_) {
         const double t0 = recordBeforeTime_;
-        const auto gap = static_cast<float>((t - t0) * 86400);
-        span_ = Vb::roundHalfEven((t0 - segmentStart_) * 86400);
-        if (gap < 0 || gap > LongestPauseSeconds) {
-            workingSeconds_ += static_cast<std::int64_t>(span_);
+        // A console writes most times twice: no gap to measure.
+        const bool closes = t != t0 && isPause(static_cast<float>((t - t0) * 86400));
+        if (closes) {
+            workingSeconds_ += segmentSeconds(t0);
             segmentStart_ = t;
-            span_ = 0;
+            spanOpen_ = false;
+        } else {
+            spanEnd_ = t0;
+            spanOpen_ = true;
         }
     } else {
         segmentStart_ = t;
@@ -690,7 +706,6 @@ void Reader::takeRecord(const unsigned char* raw)
         alarmScore_ = std::max<std::int64_t>(0, alarmScore_ - 3);
     previousAlarm_ = alarms;
 
-    const std::array<std::int32_t, MaxChannels>& applied = L == Layout::Old4 ? second : first;
     // The record's TrackData_caudal, summed the same way.
     float total = 0;
     forEachChannel<Channels>([&](std::size_t k) { total += static_cast<float>(applied[k]); });
@@ -745,12 +760,37 @@ void Reader::takeRecord(const unsigned char* raw)
                 CoordFunctions::turnAngle(secondPrevious_, previous_, current_) > 90) {
                 // The new track starts at the turn.
                 closeTrack();
-                track_->addPoint(previous_.lon, previous_.lat, shared);
+                track_->addPoint(previous_.lon, previous_.lat, shared, cosPrevious_);
             }
         }
     }
-    track_->addPoint(current_.lon, current_.lat, std::move(shared));
+    track_->addPoint(current_.lon, current_.lat, std::move(shared), cosCurrent_);
     ++added_;
+}
+
+void Reader::unpackTime(std::int32_t time)
+{
+    hasTime_ = true;
+    lastTimePacked_ = time;
+    lastTime_ = fileFormats::unpackDosDateTime(time);
+    const fileFormats::DosDateTime& dt = lastTime_;
+    const std::int32_t datePacked = static_cast<std::int32_t>(static_cast<std::uint32_t>(time) >> 16);
+    if (datePacked != lastDatePacked_) {
+        lastDatePacked_ = datePacked;
+        lastDate_ = Vb::DateSerial(dt.year, dt.month, dt.day);
+        lastDay_ = std::floor(lastDate_);
+        // The date range needs each date once.
+        if (lastDate_ < stats_.dateMin)
+            stats_.dateMin = lastDate_;
+        if (lastDate_ > stats_.dateMax)
+            stats_.dateMax = lastDate_;
+    }
+    lastDateTime_ = lastDate_ + (dt.hour * 3600.0 + dt.minute * 60.0 + dt.second) / 86400;
+}
+
+std::int64_t Reader::segmentSeconds(double end) const
+{
+    return static_cast<std::int64_t>(Vb::roundHalfEven((end - segmentStart_) * 86400));
 }
 
 // Most steps go on roughly straight; only a step against the one before (a
@@ -768,8 +808,12 @@ bool Reader::mayTurnBeyondRightAngle() const
 
 void Reader::closeTrack()
 {
+    const std::size_t last = track_ ? track_->points().size() : 0;
     group_->addGph(track_ ? track_ : std::make_shared<GphTrack>());
     track_ = std::make_shared<GphTrack>();
+    // The passes of a field are much alike: room for the points of the last
+    // one and an eighth more spares the new track most of its regrowing.
+    track_->reserve(last + last / 8);
 }
 
 void Reader::addSummary()

@@ -19,15 +19,17 @@
 // The working width is the TrackData property trocha() / setTrocha(). Every
 // reader sets both dose arrays, with the same number of channels (1 to 4),
 // before the record is used; a channel missing from an array reads as 0.
-class TrackDataRPT : public TrackData {
+class TrackDataRPT final : public TrackData {
 public:
-    std::uint8_t canales = 0; // kept for the file layout; nothing reads it
+    // Wide fields first, so that a record, of which a job holds a million,
+    // has no padding to speak of.
     float velocidad = 0;      // km/h
-    std::uint8_t secciones = 0; // sections column of an 8-column text log
-    std::int32_t Alarmas = 0;   // bit i set: alarm i is on
-    std::int32_t id = 0;        // index of the record in its file
+    std::int32_t Alarmas = 0; // bit i set: alarm i is on
+    std::int32_t id = 0;      // index of the record in its file
     // 0 a seeding console, 1 a spraying console, 2 the old headerless layout.
     std::int32_t consola = 0;
+    std::uint8_t canales = 0;   // kept for the file layout; nothing reads it
+    std::uint8_t secciones = 0; // sections column of an 8-column text log
     std::uint8_t t_hora = 0;
     std::uint8_t t_minutos = 0;
     std::uint8_t t_segundos = 0;
@@ -61,6 +63,15 @@ public:
     std::vector<std::int32_t> getCaudal() const { return caudal_.toVector(); }
     void setDosis(const std::vector<std::int32_t>& values) { dosis_ = values; }
     std::vector<std::int32_t> getDosis() const { return dosis_.toVector(); }
+    // The first N doses of each array, for readers that hold a record's four
+    // dose pairs in place; N is known when the reader is compiled, so this
+    // costs a record a few stores.
+    template <std::size_t N>
+    void setDoses(const std::array<std::int32_t, 4>& applied, const std::array<std::int32_t, 4>& specified)
+    {
+        caudal_.assign<N>(applied);
+        dosis_.assign<N>(specified);
+    }
 
     // The date t_anio-t_mes-t_dia; fields out of range roll over into the next
     // month or year rather than fail.
@@ -117,6 +128,13 @@ private:
             for (std::size_t i = 0; i < size_; ++i)
                 values_[i] = values[i];
             return *this;
+        }
+        template <std::size_t N> void assign(const std::array<std::int32_t, 4>& values)
+        {
+            static_assert(N >= 1 && N <= 4);
+            for (std::size_t i = 0; i < 4; ++i)
+                values_[i] = i < N ? values[i] : 0;
+            size_ = N;
         }
         std::size_t size() const { return size_; }
         std::int32_t operator[](std::size_t i) const { return values_[i]; }

@@ -43,6 +43,15 @@ std::int16_t CInt(double x);
 std::uint8_t CByte(double x);
 // Keeps single precision: the value a Single variable would hold.
 float CSng(double x);
+// The Single of a Long divided by 10 (a reading in tenths). Inline: readers
+// convert a speed per record. Below 2^24 in size the product with 0.1 rounds
+// to the same Single as the quotient, and takes a fraction of its time.
+inline float tenthsToSingle(std::int32_t v)
+{
+    if (v > -(1 << 24) && v < (1 << 24))
+        return static_cast<float>(v * 0.1);
+    return static_cast<float>(v / 10.0);
+}
 
 double Int(double x); // floor
 double Fix(double x); // toward zero

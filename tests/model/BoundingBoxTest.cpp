@@ -1,5 +1,6 @@
 #include "model/BoundingBox.h"
 
+#include "model/General.h"
 #include "model/Gph.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -198,5 +200,43 @@ TEST(BoundingBox, WidthTakesTheCosineOfEachPointsOwnLatitude)
     for (const Step& s : steps) {
         b.addPoint(s.x, s.y);
         EXPECT_DOUBLE_EQ(b.Width, (s.x - -60.0) * M * cosDeg(s.y)) << s.x;
+    }
+}
+
+// A reader that knows each latitude's cosine hands it over; the box must come
+// out as it does when it works every cosine out itself, to the last bit, also
+// when the south edge moves under a run of west steps or through another box.
+TEST(BoundingBox, AGivenCosineGivesTheSameBox)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+    };
+    std::vector<std::pair<double, double>> southWest, wander;
+    for (int i = 0; i < 400; ++i) {
+        southWest.push_back({-60.1 - i * 1e-5, -33.2 - i * 7e-6});
+        wander.push_back({-60.1 + 1e-4 * std::sin(i * 0.37) * i, -33.2 + 1e-4 * std::cos(i * 0.11) * (i % 37)});
+    }
+    const Case cases[] = {
+        {"heading south-west: every point a new west and south edge", southWest},
+        {"wandering to and fro across the box", wander},
+        {"across the equator", {{10, 0.5}, {9.5, -0.5}, {9, 0.25}, {11, -1}}},
+        {"northern hemisphere going west", {{5, 45}, {4.9, 45.1}, {4.8, 45.05}, {4.7, 44.9}}},
+    };
+    for (const auto& c : cases) {
+        BoundingBox worked, given;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const auto [x, y] = c.points[i];
+            worked.addPoint(x, y);
+            given.addPoint(x, y, std::cos(General::degToRad(y)));
+            if (i == c.points.size() / 2) {
+                // another box moves the south edge behind the kept cosine's back
+                BoundingBox south = boxOf({{x + 0.01, y - 0.02}, {x + 0.02, y - 0.01}});
+                worked.addBoundingBox(south);
+                given.addBoundingBox(south);
+            }
+        }
+        EXPECT_TRUE(given.equals(worked)) << c.what;
+        EXPECT_EQ(given.Width, worked.Width) << c.what;
     }
 }

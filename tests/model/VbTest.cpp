@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 TEST(Vb, WholeNumberConversionRoundsHalvesToEven)
 {
     struct Case { double v; std::int32_t expected; };
@@ -31,6 +33,17 @@ TEST(Vb, SingleKeepsSinglePrecision)
 {
     EXPECT_EQ(Vb::CSng(0.1), 0.1f);
     EXPECT_NE(double(Vb::CSng(0.1)), 0.1);
+}
+
+// Every Long whose Single is taken by a product, and the edges beyond.
+TEST(Vb, TenthsGiveTheSingleOfTheQuotient)
+{
+    std::int64_t differing = 0;
+    for (std::int32_t v = -(1 << 24); v <= (1 << 24); ++v)
+        differing += Vb::tenthsToSingle(v) != static_cast<float>(v / 10.0);
+    EXPECT_EQ(differing, 0);
+    for (std::int32_t v : {INT32_MIN, INT32_MIN + 1, -(1 << 24) - 1, (1 << 24) + 1, 123456789, INT32_MAX})
+        EXPECT_EQ(Vb::tenthsToSingle(v), static_cast<float>(v / 10.0)) << v;
 }
 
 TEST(Vb, DatesAreDaySerialsFrom18991230)
