@@ -112,11 +112,9 @@ void BoundingBox::start(double x, double y)
     initialized = true;
 }
 
-void BoundingBox::widenEast(double across, double y, const double* cosY)
+double BoundingBox::cosDegOf(double y)
 {
-    const double w = across * (cosY ? *cosY : cosDeg(y));
-    if (w > Width)
-        Width = w;
+    return cosDeg(y);
 }
 
 void BoundingBox::newCosYMin()

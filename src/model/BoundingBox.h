@@ -78,10 +78,13 @@ private:
         // points of a track fall inside the box so far, and the cosine is the
         // dear part.
         const double across = (x - XMin) * General::MetersPerDegree;
-        if (across > Width)
-            widenEast(across, y, cosY);
+        if (across > Width) {
+            const double w = across * (cosY ? *cosY : cosDegOf(y));
+            if (w > Width)
+                Width = w;
+        }
     }
-    void widenEast(double across, double y, const double* cosY);
+    static double cosDegOf(double y);
     // The cosine of YMin, kept while YMin stays: a track going west measures
     // every step at the same south edge.
     double cosYMin()

@@ -241,8 +241,18 @@ public:
             ++run_.count;
         else
             startRun(dose);
-        if (--batchLeft_ == 0)
-            endBatch();
+    }
+
+    // Doses counted before they go to the set: the owner ends a batch after
+    // this many adds. No set dose is larger than 2^31, so the doses of a batch
+    // add up to far less than 2^51; a batch's end costs a pass over the table.
+    static constexpr std::int64_t Batch = std::int64_t(1) << 16;
+
+    // Hands everything counted to the set and starts a new batch.
+    void endBatch()
+    {
+        flush();
+        startBatch();
     }
 
     // Hands everything counted to the set.
@@ -258,26 +268,14 @@ private:
         std::int64_t count = 0; // 0: a free slot
     };
     static constexpr std::size_t Slots = 64;
-    // Doses counted before they go to the set. No set dose is larger than
-    // 2^31, so the doses of a batch add up to at most 2^51.
-    static constexpr std::int64_t Batch = std::int64_t(1) << 20;
 
     void startBatch()
     {
         anyOrder_ = set_->sumsWholeNumbersInAnyOrder(static_cast<double>(Batch) * 2147483648.0);
-        // In the file's order nothing needs counting: runs go to the set as
-        // they end, however many there are.
-        batchLeft_ = anyOrder_ ? Batch : -1;
     }
 
-    // The rare ways out of add, kept out of line so that add itself stays a
+    // The rare way out of add, kept out of line so that add itself stays a
     // few instructions in the record loop.
-    [[gnu::noinline]] void endBatch()
-    {
-        flush();
-        startBatch();
-    }
-
     [[gnu::noinline]] void startRun(std::int32_t dose)
     {
         endRun();
@@ -331,7 +329,6 @@ private:
 
     SetList* set_ = nullptr;
     bool anyOrder_ = false;
-    std::int64_t batchLeft_ = 0;
     std::array<Slot, Slots> slots_{};
     std::size_t used_ = 0;
     Slot run_;
@@ -423,6 +420,7 @@ private:
     void addSummary();
     bool mayTurnBeyondRightAngle() const;
     void closeTrack();
+    void endSetBatches();
 
     ReaderHost& host_;
     const std::string& path_;
@@ -437,6 +435,7 @@ private:
     GphTrackPtr track_;
     RecordBlocks blocks_;
     std::array<SetDoseCounts, MaxChannels> setDoses_;
+    std::int64_t setBatchLeft_ = SetDoseCounts::Batch;
     DayRuns dayRuns_;
 
     GeoPoint secondPrevious_, previous_, current_;
@@ -608,8 +607,12 @@ void Reader::takeRecord(const unsigned char* raw)
         second[k] = readLong(raw + 12 + 8 * k);
     });
     // Every pair feeds the sets, also those beyond the file's channels.
-    if (interactive_)
+    if (interactive_) {
         forEachChannel<Pairs>([&](std::size_t k) { setDoses_[k].add(second[k]); });
+        // Every pair has had one more dose: one count for all their batches.
+        if (--setBatchLeft_ == 0)
+            endSetBatches();
+    }
     if constexpr (L != Layout::Old4) {
         const unsigned char* tail = raw + 8 + 8 * Pairs;
         speed = readLong(tail);
@@ -785,7 +788,9 @@ void Reader::unpackTime(std::int32_t time)
         if (lastDate_ > stats_.dateMax)
             stats_.dateMax = lastDate_;
     }
-    lastDateTime_ = lastDate_ + (dt.hour * 3600.0 + dt.minute * 60.0 + dt.second) / 86400;
+    // Whole seconds, exact in an Integer as in a Double.
+    const int seconds = dt.hour * 3600 + dt.minute * 60 + dt.second;
+    lastDateTime_ = lastDate_ + seconds / 86400.0;
 }
 
 std::int64_t Reader::segmentSeconds(double end) const
@@ -804,6 +809,13 @@ bool Reader::mayTurnBeyondRightAngle() const
     const double vx = (current_.lon - previous_.lon) * cosPrevious_;
     const double vy = current_.lat - previous_.lat;
     return ux * vx + uy * vy < 0;
+}
+
+void Reader::endSetBatches()
+{
+    for (SetDoseCounts& doses : setDoses_)
+        doses.endBatch();
+    setBatchLeft_ = SetDoseCounts::Batch;
 }
 
 void Reader::closeTrack()

@@ -552,7 +552,10 @@ TEST_F(RptReaderTest, SetDosesReachTheSetsAsIfAddedOneByOne)
     // one count table, pair 2 swings between the ends of a Long, pair 3 never
     // changes. The window's sets start empty, with a whole number, or with a
     // sum that is not a whole number.
+    // The long file takes the reader's counts to the sets several times on the
+    // way, in the middle of runs.
     const std::vector<std::vector<double>> starts = {{}, {50}, {16777216.5}};
+    for (const std::size_t n : {std::size_t(300), std::size_t(200003)})
     for (const auto& start : starts) {
         FakeReaderHost fresh;
         std::array<SetList, 4> expected;
@@ -565,6 +568,7 @@ TEST_F(RptReaderTest, SetDosesReachTheSetsAsIfAddedOneByOne)
         Bytes b;
         b.header(0x1A2B, 1, 4, 0x0101);
         std::vector<Rec> recs = line(300);
+        recs.resize(n, recs.back());
         for (std::size_t i = 0; i < recs.size(); ++i) {
             recs[i].specified = {std::int32_t(100 + i / 7 % 3), std::int32_t(i * 37 % 120 + 1),
                                  i % 2 ? std::numeric_limits<std::int32_t>::min()
@@ -577,9 +581,9 @@ TEST_F(RptReaderTest, SetDosesReachTheSetsAsIfAddedOneByOne)
         ASSERT_TRUE(RptReader::readRpt(fresh, write(b.text()), true));
         for (std::size_t k = 0; k < 4; ++k) {
             const SetList& got = *fresh.statistics.channelDoseSets[k];
-            EXPECT_EQ(got.getSet(), expected[k].getSet()) << start.size() << " " << k;
-            EXPECT_EQ(got.getRealAverage(), expected[k].getRealAverage()) << start.size() << " " << k;
-            EXPECT_EQ(got.getAverage(), expected[k].getAverage()) << start.size() << " " << k;
+            EXPECT_EQ(got.getSet(), expected[k].getSet()) << n << " " << start.size() << " " << k;
+            EXPECT_EQ(got.getRealAverage(), expected[k].getRealAverage()) << n << " " << start.size() << " " << k;
+            EXPECT_EQ(got.getAverage(), expected[k].getAverage()) << n << " " << start.size() << " " << k;
         }
     }
 }
