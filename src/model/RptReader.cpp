@@ -412,8 +412,8 @@ private:
     // The loop and the record of one layout with its number of channels.
     template <int Channels, Layout L> void takeRecords(RecordStream& stream);
     template <int Channels, Layout L> void takeRecord(const unsigned char* raw);
-    // Unpacks a packed date and time into lastTime_, lastDate_, lastDay_ and
-    // lastDateTime_.
+    // Unpacks a packed date and time into the time fields, lastDate_, lastDay_
+    // and lastDateTime_.
     void unpackTime(std::int32_t time);
     // The whole seconds from the segment's start to end.
     std::int64_t segmentSeconds(double end) const;
@@ -456,7 +456,8 @@ private:
     // The last packed date and time unpacked, and what it gave.
     bool hasTime_ = false;
     std::int32_t lastTimePacked_ = 0;
-    fileFormats::DosDateTime lastTime_;
+    std::uint8_t timeHour_ = 0, timeMinute_ = 0, timeSecond_ = 0, timeDay_ = 0, timeMonth_ = 0;
+    std::int16_t timeYear_ = 0;
     double lastDate_ = 0;
     double lastDay_ = 0;
     double lastDateTime_ = 0;
@@ -663,13 +664,12 @@ void Reader::takeRecord(const unsigned char* raw)
     double t = 0; // the record's fechaHora
     if (dated) {
         r->velocidad = Vb::tenthsToSingle(speed);
-        const fileFormats::DosDateTime& dt = lastTime_;
-        r->t_hora = dt.hour;
-        r->t_minutos = dt.minute;
-        r->t_segundos = dt.second;
-        r->t_dia = dt.day;
-        r->t_mes = dt.month;
-        r->t_anio = dt.year;
+        r->t_hora = timeHour_;
+        r->t_minutos = timeMinute_;
+        r->t_segundos = timeSecond_;
+        r->t_dia = timeDay_;
+        r->t_mes = timeMonth_;
+        r->t_anio = timeYear_;
         r->tiene_fecha = true;
         dayRuns_.add(lastDay_);
         t = lastDateTime_;
@@ -775,8 +775,15 @@ void Reader::unpackTime(std::int32_t time)
 {
     hasTime_ = true;
     lastTimePacked_ = time;
-    lastTime_ = fileFormats::unpackDosDateTime(time);
-    const fileFormats::DosDateTime& dt = lastTime_;
+    const fileFormats::DosDateTime dt = fileFormats::unpackDosDateTime(time);
+    // Kept field by field: the record reads them back at once, and a wide
+    // store read back in bytes would stall it.
+    timeHour_ = dt.hour;
+    timeMinute_ = dt.minute;
+    timeSecond_ = dt.second;
+    timeDay_ = dt.day;
+    timeMonth_ = dt.month;
+    timeYear_ = dt.year;
     const std::int32_t datePacked = static_cast<std::int32_t>(static_cast<std::uint32_t>(time) >> 16);
     if (datePacked != lastDatePacked_) {
         lastDatePacked_ = datePacked;
