@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-
 // The two swath edge points at one track point: a half a working width to the
 // left of the direction of travel, b half a width to the right.
 struct EdgePair {
