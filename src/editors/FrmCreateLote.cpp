@@ -11,6 +11,7 @@
 #include "model/General.h"
 #include "model/GphLote.h"
 #include "model/MessageSink.h"
+#include "model/TextEncoding.h"
 #include "model/Vb.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MapPicture.h"
@@ -74,14 +75,24 @@ bool isNumericText(const std::string& text)
     return Vb::tryParseNumber(text, Vb::localeDecimalSeparator(), value);
 }
 
+// The pattern writes no digit for a value that rounds to 0 at its ten
+// decimals (".", "-."), which no reader takes for a number.
+std::string coordinateText(double value)
+{
+    std::string text = General::formatDecimalPoint(value);
+    if (text.find_first_of("0123456789") == std::string::npos)
+        return "0";
+    return text;
+}
+
 // "34.6037 ,     58.3816": the latitude and longitude negated, the longitude
 // starting at the next print zone.
 std::string vertexLine(const GeoPoint& p)
 {
-    std::string line = General::formatDecimalPoint(-p.lat) + " , ";
+    std::string line = coordinateText(-p.lat) + " , ";
     if (const std::size_t used = line.size() % PrintZoneWidth; used != 0)
         line.append(PrintZoneWidth - used, ' ');
-    return line + General::formatDecimalPoint(-p.lon) + CrLf;
+    return line + coordinateText(-p.lon) + CrLf;
 }
 
 } // namespace
@@ -556,7 +567,9 @@ void FrmCreateLote::cmdSave_Click()
     if (chosen.cancelled || chosen.fileName.isEmpty())
         return;
     saveSetting(QStringLiteral("LotesPath"), QString::fromStdString(General::getFolder(chosen.fileName.toStdString())));
-    writeLotFile(chosen.fileName);
+    // The editor keeps the boundary as it stands, so the user can choose another place.
+    if (!writeLotFile(chosen.fileName))
+        messageSink().show("Error al exportar el archivo", MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 bool FrmCreateLote::writeLotFile(const QString& path)
@@ -573,11 +586,14 @@ bool FrmCreateLote::writeLotFile(const QString& path)
     }
     for (const GeoPoint& p : points_)
         text += vertexLine(p);
+    // A boundary read from a file goes back in that file's encoding, a new one in code page 1252.
+    TextEncoding::Encoding encoding = lote_ ? lote_->fileEncoding : TextEncoding::Encoding::Cp1252;
+    const std::string bytes = TextEncoding::encode(text, encoding);
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
         out.cancelWriting();
         return false;
     }

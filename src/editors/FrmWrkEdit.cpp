@@ -2,6 +2,7 @@
 
 #include "mainwindow/FrmMap.h"
 #include "model/MessageSink.h"
+#include "model/TextEncoding.h"
 #include "platform/ModalForms.h"
 #include "platform/StringTable.h"
 
@@ -119,6 +120,7 @@ frmWrkEdit::frmWrkEdit() : SummaryRowsEditor(false)
 void frmWrkEdit::Form_Load()
 {
     clearForm();
+    encoding_ = TextEncoding::Encoding::Cp1252;
     setWindowTitle(StringTable::text(140));
     setCaptions();
 
@@ -137,7 +139,10 @@ void frmWrkEdit::Form_Load()
         notFound();
         return;
     }
-    FieldReader reader(QString::fromUtf8(in.readAll()));
+    const QByteArray bytes = in.readAll();
+    TextEncoding::DecodedText decoded = TextEncoding::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    encoding_ = decoded.encoding;
+    FieldReader reader(QString::fromStdString(decoded.text));
     in.close();
     while (!reader.atEnd()) {
         QString name, value, unit;
@@ -168,8 +173,28 @@ void frmWrkEdit::showModal(QWidget* owner)
 
 std::string frmWrkEdit::recordText(const Row& row)
 {
-    return "\"" + row.name.toStdString() + ":\",\"" + row.value.toStdString() + "\",\"" + row.unit.toStdString() +
+    return "\"" + recordField(row.name) + ":\",\"" + recordField(row.value) + "\",\"" + recordField(row.unit) +
            "\"\r\n";
+}
+
+std::string frmWrkEdit::recordField(const QString& text)
+{
+    // A field runs to the next double quote and a record keeps to its line,
+    // so neither may stand inside one: the nearest characters that can take their place.
+    std::string field;
+    const std::string utf8 = text.toStdString();
+    field.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '"')
+            field += '\'';
+        else if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+            continue; // CR LF is one line break, one blank
+        else if (utf8[i] == '\r' || utf8[i] == '\n')
+            field += ' ';
+        else
+            field += utf8[i];
+    }
+    return field;
 }
 
 bool frmWrkEdit::writeRows()
@@ -177,14 +202,15 @@ bool frmWrkEdit::writeRows()
     // Written beside the old file and put in its place only once complete, so
     // that a failed write leaves the old summary as it was.
     const QString path = QString::fromStdString(workFilePath());
+    std::string text;
+    for (const Row& row : rows())
+        text += recordText(row);
+    // Back in the encoding it was read in: the consoles read only code page 1252.
+    const std::string bytes = TextEncoding::encode(text, encoding_);
     QSaveFile out(path);
     bool ok = !path.isEmpty() && out.open(QIODevice::WriteOnly);
-    for (const Row& row : rows()) {
-        if (!ok)
-            break;
-        const std::string record = recordText(row);
-        ok = out.write(record.data(), qint64(record.size())) == qint64(record.size());
-    }
+    if (ok)
+        ok = out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
     if (ok)
         ok = out.commit();
     else

@@ -2,6 +2,8 @@
 
 #include "SummaryRowsEditor.h"
 
+#include "model/TextEncoding.h"
+
 #include <string>
 
 // The work-file editor: edits the work summary file behind the summary the
@@ -25,7 +27,8 @@ public:
     void showModal(QWidget* owner);
 
     // One record of the file: a double quote, the name and a colon, a double
-    // quote, a comma, the value and the unit likewise quoted, then CR LF.
+    // quote, a comma, the value and the unit likewise quoted, then CR LF. A
+    // double quote in a text is written as a single quote, a line break as a blank.
     static std::string recordText(const Row& row);
 
 protected:
@@ -35,4 +38,8 @@ protected:
 private:
     frmWrkEdit();
     void Form_Load();
+    static std::string recordField(const QString& text);
+
+    // The file's own encoding; a new file is written in code page 1252.
+    TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Cp1252;
 };

@@ -12,6 +12,7 @@
 #include "model/GphRenderMap.h"
 #include "model/MessageSink.h"
 #include "model/RptReader.h"
+#include "model/TextEncoding.h"
 #include "model/TextLogReader.h"
 #include "model/Vb.h"
 #include "prescription/GphPRE.h"
@@ -254,8 +255,13 @@ void FrmMap::openLote(const std::string& path, bool& ok)
         return;
     try {
         auto lote = std::make_shared<GphLote>();
+        const std::vector<std::string> lines = fileFormats::readLines(path, -1);
+        std::string allLines;
+        for (const std::string& line : lines)
+            allLines += line + "\n";
+        lote->fileEncoding = TextEncoding::detect(allLines);
         std::string description;
-        for (const std::string& line : fileFormats::readLines(path, -1)) {
+        for (const std::string& line : lines) {
             double latitude = 0;
             double longitude = 0;
             // The file keeps south latitudes and west longitudes as positive numbers.
@@ -263,7 +269,7 @@ void FrmMap::openLote(const std::string& path, bool& ok)
                 numberField(General::getField(line, 2, ",", ""), longitude))
                 lote->addPoint(-longitude, -latitude);
             else
-                description += line + "\r\n";
+                description += TextEncoding::toUtf8(line, lote->fileEncoding) + "\r\n";
         }
         lote->descripcion = description;
         auto group = std::make_shared<FileGphGroup>();

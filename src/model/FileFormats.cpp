@@ -3,6 +3,7 @@
 #include "FileProperties.h"
 #include "GphLote.h"
 #include "MessageSink.h"
+#include "TextEncoding.h"
 #include "Vb.h"
 
 #include <algorithm>
@@ -321,18 +322,12 @@ std::vector<std::string> readLines(const std::string& path, long maxLines)
             throw Vb::Error(53, "fileFormats", "File not found");
         throw Vb::Error(75, "fileFormats", "Path/File access error");
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
+    // Line by line, so that a few header lines of a long log cost no more than those lines.
     std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\r', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string physical = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (pos < text.size() && text[pos] == '\n')
-            ++pos; // CR LF ends one line
+    std::string physical;
+    while (std::getline(in, physical, '\r')) {
+        if (in.peek() == '\n')
+            in.get(); // CR LF ends one line
         std::size_t start = 0;
         for (std::size_t lf = physical.find('\n'); lf != std::string::npos; lf = physical.find('\n', start)) {
             lines.push_back(physical.substr(start, lf - start));
@@ -397,7 +392,8 @@ void loadWrkProperties(const std::string& path, FileProperties& props)
     if (!in)
         return;
     props.clear();
-    ItemReader reader(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    // Decoded as the summary editor decodes it, so that what is shown is what it writes back.
+    ItemReader reader(TextEncoding::decode(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())).text);
     while (!reader.atEnd()) {
         std::string name, value, unit;
         if (!reader.next(name) || !reader.next(value) || !reader.next(unit))
@@ -421,30 +417,10 @@ std::string versionText(std::uint16_t v)
 
 std::string bytesToString(const std::vector<std::uint8_t>& b)
 {
-    // The code page 1252 characters of 0x80 to 0x9F; 0 where it has none.
-    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    std::string text;
-    for (std::uint8_t byte : b) {
-        if (byte == 0)
-            break;
-        char32_t c = byte;
-        if (byte >= 0x80 && byte <= 0x9F)
-            c = high[byte - 0x80] ? high[byte - 0x80] : byte;
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
+    std::size_t length = 0;
+    while (length < b.size() && b[length] != 0)
+        ++length;
+    return TextEncoding::cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), length));
 }
 
 void setStringSource(StringSource source)

@@ -7,6 +7,7 @@
 #include "Exportable.h"
 #include "GeoPoint.h"
 #include "Gph.h"
+#include "TextEncoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,9 @@ public:
     bool transparent = false;
     // Fill colour, red + 256 green + 65536 blue.
     long color = 0;
+    // The encoding of the ".lot" file the boundary was read from, which a save
+    // keeps; a new boundary is written in code page 1252.
+    TextEncoding::Encoding fileEncoding = TextEncoding::Encoding::Cp1252;
 
     // Empties the boundary. Its one point of storage holds (0, 0), which an
     // emptied boundary exports as a one-point ring.

@@ -358,7 +358,8 @@ TEST_F(FrmCreateLoteTest, SavesALotFileThatReadsBack)
     editor.txtDesc->setPlainText(description.join('\n'));
     editor.addPoint(-58.3816, -34.6037);
     editor.addPoint(-58, -34);
-    editor.addPoint(-58.5, 0); // latitude 0 is written without a digit
+    editor.addPoint(-58.5, 0);
+    editor.addPoint(-1e-11, -33); // rounds to 0 at ten decimals
 
     answerLotNumber("7");
     dialogs.expectSaveFile(QString::fromStdString(path));
@@ -375,7 +376,7 @@ TEST_F(FrmCreateLoteTest, SavesALotFileThatReadsBack)
     EXPECT_EQ(window->inputResult, "7");
 
     const std::vector<std::string> lines = crLfLines(readBytes(path));
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[0], "linea 1");
     EXPECT_EQ(lines[2], "12_");
     EXPECT_EQ(lines[3], "3.5, 7");
@@ -383,8 +384,9 @@ TEST_F(FrmCreateLoteTest, SavesALotFileThatReadsBack)
     // The longitude starts at the next print zone, column 15.
     EXPECT_EQ(lines[10], "34.6037 , " + std::string(4, ' ') + "58.3816");
     EXPECT_EQ(lines[11], "34. , " + std::string(8, ' ') + "58.");
-    EXPECT_EQ(lines[12].substr(14), "58.5");
-    EXPECT_TRUE(lines[12].starts_with(". , ") || lines[12].starts_with("-. , ")) << lines[12];
+    // A coordinate of 0 is written as a number, so its line reads back as a vertex.
+    EXPECT_EQ(lines[12], "0 , " + std::string(10, ' ') + "58.5");
+    EXPECT_EQ(lines[13], "33. , " + std::string(8, ' ') + "0");
     const auto entries = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 1); // no temporary file left beside it
 
@@ -393,18 +395,82 @@ TEST_F(FrmCreateLoteTest, SavesALotFileThatReadsBack)
     ASSERT_TRUE(ok);
     auto group = std::dynamic_pointer_cast<FileGphGroup>(fileFormats::g_files[0]);
     auto lote = std::dynamic_pointer_cast<GphLote>(group->gphList().front());
-    ASSERT_EQ(lote->getPointCnt(), 3); // the "3.5, 7" line and the two full vertices
+    ASSERT_EQ(lote->getPointCnt(), 5); // the "3.5, 7" line and the four vertices
     EXPECT_EQ(lote->getPointY(0), -3.5);
     EXPECT_EQ(lote->getPointX(0), -7);
     EXPECT_EQ(lote->getPointY(1), -34.6037);
     EXPECT_EQ(lote->getPointX(1), -58.3816);
     EXPECT_EQ(lote->getPointY(2), -34);
+    EXPECT_EQ(lote->getPointY(3), 0);
+    EXPECT_EQ(lote->getPointX(3), -58.5);
+    EXPECT_EQ(lote->getPointY(4), -33);
+    EXPECT_EQ(lote->getPointX(4), 0);
     const std::string& readBack = lote->descripcion;
     EXPECT_EQ(readBack.substr(0, 22), "linea 1\r\nlinea 2\r\n12_\r");
     EXPECT_NE(readBack.find("linea 10\r\n"), std::string::npos);
     EXPECT_EQ(readBack.find("linea 11"), std::string::npos);
     EXPECT_EQ(readBack.substr(readBack.size() - 2), "\r\n");
-    EXPECT_NE(readBack.find(lines[12] + "\r\n"), std::string::npos); // the latitude-0 line
+    EXPECT_EQ(readBack.find("58.5"), std::string::npos);
+}
+
+TEST_F(FrmCreateLoteTest, ASaveThatFailsIsReportedAndKeepsTheBoundary)
+{
+    // A place no file can be written to, whoever runs the test: below a file.
+    const auto folder = TestEnvironment::makeTempFolder("unwritable");
+    TestEnvironment::writeFile(folder / "campos", "");
+    const std::string path = (folder / "campos" / "campo.lot").string();
+    FrmCreateLote& editor = newBoundary();
+    editor.txtDesc->setPlainText("Campo norte");
+    editor.addPoint(-58, -34);
+    editor.addPoint(-58.5, -34);
+
+    answerLotNumber("3");
+    dialogs.expectSaveFile(QString::fromStdString(path));
+    messages.expect(MessageAnswer::Ok, "Error al exportar el archivo");
+    editor.cmdSave->click();
+
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(FrmCreateLote::isLoaded());
+    EXPECT_EQ(editor.vertexCount(), 2);
+    EXPECT_EQ(editor.txtDesc->toPlainText(), "Campo norte");
+    EXPECT_EQ(fileFormats::g_files[0], editor.loteFile());
+}
+
+// A boundary file keeps the encoding it was read in; a new one is written in
+// the code page the consoles read.
+TEST_F(FrmCreateLoteTest, TheDescriptionKeepsTheEncodingOfItsFile)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string vertex = "34. , " + std::string(8, ' ') + "58.\r\n";
+    const Case cases[] = {
+        {"code page 1252", "Ca\xF1\x61" "da \x80\r\n" + vertex},
+        {"UTF-8", "Ca\xC3\xB1\x61" "da \xE2\x82\xAC\r\n" + vertex},
+    };
+    const auto folder = TestEnvironment::makeTempFolder("encodings");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (folder / "in.lot").string();
+        TestEnvironment::writeFile(path, c.bytes);
+        bool ok = false;
+        window->openLote(path, ok);
+        ASSERT_TRUE(ok);
+        FrmCreateLote& editor = FrmCreateLote::instance();
+        editor.loadGrafic(fileFormats::g_files[0]);
+        EXPECT_EQ(editor.txtDesc->toPlainText(), QString::fromUtf8("Ca\xC3\xB1\x61" "da \xE2\x82\xAC\n"));
+        const QString out = QString::fromStdString((folder / "out.lot").string());
+        ASSERT_TRUE(editor.writeLotFile(out));
+        EXPECT_EQ(readBytes(folder / "out.lot"), c.bytes);
+        FrmCreateLote::unload();
+    }
+
+    FrmCreateLote& editor = newBoundary();
+    editor.txtDesc->setPlainText(QString::fromUtf8("Ca\xC3\xB1\x61" "da \xE2\x82\xAC"));
+    editor.addPoint(-58, -34);
+    ASSERT_TRUE(editor.writeLotFile(QString::fromStdString((folder / "new.lot").string())));
+    EXPECT_EQ(readBytes(folder / "new.lot"), "Ca\xF1\x61" "da \x80\r\n" + vertex);
 }
 
 TEST_F(FrmCreateLoteTest, LotNumberPromptDecidesTheProposedName)

@@ -1,8 +1,10 @@
 #include "ScriptedMessageSink.h"
 #include "ScriptedModalForms.h"
+#include "TestEnvironment.h"
 
 #include "editors/EditorsWiring.h"
 #include "editors/FrmPropEdit.h"
+#include "model/FileFormats.h"
 #include "model/FileProperties.h"
 #include "platform/StringTable.h"
 
@@ -99,6 +101,22 @@ TEST_F(FrmPropEditTest, AcceptRefillsTheSummaryInTheListsOrder)
         editAndAccept(props, c.act);
         EXPECT_EQ(rowsOf(props), c.expected) << c.what;
     }
+}
+
+// A summary read from a code page 1252 file shows its accents and keeps them
+// through an Accept that changed another row.
+TEST_F(FrmPropEditTest, AcceptKeepsTheAccentsOfAFileInTheCodePage)
+{
+    const auto folder = TestEnvironment::makeTempFolder("accents");
+    TestEnvironment::writeFile(folder / "Wrk1.txt", "\"Pa\xEDs:\",\"Espa\xF1\x61\",\"\x80\"\r\n\"Area:\",\"12.5\",\"Has\"\r\n");
+    FileProperties props;
+    fileFormats::loadWrkProperties((folder / "Wrk1.txt").string(), props);
+    editAndAccept(props, [](frmPropEdit& d) {
+        EXPECT_EQ(d.DataList->topLevelItem(0)->text(1), QString::fromUtf8("Espa\xC3\xB1\x61"));
+        clickRow(d, 1);
+        d.txtCampo2->setText("14");
+    });
+    EXPECT_EQ(rowsOf(props), (Rows{{"Pa\xC3\xADs:", "Espa\xC3\xB1\x61", "\xE2\x82\xAC"}, {"Area:", "14", "Has"}}));
 }
 
 TEST_F(FrmPropEditTest, MovesPastTheEndsChangeNothingAndSetNoMark)

@@ -131,6 +131,74 @@ TEST_F(FrmWrkEditTest, AcceptRewritesTheFileThatTheReaderReadsBack)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// The consoles write code page 1252; a file saved in UTF-8 elsewhere stays
+// UTF-8. Either way the rows not changed keep their bytes.
+TEST_F(FrmWrkEditTest, AcceptWritesBackInTheEncodingTheFileWasReadIn)
+{
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"code page 1252", "\"Pa\xEDs:\",\"Espa\xF1\x61\",\"\"\r\n\"Area:\",\"12.5\",\"Has\"\r\n",
+         "\"Pa\xEDs:\",\"Espa\xF1\x61\",\"\"\r\n\"Area:\",\"14\",\"Has\"\r\n"},
+        {"UTF-8", "\"Pa\xC3\xADs:\",\"Espa\xC3\xB1\x61\",\"\"\r\n\"Area:\",\"12.5\",\"Has\"\r\n",
+         "\"Pa\xC3\xADs:\",\"Espa\xC3\xB1\x61\",\"\"\r\n\"Area:\",\"14\",\"Has\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        TestEnvironment::writeFile(path, c.before);
+        edit([](frmWrkEdit& d) {
+            EXPECT_EQ(listRows(d)[0], (std::vector<std::string>{"Pa\xC3\xADs", "Espa\xC3\xB1\x61", ""}));
+            clickRow(d, 1);
+            d.txtCampo2->setText("14");
+            d.cmdChange->click();
+            d.cmdAcept->click();
+        });
+        EXPECT_EQ(bytesOf(path), c.after) << c.what;
+        EXPECT_EQ(readBack(path), (Rows{{"Pa\xC3\xADs:", "Espa\xC3\xB1\x61", ""}, {"Area:", "14", "Has"}})) << c.what;
+    }
+}
+
+TEST_F(FrmWrkEditTest, ANewFileIsWrittenInTheCodePage)
+{
+    expectNotFoundMessage();
+    edit([this](frmWrkEdit& d) {
+        d.cmdAdd->click();
+        clickRow(d, 0);
+        d.txtCampo1->setText("Ca\xC3\xB1o");
+        d.txtCampo2->setText("\xE2\x82\xAC 3");
+        d.cmdChange->click();
+        d.cmdAcept->click();
+    });
+    EXPECT_EQ(bytesOf(path), "\"Ca\xF1o:\",\"\x80 3\",\"\"\r\n");
+}
+
+// A field runs from one double quote to the next and a record keeps to one
+// line: quotes become single quotes and line breaks blanks, and the row reads
+// back as that.
+TEST_F(FrmWrkEditTest, QuotesAndLineBreaksCannotBreakARecord)
+{
+    TestEnvironment::writeFile(path, threeRecords);
+    edit([](frmWrkEdit& d) {
+        QTreeWidgetItem* row = d.DataList->topLevelItem(0);
+        row->setText(0, "Piloto \"Juan\"");
+        row->setText(1, "una\r\ndos\ntres\rcuatro");
+        row->setText(2, "\"");
+        d.cmdAdd->click(); // sets the change mark
+        d.cmdAcept->click();
+    });
+    const std::string bytes = bytesOf(path);
+    EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")), "\"Piloto 'Juan':\",\"una dos tres cuatro\",\"'\"");
+    const Rows expected = {{"Piloto 'Juan'", "una dos tres cuatro", "'"}, {"Area", "12.5", "Has"},
+                           {"Caudal", "30", "l/min"}, {"", "", ""}};
+    edit([&expected](frmWrkEdit& d) {
+        EXPECT_EQ(listRows(d), expected);
+        d.CmdCancel->click();
+    });
+    EXPECT_EQ(readBack(path)[0], (std::vector<std::string>{"Piloto 'Juan':", "una dos tres cuatro", "'"}));
+}
+
 TEST_F(FrmWrkEditTest, AcceptWithoutAChangeLeavesTheFileUntouched)
 {
     // Not as the editor writes it: a rewrite would show.

@@ -8,7 +8,12 @@
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -357,6 +362,39 @@ TEST(FileFormats, ReadLinesOnCrLfAndLfFiles)
     EXPECT_THROW(fileFormats::readLines(folder.string(), -1), Vb::Error);
 }
 
+// The header of a log far longer than the memory the reading may take: only
+// the lines asked for are read. The child process has that memory limit; the
+// file is sparse, so it takes no room on the disk.
+TEST(FileFormats, ReadLinesOfAFewLinesReadsNoFurther)
+{
+    fs::path folder = TestEnvironment::makeTempFolder("longlog");
+    const fs::path path = folder / "Log01.skv";
+    TestEnvironment::writeFile(path, "TRACKER LOG FILE V1.5\r\n17\r\nLV-ABC\r\n08:15:00\r\n12/03/2025\r\n1,2,3\r\n");
+    constexpr std::uintmax_t size = std::uintmax_t(4) << 30;
+    fs::resize_file(path, size);
+    ASSERT_EQ(fs::file_size(path), size);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr rlim_t room = rlim_t(512) << 20;
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+            setrlimit(RLIMIT_AS, &limit);
+            int code = 3;
+            try {
+                const std::vector<std::string> lines = fileFormats::readLines(path.string(), 5);
+                code = lines.size() == 5 && lines[4] == "12/03/2025" ? 0 : 1;
+            } catch (...) {
+                code = 2;
+            }
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(FileFormats, FileExistsOnlyForFilesThatOpen)
 {
     fs::path folder = TestEnvironment::makeTempFolder("exists");
@@ -478,6 +516,11 @@ TEST(FileFormats, LoadWrkProperties)
          {{"Area:", "3", "Has"}}, false},
         {"an empty name", "\"Area:\",\"3\",\"Has\"\r\n\"\",\"9\",\"x\"\r\n", {{"Area:", "3", "Has"}}, false},
         {"an empty file", "", {}, true},
+        // The consoles write code page 1252; a file another program saved in UTF-8 reads as such.
+        {"code page 1252", "\"Ca\xF1o:\",\"Mart\xEDn\",\"\x80/ha\"\r\n",
+         {{"Ca\xC3\xB1o:", "Mart\xC3\xADn", "\xE2\x82\xAC/ha"}}, true},
+        {"UTF-8", "\"Ca\xC3\xB1o:\",\"Mart\xC3\xADn\",\"\xE2\x82\xAC/ha\"\r\n",
+         {{"Ca\xC3\xB1o:", "Mart\xC3\xADn", "\xE2\x82\xAC/ha"}}, true},
     };
     fs::path folder = TestEnvironment::makeTempFolder("wrk");
     for (const Case& c : cases) {
