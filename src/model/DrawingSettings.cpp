@@ -33,6 +33,15 @@ const std::array<ColorSetting, 8>& colorSettings()
     return settings;
 }
 
+long colorValueOrBlack(const std::string& text)
+{
+    try {
+        return colorValue(text);
+    } catch (const Vb::Error&) {
+        return 0;
+    }
+}
+
 long colorValue(const std::string& text)
 {
     // The graphics ask for a colour for every swath piece they draw, a million

@@ -50,5 +50,8 @@ inline constexpr long TypeMismatchError = 13;
 // Vb::Error TypeMismatchError for a text that is not a number, and the
 // overflow error beyond 32 bits.
 long colorValue(const std::string& text);
+// The same, black for a text that is not a colour: a graphic paints on
+// rather than stopping the drawing.
+long colorValueOrBlack(const std::string& text);
 
 } // namespace DrawingSettings

@@ -16,44 +16,26 @@ constexpr long kVertexDiscColor = 16711680; // blue
 constexpr long kWhite = 16777215;
 constexpr long kBlack = 0;
 
-// A colour setting that is not a number draws black rather than stopping the drawing.
-long colorOf(const std::string& text)
-{
-    try {
-        return DrawingSettings::colorValue(text);
-    } catch (const Vb::Error&) {
-        return 0;
-    }
-}
-
 } // namespace
 
-GphLote::GphLote() : color(colorOf(DrawingSettings::mapLoteColor)) {}
+GphLote::GphLote() : color(DrawingSettings::colorValueOrBlack(DrawingSettings::mapLoteColor)) {}
 
 void GphLote::clear()
 {
-    points_.assign(1, GeoPoint{});
+    ring_.resize(0);
+    ring_.resize(1);
     vertexCount_ = 0;
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    boundBox_->clear();
-}
-
-const GeoPoint& GphLote::vertex(long i) const
-{
-    if (i < 0 || static_cast<std::size_t>(i) >= points_.size())
-        throw Vb::Error(9, "GphLote", "Subscript out of range");
-    return points_[static_cast<std::size_t>(i)];
+    ring_.bound()->clear();
 }
 
 double GphLote::getPointX(long i) const
 {
-    return vertex(i).lon;
+    return ring_.at(i).lon;
 }
 
 double GphLote::getPointY(long i) const
 {
-    return vertex(i).lat;
+    return ring_.at(i).lat;
 }
 
 long GphLote::getPointCnt() const
@@ -63,11 +45,9 @@ long GphLote::getPointCnt() const
 
 void GphLote::addPoint(double x, double y)
 {
-    points_.resize(static_cast<std::size_t>(vertexCount_) + 1);
-    points_[static_cast<std::size_t>(vertexCount_)] = GeoPoint{x, y};
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    boundBox_->addPoint(x, y);
+    // The (0, 0) an emptied boundary holds gives way to the first vertex.
+    ring_.resize(static_cast<std::size_t>(vertexCount_));
+    ring_.append(x, y);
     ++vertexCount_;
 }
 
@@ -78,9 +58,7 @@ long GphLote::count()
 
 std::shared_ptr<BoundingBox> GphLote::bound()
 {
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    return boundBox_;
+    return ring_.bound();
 }
 
 bool GphLote::animable()
@@ -93,14 +71,8 @@ void GphLote::plot()
     if (CoordFunctions::g_scaleX == 0 || vertexCount_ == 0)
         return;
     MapCanvas& canvas = mapCanvas();
-    long drawn = std::min(vertexCount_, kMaxDrawnVertices);
-    std::vector<CanvasPoint> corners(static_cast<std::size_t>(drawn));
-    for (long i = 0; i < drawn; ++i) {
-        std::int32_t x = 0, y = 0;
-        CoordFunctions::worldToScreen(points_[static_cast<std::size_t>(i)].lon,
-                                      points_[static_cast<std::size_t>(i)].lat, x, y);
-        corners[static_cast<std::size_t>(i)] = CanvasPoint{x, y};
-    }
+    const long drawn = std::min(vertexCount_, kMaxDrawnVertices);
+    const std::vector<CanvasPoint> corners = ring_.toScreen(drawn);
     // The outline keeps whatever pen colour the picture has.
     canvas.setFillStyle(transparent ? FillStyle::Cross : FillStyle::Solid);
     canvas.setFillColor(color);
@@ -118,8 +90,8 @@ void GphLote::plot()
         canvas.printText(std::to_string(i + 1));
     }
     // Leave the picture as the tracks expect to find it.
-    canvas.setFillColor(colorOf(DrawingSettings::mapDrawcolor));
-    canvas.setForeColor(colorOf(DrawingSettings::mapForecolor));
+    canvas.setFillColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapDrawcolor));
+    canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));
 }
 
 bool GphLote::plotN(long index)
@@ -135,12 +107,12 @@ float GphLote::delayN(long index)
 
 long GphLote::mouseOver(double x, double y, long startOn)
 {
-    return CoordFunctions::pointInPolygon(x, y, points_) ? 0 : -1;
+    return ring_.contains(x, y) ? 0 : -1;
 }
 
 std::string GphLote::getInfo(long index)
 {
-    float hectares = CoordFunctions::polygonArea(points_) / 10000.0f;
+    float hectares = ring_.area() / 10000.0f;
     return "Lote Virtual. V 1.0\r\n" + Vb::format(hectares, "#.#") + "Has";
 }
 
@@ -160,7 +132,8 @@ void GphLote::polygonNpoint(long index, long p, double& x, double& y)
         return;
     // A boundary never emptied nor filled has no storage: it exports as the
     // emptied one does, a ring at (0, 0).
-    GeoPoint v = points_.empty() ? GeoPoint{} : points_[static_cast<std::size_t>(p >= 0 && p < vertexCount_ ? p : 0)];
-    x = v.lon;
-    y = v.lat;
+    if (!ring_.closedPoint(p, vertexCount_, x, y)) {
+        x = 0;
+        y = 0;
+    }
 }

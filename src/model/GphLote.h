@@ -7,6 +7,7 @@
 #include "Exportable.h"
 #include "GeoPoint.h"
 #include "Gph.h"
+#include "Ring.h"
 #include "TextEncoding.h"
 
 #include <cstdint>
@@ -60,11 +61,9 @@ public:
     void polygonNpoint(long index, long p, double& x, double& y) override;
 
 private:
-    const GeoPoint& vertex(long i) const;
-
-    std::vector<GeoPoint> points_;
+    // Holds exactly the vertices in use, or the one (0, 0) of an emptied boundary.
+    Ring ring_{"GphLote"};
     long vertexCount_ = 0;
-    std::shared_ptr<BoundingBox> boundBox_;
 };
 
 using GphLotePtr = std::shared_ptr<GphLote>;

@@ -8,6 +8,7 @@
 #include "model/Exportable.h"
 #include "model/GeoPoint.h"
 #include "model/Gph.h"
+#include "model/Ring.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,7 @@ public:
     bool isHole = false;
 
     // Number of points; the ring is open (the first point is not repeated).
-    long pointCount() const { return static_cast<long>(points_.size()); }
+    long pointCount() const { return ring_.size(); }
     // Map-picture position of point i by the current view.
     void pointToScreen(long i, std::int32_t& x, std::int32_t& y) const;
     // Longitude and latitude of point i.
@@ -56,16 +57,14 @@ public:
     long mouseOver(double x, double y, long startOn) override;
     std::string getInfo(long index) override;
 
-    // ExportablePolygon: the ring as one polygon closed on its first point.
+    // ExportablePolygon: the ring as one polygon closed on its first point; a
+    // ring without points is a polygon of none.
     long polygonCount() override;
     long polygonNCount(long index) override;
     void polygonNpoint(long index, long p, double& x, double& y) override;
 
 private:
-    const GeoPoint& point(long i) const;
-
-    std::vector<GeoPoint> points_;
-    std::shared_ptr<BoundingBox> boundBox_;
+    Ring ring_{"GphPolygon"};
 };
 
 using GphPolygonPtr = std::shared_ptr<GphPolygon>;

@@ -6,20 +6,6 @@
 #include "model/MapCanvas.h"
 #include "model/Vb.h"
 
-namespace {
-
-// A colour setting that is not a number paints black rather than stopping the drawing.
-long colorOf(const std::string& text)
-{
-    try {
-        return DrawingSettings::colorValue(text);
-    } catch (const Vb::Error&) {
-        return 0;
-    }
-}
-
-} // namespace
-
 void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
 {
     if (!g)
@@ -84,7 +70,7 @@ void GphPolygonMulti::plot()
     }
     MapCanvas& canvas = mapCanvas();
     canvas.setFillColor(color);
-    canvas.setForeColor(colorOf(DrawingSettings::mapForecolor));
+    canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));
     // The even-odd fill cuts the holes; which rings are holes plays no part here.
     canvas.polyPolygon(corners, ringCounts);
 }

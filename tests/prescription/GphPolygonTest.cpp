@@ -138,6 +138,17 @@ TEST_F(GphPolygonTest, exportsOneRingClosedOnItsFirstPoint)
     EXPECT_EQ(x, 1.5);
 }
 
+TEST_F(GphPolygonTest, anEmptyRingExportsAPolygonOfNoPoints)
+{
+    auto cleared = square(-60.0, -34.0, 0.01);
+    cleared->clear();
+    auto never = std::make_shared<GphPolygon>();
+    for (const auto& ring : {cleared, never}) {
+        EXPECT_EQ(ring->polygonCount(), 1);
+        EXPECT_EQ(ring->polygonNCount(0), 0);
+    }
+}
+
 TEST_F(GphPolygonTest, pointsAreReadByIndexAndRefusedOutsideTheRing)
 {
     auto ring = square(0.001, 0.002, 0.001);

@@ -1,0 +1,58 @@
+#include "Ring.h"
+
+#include "BoundingBox.h"
+#include "CoordFunctions.h"
+#include "Vb.h"
+
+const GeoPoint& Ring::at(long i) const
+{
+    if (i < 0 || i >= size())
+        throw Vb::Error(9, source_, "Subscript out of range");
+    return points_[static_cast<std::size_t>(i)];
+}
+
+void Ring::append(double x, double y)
+{
+    points_.push_back(GeoPoint{x, y});
+    bound()->addPoint(x, y);
+}
+
+const std::shared_ptr<BoundingBox>& Ring::bound()
+{
+    if (!boundBox_)
+        boundBox_ = std::make_shared<BoundingBox>();
+    return boundBox_;
+}
+
+std::vector<CanvasPoint> Ring::toScreen(long count) const
+{
+    std::vector<CanvasPoint> corners;
+    corners.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        const GeoPoint& p = points_[static_cast<std::size_t>(i)];
+        std::int32_t x = 0, y = 0;
+        CoordFunctions::worldToScreen(p.lon, p.lat, x, y);
+        corners.push_back(CanvasPoint{x, y});
+    }
+    return corners;
+}
+
+bool Ring::contains(double x, double y) const
+{
+    return CoordFunctions::pointInPolygon(x, y, points_);
+}
+
+float Ring::area() const
+{
+    return CoordFunctions::polygonArea(points_);
+}
+
+bool Ring::closedPoint(long p, long count, double& x, double& y) const
+{
+    if (points_.empty())
+        return false;
+    const GeoPoint& v = points_[static_cast<std::size_t>(p >= 0 && p < count ? p : 0)];
+    x = v.lon;
+    y = v.lat;
+    return true;
+}
