@@ -22,6 +22,7 @@ GphLote::GphLote() : color(DrawingSettings::colorValueOrBlack(DrawingSettings::m
 
 void GphLote::clear()
 {
+    // One point of storage stays, at (0, 0): an emptied boundary exports it.
     ring_.resize(0);
     ring_.resize(1);
     vertexCount_ = 0;
