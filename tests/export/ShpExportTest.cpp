@@ -8,12 +8,18 @@
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
+#include "prescription/GphPRE.h"
+#include "prescription/ShapefileReader.h"
+
+#include "ExportCheck.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -238,6 +244,73 @@ TableRead readTable(const std::string& base)
     return t;
 }
 
+// Twice the signed area of a ring, positive when it turns counter-clockwise.
+double signedArea2(const std::vector<GeoPoint>& ring)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+        sum += ring[i].lon * ring[i + 1].lat - ring[i + 1].lon * ring[i].lat;
+    return sum;
+}
+
+// Whether a written ring is the given one closed on its first vertex and
+// turning clockwise, whichever way the graphic gave it.
+::testing::AssertionResult isClosedClockwiseRingOf(std::vector<GeoPoint> written, std::vector<GeoPoint> given)
+{
+    if (written.size() != given.size() + 1 || !(written.front() == written.back()))
+        return ::testing::AssertionFailure() << written.size() << " vertices, not closed on the first of "
+                                             << given.size();
+    if (signedArea2(written) >= 0)
+        return ::testing::AssertionFailure() << "the ring turns counter-clockwise";
+    written.pop_back();
+    auto order = [](const GeoPoint& a, const GeoPoint& b) { return a.lon != b.lon ? a.lon < b.lon : a.lat < b.lat; };
+    std::sort(written.begin(), written.end(), order);
+    std::sort(given.begin(), given.end(), order);
+    if (written != given)
+        return ::testing::AssertionFailure() << "the vertices are not those of the graphic";
+    return ::testing::AssertionSuccess();
+}
+
+void putInt16(std::string& out, std::int16_t v)
+{
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF));
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(v) >> 8));
+}
+
+void putSingle(std::string& out, float v)
+{
+    const auto u = std::bit_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+}
+
+// A PRE grid of 3 x 2 cells of 20 m, one channel, north-west corner at
+// 33 degrees 30' S, 58 degrees 22.5' W.
+std::shared_ptr<GphPRE> sampleGrid(const fs::path& dir)
+{
+    std::string b = "[LATITUD] = ";
+    putSingle(b, 3330000);
+    b += "[LONGITUD] = ";
+    putSingle(b, 5822500);
+    b += "[ANCHO] = ";
+    putInt16(b, 3);
+    b += "[ALTO] = ";
+    putInt16(b, 2);
+    b += "[CUADRADO] = ";
+    putInt16(b, 20);
+    b += "[LAT] = ";
+    putInt16(b, 1855);
+    b += "[LONG] = ";
+    putInt16(b, 1547);
+    b.append(4, '\0'); // three reserved bytes, then channel byte 0: one channel
+    for (std::int16_t dose : {0, 10, 20, 10, 0, 30})
+        putInt16(b, dose);
+    TestEnvironment::writeFile(dir / "grid.pre", b);
+    auto grid = std::make_shared<GphPRE>();
+    EXPECT_TRUE(grid->loadFromFile((dir / "grid.pre").string()));
+    return grid;
+}
+
 TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
 {
     ScopedFakeSystemServices services;
@@ -253,33 +326,21 @@ TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
     double minB[4], maxB[4];
     const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
     EXPECT_EQ(type, SHPT_POLYGON);
-    // The file box is the track's bound itself, not widened.
-    EXPECT_EQ(minB[0], track->bound()->XMin);
-    EXPECT_EQ(minB[1], track->bound()->YMin);
-    EXPECT_EQ(maxB[0], track->bound()->XMax);
-    EXPECT_EQ(maxB[1], track->bound()->YMax);
     // Segment 1 starts at an unapplied point and is left out.
     ASSERT_EQ(shapes.size(), 2u);
     const long segments[] = {0, 2};
     for (std::size_t s = 0; s < 2; ++s) {
         EXPECT_EQ(shapes[s].parts, 1);
-        ASSERT_EQ(shapes[s].vertices.size(), 4u);
-        double lonMin = 1e9, lonMax = -1e9, latMin = 1e9, latMax = -1e9;
-        for (long i = 0; i < 4; ++i) {
-            double x = 0, y = 0;
-            track->polygonNpoint(segments[s], i, x, y);
-            EXPECT_EQ(shapes[s].vertices[static_cast<std::size_t>(i)], (GeoPoint{x, y})) << s << " " << i;
-            lonMin = std::min(lonMin, x);
-            lonMax = std::max(lonMax, x);
-            latMin = std::min(latMin, y);
-            latMax = std::max(latMax, y);
-        }
-        // Each record's box is a tenth of a degree wider on every side.
-        EXPECT_DOUBLE_EQ(shapes[s].xMin, lonMin - 0.1);
-        EXPECT_DOUBLE_EQ(shapes[s].xMax, lonMax + 0.1);
-        EXPECT_DOUBLE_EQ(shapes[s].yMin, latMin - 0.1);
-        EXPECT_DOUBLE_EQ(shapes[s].yMax, latMax + 0.1);
+        std::vector<GeoPoint> swath(4);
+        for (long i = 0; i < 4; ++i)
+            track->polygonNpoint(segments[s], i, swath[static_cast<std::size_t>(i)].lon,
+                                 swath[static_cast<std::size_t>(i)].lat);
+        EXPECT_TRUE(isClosedClockwiseRingOf(shapes[s].vertices, swath)) << s;
     }
+    // The swaths reach half a width beyond the track, and so does the file box.
+    EXPECT_LT(minB[1], track->bound()->YMin);
+    EXPECT_GT(maxB[1], track->bound()->YMax);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 2));
 
     const TableRead table = readTable(base);
     const FieldRead fields[] = {{"D_Real1", 'N', 15, 3},  {"D_Espec1", 'N', 15, 3}, {"Velocidad", 'N', 15, 3},
@@ -298,6 +359,95 @@ TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
         {"120.000", "110.000", "12.500", "2.000", "12.000", "08:02:00", "20110906"}};
     EXPECT_EQ(table.rows, rows);
     EXPECT_EQ(fileCount(dir), 3u);
+}
+
+TEST(ShpExportTest, RingsAreClosedAndOuterRingsTurnClockwise)
+{
+    const std::vector<GeoPoint> clockwise = square(-58.0, -34.0, 0.01);
+    const std::vector<GeoPoint> counterClockwise(clockwise.rbegin(), clockwise.rend());
+    std::vector<GeoPoint> closed = counterClockwise;
+    closed.push_back(closed.front());
+    struct Case {
+        const char* what;
+        std::vector<GeoPoint> given;
+    };
+    const Case cases[] = {{"clockwise", clockwise}, {"counter-clockwise", counterClockwise}, {"closed", closed}};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-rings");
+    for (const Case& c : cases) {
+        auto g = std::make_shared<FakeShapes>();
+        g->rings = {c.given};
+        const std::string base = (dir / c.what).string();
+        ASSERT_TRUE(shpExport::exportPolygons({g}, base)) << c.what;
+
+        int type = 0;
+        double minB[4], maxB[4];
+        const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+        ASSERT_EQ(shapes.size(), 1u) << c.what;
+        EXPECT_TRUE(isClosedClockwiseRingOf(shapes[0].vertices, clockwise)) << c.what;
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1)) << c.what;
+
+        // Read back as a prescription, the shape is land, not a hole in it.
+        ShapefileReader reader;
+        reader.open(base + ".shp");
+        ASSERT_EQ(reader.partCount(), 1) << c.what;
+        EXPECT_FALSE(reader.part(1).isHole) << c.what;
+    }
+}
+
+TEST(ShpExportTest, NothingToWriteLeavesTheFileBoxAlone)
+{
+    auto emptyBoundary = std::make_shared<GphLote>();
+    auto rings = std::make_shared<FakeShapes>();
+    rings->rings = {{}, square(-58.0, -34.0, 0.01)};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-nothing");
+    const std::string base = (dir / "lotes").string();
+    ASSERT_TRUE(shpExport::exportPolygons({emptyBoundary, rings}, base));
+
+    int type = 0;
+    double minB[4], maxB[4];
+    ASSERT_EQ(readShapes(base, type, minB, maxB).size(), 1u);
+    EXPECT_EQ(minB[0], -58.0);
+    EXPECT_EQ(minB[1], -34.0);
+    EXPECT_EQ(maxB[0], -57.99);
+    EXPECT_EQ(maxB[1], -33.99);
+    EXPECT_EQ(readTable(base).rows.size(), 1u);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1));
+}
+
+TEST(ShpExportTest, GridCellsGoOutAsSoundShapes)
+{
+    ScopedFakeSystemServices services;
+    services.fake.separator = ".";
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-grid");
+    auto grid = sampleGrid(dir);
+    ASSERT_EQ(grid->polygonCount(), 6);
+    const std::string polygons = (dir / "celdas").string();
+    ASSERT_TRUE(shpExport::exportPolygons({grid}, polygons));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(polygons, 6));
+
+    // The file box reaches the far edges of the last column and row of cells.
+    int type = 0;
+    double minB[4], maxB[4];
+    readShapes(polygons, type, minB, maxB);
+    EXPECT_LT(minB[1], grid->bound()->YMin);
+    EXPECT_GT(maxB[0], grid->bound()->XMax);
+
+    const std::string points = (dir / "esquinas").string();
+    ASSERT_TRUE(shpExport::exportPoints({grid}, points));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(points, 6));
+}
+
+TEST(ShpExportTest, FieldBoundaryGoesOutAsASoundShape)
+{
+    auto lote = std::make_shared<GphLote>();
+    // Drawn counter-clockwise, as a user may click the corners.
+    for (const GeoPoint& p : {GeoPoint{-60.0, -35.0}, GeoPoint{-59.99, -35.0}, GeoPoint{-59.99, -34.99},
+                              GeoPoint{-60.0, -34.99}, GeoPoint{-60.005, -34.995}})
+        lote->addPoint(p.lon, p.lat);
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-lote");
+    const std::string base = (dir / "lote").string();
+    ASSERT_TRUE(shpExport::exportPolygons({lote}, base));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1));
 }
 
 TEST(ShpExportTest, DrawAllExportsTheUnappliedSegmentsToo)
@@ -345,6 +495,7 @@ TEST(ShpExportTest, TrackGoesOutAsOnePointPerRecord)
     const std::string shx = readBytes(base + ".shx");
     EXPECT_EQ(big32(shx, 100 + 8), 64); // second record 14 words after the first
     EXPECT_EQ(big32(shx, 100 + 12), 10);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 4));
 }
 
 TEST(ShpExportTest, GraphicsWithoutATableGetAnIdPerShape)
@@ -379,9 +530,9 @@ TEST(ShpExportTest, GraphicsWithoutATableGetAnIdPerShape)
     double minB[4], maxB[4];
     const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
     ASSERT_EQ(shapes.size(), 6u);
-    EXPECT_EQ(shapes[2].vertices.size(), 5u);
+    EXPECT_EQ(shapes[2].vertices.size(), 6u);
     EXPECT_EQ(minB[0], -60.2);
-    EXPECT_EQ(maxB[1], tracked->bound()->YMax);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 6));
 }
 
 TEST(ShpExportTest, TableColumnsFollowTheFirstGraphic)
@@ -431,8 +582,8 @@ TEST(ShpExportTest, TableColumnsFollowTheFirstGraphic)
     int type = 0;
     double minB[4], maxB[4];
     EXPECT_EQ(readShapes(base, type, minB, maxB).size(), 3u);
-    // The file box still covers the graphic that was left out.
-    EXPECT_EQ(minB[0], -62.0);
+    // The file box covers the shapes written, not the graphic that was left out.
+    EXPECT_EQ(minB[0], -61.2);
 }
 
 TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
@@ -445,7 +596,8 @@ TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
 
     const std::string shp = readBytes(base + ".shp");
     const std::string shx = readBytes(base + ".shx");
-    ASSERT_EQ(shp.size(), 236u);
+    // The five points of the ring and the first again, which closes it.
+    ASSERT_EQ(shp.size(), 252u);
     ASSERT_EQ(shx.size(), 108u);
     for (const std::string* f : {&shp, &shx}) {
         EXPECT_EQ(big32(*f, 0), 9994);
@@ -460,18 +612,24 @@ TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
         for (std::size_t i = 68; i < 100; ++i)
             EXPECT_EQ(f->at(i), '\0') << i;
     }
-    EXPECT_EQ(big32(shp, 24), 118);
+    EXPECT_EQ(big32(shp, 24), 126);
     EXPECT_EQ(big32(shx, 24), 54);
     EXPECT_EQ(big32(shp, 100), 1);  // record number
-    EXPECT_EQ(big32(shp, 104), 64); // content length
+    EXPECT_EQ(big32(shp, 104), 72); // content length
     EXPECT_EQ(little32(shp, 108), 5);
+    EXPECT_EQ(littleDouble(shp, 112), -58.5); // the record's box is exactly its points'
+    EXPECT_EQ(littleDouble(shp, 120), -34.625);
+    EXPECT_EQ(littleDouble(shp, 128), -58.25);
+    EXPECT_EQ(littleDouble(shp, 136), -34.25);
     EXPECT_EQ(little32(shp, 144), 1); // parts
-    EXPECT_EQ(little32(shp, 148), 5); // points
+    EXPECT_EQ(little32(shp, 148), 6); // points
     EXPECT_EQ(little32(shp, 152), 0); // the one part starts at point 0
     EXPECT_EQ(littleDouble(shp, 156), -58.5);
     EXPECT_EQ(littleDouble(shp, 164), -34.5);
+    EXPECT_EQ(littleDouble(shp, 156 + 5 * 16), -58.5);
+    EXPECT_EQ(littleDouble(shp, 164 + 5 * 16), -34.5);
     EXPECT_EQ(big32(shx, 100), 50);
-    EXPECT_EQ(big32(shx, 104), 64);
+    EXPECT_EQ(big32(shx, 104), 72);
 }
 
 TEST(ShpExportTest, FailedExportLeavesNoFiles)
