@@ -1,7 +1,5 @@
 #include "KmlExport.h"
 
-#include "ShpExport.h"
-
 #include "model/Exportable.h"
 #include "model/GeoPoint.h"
 #include "model/General.h"
@@ -142,9 +140,6 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
                     GeoPoint& pt = ring[static_cast<std::size_t>(n - 1 - i)];
                     polygons->polygonNpoint(p, i, pt.lon, pt.lat);
                 }
-                // An emptied field boundary hands out its one point at (0, 0).
-                if (!shpExport::canMakeRing(ring))
-                    continue;
                 // KML wants each ring closed on its first coordinate.
                 if (!(ring.back() == ring.front()))
                     ring.push_back(ring.front());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,18 @@ bool closeSet(ExportSet& set)
     return commitSet(set.shapes, set.table);
 }
 
+// Whether the points hold three that differ, the least that encloses anything.
+bool canMakeRing(const std::vector<GeoPoint>& points)
+{
+    if (points.empty())
+        return false;
+    const GeoPoint& first = points.front();
+    const auto second = std::find_if(points.begin(), points.end(), [&](const GeoPoint& p) { return !(p == first); });
+    if (second == points.end())
+        return false;
+    return std::any_of(second, points.end(), [&](const GeoPoint& p) { return !(p == first) && !(p == *second); });
+}
+
 } // namespace
 
 std::int32_t swapLong(std::int32_t v)
@@ -260,17 +273,6 @@ void calcRecordBox(ShpPolygonRecord& rec)
         if (p.lat > rec.yMax)
             rec.yMax = p.lat;
     }
-}
-
-bool canMakeRing(const std::vector<GeoPoint>& points)
-{
-    if (points.empty())
-        return false;
-    const GeoPoint& first = points.front();
-    const auto second = std::find_if(points.begin(), points.end(), [&](const GeoPoint& p) { return !(p == first); });
-    if (second == points.end())
-        return false;
-    return std::any_of(second, points.end(), [&](const GeoPoint& p) { return !(p == first) && !(p == *second); });
 }
 
 std::int64_t polygonContentLength(const ShpPolygonRecord& rec)
@@ -532,6 +534,17 @@ bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseNam
         // The temporary files go with the set; whatever stood there stays.
         return false;
     }
+}
+
+std::string baseNameOf(const std::string& chosenName, std::string_view extension)
+{
+    if (chosenName.size() < extension.size())
+        return chosenName;
+    const std::string_view tail = std::string_view(chosenName).substr(chosenName.size() - extension.size());
+    const bool same = std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return same ? chosenName.substr(0, chosenName.size() - extension.size()) : chosenName;
 }
 
 std::string shpTypeName(const std::string& fileName)

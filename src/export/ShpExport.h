@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class dbfFile;
@@ -61,9 +62,6 @@ struct ShxEntry {
 std::int32_t swapLong(std::int32_t v);
 // The record box: the exact box of the points.
 void calcRecordBox(ShpPolygonRecord& rec);
-// Whether the points hold three that differ, the least that encloses anything;
-// a graphic's ring of fewer has nothing to write.
-bool canMakeRing(const std::vector<GeoPoint>& points);
 // 44 + 4 x parts + 16 x points, in bytes.
 std::int64_t polygonContentLength(const ShpPolygonRecord& rec);
 
@@ -120,12 +118,17 @@ void putPolygon(std::FILE* f, const ShpPolygonRecord& rec);
 // left are removed).
 bool commitSet(ShapeFiles& shapes, dbfFile& table);
 
-// One polygon record and one table row per ring that can make one
-// (canMakeRing); false when the set could not be written, and then no file of
-// the set is changed.
+// One polygon record and one table row per ring of at least three different
+// points (fewer enclose nothing); false when the set could not be written, and
+// then no file of the set is changed.
 bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName);
 // One point record and one table row per point.
 bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName);
+
+// The base name of a file set from the name the user chose: a trailing
+// extension (".shp" or ".skv", in any case) is removed; a name without it is
+// kept whole, so "out/abc" gives "out/abc".
+std::string baseNameOf(const std::string& chosenName, std::string_view extension);
 
 // "Poligonos", "Lineas" or "Puntos" from the header of an existing shapefile;
 // "" for another type, another file or a file that cannot be read.

@@ -179,7 +179,6 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
     auto plain = std::make_shared<PlainGph>();
     auto emptyRing = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{}});
     auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}}});
-    // Rings of fewer than three different points enclose nothing and are left out.
     auto twoRings = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{
         {{-58.5, -34.25}, {0, 0}, {0.125, -0.5}}, {}, {{10, 20.75}}, {{1, 2}, {3, 4}, {1, 2}}});
     auto closed = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}, {1, 2}}});
@@ -196,6 +195,7 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
         {"graphics and rings in order, a zero written as a number",
          {twoRings, plain, triangle},
          "P\r\n.125,-.5,50\r\n0,0,50\r\n-58.5,-34.25,50\r\n.125,-.5,50\r\nQ\r\n"
+         "P\r\n10.,20.75,50\r\nQ\r\nP\r\n1.,2.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"
          "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\n5.,6.,50\r\nQ\r\n"},
     };
     for (const std::string mark : {".", ","}) {

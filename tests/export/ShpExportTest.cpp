@@ -700,6 +700,23 @@ TEST(ShpExportTest, TypeNameComesFromTheHeader)
     EXPECT_EQ(shpExport::shpTypeName((dir / "missing.shp").string()), "");
 }
 
+TEST(ShpExportTest, BaseNameLosesOnlyATrailingExtension)
+{
+    struct Case {
+        const char* chosen;
+        const char* extension;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"/out/campo.shp", ".shp", "/out/campo"}, {"/out/campo.SHP", ".shp", "/out/campo"},
+        {"/out/abc", ".shp", "/out/abc"},         {"/out/campo.dbf", ".shp", "/out/campo.dbf"},
+        {"a.shp.txt", ".shp", "a.shp.txt"},       {"ab", ".shp", "ab"},
+        {".shp", ".shp", ""},                     {"/logs/vuelo.Skv", ".skv", "/logs/vuelo"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shpExport::baseNameOf(c.chosen, c.extension), c.base) << c.chosen;
+}
+
 TEST(ShpExportTest, SwapLongReversesTheBytes)
 {
     struct Case { std::int32_t in, out; };

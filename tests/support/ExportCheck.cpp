@@ -146,7 +146,8 @@ std::string fieldValue(const std::string& output, const std::string& field)
 
 ::testing::AssertionResult shapeBoxesFitTheirPoints(const std::string& base)
 {
-    SHPHandle h = SHPOpen(base.c_str(), "rb");
+    // With its extension, or shapelib takes a dot in the base name for one.
+    SHPHandle h = SHPOpen((base + ".shp").c_str(), "rb");
     if (!h)
         return ::testing::AssertionFailure() << "shapelib cannot open " << base;
     int entities = 0, type = 0;
