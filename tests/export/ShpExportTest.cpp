@@ -9,6 +9,7 @@
 #include "model/Vb.h"
 
 #include "prescription/GphPRE.h"
+#include "prescription/GphVRT.h"
 #include "prescription/ShapefileReader.h"
 
 #include "ExportCheck.h"
@@ -311,6 +312,31 @@ std::shared_ptr<GphPRE> sampleGrid(const fs::path& dir)
     return grid;
 }
 
+// A VRT grid of 3 x 2 cells of 10 m, one channel, south-west corner at
+// 34.5 degrees S, 58.5 degrees W.
+std::shared_ptr<GphVRT> sampleVrt(const fs::path& dir)
+{
+    std::string b;
+    auto putInt32 = [&b](std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+    };
+    putInt32(0x016F1A9B);
+    putSingle(b, -58.5f);
+    putSingle(b, -34.5f);
+    putSingle(b, 10);
+    putInt32(3);
+    putInt32(2);
+    b.push_back(1); // channels
+    b += std::string(16 + 64 + 4, '\0'); // name, description, reserved
+    for (std::int16_t dose : {0, 12, 1250, 12, 0, 300})
+        putInt16(b, dose);
+    TestEnvironment::writeFile(dir / "grid.vrt", b);
+    auto grid = std::make_shared<GphVRT>();
+    EXPECT_TRUE(grid->loadFromFile((dir / "grid.vrt").string()));
+    return grid;
+}
+
 TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
 {
     ScopedFakeSystemServices services;
@@ -419,22 +445,35 @@ TEST(ShpExportTest, GridCellsGoOutAsSoundShapes)
     ScopedFakeSystemServices services;
     services.fake.separator = ".";
     const fs::path dir = TestEnvironment::makeTempFolder("shp-grid");
-    auto grid = sampleGrid(dir);
-    ASSERT_EQ(grid->polygonCount(), 6);
-    const std::string polygons = (dir / "celdas").string();
-    ASSERT_TRUE(shpExport::exportPolygons({grid}, polygons));
-    EXPECT_TRUE(ExportCheck::shapefileIsSound(polygons, 6));
+    const std::shared_ptr<GridGraphic> grids[] = {sampleGrid(dir), sampleVrt(dir)};
+    for (const auto& grid : grids) {
+        SCOPED_TRACE(grid->name());
+        ASSERT_EQ(grid->polygonCount(), 6);
+        const std::string polygons = (dir / ("celdas-" + grid->name())).string();
+        ASSERT_TRUE(shpExport::exportPolygons({grid}, polygons));
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(polygons, 6));
 
-    // The file box reaches the far edges of the last column and row of cells.
-    int type = 0;
-    double minB[4], maxB[4];
-    readShapes(polygons, type, minB, maxB);
-    EXPECT_LT(minB[1], grid->bound()->YMin);
-    EXPECT_GT(maxB[0], grid->bound()->XMax);
+        // The file box reaches the far edges of the cells, beyond the corners
+        // that place them.
+        int type = 0;
+        double minB[4], maxB[4];
+        readShapes(polygons, type, minB, maxB);
+        double cornerMin[2] = {1e9, 1e9}, cornerMax[2] = {-1e9, -1e9};
+        for (long k = 0; k < grid->pointCount(); ++k) {
+            double x = 0, y = 0;
+            grid->pointN(k, x, y);
+            cornerMin[0] = std::min(cornerMin[0], x);
+            cornerMin[1] = std::min(cornerMin[1], y);
+            cornerMax[0] = std::max(cornerMax[0], x);
+            cornerMax[1] = std::max(cornerMax[1], y);
+        }
+        EXPECT_TRUE(minB[0] < cornerMin[0] || maxB[0] > cornerMax[0]);
+        EXPECT_TRUE(minB[1] < cornerMin[1] || maxB[1] > cornerMax[1]);
 
-    const std::string points = (dir / "esquinas").string();
-    ASSERT_TRUE(shpExport::exportPoints({grid}, points));
-    EXPECT_TRUE(ExportCheck::shapefileIsSound(points, 6));
+        const std::string points = (dir / ("esquinas-" + grid->name())).string();
+        ASSERT_TRUE(shpExport::exportPoints({grid}, points));
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(points, 6));
+    }
 }
 
 TEST(ShpExportTest, FieldBoundaryGoesOutAsASoundShape)
@@ -448,6 +487,25 @@ TEST(ShpExportTest, FieldBoundaryGoesOutAsASoundShape)
     const std::string base = (dir / "lote").string();
     ASSERT_TRUE(shpExport::exportPolygons({lote}, base));
     EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1));
+}
+
+TEST(ShpExportTest, UndatedTrackAfterADatedOneLeavesTheDateBlank)
+{
+    DrawAllGuard all(true);
+    auto dated = sampleTrack();
+    auto undated = sampleTrack();
+    for (long k = 0; k < undated->pointCount(); ++k)
+        std::dynamic_pointer_cast<TrackDataRPT>(undated->pointInfo(k))->tiene_fecha = false;
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-undated");
+    const std::string base = (dir / "dias").string();
+    ASSERT_TRUE(shpExport::exportPolygons({dated, undated}, base));
+
+    const TableRead table = readTable(base);
+    ASSERT_EQ(table.rows.size(), 6u);
+    ASSERT_EQ(table.fields.back().name, "Fecha");
+    for (std::size_t r = 0; r < 6; ++r)
+        EXPECT_EQ(table.rows[r].back(), r < 3 ? "20110906" : "") << r;
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(base + ".dbf"));
 }
 
 TEST(ShpExportTest, DrawAllExportsTheUnappliedSegmentsToo)
