@@ -10,6 +10,7 @@
 
 #include "prescription/GphPRE.h"
 #include "prescription/GphVRT.h"
+#include "prescription/PreGridFile.h"
 #include "prescription/ShapefileReader.h"
 
 #include "ExportCheck.h"
@@ -272,40 +273,27 @@ double signedArea2(const std::vector<GeoPoint>& ring)
     return ::testing::AssertionSuccess();
 }
 
-void putInt16(std::string& out, std::int16_t v)
+// The low bytes of v, least significant first.
+void putLittle(std::string& out, std::uint32_t v, int bytes)
 {
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF));
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(v) >> 8));
-}
-
-void putSingle(std::string& out, float v)
-{
-    const auto u = std::bit_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 // A PRE grid of 3 x 2 cells of 20 m, one channel, north-west corner at
 // 33 degrees 30' S, 58 degrees 22.5' W.
 std::shared_ptr<GphPRE> sampleGrid(const fs::path& dir)
 {
-    std::string b = "[LATITUD] = ";
-    putSingle(b, 3330000);
-    b += "[LONGITUD] = ";
-    putSingle(b, 5822500);
-    b += "[ANCHO] = ";
-    putInt16(b, 3);
-    b += "[ALTO] = ";
-    putInt16(b, 2);
-    b += "[CUADRADO] = ";
-    putInt16(b, 20);
-    b += "[LAT] = ";
-    putInt16(b, 1855);
-    b += "[LONG] = ";
-    putInt16(b, 1547);
-    b.append(4, '\0'); // three reserved bytes, then channel byte 0: one channel
-    for (std::int16_t dose : {0, 10, 20, 10, 0, 30})
-        putInt16(b, dose);
+    PreGridFile::Header h;
+    h.north = -33.5;
+    h.west = -58.375;
+    h.cols = 3;
+    h.rows = 2;
+    h.width = 20;
+    h.metresPerMinuteLon = 1547;
+    std::string b = PreGridFile::headerBytes(h);
+    for (std::uint16_t dose : {0, 10, 20, 10, 0, 30})
+        putLittle(b, dose, 2);
     TestEnvironment::writeFile(dir / "grid.pre", b);
     auto grid = std::make_shared<GphPRE>();
     EXPECT_TRUE(grid->loadFromFile((dir / "grid.pre").string()));
@@ -317,20 +305,15 @@ std::shared_ptr<GphPRE> sampleGrid(const fs::path& dir)
 std::shared_ptr<GphVRT> sampleVrt(const fs::path& dir)
 {
     std::string b;
-    auto putInt32 = [&b](std::int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
-    };
-    putInt32(0x016F1A9B);
-    putSingle(b, -58.5f);
-    putSingle(b, -34.5f);
-    putSingle(b, 10);
-    putInt32(3);
-    putInt32(2);
+    putLittle(b, 0x016F1A9B, 4);
+    for (float v : {-58.5f, -34.5f, 10.0f}) // west, south, cell side
+        putLittle(b, std::bit_cast<std::uint32_t>(v), 4);
+    putLittle(b, 3, 4);
+    putLittle(b, 2, 4);
     b.push_back(1); // channels
     b += std::string(16 + 64 + 4, '\0'); // name, description, reserved
-    for (std::int16_t dose : {0, 12, 1250, 12, 0, 300})
-        putInt16(b, dose);
+    for (std::uint16_t dose : {0, 12, 1250, 12, 0, 300})
+        putLittle(b, dose, 2);
     TestEnvironment::writeFile(dir / "grid.vrt", b);
     auto grid = std::make_shared<GphVRT>();
     EXPECT_TRUE(grid->loadFromFile((dir / "grid.vrt").string()));
