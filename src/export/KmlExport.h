@@ -19,9 +19,10 @@ namespace kmlExport {
 // its folder (on one line with the head's last line and the second head's
 // first), the second head, then per polygon with at least one point its head,
 // its points from the last to the first and the first of them again, as
-// "lon,lat,50", its end; the end include last. True when the file is complete. On any failure (a missing
-// include, a graphic failing to give its points, the file not writable) the
-// answer is False and whatever stood at fileName before is left as it was.
+// "lon,lat,50", its end; the end include last. True when the file is complete.
+// On any failure (a missing include, a graphic failing to give its points, the
+// file not writable) the answer is False and whatever stood at fileName before
+// is left as it was.
 bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName);
 
 // Appends every line of the include file includeName of the program's folder

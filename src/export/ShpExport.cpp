@@ -2,7 +2,6 @@
 
 #include "DbfFile.h"
 
-#include "model/BoundingBox.h"
 #include "model/Exportable.h"
 #include "model/Vb.h"
 
@@ -339,10 +338,11 @@ void ShapeFiles::writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std:
 
 void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)
 {
-    if (rec.points.size() > static_cast<std::size_t>(MaxWords))
-        throw std::runtime_error("shpExport: too many points in one ring");
     for (const GeoPoint& p : rec.points)
         requireFinite(p.lon, p.lat);
+    closeOuterRing(rec.points);
+    if (rec.points.size() > static_cast<std::size_t>(MaxWords))
+        throw std::runtime_error("shpExport: too many points in one ring");
     rec.shapeType = PolygonShape;
     rec.numPoints = static_cast<std::int32_t>(rec.points.size());
     if (rec.numParts < 1)
@@ -350,8 +350,6 @@ void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& head
     if (rec.parts.size() < static_cast<std::size_t>(rec.numParts))
         rec.parts.resize(static_cast<std::size_t>(rec.numParts), 0);
     rec.parts[0] = 0;
-    closeOuterRing(rec.points);
-    rec.numPoints = static_cast<std::int32_t>(rec.points.size());
     const std::int64_t content = polygonContentLength(rec);
     writeRecordStart(header, entry, content);
     putPolygon(shp_, rec);

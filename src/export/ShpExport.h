@@ -3,7 +3,8 @@
 // The loaded map graphics as an ESRI shapefile: polygons (exportPolygons) or
 // points (exportPoints), each as ".shp", ".shx" and the ".dbf" table, sharing
 // one base name. The graphics are seen only through ExportablePolygon,
-// ExportablePoint, ExportableData and Gph::bound.
+// ExportablePoint and ExportableData; the file's box is that of the shapes
+// written.
 //
 // The record routines and ShapeFiles are shared with the swath conversion of
 // aerial-tracker logs. All three files are written beside their targets
