@@ -6,10 +6,12 @@
 #include "model/General.h"
 #include "model/GeoPoint.h"
 #include "model/GphTrack.h"
+#include "model/RptReader.h"
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
 #include "ExportCheck.h"
+#include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
 
@@ -280,6 +282,21 @@ TEST_F(KmlExportTest, ProgramIncludesMakeOnePlacemarkPerPolygon)
     DrawingSettings::g_drawAll = true; // the unapplied segment is written too
     ASSERT_TRUE(kmlExport::exportKml({track}, target.string()));
     EXPECT_EQ(occurrences(readFile(target), "<Placemark>"), 3u);
+}
+
+TEST_F(KmlExportTest, SampleSeedingJobGoesOutAsSoundPolygons)
+{
+    copyProgramIncludes();
+    DrawingSettings::g_drawAll = false;
+    FakeReaderHost host;
+    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/seeding.rpt", false);
+    ASSERT_TRUE(job);
+    const fs::path target = outFolder / "siembra.kml";
+    ASSERT_TRUE(kmlExport::exportKml(job->gphList(), target.string()));
+    const long placemarks = static_cast<long>(occurrences(readFile(target), "<Placemark>"));
+    ASSERT_GT(placemarks, 100);
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(target.string()));
+    EXPECT_TRUE(ExportCheck::ogrGeometriesValid(target.string(), "siembra.kml", placemarks));
 }
 
 TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)

@@ -5,6 +5,7 @@
 #include "model/Exportable.h"
 #include "model/GphLote.h"
 #include "model/GphTrack.h"
+#include "model/RptReader.h"
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
@@ -14,6 +15,7 @@
 #include "prescription/ShapefileReader.h"
 
 #include "ExportCheck.h"
+#include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
 
@@ -489,6 +491,22 @@ TEST(ShpExportTest, UndatedTrackAfterADatedOneLeavesTheDateBlank)
     for (std::size_t r = 0; r < 6; ++r)
         EXPECT_EQ(table.rows[r].back(), r < 3 ? "20110906" : "") << r;
     EXPECT_TRUE(ExportCheck::ogrReadsCleanly(base + ".dbf"));
+}
+
+TEST(ShpExportTest, SampleSeedingJobGoesOutAsSoundShapes)
+{
+    DrawAllGuard onlyApplied(false);
+    FakeReaderHost host;
+    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/seeding.rpt", false);
+    ASSERT_TRUE(job);
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-sample");
+    const std::string polygons = (dir / "siembra").string();
+    ASSERT_TRUE(shpExport::exportPolygons(job->gphList(), polygons));
+    int type = 0;
+    double minB[4], maxB[4];
+    const long shapes = static_cast<long>(readShapes(polygons, type, minB, maxB).size());
+    ASSERT_GT(shapes, 100);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(polygons, shapes));
 }
 
 TEST(ShpExportTest, DrawAllExportsTheUnappliedSegmentsToo)
