@@ -2,8 +2,11 @@
 
 #include "model/Vb.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -106,6 +109,32 @@ double cellDate(const Cell& value)
     return std::visit(Visitor{}, value);
 }
 
+// A number's text made to fit a numeric field of length bytes: blanks around
+// it go first, then decimals, rounded away; a whole part that is still too
+// long fills the field with "*", as dBase marks an overflow, because cut
+// digits would read as another number. A text that is no number is left to be
+// cut like any other.
+std::string fitNumber(const std::string& text, std::size_t length)
+{
+    if (text.size() <= length)
+        return text;
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    const std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    double value = 0;
+    if (trimmed.empty() || !Vb::tryParseNumber(trimmed, ".", value) || !std::isfinite(value))
+        return text;
+    if (trimmed.size() <= length)
+        return trimmed;
+    for (int decimals = static_cast<int>(std::min<std::size_t>(length, 20)); decimals >= 0; --decimals) {
+        char digits[400];
+        std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+        if (std::strlen(digits) <= length)
+            return digits;
+    }
+    return std::string(length, '*');
+}
+
 void putLittle16(std::uint8_t* at, long v)
 {
     at[0] = static_cast<std::uint8_t>(v % 256);
@@ -135,12 +164,10 @@ int dbfFile::addField(const std::string& name, long type, int length, int decima
     case CharacterField:
         f.type = 'C';
         f.length = Vb::CByte(length);
-        f.decimals = f.length;
         break;
     case DateField:
         f.type = 'D';
         f.length = 8;
-        f.decimals = 8;
         break;
     default:
         break;
@@ -201,7 +228,10 @@ void dbfFile::recordField(int index, const Cell& value)
         throw Vb::Error(SubscriptOutOfRange, "dbfFile.recordField", "Subscript out of range");
     const Field& f = fields_[static_cast<std::size_t>(index - 1)];
     std::string text;
-    if (f.type == 'D') {
+    if (f.type == 'D' && std::holds_alternative<std::monostate>(value)) {
+        // A record without a date, not day 0 of the calendar (30 December 1899).
+        text.clear();
+    } else if (f.type == 'D') {
         const Vb::DateParts d = Vb::splitDate(cellDate(value));
         char digits[16];
         std::snprintf(digits, sizeof digits, "%04d%02d%02d", d.year, d.month, d.day);
@@ -215,6 +245,8 @@ void dbfFile::recordField(int index, const Cell& value)
             for (char& c : text)
                 if (c == ',')
                     c = '.';
+            if (f.type == 'N')
+                text = fitNumber(text, f.length);
         }
     }
     values_[static_cast<std::size_t>(index - 1)] = text;

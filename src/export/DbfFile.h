@@ -42,6 +42,8 @@ public:
     void createDBF(const std::string& basePath);
     // Sets the text of field index for the next record; index 0 or less is
     // ignored. A field keeps its text from record to record until it is set again.
+    // A number too long for its field loses decimals, then becomes the overflow
+    // mark (the field full of "*"); an empty value in a date field is blank.
     void recordField(int index, const Cell& value);
     // Writes one record from the current texts.
     void writeRecord();

@@ -1,6 +1,7 @@
 #include "KmlExport.h"
 
 #include "model/Exportable.h"
+#include "model/GeoPoint.h"
 #include "model/General.h"
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
@@ -67,13 +68,36 @@ void writeLine(ReplacingFile& out, std::string_view text)
     out.throwOnFailure(Source);
 }
 
-void writeLines(ReplacingFile& out, const Lines& lines)
+void writeLines(ReplacingFile& out, Lines::const_iterator first, Lines::const_iterator last)
 {
-    for (const std::string& line : lines) {
-        out.write(line);
+    for (; first != last; ++first) {
+        out.write(*first);
         out.write(LineEnd);
     }
     out.throwOnFailure(Source);
+}
+
+void writeLines(ReplacingFile& out, const Lines& lines)
+{
+    writeLines(out, lines.begin(), lines.end());
+}
+
+// The name goes between the last line of the head and the first of the next
+// include, on one line with them, so that the document's name is the name
+// alone and not the name between two line breaks.
+void writeName(ReplacingFile& out, const Lines& head, const std::string& name, const Lines& headB)
+{
+    writeLines(out, head.begin(), head.empty() ? head.end() : head.end() - 1);
+    writeLine(out, (head.empty() ? "" : head.back()) + markupText(name) + (headB.empty() ? "" : headB.front()));
+    writeLines(out, headB.empty() ? headB.begin() : headB.begin() + 1, headB.end());
+}
+
+// A coordinate in the program's decimal-point form, except that a zero, which
+// that form writes as a bare point, is written as a number.
+std::string coordinateText(double v)
+{
+    const std::string text = General::formatDecimalPoint(v);
+    return text.find_first_of("123456789") == std::string::npos ? "0" : text;
 }
 
 } // namespace
@@ -99,26 +123,29 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
 
         ReplacingFile out(fileName);
         out.throwOnFailure(Source);
-        writeLines(out, head);
-        writeLine(out, markupText(General::getFileName(fileName)));
-        writeLines(out, headB);
+        writeName(out, head, General::getFileName(fileName), headB);
         for (const GphPtr& g : objects) {
             auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
             if (!polygons)
                 continue;
             const long count = polygons->polygonCount();
+            std::vector<GeoPoint> ring;
             for (long p = 0; p < count; ++p) {
                 const long n = polygons->polygonNCount(p);
                 if (n < 1)
                     continue;
-                writeLines(out, polyHead);
                 // From the last point to the first: the reverse of the graphic's ring order.
-                for (long i = n - 1; i >= 0; --i) {
-                    double x = 0;
-                    double y = 0;
-                    polygons->polygonNpoint(p, i, x, y);
-                    writeLine(out, General::formatDecimalPoint(x) + "," + General::formatDecimalPoint(y) + ",50");
+                ring.assign(static_cast<std::size_t>(n), GeoPoint{});
+                for (long i = 0; i < n; ++i) {
+                    GeoPoint& pt = ring[static_cast<std::size_t>(n - 1 - i)];
+                    polygons->polygonNpoint(p, i, pt.lon, pt.lat);
                 }
+                // KML wants each ring closed on its first coordinate.
+                if (!(ring.back() == ring.front()))
+                    ring.push_back(ring.front());
+                writeLines(out, polyHead);
+                for (const GeoPoint& pt : ring)
+                    writeLine(out, coordinateText(pt.lon) + "," + coordinateText(pt.lat) + ",50");
                 writeLines(out, polyEnd);
             }
         }

@@ -16,11 +16,13 @@ namespace kmlExport {
 
 // Writes fileName from the polygons of the graphics that offer
 // ExportablePolygon (the others are skipped): the head, the file's name without
-// its folder, the second head, then per polygon with at least one point its
-// head, its points from the last to the first as "lon,lat,50", its end; the
-// end include last. True when the file is complete. On any failure (a missing
-// include, a graphic failing to give its points, the file not writable) the
-// answer is False and whatever stood at fileName before is left as it was.
+// its folder (on one line with the head's last line and the second head's
+// first), the second head, then per polygon with at least one point its head,
+// its points from the last to the first and the first of them again, as
+// "lon,lat,50", its end; the end include last. True when the file is complete.
+// On any failure (a missing include, a graphic failing to give its points, the
+// file not writable) the answer is False and whatever stood at fileName before
+// is left as it was.
 bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName);
 
 // Appends every line of the include file includeName of the program's folder

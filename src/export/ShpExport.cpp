@@ -2,12 +2,14 @@
 
 #include "DbfFile.h"
 
-#include "model/BoundingBox.h"
 #include "model/Exportable.h"
 #include "model/Vb.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -20,7 +22,6 @@ namespace {
 
 constexpr long TypeMismatch = 13;
 constexpr std::int64_t MaxWords = std::numeric_limits<std::int32_t>::max();
-constexpr double RecordBoxMargin = 0.1;
 constexpr std::int32_t PointContentBytes = 20;
 
 void putLittle32(std::string& out, std::int32_t v)
@@ -42,6 +43,13 @@ void putDouble(std::string& out, double v)
     const auto u = std::bit_cast<std::uint64_t>(v);
     for (int i = 0; i < 8; ++i)
         out += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+// A coordinate that is no number would reach every reader as garbage.
+void requireFinite(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        throw Vb::Error(Vb::OverflowError, "shpExport", "Coordenada no válida");
 }
 
 void writeBytes(std::FILE* f, const std::string& bytes)
@@ -66,6 +74,31 @@ std::string fileHeader(std::int32_t shapeType, double xMin, double yMin, double 
     for (int i = 0; i < 4; ++i)
         putDouble(h, 0.0); // Z and M ranges
     return h;
+}
+
+// Twice the signed area of a ring, positive when it turns counter-clockwise.
+double signedArea2(const std::vector<GeoPoint>& ring)
+{
+    double sum = 0;
+    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+        const GeoPoint& a = ring[i];
+        const GeoPoint& b = ring[(i + 1) % n];
+        sum += a.lon * b.lat - b.lon * a.lat;
+    }
+    return sum;
+}
+
+// The format wants every ring closed on its first vertex and an outer ring
+// turning clockwise; a counter-clockwise ring is a hole to every reader,
+// the prescription reader of this program included.
+void closeOuterRing(std::vector<GeoPoint>& ring)
+{
+    if (ring.empty())
+        return;
+    if (signedArea2(ring) > 0)
+        std::reverse(ring.begin(), ring.end());
+    if (!(ring.back() == ring.front()))
+        ring.push_back(ring.front());
 }
 
 // The first n characters of a UTF-8 text.
@@ -187,12 +220,11 @@ struct ExportSet {
 void openSet(ExportSet& set, const std::vector<GphPtr>& objects, const std::string& baseName,
              std::int32_t shapeType)
 {
-    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    if (!objects.front() || !unionBounds(objects, xMin, yMin, xMax, yMax))
+    if (!objects.front())
         throw std::runtime_error("shpExport: nothing to export");
     set.layout = declareTable(objects.front(), set.table);
     set.table.createDBF(baseName);
-    set.shapes.create(baseName, shapeType, xMin, yMin, xMax, yMax);
+    set.shapes.create(baseName, shapeType);
 }
 
 bool closeSet(ExportSet& set)
@@ -200,6 +232,18 @@ bool closeSet(ExportSet& set)
     set.shapes.finish();
     set.table.closeDBF();
     return commitSet(set.shapes, set.table);
+}
+
+// Whether the points hold three that differ, the least that encloses anything.
+bool canMakeRing(const std::vector<GeoPoint>& points)
+{
+    if (points.empty())
+        return false;
+    const GeoPoint& first = points.front();
+    const auto second = std::find_if(points.begin(), points.end(), [&](const GeoPoint& p) { return !(p == first); });
+    if (second == points.end())
+        return false;
+    return std::any_of(second, points.end(), [&](const GeoPoint& p) { return !(p == first) && !(p == *second); });
 }
 
 } // namespace
@@ -228,46 +272,11 @@ void calcRecordBox(ShpPolygonRecord& rec)
         if (p.lat > rec.yMax)
             rec.yMax = p.lat;
     }
-    // Readers of these files have always found the shapes by this looser box.
-    rec.xMin -= RecordBoxMargin;
-    rec.yMin -= RecordBoxMargin;
-    rec.xMax += RecordBoxMargin;
-    rec.yMax += RecordBoxMargin;
 }
 
 std::int64_t polygonContentLength(const ShpPolygonRecord& rec)
 {
     return 44 + 4 * std::int64_t(rec.numParts) + 16 * std::int64_t(rec.numPoints);
-}
-
-bool unionBounds(const std::vector<GphPtr>& objects, double& xMin, double& yMin, double& xMax, double& yMax)
-{
-    xMin = yMin = xMax = yMax = 0;
-    bool first = true;
-    for (const GphPtr& g : objects) {
-        if (!g)
-            continue;
-        const std::shared_ptr<BoundingBox> b = g->bound();
-        if (!b)
-            continue;
-        if (first) {
-            xMin = b->XMin;
-            yMin = b->YMin;
-            xMax = b->XMax;
-            yMax = b->YMax;
-            first = false;
-            continue;
-        }
-        if (b->XMin < xMin)
-            xMin = b->XMin;
-        if (b->YMin < yMin)
-            yMin = b->YMin;
-        if (b->XMax > xMax)
-            xMax = b->XMax;
-        if (b->YMax > yMax)
-            yMax = b->YMax;
-    }
-    return !first;
 }
 
 void putPolygon(std::FILE* f, const ShpPolygonRecord& rec)
@@ -296,8 +305,7 @@ ShapeFiles::~ShapeFiles()
         discard();
 }
 
-void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType, double xMin, double yMin,
-                        double xMax, double yMax)
+void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType)
 {
     if (shp_ || shx_ || !base_.empty())
         throw std::logic_error("shpExport: one ShapeFiles writes one set");
@@ -306,7 +314,7 @@ void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType, dou
     shx_ = std::fopen((shxPath() + ".tmp").c_str(), "wb");
     if (!shp_ || !shx_)
         throw std::runtime_error("shpExport: cannot create " + shpPath());
-    const std::string header = fileHeader(shapeType, xMin, yMin, xMax, yMax);
+    const std::string header = fileHeader(shapeType, 0, 0, 0, 0);
     writeBytes(shp_, header);
     writeBytes(shx_, header);
     shpBytes_ = shxBytes_ = HeaderBytes;
@@ -330,6 +338,9 @@ void ShapeFiles::writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std:
 
 void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)
 {
+    for (const GeoPoint& p : rec.points)
+        requireFinite(p.lon, p.lat);
+    closeOuterRing(rec.points);
     if (rec.points.size() > static_cast<std::size_t>(MaxWords))
         throw std::runtime_error("shpExport: too many points in one ring");
     rec.shapeType = PolygonShape;
@@ -343,6 +354,7 @@ void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& head
     writeRecordStart(header, entry, content);
     putPolygon(shp_, rec);
     shpBytes_ += content;
+    widenBox(rec.xMin, rec.yMin, rec.xMax, rec.yMax);
     std::string e;
     putBig32(e, entry.offset);
     putBig32(e, entry.contentLength);
@@ -352,6 +364,7 @@ void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& head
 
 void ShapeFiles::writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry)
 {
+    requireFinite(pt.x, pt.y);
     pt.shapeType = PointShape;
     writeRecordStart(header, entry, PointContentBytes);
     std::string c;
@@ -360,11 +373,25 @@ void ShapeFiles::writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, S
     putDouble(c, pt.y);
     writeBytes(shp_, c);
     shpBytes_ += PointContentBytes;
+    widenBox(pt.x, pt.y, pt.x, pt.y);
     std::string e;
     putBig32(e, entry.offset);
     putBig32(e, entry.contentLength);
     writeBytes(shx_, e);
     shxBytes_ += 8;
+}
+
+void ShapeFiles::widenBox(double xMin, double yMin, double xMax, double yMax)
+{
+    if (!hasBox_) {
+        box_ = {xMin, yMin, xMax, yMax};
+        hasBox_ = true;
+        return;
+    }
+    box_[0] = std::min(box_[0], xMin);
+    box_[1] = std::min(box_[1], yMin);
+    box_[2] = std::max(box_[2], xMax);
+    box_[3] = std::max(box_[3], yMax);
 }
 
 void ShapeFiles::write(std::FILE* f, const void* data, std::size_t size)
@@ -377,12 +404,18 @@ void ShapeFiles::finish()
 {
     if (!shp_ || !shx_)
         throw std::logic_error("shpExport: the shapefile is not open");
+    std::string box;
+    for (double v : box_)
+        putDouble(box, v);
     for (auto [f, bytes] : {std::pair{shp_, shpBytes_}, std::pair{shx_, shxBytes_}}) {
         std::string length;
         putBig32(length, static_cast<std::int32_t>(bytes / 2));
         if (std::fseek(f, 24, SEEK_SET) != 0)
             throw std::runtime_error("shpExport: cannot write " + shpPath());
         write(f, length.data(), length.size());
+        if (std::fseek(f, 36, SEEK_SET) != 0)
+            throw std::runtime_error("shpExport: cannot write " + shpPath());
+        write(f, box.data(), box.size());
     }
     std::FILE* shp = shp_;
     std::FILE* shx = shx_;
@@ -453,11 +486,13 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
                 if (n < 1)
                     continue;
                 rec.points.resize(static_cast<std::size_t>(n));
-                // The ring goes out as the graphic gives it, neither closed nor reoriented.
                 for (long i = 0; i < n; ++i) {
                     GeoPoint& pt = rec.points[static_cast<std::size_t>(i)];
                     polygons->polygonNpoint(p, i, pt.lon, pt.lat);
                 }
+                // An emptied field boundary hands out its one point at (0, 0).
+                if (!canMakeRing(rec.points))
+                    continue;
                 calcRecordBox(rec);
                 set.shapes.writePolygonRecord(rec, set.header, set.entry);
                 recordRow(set.layout, set.table, data.get(), p);
@@ -497,6 +532,17 @@ bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseNam
         // The temporary files go with the set; whatever stood there stays.
         return false;
     }
+}
+
+std::string baseNameOf(const std::string& chosenName, std::string_view extension)
+{
+    if (chosenName.size() < extension.size())
+        return chosenName;
+    const std::string_view tail = std::string_view(chosenName).substr(chosenName.size() - extension.size());
+    const bool same = std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return same ? chosenName.substr(0, chosenName.size() - extension.size()) : chosenName;
 }
 
 std::string shpTypeName(const std::string& fileName)

@@ -3,7 +3,8 @@
 // The loaded map graphics as an ESRI shapefile: polygons (exportPolygons) or
 // points (exportPoints), each as ".shp", ".shx" and the ".dbf" table, sharing
 // one base name. The graphics are seen only through ExportablePolygon,
-// ExportablePoint, ExportableData and Gph::bound.
+// ExportablePoint and ExportableData; the file's box is that of the shapes
+// written.
 //
 // The record routines and ShapeFiles are shared with the swath conversion of
 // aerial-tracker logs. All three files are written beside their targets
@@ -13,9 +14,11 @@
 #include "model/GeoPoint.h"
 #include "model/Gph.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class dbfFile;
@@ -58,13 +61,10 @@ struct ShxEntry {
 
 // v with its four bytes in reverse order (little-endian to big-endian and back).
 std::int32_t swapLong(std::int32_t v);
-// The record box: the points' box widened by 0.1 degree on every side.
+// The record box: the exact box of the points.
 void calcRecordBox(ShpPolygonRecord& rec);
 // 44 + 4 x parts + 16 x points, in bytes.
 std::int64_t polygonContentLength(const ShpPolygonRecord& rec);
-// The box enclosing the bound of every graphic of the list, exportable or not;
-// false (and zeros) for an empty list.
-bool unionBounds(const std::vector<GphPtr>& objects, double& xMin, double& yMin, double& xMax, double& yMax);
 
 // The ".shp" and ".shx" files of one export, open on their temporary files
 // from create to finish. Every failure throws std::runtime_error.
@@ -76,15 +76,16 @@ public:
     ShapeFiles& operator=(const ShapeFiles&) = delete;
 
     // Opens baseName.shp.tmp and baseName.shx.tmp and writes both headers with
-    // file length 0 and the given box.
-    void create(const std::string& baseName, std::int32_t shapeType, double xMin, double yMin, double xMax,
-                double yMax);
-    // Completes rec (shape type, point count, first part) and the header and
-    // entry (next record number, content length, offset) and writes the
-    // record and its index entry.
+    // file length 0 and an empty box.
+    void create(const std::string& baseName, std::int32_t shapeType);
+    // Completes rec (shape type, point count, first part; the ring closed on
+    // its first vertex and turned clockwise, as an outer ring) and the header
+    // and entry (next record number, content length, offset) and writes the
+    // record and its index entry. rec's box is the caller's (calcRecordBox).
     void writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry);
     void writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry);
-    // Writes each file's length in 16-bit words into its header and closes both.
+    // Writes each file's length in 16-bit words and the box of the records
+    // written (zeros when there is none) into its header and closes both.
     void finish();
     // Closes and removes the temporary files.
     void discard();
@@ -97,12 +98,15 @@ private:
 
     void write(std::FILE* f, const void* data, std::size_t size);
     void writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std::int64_t contentBytes);
+    void widenBox(double xMin, double yMin, double xMax, double yMax);
 
     std::string base_;
     std::FILE* shp_ = nullptr;
     std::FILE* shx_ = nullptr;
     std::int64_t shpBytes_ = 0;
     std::int64_t shxBytes_ = 0;
+    std::array<double, 4> box_{}; // xMin, yMin, xMax, yMax
+    bool hasBox_ = false;
     bool finished_ = false;
     bool committed_ = false;
 };
@@ -115,11 +119,17 @@ void putPolygon(std::FILE* f, const ShpPolygonRecord& rec);
 // left are removed).
 bool commitSet(ShapeFiles& shapes, dbfFile& table);
 
-// One polygon record and one table row per polygon with points; false when the
-// set could not be written, and then no file of the set is changed.
+// One polygon record and one table row per ring of at least three different
+// points (fewer enclose nothing); false when the set could not be written, and
+// then no file of the set is changed.
 bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName);
 // One point record and one table row per point.
 bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName);
+
+// The base name of a file set from the name the user chose: a trailing
+// extension (".shp" or ".skv", in any case) is removed; a name without it is
+// kept whole, so "out/abc" gives "out/abc".
+std::string baseNameOf(const std::string& chosenName, std::string_view extension);
 
 // "Poligonos", "Lineas" or "Puntos" from the header of an existing shapefile;
 // "" for another type, another file or a file that cannot be read.

@@ -29,7 +29,6 @@ constexpr long PathFileAccessError = 75;
 constexpr long OutOfMemory = 7;
 
 constexpr double MetresPerDegree = 111320;
-constexpr std::int32_t IntegerMax = 32767;
 
 // Where the fields of a data line stand (1-based first character, length).
 struct PointLayout {
@@ -158,14 +157,6 @@ void widenExtent(const LogPoint& p, bool first)
         logYMax = p.y;
 }
 
-// An Integer sum grown by v; past 32767 it overflows as the sums always have.
-void addToSum(std::int32_t& sum, std::int32_t v)
-{
-    sum += v;
-    if (sum > IntegerMax || sum < -IntegerMax - 1)
-        throw Vb::Error(Vb::OverflowError, "Shp", "Overflow");
-}
-
 // A whole number as text with the blank that stands for its sign when it is 0 or more.
 std::string signedText(std::int32_t v)
 {
@@ -272,7 +263,7 @@ void buildSwathRing(SwathEdge& prevEdge, bool& startNew, shpExport::ShpPolygonRe
 
 void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge& prevEdge, bool& startNew,
                        shpExport::ShpPolygonRecord& rec, shpExport::ShpRecordHeader& header,
-                       shpExport::ShxEntry& entry, std::int32_t& speedSum, std::int32_t& flowSum,
+                       shpExport::ShxEntry& entry, std::int64_t& speedSum, std::int64_t& flowSum,
                        std::int32_t& count, std::vector<SwathEdge>& ring)
 {
     buildSwathRing(prevEdge, startNew, rec, ring);
@@ -281,7 +272,7 @@ void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge&
 
     const std::int16_t meanSpeed = Vb::CInt(static_cast<double>(speedSum) / count);
     const std::int16_t meanFlow = Vb::CInt(static_cast<double>(flowSum) / count);
-    // The fields hold four characters, sign blank included, as they always have.
+    // The fields hold four characters; a mean of 1000 or more goes in without its sign blank.
     table.recordField(1, signedText(meanSpeed));
     table.recordField(2, signedText(meanFlow));
     if (meanSpeed > 0.5) {
@@ -290,8 +281,10 @@ void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge&
             throw Vb::Error(DivisionByZero, "Shp", "Division by zero");
         const double litresPerHectare = meanFlow * 10000.0 / ((1000.0 / 60) * meanSpeed * width);
         table.recordField(3, Vb::format(litresPerHectare, "#0.00", "."));
+    } else {
+        // Standing still there are no litres per hectare to speak of.
+        table.recordField(3, std::string());
     }
-    // Standing still, a row keeps the litres per hectare of the row before.
     table.writeRecord();
 
     ring.clear();
@@ -311,8 +304,7 @@ int exportLogToShp(const std::string& logPath, const std::string& destBase, bool
         table.addField("Caudal", dbfFile::NumericField, 4, 0);
         table.addField("LitroHect", dbfFile::NumericField, 6, 2);
         table.createDBF(destBase);
-        // The box of the points, not of the swaths around them.
-        shapes.create(destBase, shpExport::PolygonShape, logXMin, logYMin, logXMax, logYMax);
+        shapes.create(destBase, shpExport::PolygonShape);
 
         bool startNew = true;
         SwathEdge prevEdge;
@@ -320,7 +312,8 @@ int exportLogToShp(const std::string& logPath, const std::string& destBase, bool
         shpExport::ShpRecordHeader header;
         shpExport::ShxEntry entry;
         std::vector<SwathEdge> ring;
-        std::int32_t count = 0, flowSum = 0, speedSum = 0;
+        std::int32_t count = 0;
+        std::int64_t flowSum = 0, speedSum = 0;
         std::size_t segIdx = 0;
         const auto last = static_cast<std::int32_t>(logPoints.size()) - 1;
 
@@ -347,8 +340,8 @@ int exportLogToShp(const std::string& logPath, const std::string& destBase, bool
                 flow = flowOf(0) > 0 && flowOf(1) > 0 ? flowOf(1) : flowOf(0);
             else
                 flow = flowOf(i - 2) == 0 && flowOf(i - 1) > 0 && flowOf(i) > 0 ? flowOf(i) : flowOf(i - 1);
-            addToSum(flowSum, flow);
-            addToSum(speedSum, logPoints[static_cast<std::size_t>(i - 1)].speed);
+            flowSum += flow;
+            speedSum += logPoints[static_cast<std::size_t>(i - 1)].speed;
             ++count;
 
             const bool changed = (flowOf(i - 1) != 0) != (flowOf(i) != 0);

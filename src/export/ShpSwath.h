@@ -47,9 +47,9 @@ extern bool anySprayed;
 // Writes destBase ".shp", ".shx" and ".dbf" from the log at logPath. With
 // exportAll false and some point sprayed, only the sprayed steps become
 // polygons. 0 on success, else the failure's error number (53 for a log that
-// cannot be opened, 13 for a value that is no number, 6 for an overflow of the
-// sums, 11 for a width that rounds to 0, 75 for output that cannot be
-// written); on failure no file of the set is changed.
+// cannot be opened, 13 for a value that is no number, 6 for a swath whose
+// corners are no numbers, 11 for a width that rounds to 0, 75 for output that
+// cannot be written); on failure no file of the set is changed.
 int exportLogToShp(const std::string& logPath, const std::string& destBase, bool exportAll, int polygonLength);
 
 // Fills the module data from the track file. Throws Vb::Error on failure.
@@ -71,7 +71,7 @@ void buildSwathRing(SwathEdge& prevEdge, bool& startNew, shpExport::ShpPolygonRe
 // empties ring and resets the sums.
 void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge& prevEdge, bool& startNew,
                        shpExport::ShpPolygonRecord& rec, shpExport::ShpRecordHeader& header,
-                       shpExport::ShxEntry& entry, std::int32_t& speedSum, std::int32_t& flowSum,
+                       shpExport::ShxEntry& entry, std::int64_t& speedSum, std::int64_t& flowSum,
                        std::int32_t& count, std::vector<SwathEdge>& ring);
 
 } // namespace Shp

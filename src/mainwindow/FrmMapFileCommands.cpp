@@ -15,6 +15,7 @@
 #include "GeneralMain.h"
 #include "PrescriptionServices.h"
 #include "WorkOrderForms.h"
+#include "export/ShpExport.h"
 #include "model/DrawingSettings.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
@@ -229,7 +230,7 @@ void FrmMap::mnuFileExport_Click()
         const std::string name = trimBlanks(answer.fileName.toStdString());
         storeFolderOf("ExportPath", name);
         // The shapefile writers add their own extensions to the name.
-        const std::string baseName = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
+        const std::string baseName = shpExport::baseNameOf(name, ".shp");
 
         if (answer.filterIndex == 3) {
             QString reason;

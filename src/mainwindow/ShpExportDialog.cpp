@@ -1,5 +1,6 @@
 #include "ShpExportDialog.h"
 
+#include "export/ShpExport.h"
 #include "export/ShpSwath.h"
 #include "model/MessageSink.h"
 #include "model/SystemServices.h"
@@ -153,10 +154,8 @@ void ShpExportDialog::exportList()
         const std::string folder = trimBlanks(exportFileList_[0]);
         for (std::size_t k = 1; k < exportFileList_.size(); ++k) {
             const std::string source = folder + trimBlanks(exportFileList_[k]);
-            if (source.size() < 4)
-                throw Vb::Error(5, "ShpExportDialog", "Invalid procedure call or argument");
             // The shapefiles go beside the track file, named like it without ".skv".
-            const std::string base = source.substr(0, source.size() - 4);
+            const std::string base = shpExport::baseNameOf(source, ".skv");
             const int r = Shp::exportLogToShp(source, base, expAll->isChecked(), Slider1->value());
             msgs->addItem(StringTable::text(230) + QStringLiteral(" ") + QString::fromStdString(exportFileList_[k]) +
                           QStringLiteral(":...........") + (r != 0 ? StringTable::text(177) : StringTable::text(231)));

@@ -120,8 +120,10 @@ TEST(DbfFileTest, FieldTypesStoreTheirLengthAndDecimalCount)
     EXPECT_EQ(little16(b, 10), 34u);
 
     struct Expected { std::string name; char type; unsigned length, decimals; };
-    const Expected expected[] = {{"AVeryLongFi", 'C', 10, 10},
-                                 {std::string("Fecha\0\0\0\0\0\0", 11), 'D', 8, 8},
+    // Character and date fields carry no decimals: readers that take a long
+    // character field's length from both bytes would see 2570 bytes.
+    const Expected expected[] = {{"AVeryLongFi", 'C', 10, 0},
+                                 {std::string("Fecha\0\0\0\0\0\0", 11), 'D', 8, 0},
                                  {std::string("odd\0\0\0\0\0\0\0\0", 11), '\0', 0, 0},
                                  {std::string("n\0\0\0\0\0\0\0\0\0\0", 11), 'N', 15, 3}};
     for (std::size_t f = 0; f < 4; ++f) {
@@ -167,7 +169,16 @@ TEST(DbfFileTest, ValuesAreStoredByTheRulesOfTheirField)
     };
     const Case cases[] = {
         {dbfFile::NumericField, 6, std::string("12,5"), "12.5  "},
-        {dbfFile::NumericField, 6, std::string("1234567"), "123456"},
+        // A number too long for its field is marked as an overflow, never cut
+        // into another number; decimals that do not fit are rounded away.
+        {dbfFile::NumericField, 6, std::string("1234567"), "******"},
+        {dbfFile::NumericField, 4, std::string(" 1200"), "1200"},
+        {dbfFile::NumericField, 4, std::string(" 12000"), "****"},
+        {dbfFile::NumericField, 6, std::string("12,3456"), "12.346"},
+        {dbfFile::NumericField, 6, 1234.56, "1234.6"},
+        {dbfFile::NumericField, 6, std::string("-12345.6"), "-12346"},
+        {dbfFile::NumericField, 5, std::string("99999.7"), "*****"},
+        {dbfFile::NumericField, 4, std::string("abcdef"), "abcd"},
         {dbfFile::NumericField, 6, std::int32_t(-42), "-42   "},
         // A number in a comma locale goes out with a point.
         {dbfFile::NumericField, 15, 1.5, "1.5            "},
@@ -180,6 +191,7 @@ TEST(DbfFileTest, ValuesAreStoredByTheRulesOfTheirField)
         {dbfFile::CharacterField, 4, std::monostate{}, "    "},
         {dbfFile::DateField, 0, DateCell{Vb::DateSerial(2011, 9, 6)}, "20110906"},
         {dbfFile::DateField, 0, DateCell{Vb::DateSerial(1999, 12, 31) + 0.75}, "19991231"},
+        {dbfFile::DateField, 0, std::monostate{}, "        "},
     };
     const fs::path dir = TestEnvironment::makeTempFolder("dbf-values");
     int n = 0;

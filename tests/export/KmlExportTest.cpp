@@ -6,9 +6,12 @@
 #include "model/General.h"
 #include "model/GeoPoint.h"
 #include "model/GphTrack.h"
+#include "model/RptReader.h"
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
+#include "ExportCheck.h"
+#include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
 
@@ -178,8 +181,9 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
     auto plain = std::make_shared<PlainGph>();
     auto emptyRing = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{}});
     auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}}});
-    auto twoRings = std::make_shared<Polygons>(
-        std::vector<std::vector<GeoPoint>>{{{-58.5, -34.25}}, {}, {{0.125, -0.5}, {10, 20.75}}});
+    auto twoRings = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{
+        {{-58.5, -34.25}, {0, 0}, {0.125, -0.5}}, {}, {{10, 20.75}}, {{1, 2}, {3, 4}, {1, 2}}});
+    auto closed = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}, {1, 2}}});
     struct Case {
         const char* what;
         std::vector<GphPtr> objects;
@@ -188,18 +192,20 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
     const Case cases[] = {
         {"empty list", {}, ""},
         {"nothing to write", {plain, emptyRing}, ""},
-        {"ring reversed", {triangle}, "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"},
-        {"graphics and rings in order, empty ring skipped",
+        {"ring reversed and closed", {triangle}, "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\n5.,6.,50\r\nQ\r\n"},
+        {"closed ring", {closed}, "P\r\n1.,2.,50\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"},
+        {"graphics and rings in order, a zero written as a number",
          {twoRings, plain, triangle},
-         "P\r\n-58.5,-34.25,50\r\nQ\r\nP\r\n10.,20.75,50\r\n.125,-.5,50\r\nQ\r\n"
-         "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"},
+         "P\r\n.125,-.5,50\r\n0,0,50\r\n-58.5,-34.25,50\r\n.125,-.5,50\r\nQ\r\n"
+         "P\r\n10.,20.75,50\r\nQ\r\nP\r\n1.,2.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"
+         "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\n5.,6.,50\r\nQ\r\n"},
     };
     for (const std::string mark : {".", ","}) {
         services.fake.separator = mark;
         for (const Case& c : cases) {
             const fs::path target = outFolder / "campo.kml";
             ASSERT_TRUE(kmlExport::exportKml(c.objects, target.string())) << c.what;
-            EXPECT_EQ(readFile(target), std::string("H1\r\nH2\r\ncampo.kml\r\nB\r\n") + c.body + "Z\r\n")
+            EXPECT_EQ(readFile(target), std::string("H1\r\nH2campo.kmlB\r\n") + c.body + "Z\r\n")
                 << c.what << ", locale mark " << mark;
         }
     }
@@ -221,7 +227,7 @@ TEST_F(KmlExportTest, NameLineIsTheFileNameAlone)
     for (const Case& c : cases) {
         const fs::path target = outFolder / c.file;
         ASSERT_TRUE(kmlExport::exportKml({}, target.string())) << c.file;
-        EXPECT_EQ(readFile(target), std::string("H1\r\nH2\r\n") + c.nameLine + "\r\nB\r\nZ\r\n") << c.file;
+        EXPECT_EQ(readFile(target), std::string("H1\r\nH2") + c.nameLine + "B\r\nZ\r\n") << c.file;
     }
 }
 
@@ -252,7 +258,7 @@ TEST_F(KmlExportTest, ProgramIncludesMakeOnePlacemarkPerPolygon)
     EXPECT_EQ(elementNestingProblem(text), "");
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     EXPECT_NE(text.find("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), std::string::npos);
-    EXPECT_NE(text.find("<name>\r\ntrabajo.kml\r\n</name>"), std::string::npos);
+    EXPECT_NE(text.find("\r\n<name>trabajo.kml</name>\r\n"), std::string::npos);
     EXPECT_EQ(occurrences(text, "<Placemark>"), 3u);
     EXPECT_EQ(occurrences(text, "<Polygon>"), 3u);
     EXPECT_EQ(occurrences(text, "\n"), occurrences(text, "\r\n")) << "every line ends in CR LF";
@@ -265,14 +271,32 @@ TEST_F(KmlExportTest, ProgramIncludesMakeOnePlacemarkPerPolygon)
             track->polygonNpoint(p, i, x, y);
             block.push_back(General::formatDecimalPoint(x) + "," + General::formatDecimalPoint(y) + ",50");
         }
+        block.push_back(block.front());
         expected.push_back(block);
     }
-    expected.push_back({"-58.,-33.5,50", "-57.5,-33.5,50", "-57.5,-34.,50", "-58.,-34.,50"});
+    expected.push_back({"-58.,-33.5,50", "-57.5,-33.5,50", "-57.5,-34.,50", "-58.,-34.,50", "-58.,-33.5,50"});
     EXPECT_EQ(coordinateBlocks(text), expected);
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(target.string()));
+    EXPECT_TRUE(ExportCheck::ogrGeometriesValid(target.string(), "trabajo.kml", 3));
 
     DrawingSettings::g_drawAll = true; // the unapplied segment is written too
     ASSERT_TRUE(kmlExport::exportKml({track}, target.string()));
     EXPECT_EQ(occurrences(readFile(target), "<Placemark>"), 3u);
+}
+
+TEST_F(KmlExportTest, SampleSeedingJobGoesOutAsSoundPolygons)
+{
+    copyProgramIncludes();
+    DrawingSettings::g_drawAll = false;
+    FakeReaderHost host;
+    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/seeding.rpt", false);
+    ASSERT_TRUE(job);
+    const fs::path target = outFolder / "siembra.kml";
+    ASSERT_TRUE(kmlExport::exportKml(job->gphList(), target.string()));
+    const long placemarks = static_cast<long>(occurrences(readFile(target), "<Placemark>"));
+    ASSERT_GT(placemarks, 100);
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(target.string()));
+    EXPECT_TRUE(ExportCheck::ogrGeometriesValid(target.string(), "siembra.kml", placemarks));
 }
 
 TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)

@@ -5,15 +5,25 @@
 #include "model/Exportable.h"
 #include "model/GphLote.h"
 #include "model/GphTrack.h"
+#include "model/RptReader.h"
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
+#include "prescription/GphPRE.h"
+#include "prescription/GphVRT.h"
+#include "prescription/PreGridFile.h"
+#include "prescription/ShapefileReader.h"
+
+#include "ExportCheck.h"
+#include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -238,6 +248,80 @@ TableRead readTable(const std::string& base)
     return t;
 }
 
+// Twice the signed area of a ring, positive when it turns counter-clockwise.
+double signedArea2(const std::vector<GeoPoint>& ring)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+        sum += ring[i].lon * ring[i + 1].lat - ring[i + 1].lon * ring[i].lat;
+    return sum;
+}
+
+// Whether a written ring is the given one closed on its first vertex and
+// turning clockwise, whichever way the graphic gave it.
+::testing::AssertionResult isClosedClockwiseRingOf(std::vector<GeoPoint> written, std::vector<GeoPoint> given)
+{
+    if (written.size() != given.size() + 1 || !(written.front() == written.back()))
+        return ::testing::AssertionFailure() << written.size() << " vertices, not closed on the first of "
+                                             << given.size();
+    if (signedArea2(written) >= 0)
+        return ::testing::AssertionFailure() << "the ring turns counter-clockwise";
+    written.pop_back();
+    auto order = [](const GeoPoint& a, const GeoPoint& b) { return a.lon != b.lon ? a.lon < b.lon : a.lat < b.lat; };
+    std::sort(written.begin(), written.end(), order);
+    std::sort(given.begin(), given.end(), order);
+    if (written != given)
+        return ::testing::AssertionFailure() << "the vertices are not those of the graphic";
+    return ::testing::AssertionSuccess();
+}
+
+// The low bytes of v, least significant first.
+void putLittle(std::string& out, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A PRE grid of 3 x 2 cells of 20 m, one channel, north-west corner at
+// 33 degrees 30' S, 58 degrees 22.5' W.
+std::shared_ptr<GphPRE> sampleGrid(const fs::path& dir)
+{
+    PreGridFile::Header h;
+    h.north = -33.5;
+    h.west = -58.375;
+    h.cols = 3;
+    h.rows = 2;
+    h.width = 20;
+    h.metresPerMinuteLon = 1547;
+    std::string b = PreGridFile::headerBytes(h);
+    for (std::uint16_t dose : {0, 10, 20, 10, 0, 30})
+        putLittle(b, dose, 2);
+    TestEnvironment::writeFile(dir / "grid.pre", b);
+    auto grid = std::make_shared<GphPRE>();
+    EXPECT_TRUE(grid->loadFromFile((dir / "grid.pre").string()));
+    return grid;
+}
+
+// A VRT grid of 3 x 2 cells of 10 m, one channel, south-west corner at
+// 34.5 degrees S, 58.5 degrees W.
+std::shared_ptr<GphVRT> sampleVrt(const fs::path& dir)
+{
+    std::string b;
+    putLittle(b, 0x016F1A9B, 4);
+    for (float v : {-58.5f, -34.5f, 10.0f}) // west, south, cell side
+        putLittle(b, std::bit_cast<std::uint32_t>(v), 4);
+    putLittle(b, 3, 4);
+    putLittle(b, 2, 4);
+    b.push_back(1); // channels
+    b += std::string(16 + 64 + 4, '\0'); // name, description, reserved
+    for (std::uint16_t dose : {0, 12, 1250, 12, 0, 300})
+        putLittle(b, dose, 2);
+    TestEnvironment::writeFile(dir / "grid.vrt", b);
+    auto grid = std::make_shared<GphVRT>();
+    EXPECT_TRUE(grid->loadFromFile((dir / "grid.vrt").string()));
+    return grid;
+}
+
 TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
 {
     ScopedFakeSystemServices services;
@@ -253,33 +337,21 @@ TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
     double minB[4], maxB[4];
     const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
     EXPECT_EQ(type, SHPT_POLYGON);
-    // The file box is the track's bound itself, not widened.
-    EXPECT_EQ(minB[0], track->bound()->XMin);
-    EXPECT_EQ(minB[1], track->bound()->YMin);
-    EXPECT_EQ(maxB[0], track->bound()->XMax);
-    EXPECT_EQ(maxB[1], track->bound()->YMax);
     // Segment 1 starts at an unapplied point and is left out.
     ASSERT_EQ(shapes.size(), 2u);
     const long segments[] = {0, 2};
     for (std::size_t s = 0; s < 2; ++s) {
         EXPECT_EQ(shapes[s].parts, 1);
-        ASSERT_EQ(shapes[s].vertices.size(), 4u);
-        double lonMin = 1e9, lonMax = -1e9, latMin = 1e9, latMax = -1e9;
-        for (long i = 0; i < 4; ++i) {
-            double x = 0, y = 0;
-            track->polygonNpoint(segments[s], i, x, y);
-            EXPECT_EQ(shapes[s].vertices[static_cast<std::size_t>(i)], (GeoPoint{x, y})) << s << " " << i;
-            lonMin = std::min(lonMin, x);
-            lonMax = std::max(lonMax, x);
-            latMin = std::min(latMin, y);
-            latMax = std::max(latMax, y);
-        }
-        // Each record's box is a tenth of a degree wider on every side.
-        EXPECT_DOUBLE_EQ(shapes[s].xMin, lonMin - 0.1);
-        EXPECT_DOUBLE_EQ(shapes[s].xMax, lonMax + 0.1);
-        EXPECT_DOUBLE_EQ(shapes[s].yMin, latMin - 0.1);
-        EXPECT_DOUBLE_EQ(shapes[s].yMax, latMax + 0.1);
+        std::vector<GeoPoint> swath(4);
+        for (long i = 0; i < 4; ++i)
+            track->polygonNpoint(segments[s], i, swath[static_cast<std::size_t>(i)].lon,
+                                 swath[static_cast<std::size_t>(i)].lat);
+        EXPECT_TRUE(isClosedClockwiseRingOf(shapes[s].vertices, swath)) << s;
     }
+    // The swaths reach half a width beyond the track, and so does the file box.
+    EXPECT_LT(minB[1], track->bound()->YMin);
+    EXPECT_GT(maxB[1], track->bound()->YMax);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 2));
 
     const TableRead table = readTable(base);
     const FieldRead fields[] = {{"D_Real1", 'N', 15, 3},  {"D_Espec1", 'N', 15, 3}, {"Velocidad", 'N', 15, 3},
@@ -298,6 +370,143 @@ TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
         {"120.000", "110.000", "12.500", "2.000", "12.000", "08:02:00", "20110906"}};
     EXPECT_EQ(table.rows, rows);
     EXPECT_EQ(fileCount(dir), 3u);
+}
+
+TEST(ShpExportTest, RingsAreClosedAndOuterRingsTurnClockwise)
+{
+    const std::vector<GeoPoint> clockwise = square(-58.0, -34.0, 0.01);
+    const std::vector<GeoPoint> counterClockwise(clockwise.rbegin(), clockwise.rend());
+    std::vector<GeoPoint> closed = counterClockwise;
+    closed.push_back(closed.front());
+    struct Case {
+        const char* what;
+        std::vector<GeoPoint> given;
+    };
+    const Case cases[] = {{"clockwise", clockwise}, {"counter-clockwise", counterClockwise}, {"closed", closed}};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-rings");
+    for (const Case& c : cases) {
+        auto g = std::make_shared<FakeShapes>();
+        g->rings = {c.given};
+        const std::string base = (dir / c.what).string();
+        ASSERT_TRUE(shpExport::exportPolygons({g}, base)) << c.what;
+
+        int type = 0;
+        double minB[4], maxB[4];
+        const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+        ASSERT_EQ(shapes.size(), 1u) << c.what;
+        EXPECT_TRUE(isClosedClockwiseRingOf(shapes[0].vertices, clockwise)) << c.what;
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1)) << c.what;
+
+        // Read back as a prescription, the shape is land, not a hole in it.
+        ShapefileReader reader;
+        reader.open(base + ".shp");
+        ASSERT_EQ(reader.partCount(), 1) << c.what;
+        EXPECT_FALSE(reader.part(1).isHole) << c.what;
+    }
+}
+
+TEST(ShpExportTest, NothingToWriteLeavesTheFileBoxAlone)
+{
+    auto emptyBoundary = std::make_shared<GphLote>();
+    auto rings = std::make_shared<FakeShapes>();
+    rings->rings = {{}, square(-58.0, -34.0, 0.01)};
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-nothing");
+    const std::string base = (dir / "lotes").string();
+    ASSERT_TRUE(shpExport::exportPolygons({emptyBoundary, rings}, base));
+
+    int type = 0;
+    double minB[4], maxB[4];
+    ASSERT_EQ(readShapes(base, type, minB, maxB).size(), 1u);
+    EXPECT_EQ(minB[0], -58.0);
+    EXPECT_EQ(minB[1], -34.0);
+    EXPECT_EQ(maxB[0], -57.99);
+    EXPECT_EQ(maxB[1], -33.99);
+    EXPECT_EQ(readTable(base).rows.size(), 1u);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1));
+}
+
+TEST(ShpExportTest, GridCellsGoOutAsSoundShapes)
+{
+    ScopedFakeSystemServices services;
+    services.fake.separator = ".";
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-grid");
+    const std::shared_ptr<GridGraphic> grids[] = {sampleGrid(dir), sampleVrt(dir)};
+    for (const auto& grid : grids) {
+        SCOPED_TRACE(grid->name());
+        ASSERT_EQ(grid->polygonCount(), 6);
+        const std::string polygons = (dir / ("celdas-" + grid->name())).string();
+        ASSERT_TRUE(shpExport::exportPolygons({grid}, polygons));
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(polygons, 6));
+
+        // The file box reaches the far edges of the cells, beyond the corners
+        // that place them.
+        int type = 0;
+        double minB[4], maxB[4];
+        readShapes(polygons, type, minB, maxB);
+        double cornerMin[2] = {1e9, 1e9}, cornerMax[2] = {-1e9, -1e9};
+        for (long k = 0; k < grid->pointCount(); ++k) {
+            double x = 0, y = 0;
+            grid->pointN(k, x, y);
+            cornerMin[0] = std::min(cornerMin[0], x);
+            cornerMin[1] = std::min(cornerMin[1], y);
+            cornerMax[0] = std::max(cornerMax[0], x);
+            cornerMax[1] = std::max(cornerMax[1], y);
+        }
+        EXPECT_TRUE(minB[0] < cornerMin[0] || maxB[0] > cornerMax[0]);
+        EXPECT_TRUE(minB[1] < cornerMin[1] || maxB[1] > cornerMax[1]);
+
+        const std::string points = (dir / ("esquinas-" + grid->name())).string();
+        ASSERT_TRUE(shpExport::exportPoints({grid}, points));
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(points, 6));
+    }
+}
+
+TEST(ShpExportTest, FieldBoundaryGoesOutAsASoundShape)
+{
+    auto lote = std::make_shared<GphLote>();
+    // Drawn counter-clockwise, as a user may click the corners.
+    for (const GeoPoint& p : {GeoPoint{-60.0, -35.0}, GeoPoint{-59.99, -35.0}, GeoPoint{-59.99, -34.99},
+                              GeoPoint{-60.0, -34.99}, GeoPoint{-60.005, -34.995}})
+        lote->addPoint(p.lon, p.lat);
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-lote");
+    const std::string base = (dir / "lote").string();
+    ASSERT_TRUE(shpExport::exportPolygons({lote}, base));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1));
+}
+
+TEST(ShpExportTest, UndatedTrackAfterADatedOneLeavesTheDateBlank)
+{
+    DrawAllGuard all(true);
+    auto dated = sampleTrack();
+    auto undated = sampleTrack();
+    for (long k = 0; k < undated->pointCount(); ++k)
+        std::dynamic_pointer_cast<TrackDataRPT>(undated->pointInfo(k))->tiene_fecha = false;
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-undated");
+    const std::string base = (dir / "dias").string();
+    ASSERT_TRUE(shpExport::exportPolygons({dated, undated}, base));
+
+    const TableRead table = readTable(base);
+    ASSERT_EQ(table.rows.size(), 6u);
+    ASSERT_EQ(table.fields.back().name, "Fecha");
+    for (std::size_t r = 0; r < 6; ++r)
+        EXPECT_EQ(table.rows[r].back(), r < 3 ? "20110906" : "") << r;
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(base + ".dbf"));
+}
+
+TEST(ShpExportTest, SampleSeedingJobGoesOutAsSoundShapes)
+{
+    DrawAllGuard onlyApplied(false);
+    FakeReaderHost host;
+    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/seeding.rpt", false);
+    ASSERT_TRUE(job);
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-sample");
+    const std::string polygons = (dir / "siembra").string();
+    ASSERT_TRUE(shpExport::exportPolygons(job->gphList(), polygons));
+    int type = 0;
+    double minB[4], maxB[4];
+    const long shapes = static_cast<long>(readShapes(polygons, type, minB, maxB).size());
+    ASSERT_GT(shapes, 100);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(polygons, shapes));
 }
 
 TEST(ShpExportTest, DrawAllExportsTheUnappliedSegmentsToo)
@@ -345,6 +554,7 @@ TEST(ShpExportTest, TrackGoesOutAsOnePointPerRecord)
     const std::string shx = readBytes(base + ".shx");
     EXPECT_EQ(big32(shx, 100 + 8), 64); // second record 14 words after the first
     EXPECT_EQ(big32(shx, 100 + 12), 10);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 4));
 }
 
 TEST(ShpExportTest, GraphicsWithoutATableGetAnIdPerShape)
@@ -379,9 +589,9 @@ TEST(ShpExportTest, GraphicsWithoutATableGetAnIdPerShape)
     double minB[4], maxB[4];
     const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
     ASSERT_EQ(shapes.size(), 6u);
-    EXPECT_EQ(shapes[2].vertices.size(), 5u);
+    EXPECT_EQ(shapes[2].vertices.size(), 6u);
     EXPECT_EQ(minB[0], -60.2);
-    EXPECT_EQ(maxB[1], tracked->bound()->YMax);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 6));
 }
 
 TEST(ShpExportTest, TableColumnsFollowTheFirstGraphic)
@@ -431,8 +641,8 @@ TEST(ShpExportTest, TableColumnsFollowTheFirstGraphic)
     int type = 0;
     double minB[4], maxB[4];
     EXPECT_EQ(readShapes(base, type, minB, maxB).size(), 3u);
-    // The file box still covers the graphic that was left out.
-    EXPECT_EQ(minB[0], -62.0);
+    // The file box covers the shapes written, not the graphic that was left out.
+    EXPECT_EQ(minB[0], -61.2);
 }
 
 TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
@@ -445,7 +655,8 @@ TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
 
     const std::string shp = readBytes(base + ".shp");
     const std::string shx = readBytes(base + ".shx");
-    ASSERT_EQ(shp.size(), 236u);
+    // The five points of the ring and the first again, which closes it.
+    ASSERT_EQ(shp.size(), 252u);
     ASSERT_EQ(shx.size(), 108u);
     for (const std::string* f : {&shp, &shx}) {
         EXPECT_EQ(big32(*f, 0), 9994);
@@ -460,18 +671,24 @@ TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
         for (std::size_t i = 68; i < 100; ++i)
             EXPECT_EQ(f->at(i), '\0') << i;
     }
-    EXPECT_EQ(big32(shp, 24), 118);
+    EXPECT_EQ(big32(shp, 24), 126);
     EXPECT_EQ(big32(shx, 24), 54);
     EXPECT_EQ(big32(shp, 100), 1);  // record number
-    EXPECT_EQ(big32(shp, 104), 64); // content length
+    EXPECT_EQ(big32(shp, 104), 72); // content length
     EXPECT_EQ(little32(shp, 108), 5);
+    EXPECT_EQ(littleDouble(shp, 112), -58.5); // the record's box is exactly its points'
+    EXPECT_EQ(littleDouble(shp, 120), -34.625);
+    EXPECT_EQ(littleDouble(shp, 128), -58.25);
+    EXPECT_EQ(littleDouble(shp, 136), -34.25);
     EXPECT_EQ(little32(shp, 144), 1); // parts
-    EXPECT_EQ(little32(shp, 148), 5); // points
+    EXPECT_EQ(little32(shp, 148), 6); // points
     EXPECT_EQ(little32(shp, 152), 0); // the one part starts at point 0
     EXPECT_EQ(littleDouble(shp, 156), -58.5);
     EXPECT_EQ(littleDouble(shp, 164), -34.5);
+    EXPECT_EQ(littleDouble(shp, 156 + 5 * 16), -58.5);
+    EXPECT_EQ(littleDouble(shp, 164 + 5 * 16), -34.5);
     EXPECT_EQ(big32(shx, 100), 50);
-    EXPECT_EQ(big32(shx, 104), 64);
+    EXPECT_EQ(big32(shx, 104), 72);
 }
 
 TEST(ShpExportTest, FailedExportLeavesNoFiles)
@@ -540,6 +757,23 @@ TEST(ShpExportTest, TypeNameComesFromTheHeader)
         EXPECT_EQ(shpExport::shpTypeName(p.string()), c.name) << n;
     }
     EXPECT_EQ(shpExport::shpTypeName((dir / "missing.shp").string()), "");
+}
+
+TEST(ShpExportTest, BaseNameLosesOnlyATrailingExtension)
+{
+    struct Case {
+        const char* chosen;
+        const char* extension;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"/out/campo.shp", ".shp", "/out/campo"}, {"/out/campo.SHP", ".shp", "/out/campo"},
+        {"/out/abc", ".shp", "/out/abc"},         {"/out/campo.dbf", ".shp", "/out/campo.dbf"},
+        {"a.shp.txt", ".shp", "a.shp.txt"},       {"ab", ".shp", "ab"},
+        {".shp", ".shp", ""},                     {"/logs/vuelo.Skv", ".skv", "/logs/vuelo"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shpExport::baseNameOf(c.chosen, c.extension), c.base) << c.chosen;
 }
 
 TEST(ShpExportTest, SwapLongReversesTheBytes)

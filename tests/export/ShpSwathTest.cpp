@@ -3,6 +3,7 @@
 #include "model/FileFormats.h"
 #include "model/Vb.h"
 
+#include "ExportCheck.h"
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
 
@@ -257,8 +258,11 @@ TEST_F(ShpSwathTest, OneSegmentBecomesOneBandFromItsThirdPoint)
     ASSERT_EQ(convert(header() + body(pts)), 0);
     const std::vector<Shape> shapes = readShapes(base());
     ASSERT_EQ(shapes.size(), 1u);
-    // Points 2 to 9 are counted; each cross line stands at the point before.
-    ASSERT_EQ(shapes[0].x.size(), 16u);
+    // Points 2 to 9 are counted; each cross line stands at the point before;
+    // the first vertex closes the ring.
+    ASSERT_EQ(shapes[0].x.size(), 17u);
+    EXPECT_EQ(shapes[0].x.back(), shapes[0].x.front());
+    EXPECT_EQ(shapes[0].y.back(), shapes[0].y.front());
     for (int k = 0; k < 8; ++k) {
         EXPECT_NEAR(shapes[0].x[k], lonOf(pts[k + 1]), 1e-12) << k;
         EXPECT_NEAR(shapes[0].y[k], latOf(pts[k + 1]) - HalfWidthDegrees, 1e-12) << k;
@@ -286,21 +290,25 @@ TEST_F(ShpSwathTest, OneSegmentBecomesOneBandFromItsThirdPoint)
         EXPECT_EQ(decimals, fields[f].decimals) << fields[f].name;
     }
     DBFClose(h);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base(), 1));
 }
 
-TEST_F(ShpSwathTest, HeaderBoxIsThePointsExtent)
+TEST_F(ShpSwathTest, HeaderBoxIsTheSwathsExtent)
 {
-    ASSERT_EQ(convert(header() + body(westwards(4))), 0);
+    // Points 2 and 3 are counted, with their cross lines at points 1 and 2.
+    const std::vector<Pt> pts = westwards(4);
+    ASSERT_EQ(convert(header() + body(pts)), 0);
     SHPHandle h = SHPOpen(base().c_str(), "rb");
     ASSERT_NE(h, nullptr);
     int entities = 0, type = 0;
     double minBound[4], maxBound[4];
     SHPGetInfo(h, &entities, &type, minBound, maxBound);
     SHPClose(h);
-    EXPECT_DOUBLE_EQ(minBound[0], -(0.0003 + BaseX));
-    EXPECT_DOUBLE_EQ(maxBound[0], -BaseX);
-    EXPECT_DOUBLE_EQ(minBound[1], -(0.005 + BaseY));
-    EXPECT_DOUBLE_EQ(maxBound[1], -(0.005 + BaseY));
+    EXPECT_NEAR(minBound[0], lonOf(pts[2]), 1e-12);
+    EXPECT_NEAR(maxBound[0], lonOf(pts[1]), 1e-12);
+    EXPECT_NEAR(minBound[1], latOf(pts[1]) - HalfWidthDegrees, 1e-12);
+    EXPECT_NEAR(maxBound[1], latOf(pts[1]) + HalfWidthDegrees, 1e-12);
+    EXPECT_TRUE(ExportCheck::shapeBoxesFitTheirPoints(base()));
 }
 
 TEST_F(ShpSwathTest, BlankLineClosesTheBandAndTheNextStartsAfresh)
@@ -310,9 +318,9 @@ TEST_F(ShpSwathTest, BlankLineClosesTheBandAndTheNextStartsAfresh)
     ASSERT_EQ(convert(header() + body(first) + "\r\n" + body(second)), 0);
     const std::vector<Shape> shapes = readShapes(base());
     ASSERT_EQ(shapes.size(), 2u);
-    EXPECT_EQ(shapes[0].x.size(), 16u);
+    EXPECT_EQ(shapes[0].x.size(), 17u);
     // Point 10 only opens the new band: points 11 to 14, with no vertex shared.
-    ASSERT_EQ(shapes[1].x.size(), 8u);
+    ASSERT_EQ(shapes[1].x.size(), 9u);
     EXPECT_NEAR(shapes[1].x[0], lonOf(pts[10]), 1e-12);
     EXPECT_NEAR(shapes[1].y[0], latOf(pts[10]) - HalfWidthDegrees, 1e-12);
 }
@@ -332,16 +340,18 @@ TEST_F(ShpSwathTest, ConsecutivePolygonsShareTheirJoiningCrossLine)
     ASSERT_EQ(convert(header() + body(westwards(26)), true, 10), 0);
     const std::vector<Shape> s = readShapes(base());
     ASSERT_EQ(s.size(), 3u);
-    ASSERT_EQ(s[0].x.size(), 20u);
-    ASSERT_EQ(s[1].x.size(), 22u);
-    ASSERT_EQ(s[2].x.size(), 10u);
-    // The last left end of one polygon opens the next, its last right end closes it.
+    ASSERT_EQ(s[0].x.size(), 21u);
+    ASSERT_EQ(s[1].x.size(), 23u);
+    ASSERT_EQ(s[2].x.size(), 11u);
+    // The last left end of one polygon opens the next, its last right end
+    // comes just before the vertex that closes the ring.
     EXPECT_EQ(s[1].x.front(), s[0].x[9]);
     EXPECT_EQ(s[1].y.front(), s[0].y[9]);
-    EXPECT_EQ(s[1].x.back(), s[0].x[10]);
-    EXPECT_EQ(s[1].y.back(), s[0].y[10]);
+    EXPECT_EQ(s[1].x[21], s[0].x[10]);
+    EXPECT_EQ(s[1].y[21], s[0].y[10]);
     EXPECT_EQ(s[2].x.front(), s[1].x[10]);
-    EXPECT_EQ(s[2].y.back(), s[1].y[11]);
+    EXPECT_EQ(s[2].y[9], s[1].y[11]);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base(), 3));
 }
 
 TEST_F(ShpSwathTest, SprayingSwitchesCutThePolygons)
@@ -357,9 +367,9 @@ TEST_F(ShpSwathTest, SprayingSwitchesCutThePolygons)
     };
     const Case cases[] = {
         // The idle steps become a polygon of their own, and the bands stay joined.
-        {true, {12, 12, 12}, {"10", "0", "10"}},
+        {true, {13, 13, 13}, {"10", "0", "10"}},
         // Only the sprayed steps, each band closed at the cross line where spraying stopped.
-        {false, {12, 10}, {"10", "10"}},
+        {false, {13, 11}, {"10", "10"}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(convert(header() + body(pts), c.exportAll, 30), 0);
@@ -378,6 +388,7 @@ TEST_F(ShpSwathTest, SprayingSwitchesCutThePolygons)
         } else {
             EXPECT_NEAR(s[1].x.front(), lonOf(pts[10]), 1e-12);
         }
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(base(), static_cast<long>(c.vertices.size()))) << c.exportAll;
     }
 }
 
@@ -386,10 +397,10 @@ TEST_F(ShpSwathTest, WithoutAnySprayingEveryPointIsConverted)
     ASSERT_EQ(convert(header() + body(westwards(6, 0)), false, 30), 0);
     const std::vector<Shape> s = readShapes(base());
     ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0].x.size(), 8u);
+    EXPECT_EQ(s[0].x.size(), 9u);
 }
 
-TEST_F(ShpSwathTest, StandingStillKeepsTheLitresPerHectareOfTheRowBefore)
+TEST_F(ShpSwathTest, StandingStillLeavesTheLitresPerHectareBlank)
 {
     // Polygons of two counted points; each takes the speeds of the points before its own.
     std::vector<Pt> pts = westwards(8, 20, 150);
@@ -399,9 +410,19 @@ TEST_F(ShpSwathTest, StandingStillKeepsTheLitresPerHectareOfTheRowBefore)
     ASSERT_EQ(convert(header() + body(pts), true, 2), 0);
     EXPECT_EQ(readRows(base()), (std::vector<std::vector<std::string>>{
                                     {"150", "20", "4.00"}, // points 1, 2
-                                    {"0", "20", "4.00"},   // points 3, 4: nothing new
-                                    {"0", "20", "4.00"},   // points 5, 6: mean 0.5 rounds to 0
+                                    {"0", "20", ""},       // points 3, 4
+                                    {"0", "20", ""},       // points 5, 6: mean 0.5 rounds to 0
                                 }));
+}
+
+TEST_F(ShpSwathTest, SumsOfLongPolygonsDoNotOverflow)
+{
+    // Thirty points of flow FFF (4095 l/min) sum far beyond 32767.
+    ASSERT_EQ(convert(header() + body(westwards(32, 0xFFF, 10))), 0);
+    const std::vector<std::vector<std::string>> rows = readRows(base());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "10");
+    EXPECT_EQ(rows[0][1], "4095");
 }
 
 TEST_F(ShpSwathTest, StandingStillFromTheStartLeavesTheLitresEmpty)
@@ -425,8 +446,9 @@ TEST_F(ShpSwathTest, FailuresAnswerTheirErrorNumberAndKeepTheOldSet)
         {"base that is no number", header().replace(header().find("58.000000"), 9, "west"), 13},
         {"point with a letter that is no digit", header() + "000G0000000140096\r\n", 13},
         {"header cut short", "TRACKER LOG FILE V1.5\r\n0\r\n", 62},
-        // Nine points of flow FFF in one polygon pass the Integer sum.
-        {"flow sum above 32767", header() + body(westwards(11, 0xFFF, 10)), 6},
+        // So far south that the swath's corners cannot be worked out.
+        {"latitude beyond any number",
+         header().replace(header().find("34.000000"), 9, "1e308") + body(westwards(4)), 6},
         {"width that rounds to 0", header("TRACKER LOG FILE V1.5", "0.4") + body(westwards(4)), 11},
     };
     for (const Case& c : cases) {

@@ -361,7 +361,10 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
     };
     const Case cases[] = {
         {"fields.shp", 1, true, MessageAnswer::Cancel, "polygons", "fields", "", false},
-        {"fields.xyz1", 1, true, MessageAnswer::Cancel, "polygons", "fields.", "", false},
+        // Only a trailing ".shp", in any case, leaves the name the user chose.
+        {"fields.xyz1", 1, true, MessageAnswer::Cancel, "polygons", "fields.xyz1", "", false},
+        {"fields.SHP", 1, true, MessageAnswer::Cancel, "polygons", "fields", "", false},
+        {"out/abc", 1, true, MessageAnswer::Cancel, "polygons", "out/abc", "", false},
         {"dots.shp", 2, true, MessageAnswer::Cancel, "points", "dots", "", false},
         {"job.kml", 4, true, MessageAnswer::Yes, "kml", "job.kml", "", true},
         {"job.kml", 4, true, MessageAnswer::No, "kml", "job.kml", "", false},

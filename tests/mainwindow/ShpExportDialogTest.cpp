@@ -1,6 +1,7 @@
 #include "mainwindow/ShpExportDialog.h"
 
 #include "platform/StringTable.h"
+#include "support/ExportCheck.h"
 #include "support/FakeSystemServices.h"
 #include "support/ScriptedMessageSink.h"
 #include "support/ScriptedModalForms.h"
@@ -145,8 +146,11 @@ TEST_F(ShpExportDialogTest, BatchWritesOneLinePerFileAndGoesOnAfterAFailure)
     });
     d.exportFiles({folder(), "Log1.skv", "Log2.skv", "Log3.skv"}, &owner);
 
-    EXPECT_EQ(vertexCounts(dir / "Log1"), (std::vector<int>{8}));
-    EXPECT_EQ(vertexCounts(dir / "Log3"), (std::vector<int>{12}));
+    // Each ring closed by its first vertex again.
+    EXPECT_EQ(vertexCounts(dir / "Log1"), (std::vector<int>{9}));
+    EXPECT_EQ(vertexCounts(dir / "Log3"), (std::vector<int>{13}));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound((dir / "Log1").string(), 1));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound((dir / "Log3").string(), 1));
     for (const char* ext : {".shp", ".shx", ".dbf"}) {
         EXPECT_TRUE(fs::exists(dir / (std::string("Log1") + ext))) << ext;
         EXPECT_FALSE(fs::exists(dir / (std::string("Log2") + ext))) << ext;
@@ -165,7 +169,30 @@ TEST_F(ShpExportDialogTest, NamesAreTrimmedForTheFileButShownAsListed)
         f.cmdCancel->click();
     });
     d.exportFiles({"  " + folder(), " Log1.skv "}, &owner);
-    EXPECT_EQ(vertexCounts(dir / "Log1"), (std::vector<int>{6}));
+    EXPECT_EQ(vertexCounts(dir / "Log1"), (std::vector<int>{7}));
+}
+
+TEST_F(ShpExportDialogTest, OnlyATrailingSkvLeavesTheOutputName)
+{
+    struct Case {
+        const char* listed;
+        const char* base;
+    };
+    const Case cases[] = {{"Upper.SKV", "Upper"}, {"plain", "plain"}, {"a.skv.log", "a.skv.log"}, {"ab", "ab"}};
+    for (const Case& c : cases) {
+        TestEnvironment::writeFile(dir / c.listed, trackerLog(5));
+        ShpExportDialog& d = ShpExportDialog::instance();
+        forms.expectDialog<ShpExportDialog>([&](ShpExportDialog& f) {
+            f.cmdExport->click();
+            EXPECT_EQ(lines(*f.msgs), (std::vector<QString>{QString("Exportando ") + c.listed + ":...........Ok"}));
+            f.cmdCancel->click();
+        });
+        d.exportFiles({folder(), c.listed}, &owner);
+        ShpExportDialog::unload();
+        // shapelib would take a last ".log" for an extension of its own.
+        EXPECT_EQ(vertexCounts(dir / (std::string(c.base) + ".shp")), (std::vector<int>{7})) << c.listed;
+        EXPECT_TRUE(fs::exists(dir / (std::string(c.base) + ".dbf"))) << c.listed;
+    }
 }
 
 TEST_F(ShpExportDialogTest, OptionsAndSliderAreReadForTheBatch)
@@ -176,7 +203,7 @@ TEST_F(ShpExportDialogTest, OptionsAndSliderAreReadForTheBatch)
         std::vector<int> vertices;
     };
     // Points 2 to 39 are counted; polygons after the first share its last cross line.
-    const Case cases[] = {{30, {60, 18}}, {10, {20, 22, 22, 18}}};
+    const Case cases[] = {{30, {61, 19}}, {10, {21, 23, 23, 19}}};
     for (const Case& c : cases) {
         ShpExportDialog& d = ShpExportDialog::instance();
         forms.expectDialog<ShpExportDialog>([&](ShpExportDialog& f) {
@@ -244,7 +271,7 @@ TEST_F(ShpExportDialogTest, SingleModeReportsWithAMessageAndCloses)
         EXPECT_EQ(messages.shown.back().title, "Fieldora");
         ShpExportDialog::unload();
     }
-    EXPECT_EQ(vertexCounts(dir / "single"), (std::vector<int>{6}));
+    EXPECT_EQ(vertexCounts(dir / "single"), (std::vector<int>{7}));
 }
 
 } // namespace
