@@ -11,7 +11,7 @@
 
 class GridFileWriter {
 public:
-    // Creates target + ".tmp"; ok() tells whether that worked.
+    // Creates the temporary file beside target; ok() tells whether that worked.
     explicit GridFileWriter(std::string target);
     GridFileWriter(const GridFileWriter&) = delete;
     GridFileWriter& operator=(const GridFileWriter&) = delete;
