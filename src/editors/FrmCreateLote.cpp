@@ -14,6 +14,7 @@
 #include "model/Vb.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MapPicture.h"
+#include "platform/SaveFileCommit.h"
 #include "platform/Settings.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
@@ -581,7 +582,7 @@ bool FrmCreateLote::writeLotFile(const QString& path)
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return commitWhole(out);
 }
 
 void FrmCreateLote::cmdGoogleEarth_Click()

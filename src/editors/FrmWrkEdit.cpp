@@ -3,6 +3,7 @@
 #include "mainwindow/FrmMap.h"
 #include "model/MessageSink.h"
 #include "platform/ModalForms.h"
+#include "platform/SaveFileCommit.h"
 #include "platform/StringTable.h"
 
 #include <QFile>
@@ -185,13 +186,16 @@ bool frmWrkEdit::writeRows()
         const std::string record = recordText(row);
         ok = out.write(record.data(), qint64(record.size())) == qint64(record.size());
     }
-    if (ok)
-        ok = out.commit();
-    else
+    QString reason;
+    if (ok) {
+        ok = commitWhole(out, &reason);
+    } else {
+        reason = out.errorString();
         out.cancelWriting();
+    }
     if (!ok) {
         messageSink().show("No se pudo guardar el resumen de datos en " + path.toStdString() + ": " +
-                               out.errorString().toStdString(),
+                               reason.toStdString(),
                            MessageButtons::Ok, MessageIcon::Exclamation);
     }
     return ok;

@@ -24,6 +24,7 @@
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
+#include "platform/SaveFileCommit.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 
@@ -128,11 +129,7 @@ bool copyWhole(const QString& from, const QString& to, QString& reason)
         target.cancelWriting();
         return false;
     }
-    if (!target.commit()) {
-        reason = target.errorString();
-        return false;
-    }
-    return true;
+    return commitWhole(target, &reason);
 }
 
 } // namespace

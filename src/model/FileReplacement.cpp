@@ -34,16 +34,6 @@ std::string candidateName(const std::string& path)
     return (p.parent_path() / ("." + p.filename().string() + "." + suffix)).string();
 }
 
-void syncFolder(const std::string& folder)
-{
-    // Some file systems cannot sync a folder; the rename itself stands anyway.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool exists(const std::string& path)
 {
     struct stat st {};
@@ -193,6 +183,16 @@ bool replaceAll(const std::vector<Move>& moves)
     for (const std::string& folder : folders)
         syncFolder(folder);
     return ok;
+}
+
+void syncFolder(const std::string& folder)
+{
+    // Some file systems cannot sync a folder; the rename itself stands anyway.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 void removeTemporary(const std::string& path)

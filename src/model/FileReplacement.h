@@ -48,6 +48,9 @@ struct Move {
 // new names survive a power loss.
 bool replaceAll(const std::vector<Move>& moves);
 
+// Makes a rename in folder survive a power loss, where the file system can.
+void syncFolder(const std::string& folder);
+
 // Removes a temporary file that is not to be used; errors are ignored.
 void removeTemporary(const std::string& path);
 

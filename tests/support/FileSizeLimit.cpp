@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,8 @@ int runLimited(std::uint64_t maxFileBytes, const std::function<int()>& work)
         int code = 255;
         if (::setrlimit(RLIMIT_FSIZE, &limit) == 0)
             code = work();
+        if (::testing::Test::HasFailure())
+            code = FailedInChild;
         // No destructors and no test runner output from the copy of the process.
         ::_exit(code);
     }
@@ -33,6 +37,25 @@ int runLimited(std::uint64_t maxFileBytes, const std::function<int()>& work)
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Scope::Scope(std::uint64_t maxFileBytes)
+{
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(maxFileBytes);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+Scope::~Scope()
+{
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(previous_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler_);
 }
 
 std::vector<std::string> namesIn(const std::string& folder)
