@@ -6,9 +6,10 @@
 // ExportablePoint, ExportableData and Gph::bound.
 //
 // The record routines and ShapeFiles are shared with the swath conversion of
-// aerial-tracker logs. All three files are written beside their targets
-// (name.tmp) and put in place together only when all of them are complete, so
-// a failed export leaves whatever set stood there before.
+// aerial-tracker logs. All three files are written beside their targets under
+// fresh names of their own and put in place together, all or none, only when
+// all of them are complete, so a failed export leaves whatever set stood there
+// before.
 
 #include "model/GeoPoint.h"
 #include "model/Gph.h"
@@ -75,8 +76,8 @@ public:
     ShapeFiles(const ShapeFiles&) = delete;
     ShapeFiles& operator=(const ShapeFiles&) = delete;
 
-    // Opens baseName.shp.tmp and baseName.shx.tmp and writes both headers with
-    // file length 0 and the given box.
+    // Opens the temporary files of baseName.shp and baseName.shx and writes
+    // both headers with file length 0 and the given box.
     void create(const std::string& baseName, std::int32_t shapeType, double xMin, double yMin, double xMax,
                 double yMax);
     // Completes rec (shape type, point count, first part) and the header and
@@ -84,7 +85,8 @@ public:
     // record and its index entry.
     void writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry);
     void writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry);
-    // Writes each file's length in 16-bit words into its header and closes both.
+    // Writes each file's length in 16-bit words into its header, syncs both
+    // to the disk and closes them.
     void finish();
     // Closes and removes the temporary files.
     void discard();
@@ -99,6 +101,8 @@ private:
     void writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std::int64_t contentBytes);
 
     std::string base_;
+    std::string shpTemporary_;
+    std::string shxTemporary_;
     std::FILE* shp_ = nullptr;
     std::FILE* shx_ = nullptr;
     std::int64_t shpBytes_ = 0;
@@ -111,8 +115,8 @@ private:
 void putPolygon(std::FILE* f, const ShpPolygonRecord& rec);
 
 // Puts the finished ".shp", ".shx" and the closed table in place, replacing
-// any earlier set; false when a file could not be renamed (the temporary files
-// left are removed).
+// any earlier set whole; false when a file could not take its place, and then
+// the earlier set is as it was and the temporary files are removed.
 bool commitSet(ShapeFiles& shapes, dbfFile& table);
 
 // One polygon record and one table row per polygon with points; false when the

@@ -112,6 +112,21 @@ Temporary createBeside(const std::string& target)
     return result;
 }
 
+std::FILE* openBeside(const std::string& target, std::string& temporaryPath)
+{
+    const Temporary temporary = createBeside(target);
+    if (temporary.fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(temporary.fd, "wb");
+    if (!file) {
+        ::close(temporary.fd);
+        removeTemporary(temporary.path);
+        return nullptr;
+    }
+    temporaryPath = temporary.path;
+    return file;
+}
+
 bool writeAll(int fd, const void* data, std::size_t size)
 {
     const char* at = static_cast<const char*>(data);

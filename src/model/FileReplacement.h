@@ -27,6 +27,10 @@ struct Temporary {
 // the target when there is one, else those of any new file.
 Temporary createBeside(const std::string& target);
 
+// The same file as a stream; nullptr when it could not be made, else
+// temporaryPath holds its name.
+std::FILE* openBeside(const std::string& target, std::string& temporaryPath);
+
 // Writes every byte; false when the disk refused some.
 bool writeAll(int fd, const void* data, std::size_t size);
 
