@@ -277,7 +277,9 @@ TEST_F(GphPrescOrvTest, PreGridOfOneChannelWithItsCompanion)
     EXPECT_EQ(progress.last, 29.0f * 54 - 1);
     EXPECT_EQ(progress.unloads, 1);
     EXPECT_GT(services.fake.yields, 0);
-    EXPECT_FALSE(fs::exists(folder / "lote.pre.tmp"));
+    // No temporary file is left beside the channel's shapefile and the two written.
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+              (std::vector<std::string>{"lote.dbf", "lote.pre", "lote.rpt", "lote.shp", "lote.shx"}));
 }
 
 TEST_F(GphPrescOrvTest, TwoChannelsWriteTwoDosesPerCellChannelOneFirst)
@@ -421,7 +423,9 @@ TEST_F(GphPrescOrvTest, WidthsAndDosesTheFileCannotHoldAreRefusedBeforeWriting)
     EXPECT_FALSE(heavy->generatePRE(pre.string(), 20));
     EXPECT_EQ(readAll(pre), "old");
     EXPECT_FALSE(fs::exists(folder / "x.rpt"));
-    EXPECT_FALSE(fs::exists(folder / "x.pre.tmp"));
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+              (std::vector<std::string>{"heavy.dbf", "heavy.shp", "heavy.shx", "lote.dbf", "lote.shp", "lote.shx",
+                                        "x.pre"}));
 }
 
 TEST_F(GphPrescOrvTest, AFolderThatCannotBeWrittenIsReported)
