@@ -15,6 +15,7 @@
 #include "model/Vb.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MapPicture.h"
+#include "platform/SaveFileCommit.h"
 #include "platform/Settings.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
@@ -597,7 +598,7 @@ bool FrmCreateLote::writeLotFile(const QString& path)
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return commitWhole(out);
 }
 
 void FrmCreateLote::cmdGoogleEarth_Click()

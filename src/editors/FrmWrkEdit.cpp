@@ -4,6 +4,7 @@
 #include "model/MessageSink.h"
 #include "model/TextEncoding.h"
 #include "platform/ModalForms.h"
+#include "platform/SaveFileCommit.h"
 #include "platform/StringTable.h"
 
 #include <QFile>
@@ -211,13 +212,16 @@ bool frmWrkEdit::writeRows()
     bool ok = !path.isEmpty() && out.open(QIODevice::WriteOnly);
     if (ok)
         ok = out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-    if (ok)
-        ok = out.commit();
-    else
+    QString reason;
+    if (ok) {
+        ok = commitWhole(out, &reason);
+    } else {
+        reason = out.errorString();
         out.cancelWriting();
+    }
     if (!ok) {
         messageSink().show("No se pudo guardar el resumen de datos en " + path.toStdString() + ": " +
-                               out.errorString().toStdString(),
+                               reason.toStdString(),
                            MessageButtons::Ok, MessageIcon::Exclamation);
     }
     return ok;

@@ -1,5 +1,6 @@
 #include "DbfFile.h"
 
+#include "model/FileReplacement.h"
 #include "model/Vb.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
 
@@ -198,9 +198,9 @@ void dbfFile::createDBF(const std::string& basePath)
     if (file_ || closed_)
         throw std::logic_error("dbfFile: one object writes one table");
     target_ = basePath + ".dbf";
-    file_ = std::fopen(temporaryPath().c_str(), "wb");
+    file_ = FileReplacement::openBeside(target_, temporary_);
     if (!file_)
-        throw std::runtime_error("dbfFile: cannot create " + temporaryPath());
+        throw std::runtime_error("dbfFile: cannot create a file beside " + target_);
 
     std::array<std::uint8_t, HeaderSize> header{};
     header[0] = Version;
@@ -285,7 +285,7 @@ void dbfFile::closeDBF()
     write(counts.data(), counts.size());
     std::FILE* f = file_;
     file_ = nullptr;
-    if (std::fclose(f) != 0)
+    if (!FileReplacement::syncAndClose(f))
         throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
     closed_ = true;
 }
@@ -294,7 +294,10 @@ void dbfFile::commit()
 {
     if (!closed_ || committed_)
         throw std::logic_error("dbfFile: only a closed table is put in place");
-    std::filesystem::rename(temporaryPath(), target_);
+    if (!FileReplacement::replaceAll({{temporary_, target_}})) {
+        temporary_.clear();
+        throw std::runtime_error("dbfFile: cannot replace " + target_);
+    }
     committed_ = true;
 }
 
@@ -304,8 +307,6 @@ void dbfFile::discard()
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!target_.empty() && !committed_) {
-        std::error_code ignored;
-        std::filesystem::remove(temporaryPath(), ignored);
-    }
+    if (!committed_)
+        FileReplacement::removeTemporary(temporary_);
 }

@@ -7,7 +7,7 @@
 // recordField for the fields that change and writeRecord, then closeDBF. One
 // object writes exactly one table.
 //
-// The table is written to a temporary file beside its target (base.dbf.tmp);
+// The table is written to a temporary file of its own beside its target;
 // commit() puts it in place, so that a failed export never leaves a half-written
 // table where a good one stood. An object destroyed before commit() removes its
 // temporary file. Every failure is thrown to the caller (std::runtime_error for
@@ -19,6 +19,13 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+class dbfFile;
+
+namespace shpExport {
+class ShapeFiles;
+bool commitSet(ShapeFiles& shapes, dbfFile& table);
+} // namespace shpExport
 
 class dbfFile {
 public:
@@ -48,7 +55,7 @@ public:
     // Writes one record from the current texts.
     void writeRecord();
     // Writes the record count and the header and record lengths into the
-    // header and closes the temporary file.
+    // header, syncs the temporary file to the disk and closes it.
     void closeDBF();
 
     // Renames the closed temporary table onto basePath & ".dbf".
@@ -57,12 +64,14 @@ public:
     void discard();
 
     std::string targetPath() const { return target_; }
-    std::string temporaryPath() const { return target_.empty() ? std::string() : target_ + ".tmp"; }
+    std::string temporaryPath() const { return temporary_; }
     std::uint32_t recordCount() const { return recordCount_; }
     // 1 + the sum of the field lengths.
     long recordLength() const;
 
 private:
+    friend bool shpExport::commitSet(shpExport::ShapeFiles& shapes, dbfFile& table);
+
     struct Field {
         std::string name; // the stored bytes, at most 11
         char type = 0;    // 'N', 'C', 'D' or 0
@@ -74,6 +83,7 @@ private:
 
     std::FILE* file_ = nullptr;
     std::string target_;
+    std::string temporary_;
     bool closed_ = false;
     bool committed_ = false;
     std::uint32_t recordCount_ = 0;

@@ -3,6 +3,7 @@
 #include "DbfFile.h"
 
 #include "model/Exportable.h"
+#include "model/FileReplacement.h"
 #include "model/Vb.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
 
 namespace shpExport {
 
@@ -310,8 +310,8 @@ void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType)
     if (shp_ || shx_ || !base_.empty())
         throw std::logic_error("shpExport: one ShapeFiles writes one set");
     base_ = baseName;
-    shp_ = std::fopen((shpPath() + ".tmp").c_str(), "wb");
-    shx_ = std::fopen((shxPath() + ".tmp").c_str(), "wb");
+    shp_ = FileReplacement::openBeside(shpPath(), shpTemporary_);
+    shx_ = FileReplacement::openBeside(shxPath(), shxTemporary_);
     if (!shp_ || !shx_)
         throw std::runtime_error("shpExport: cannot create " + shpPath());
     const std::string header = fileHeader(shapeType, 0, 0, 0, 0);
@@ -420,8 +420,8 @@ void ShapeFiles::finish()
     std::FILE* shp = shp_;
     std::FILE* shx = shx_;
     shp_ = shx_ = nullptr;
-    const bool shpClosed = std::fclose(shp) == 0;
-    const bool shxClosed = std::fclose(shx) == 0;
+    const bool shpClosed = FileReplacement::syncAndClose(shp);
+    const bool shxClosed = FileReplacement::syncAndClose(shx);
     if (!shpClosed || !shxClosed)
         throw std::runtime_error("shpExport: cannot write " + shpPath());
     finished_ = true;
@@ -434,34 +434,32 @@ void ShapeFiles::discard()
     if (shx_)
         std::fclose(shx_);
     shp_ = shx_ = nullptr;
-    if (!base_.empty() && !committed_) {
-        std::error_code ignored;
-        std::filesystem::remove(shpPath() + ".tmp", ignored);
-        std::filesystem::remove(shxPath() + ".tmp", ignored);
+    if (!committed_) {
+        FileReplacement::removeTemporary(shpTemporary_);
+        FileReplacement::removeTemporary(shxTemporary_);
     }
+    shpTemporary_.clear();
+    shxTemporary_.clear();
 }
 
 bool commitSet(ShapeFiles& shapes, dbfFile& table)
 {
-    if (!shapes.finished_ || shapes.committed_)
+    if (!shapes.finished_ || shapes.committed_ || !table.closed_ || table.committed_)
         return false;
-    std::error_code error;
-    std::filesystem::rename(shapes.shpPath() + ".tmp", shapes.shpPath(), error);
-    if (!error)
-        std::filesystem::rename(shapes.shxPath() + ".tmp", shapes.shxPath(), error);
-    if (!error) {
-        try {
-            table.commit();
-        } catch (const std::exception&) {
-            error = std::make_error_code(std::errc::io_error);
-        }
-    }
-    if (error) {
+    const bool placed = FileReplacement::replaceAll({{shapes.shpTemporary_, shapes.shpPath()},
+                                                     {shapes.shxTemporary_, shapes.shxPath()},
+                                                     {table.temporary_, table.target_}});
+    if (!placed) {
+        // The temporary files are gone with the failed replacement.
+        shapes.shpTemporary_.clear();
+        shapes.shxTemporary_.clear();
+        table.temporary_.clear();
         shapes.discard();
         table.discard();
         return false;
     }
     shapes.committed_ = true;
+    table.committed_ = true;
     return true;
 }
 

@@ -7,9 +7,10 @@
 // written.
 //
 // The record routines and ShapeFiles are shared with the swath conversion of
-// aerial-tracker logs. All three files are written beside their targets
-// (name.tmp) and put in place together only when all of them are complete, so
-// a failed export leaves whatever set stood there before.
+// aerial-tracker logs. All three files are written beside their targets under
+// fresh names of their own and put in place together, all or none, only when
+// all of them are complete, so a failed export leaves whatever set stood there
+// before.
 
 #include "model/GeoPoint.h"
 #include "model/Gph.h"
@@ -75,8 +76,8 @@ public:
     ShapeFiles(const ShapeFiles&) = delete;
     ShapeFiles& operator=(const ShapeFiles&) = delete;
 
-    // Opens baseName.shp.tmp and baseName.shx.tmp and writes both headers with
-    // file length 0 and an empty box.
+    // Opens the temporary files of baseName.shp and baseName.shx and writes
+    // both headers with file length 0 and an empty box.
     void create(const std::string& baseName, std::int32_t shapeType);
     // Completes rec (shape type, point count, first part; the ring closed on
     // its first vertex and turned clockwise, as an outer ring) and the header
@@ -85,7 +86,8 @@ public:
     void writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry);
     void writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry);
     // Writes each file's length in 16-bit words and the box of the records
-    // written (zeros when there is none) into its header and closes both.
+    // written (zeros when there is none) into its header, syncs both to the
+    // disk and closes them.
     void finish();
     // Closes and removes the temporary files.
     void discard();
@@ -101,6 +103,8 @@ private:
     void widenBox(double xMin, double yMin, double xMax, double yMax);
 
     std::string base_;
+    std::string shpTemporary_;
+    std::string shxTemporary_;
     std::FILE* shp_ = nullptr;
     std::FILE* shx_ = nullptr;
     std::int64_t shpBytes_ = 0;
@@ -115,8 +119,8 @@ private:
 void putPolygon(std::FILE* f, const ShpPolygonRecord& rec);
 
 // Puts the finished ".shp", ".shx" and the closed table in place, replacing
-// any earlier set; false when a file could not be renamed (the temporary files
-// left are removed).
+// any earlier set whole; false when a file could not take its place, and then
+// the earlier set is as it was and the temporary files are removed.
 bool commitSet(ShapeFiles& shapes, dbfFile& table);
 
 // One polygon record and one table row per ring of at least three different

@@ -531,6 +531,9 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     bool arranging_ = false;
+    // A PRE grid is being written: the commands that could start another save
+    // or change the prescription stay off.
+    bool writingPrescription_ = false;
 
     int selectedChannel_ = 0;
     float errorMapMin_ = 5;

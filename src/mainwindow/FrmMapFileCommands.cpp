@@ -25,12 +25,15 @@
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
+#include "platform/SaveFileCommit.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
+#include "prescription/PreGridFile.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
@@ -38,6 +41,8 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,6 +109,8 @@ void showError(const std::string& text)
 }
 
 constexpr const char* ExportFailed = "Error al exportar el archivo";
+// Asks before the companion of a PRE grid replaces a file of its name.
+constexpr int CompanionExistsText = 211;
 
 std::string cannotWrite(const std::string& path, const QString& reason)
 {
@@ -129,11 +136,7 @@ bool copyWhole(const QString& from, const QString& to, QString& reason)
         target.cancelWriting();
         return false;
     }
-    if (!target.commit()) {
-        reason = target.errorString();
-        return false;
-    }
-    return true;
+    return commitWhole(target, &reason);
 }
 
 } // namespace
@@ -150,11 +153,12 @@ std::vector<GphPtr> FrmMap::getGphList()
 void FrmMap::refreshPrescriptionButtons()
 {
     const bool open = currentPresc != nullptr;
-    mnuFilePrescript->setEnabled(true);
+    const bool free = !writingPrescription_;
+    mnuFilePrescript->setEnabled(free);
     mnuFilePrescript->setText(open ? QStringLiteral("Cerrar Prescripción") : QStringLiteral("Crear Prescripción..."));
-    mnuFileSavePrescript->setEnabled(open);
+    mnuFileSavePrescript->setEnabled(open && free);
     if (QAction* dose = button(QStringLiteral("prescDosis")))
-        dose->setEnabled(open);
+        dose->setEnabled(open && free);
 }
 
 void FrmMap::mnuFileOpen_Click()
@@ -446,6 +450,13 @@ void FrmMap::mnuFileSavePrescript_Click()
             return;
         const std::string name = answer.fileName.toStdString();
         storeFolderOf("SavePath", name);
+        // The dialog asked about the grid only; the all-zero companion would
+        // silently take the place of a work record of the same name.
+        const std::string companion = PreGridFile::companionPath(name);
+        if (companion != name && QFileInfo::exists(QString::fromStdString(companion)) &&
+            messageSink().show(companion + "\r\n" + StringTable::text(CompanionExistsText).toStdString(),
+                               MessageButtons::YesNo, MessageIcon::Exclamation) != MessageAnswer::Yes)
+            return;
 
         frmInput::instance().showInput(StringTable::text(192), this, QLatin1String(ProductName), QStringLiteral("20"),
                                        true, false);
@@ -453,12 +464,35 @@ void FrmMap::mnuFileSavePrescript_Click()
         if (inputResult.empty())
             return;
         const std::int16_t width = Vb::CInt(Vb::Val(inputResult));
-        active(false, true);
-        // The commands come back also when the generator fails.
-        struct Enable {
+        // The progress window lets the event loop run while the grid is
+        // written: nothing may start a second save or change the prescription
+        // meanwhile. The commands come back on every way out.
+        struct WritingScope {
             FrmMap* window;
-            ~Enable() { ignoringErrors([this] { window->active(true, true); }); }
-        } enable{this};
+            std::vector<std::pair<QAction*, bool>> saved;
+            explicit WritingScope(FrmMap* w) : window(w)
+            {
+                window->active(false, true);
+                window->writingPrescription_ = true;
+                QList<QAction*> held = window->mnuFile->actions();
+                held.push_back(window->mnuFile->menuAction());
+                held.push_back(window->toolbarButtons[0]);
+                for (QAction* a : held) {
+                    saved.emplace_back(a, a->isEnabled());
+                    a->setEnabled(false);
+                }
+                window->refreshPrescriptionButtons();
+            }
+            ~WritingScope()
+            {
+                window->writingPrescription_ = false;
+                for (const auto& [a, enabled] : saved)
+                    a->setEnabled(enabled);
+                ignoringErrors([this] { window->active(true, true); });
+            }
+            WritingScope(const WritingScope&) = delete;
+            WritingScope& operator=(const WritingScope&) = delete;
+        } writing{this};
         prescriptions->generatePRE(presc, name, width);
     } catch (...) {
     }

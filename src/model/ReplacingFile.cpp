@@ -1,14 +1,22 @@
 #include "ReplacingFile.h"
 
+#include "FileReplacement.h"
 #include "Vb.h"
 
-#include <filesystem>
-#include <system_error>
+#include <unistd.h>
 
-ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)), temporary_(target_ + ".tmp")
+namespace {
+
+constexpr std::size_t BufferSize = 65536;
+
+} // namespace
+
+ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target))
 {
-    out_.open(std::filesystem::path(temporary_), std::ios::binary | std::ios::trunc);
-    if (!out_.is_open())
+    const FileReplacement::Temporary file = FileReplacement::createBeside(target_);
+    fd_ = file.fd;
+    temporary_ = file.path;
+    if (fd_ < 0)
         fail(Failure::Create);
 }
 
@@ -32,35 +40,71 @@ void ReplacingFile::write(const void* data, std::size_t size)
         fail(Failure::Write);
         return;
     }
-    out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out_)
-        fail(Failure::Write);
+    if (buffer_.size() + size > BufferSize && !flush())
+        return;
+    if (size >= BufferSize) {
+        if (!FileReplacement::writeAll(fd_, data, size))
+            fail(Failure::Write);
+        return;
+    }
+    buffer_.append(static_cast<const char*>(data), size);
 }
 
-bool ReplacingFile::commit()
+bool ReplacingFile::flush()
+{
+    if (!buffer_.empty() && !FileReplacement::writeAll(fd_, buffer_.data(), buffer_.size()))
+        fail(Failure::Write);
+    buffer_.clear();
+    return ok();
+}
+
+bool ReplacingFile::finishWriting()
 {
     if (finished_)
         return false;
-    if (ok()) {
-        // Closing flushes the last bytes: a full disk shows here.
-        out_.close();
-        if (out_.fail())
+    // A full disk often shows only in the last write or in the sync.
+    if (ok() && flush()) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (!FileReplacement::syncAndClose(fd))
             fail(Failure::Write);
-    }
-    if (ok()) {
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(temporary_), std::filesystem::path(target_), ec);
-        if (ec)
-            fail(Failure::Rename);
     }
     if (!ok()) {
         removeTemporary();
         finished_ = true;
         return false;
     }
-    finished_ = true;
-    committed_ = true;
     return true;
+}
+
+bool ReplacingFile::commit()
+{
+    return commitAll({this});
+}
+
+bool ReplacingFile::commitAll(const std::vector<ReplacingFile*>& files)
+{
+    bool ok = true;
+    for (ReplacingFile* file : files)
+        ok = file->finishWriting() && ok;
+    std::vector<FileReplacement::Move> moves;
+    for (ReplacingFile* file : files)
+        if (!file->finished_)
+            moves.push_back({file->temporary_, file->target_});
+    if (ok)
+        ok = FileReplacement::replaceAll(moves);
+    for (ReplacingFile* file : files) {
+        if (file->finished_)
+            continue;
+        file->finished_ = true;
+        if (ok) {
+            file->committed_ = true;
+        } else {
+            file->fail(Failure::Rename);
+            file->removeTemporary();
+        }
+    }
+    return ok;
 }
 
 void ReplacingFile::abandon()
@@ -94,11 +138,12 @@ void ReplacingFile::fail(Failure failure)
 
 void ReplacingFile::removeTemporary()
 {
-    if (out_.is_open())
-        out_.close();
-    // A temporary name that could not be opened is not ours to remove.
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+    // A temporary name that could not be made is not ours to remove.
     if (failure_ == Failure::Create)
         return;
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(temporary_), ignored);
+    FileReplacement::removeTemporary(temporary_);
 }

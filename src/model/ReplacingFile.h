@@ -1,18 +1,19 @@
 #pragma once
 
-// A file written beside its target under target + ".tmp" and put in place by a
-// rename only once it is complete, so that a failed or cancelled write never
-// leaves a half-written file where a good one stood. The temporary file is
-// removed when the object goes without a successful commit().
+// A file written beside its target under a fresh name of its own and put in
+// place by a rename only once it is complete and on the disk, so that a failed
+// or cancelled write never leaves a half-written file where a good one stood.
+// The temporary file is removed when the object goes without a successful
+// commit().
 //
 // Nothing here throws: every step records the first failure, later writes do
 // nothing, and commit() then refuses. Writers that report failures as errors
 // use throwOnFailure().
 
 #include <cstddef>
-#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ReplacingFile {
 public:
@@ -24,7 +25,7 @@ public:
         Abandoned, // abandon() was called
     };
 
-    // Creates (or empties) target + ".tmp"; ok() tells whether that worked.
+    // Creates the temporary file; ok() tells whether that worked.
     explicit ReplacingFile(std::string target);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -41,11 +42,15 @@ public:
     void write(std::string_view bytes);
     void write(const void* data, std::size_t size);
 
-    // Closes the temporary file and renames it over the target. False, with
-    // the temporary file removed and the target untouched, when anything
-    // failed before or during it, or when the file was already committed or
-    // abandoned.
+    // Writes out the last bytes, syncs and closes the temporary file, and
+    // renames it over the target. False, with the temporary file removed and
+    // the target untouched, when anything failed before or during it, or when
+    // the file was already committed or abandoned.
     bool commit();
+    // Puts several files in place together (commit() of each, all or none):
+    // when one fails, every target keeps its old file and no temporary file
+    // remains.
+    static bool commitAll(const std::vector<ReplacingFile*>& files);
     // Closes and removes the temporary file; the target stays as it was.
     void abandon();
 
@@ -56,12 +61,17 @@ public:
     void throwOnFailure(const char* source) const;
 
 private:
+    // Everything before the rename; false (and the file closed) on failure.
+    bool finishWriting();
+    bool flush();
     void fail(Failure failure);
     void removeTemporary();
 
     std::string target_;
     std::string temporary_;
-    std::ofstream out_;
+    int fd_ = -1;
+    // Small writes (a grid writes two bytes at a time) are gathered here.
+    std::string buffer_;
     Failure failure_ = Failure::None;
     bool finished_ = false;
     bool committed_ = false;

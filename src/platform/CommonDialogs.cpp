@@ -63,6 +63,9 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, QFileDialog::Ac
         QStringList files = dialog.selectedFiles();
         if (files.isEmpty() || files.first().isEmpty())
             return {};
+        const int filterIndex = chosenFilter(filters, names, dialog.selectedNameFilter());
+        if (acceptMode == QFileDialog::AcceptSave && filterIndex <= filters.size())
+            files.first() = withFilterExtension(files.first(), filters[filterIndex - 1]);
         if (acceptMode == QFileDialog::AcceptSave && request.overwritePrompt && QFileInfo::exists(files.first())) {
             QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
                                    .arg(QFileInfo(files.first()).fileName());
@@ -77,7 +80,7 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, QFileDialog::Ac
         result.cancelled = false;
         result.fileNames = files;
         result.fileName = files.first();
-        result.filterIndex = chosenFilter(filters, names, dialog.selectedNameFilter());
+        result.filterIndex = filterIndex;
         return result;
     }
 }
@@ -123,6 +126,23 @@ QStringList toQtNameFilters(const QList<FileFilter>& filters)
         names << QStringLiteral("%1 (%2)").arg(f.label, patterns.join(QLatin1Char(' ')));
     }
     return names;
+}
+
+QString withFilterExtension(const QString& fileName, const FileFilter& filter)
+{
+    if (filter.patterns.isEmpty())
+        return fileName;
+    const QString& pattern = filter.patterns.first();
+    if (!pattern.startsWith(QLatin1String("*.")))
+        return fileName;
+    const QString extension = pattern.mid(1);
+    if (extension.size() < 2 || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+        return fileName;
+    // A leading dot marks a hidden file, not an extension.
+    const QString name = QFileInfo(fileName).fileName();
+    if (name.lastIndexOf(QLatin1Char('.')) > 0)
+        return fileName;
+    return fileName + extension;
 }
 
 FileDialogResult QtCommonDialogs::openFile(const FileDialogRequest& request)

@@ -21,6 +21,11 @@ struct FileFilter {
 QList<FileFilter> parseFileFilter(const QString& filter);
 // The same filters as Qt name filters, "label (*.a *.b)", in their order.
 QStringList toQtNameFilters(const QList<FileFilter>& filters);
+// A name to save under, typed without an extension, with the one of the
+// filter's first pattern added ("campo" and "*.pre" give "campo.pre"). A name
+// that has an extension, or a filter whose first pattern names none ("*",
+// "*.*"), leaves the name as typed.
+QString withFilterExtension(const QString& fileName, const FileFilter& filter);
 
 struct FileDialogRequest {
     QString title;       // "" leaves the dialog's own title

@@ -1,5 +1,7 @@
 #include "FileTypeRegistration.h"
 
+#include "SaveFileCommit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +25,11 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(bytes);
-    return file.commit();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return commitWhole(file);
 }
 
 // The desktop databases are only caches: a missing tool or a failure leaves

@@ -1,5 +1,7 @@
 #include "MapPicture.h"
 
+#include "SaveFileCommit.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -733,12 +735,7 @@ bool MapPicture::saveBitmap(const QString& path, QString* error)
             *error = image_.isNull() ? QStringLiteral("The picture is empty") : file.errorString();
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return commitWhole(file, error);
 }
 
 void MapPicture::setRefreshHandler(std::function<void()> handler)

@@ -238,23 +238,23 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
     }
 
     // The companion goes in place together with the grid, never beside an
-    // older grid.
+    // older grid, and a grid never goes in place without its companion.
     const std::string companion = PreGridFile::companionPath(path);
-    std::optional<GridFileWriter> rpt;
-    if (companion != path) {
-        rpt.emplace(companion);
-        rpt->writeZeros(static_cast<std::uint64_t>(rowCount) * static_cast<std::uint64_t>(colCount) * RptBytesPerCell);
-        if (!rpt->ok()) {
-            warnNotWritten(companion);
+    if (companion == path) {
+        if (!pre.commit()) {
+            warnNotWritten(path);
             return false;
         }
+        return true;
     }
-    if (!pre.commit()) {
-        warnNotWritten(path);
+    GridFileWriter rpt(companion);
+    rpt.writeZeros(static_cast<std::uint64_t>(rowCount) * static_cast<std::uint64_t>(colCount) * RptBytesPerCell);
+    if (!rpt.ok()) {
+        warnNotWritten(companion);
         return false;
     }
-    if (rpt && !rpt->commit()) {
-        warnNotWritten(companion);
+    if (!GridFileWriter::commitTogether(pre, rpt)) {
+        warnNotWritten(path);
         return false;
     }
     return true;

@@ -50,6 +50,11 @@ bool GridFileWriter::commit()
     return file_.commit();
 }
 
+bool GridFileWriter::commitTogether(GridFileWriter& first, GridFileWriter& second)
+{
+    return ReplacingFile::commitAll({&first.file_, &second.file_});
+}
+
 void GridFileWriter::abandon()
 {
     file_.abandon();

@@ -11,7 +11,7 @@
 
 class GridFileWriter {
 public:
-    // Creates target + ".tmp"; ok() tells whether that worked.
+    // Creates the temporary file beside target; ok() tells whether that worked.
     explicit GridFileWriter(std::string target);
     GridFileWriter(const GridFileWriter&) = delete;
     GridFileWriter& operator=(const GridFileWriter&) = delete;
@@ -32,6 +32,8 @@ public:
     // Closes the temporary file and renames it over the target; false (and
     // the target untouched) when writing or renaming failed.
     bool commit();
+    // Puts a grid and its companion in place together: both or neither.
+    static bool commitTogether(GridFileWriter& first, GridFileWriter& second);
     // Closes and removes the temporary file; the target stays as it was.
     void abandon();
 

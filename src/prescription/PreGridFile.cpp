@@ -60,8 +60,13 @@ std::string headerBytes(const Header& h)
 
 std::string companionPath(const std::string& prePath)
 {
-    const std::size_t keep = prePath.size() >= 3 ? prePath.size() - 3 : 0;
-    return prePath.substr(0, keep) + "rpt";
+    const std::size_t slash = prePath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    // Only a dot inside the file's own name starts an extension ("sub.dir/ab"
+    // has none), and a leading dot marks a hidden file.
+    const std::size_t dot = prePath.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    return (hasExtension ? prePath.substr(0, dot) : prePath) + ".rpt";
 }
 
 std::int16_t int16At(std::string_view bytes, std::size_t offset)

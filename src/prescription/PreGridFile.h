@@ -43,8 +43,8 @@ struct Header {
 float cornerValue(double degrees);
 // The 96 header bytes.
 std::string headerBytes(const Header& h);
-// The all-zero companion RPT file beside a PRE file: its path with the last
-// three characters replaced by "rpt".
+// The all-zero companion RPT file beside a PRE file: the PRE file's name with
+// its extension, if it has one, replaced by ".rpt", in the same folder.
 std::string companionPath(const std::string& prePath);
 
 // Little-endian values at an offset of a byte buffer; the caller has checked

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ScriptedModalForms.h"
 #include "mainwindow/FrmMapFixture.h"
 
@@ -293,6 +294,32 @@ TEST_F(FrmWrkEditTest, AFailedWriteIsReportedAndKeepsTheEditorOpen)
         d.CmdCancel->click();
     });
     EXPECT_FALSE(fs::exists(folder / "missing-folder"));
+}
+
+TEST_F(FrmWrkEditTest, AcceptOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    TestEnvironment::writeFile(path, threeRecords);
+    const std::string newFile = threeRecords + "\"Piloto:\",\"Perez\",\"\"\r\n";
+    messages.expect(MessageAnswer::Ok);
+    edit([&](frmWrkEdit& d) {
+        d.cmdAdd->click();
+        clickRow(d, 3);
+        d.txtCampo1->setText("Piloto");
+        d.txtCampo2->setText("Perez");
+        d.txtCampo3->setText("");
+        d.cmdChange->click();
+        {
+            // The disk takes every byte but the last one.
+            FileSizeLimit::Scope fullDisk(newFile.size() - 1);
+            d.cmdAcept->click();
+        }
+        EXPECT_TRUE(d.isVisible());
+        d.CmdCancel->click();
+    });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown.front().text.find("File too large"), std::string::npos) << messages.shown.front().text;
+    EXPECT_EQ(bytesOf(path), threeRecords);
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), std::vector<std::string>{"Wrk12.txt"});
 }
 
 TEST_F(FrmWrkEditTest, TheEditCommandRereadsTheFileIntoTheSelectedSummary)

@@ -17,6 +17,7 @@
 #include "ExportCheck.h"
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
+#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -724,6 +725,51 @@ TEST(ShpExportTest, FailureMidwayKeepsTheEarlierSet)
     EXPECT_EQ(readBytes(base + ".shx"), shx);
     EXPECT_EQ(readBytes(base + ".dbf"), dbf);
     EXPECT_EQ(fileCount(dir), 3u);
+}
+
+TEST(ShpExportTest, ASetThatCannotBeWrittenWholeKeepsTheOldSetWhole)
+{
+    struct Case {
+        const char* what;
+        bool dbfBlocked;         // a folder stands where the table goes
+        std::uint64_t fileLimit; // the disk is full past this size
+    };
+    const Case cases[] = {
+        {"table blocked", true, UINT64_MAX},
+        // The old set is small; the new one does not fit.
+        {"full disk", false, 400},
+    };
+    auto small = std::make_shared<FakeShapes>();
+    small->rings = {square(-58, -34, 0.01)};
+    auto large = std::make_shared<FakeShapes>();
+    for (int i = 0; i < 20; ++i)
+        large->rings.push_back(square(-59 - i * 0.1, -35, 0.01));
+    for (const Case& c : cases) {
+        const fs::path dir = TestEnvironment::makeTempFolder(std::string("shp-whole-") + c.what);
+        const std::string base = (dir / "set").string();
+        ASSERT_TRUE(shpExport::exportPolygons({small}, base)) << c.what;
+        const std::string shp = readBytes(base + ".shp");
+        const std::string shx = readBytes(base + ".shx");
+        std::vector<std::string> names = {"set.dbf", "set.shp", "set.shx"};
+        if (c.dbfBlocked) {
+            fs::remove(base + ".dbf");
+            TestEnvironment::writeFile(base + ".dbf/inside.txt", "kept");
+        }
+        const std::string dbf = c.dbfBlocked ? std::string() : readBytes(base + ".dbf");
+
+        const int result = FileSizeLimit::runLimited(c.fileLimit, [&] {
+            return shpExport::exportPolygons({large}, base) ? 1 : 0;
+        });
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_EQ(readBytes(base + ".shp"), shp) << c.what;
+        EXPECT_EQ(readBytes(base + ".shx"), shx) << c.what;
+        if (c.dbfBlocked) {
+            EXPECT_EQ(readBytes(base + ".dbf/inside.txt"), "kept");
+        } else {
+            EXPECT_EQ(readBytes(base + ".dbf"), dbf) << c.what;
+        }
+        EXPECT_EQ(FileSizeLimit::namesIn(dir.string()), names) << c.what;
+    }
 }
 
 TEST(ShpExportTest, TypeNameComesFromTheHeader)

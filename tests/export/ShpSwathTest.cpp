@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -460,6 +461,25 @@ TEST_F(ShpSwathTest, FailuresAnswerTheirErrorNumberAndKeepTheOldSet)
     EXPECT_FALSE(fs::exists(dir / "missing.shp"));
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(ShpSwathTest, ATableThatCannotTakeItsPlaceKeepsTheOldShapes)
+{
+    ASSERT_EQ(convert(header() + body(westwards(5))), 0);
+    const std::string goodShp = readBytes(base() + ".shp");
+    const std::string goodShx = readBytes(base() + ".shx");
+    fs::remove(base() + ".dbf");
+    // Something the user keeps stands where the table goes.
+    fs::create_directory(base() + ".dbf");
+    EXPECT_EQ(convert(header() + body(westwards(9))), 75);
+    EXPECT_EQ(readBytes(base() + ".shp"), goodShp);
+    EXPECT_EQ(readBytes(base() + ".shx"), goodShx);
+    EXPECT_TRUE(fs::is_directory(base() + ".dbf"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Log1.dbf", "Log1.shp", "Log1.shx", "Log1.skv"}));
 }
 
 TEST_F(ShpSwathTest, LogWithoutTrackerHeaderIsReportedAndStillConverted)

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -28,7 +29,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -139,8 +142,34 @@ public:
         EXPECT_EQ(presc, made);
         EXPECT_FALSE(FrmMap::instance().mnuFilePrint->isEnabled()); // commands off while it writes
         written.push_back({fileName, anchoLabor});
+        enabledWhileWriting = enabledCommands();
+        if (failInside)
+            throw std::runtime_error("the disk is gone");
         return true;
     }
+
+    // The commands that could start another save or change the prescription,
+    // by name, that are enabled.
+    static std::vector<std::string> enabledCommands()
+    {
+        FrmMap& w = FrmMap::instance();
+        std::vector<std::string> on;
+        const std::pair<const char*, QAction*> commands[] = {
+            {"File menu", w.mnuFile->menuAction()},
+            {"open", w.mnuFileOpen},
+            {"export", w.mnuFileExport},
+            {"close prescription", w.mnuFilePrescript},
+            {"save prescription", w.mnuFileSavePrescript},
+            {"dose tool", w.button(QStringLiteral("prescDosis"))},
+            {"open button", w.button(QStringLiteral("open"))}};
+        for (const auto& [name, action] : commands)
+            if (action->isEnabled())
+                on.push_back(name);
+        return on;
+    }
+
+    bool failInside = false;
+    std::vector<std::string> enabledWhileWriting;
 
     bool cancel = false;
     int dialogsShown = 0;
@@ -570,6 +599,63 @@ TEST_F(FrmMapFileCommands, SavingAPrescriptionAsksItsNameAndWidthBeforeWriting)
     dialogs.expectCancel(ScriptedCommonDialogs::Kind::SaveFile);
     w.mnuFileSavePrescript_Click();
     EXPECT_TRUE(prescriptions.written.empty());
+}
+
+TEST_F(FrmMapFileCommands, WritingAGridHoldsEveryCommandThatCouldStartAnotherSave)
+{
+    FrmMap& w = loadedWindow();
+    RecordingPrescriptions prescriptions;
+    w.mnuFilePrescript_Click();
+    ASSERT_TRUE(w.currentPresc);
+    const std::vector<std::string> before = RecordingPrescriptions::enabledCommands();
+    ASSERT_EQ(before.size(), 7u);
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "the writer failed" : "the writer succeeded");
+        prescriptions.failInside = fail;
+        prescriptions.enabledWhileWriting = {"not called"};
+        dialogs.expectSaveFile(QString::fromStdString((folder / "lot7.pre").string()));
+        answerPrompt(forms, QStringLiteral("20"));
+        w.mnuFileSavePrescript_Click();
+        EXPECT_TRUE(prescriptions.enabledWhileWriting.empty())
+            << prescriptions.enabledWhileWriting.front() << " was enabled";
+        EXPECT_EQ(RecordingPrescriptions::enabledCommands(), before);
+    }
+}
+
+TEST_F(FrmMapFileCommands, AFileAtTheCompanionsNameIsReplacedOnlyAfterAYes)
+{
+    FrmMap& w = loadedWindow();
+    RecordingPrescriptions prescriptions;
+    w.mnuFilePrescript_Click();
+    ASSERT_TRUE(w.currentPresc);
+    const fs::path pre = folder / "campo.pre";
+    const fs::path record = folder / "campo.rpt";
+    TestEnvironment::writeFile(record, "a real work record");
+    const std::string question =
+        record.string() + "\r\n" +
+        "Este archivo ya existe y será reemplazado por el archivo complementario de la prescripción. Desea reemplazarlo?";
+
+    dialogs.expectSaveFile(QString::fromStdString(pre.string()));
+    messages.expect(MessageAnswer::No, question);
+    w.mnuFileSavePrescript_Click();
+    EXPECT_TRUE(prescriptions.written.empty());
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().buttons, MessageButtons::YesNo);
+    EXPECT_EQ(RecordingPrescriptions::enabledCommands().size(), 7u);
+
+    dialogs.expectSaveFile(QString::fromStdString(pre.string()));
+    messages.expect(MessageAnswer::Yes, question);
+    answerPrompt(forms, QStringLiteral("20"));
+    w.mnuFileSavePrescript_Click();
+    ASSERT_EQ(prescriptions.written.size(), 1u);
+    EXPECT_EQ(prescriptions.written[0].first, pre.string());
+
+    // Without a file there, nothing is asked.
+    fs::remove(record);
+    dialogs.expectSaveFile(QString::fromStdString(pre.string()));
+    answerPrompt(forms, QStringLiteral("20"));
+    w.mnuFileSavePrescript_Click();
+    EXPECT_EQ(prescriptions.written.size(), 2u);
 }
 
 TEST_F(FrmMapFileCommands, WorkOrdersOpenFromTheStoredFolder)

@@ -187,6 +187,59 @@ TEST(QtCommonDialogs, SaveProposesTheGivenName)
     EXPECT_EQ(result.filterIndex, 2);
 }
 
+TEST(FileFilter, ANameTypedWithoutExtensionGetsTheFiltersOne)
+{
+    struct Case {
+        const char* typed;
+        const char* patterns;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"/campos/campo", "*.pre", "/campos/campo.pre"},
+        {"/campos/campo.pre", "*.pre", "/campos/campo.pre"},
+        {"/campos/campo.PRE", "*.pre", "/campos/campo.PRE"},
+        // The user's own extension stays.
+        {"/campos/campo.dat", "*.pre", "/campos/campo.dat"},
+        {"/campos.2024/lote", "*.shp", "/campos.2024/lote.shp"},
+        {"/campos/.oculto", "*.kml", "/campos/.oculto.kml"},
+        {"/campos/mapa", "*.bmp;*.dib", "/campos/mapa.bmp"},
+        {"/campos/datos", "*", "/campos/datos"},
+        {"/campos/datos", "*.*", "/campos/datos"},
+        {"/campos/datos", "", "/campos/datos"},
+    };
+    for (const Case& c : cases) {
+        FileFilter filter;
+        filter.label = "x";
+        for (const QString& p : QString::fromLatin1(c.patterns).split(';', Qt::SkipEmptyParts))
+            filter.patterns << p;
+        EXPECT_EQ(withFilterExtension(QString::fromLatin1(c.typed), filter), QString::fromLatin1(c.saved)) << c.typed;
+    }
+}
+
+TEST(QtCommonDialogs, SaveAddsTheChosenFiltersExtensionBeforeAskingToOverwrite)
+{
+    auto folder = TestEnvironment::makeTempFolder("save-extension");
+    const QString existing = makeFile(folder, "campo.kml");
+    FileDialogRequest request;
+    request.filter = "Shapefile de poligonos|*.shp|Google Earth|*.kml|Texto|*.txt";
+    request.initDir = QString::fromStdString(folder.string());
+    request.overwritePrompt = true;
+    ScriptedModalForms forms;
+    ScriptedMessageSink messages;
+    messages.expect(MessageAnswer::Yes);
+    forms.expectDialog<QFileDialog>([&](QFileDialog& d) {
+        d.selectNameFilter(d.nameFilters().at(1));
+        typeName(d, QString::fromStdString((folder / "campo").string()));
+        press(d);
+    });
+    const FileDialogResult result = QtCommonDialogs().saveFile(request);
+    EXPECT_EQ(result.fileName, existing);
+    EXPECT_EQ(result.fileNames.value(0), existing);
+    EXPECT_EQ(result.filterIndex, 2);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("campo.kml"), std::string::npos);
+}
+
 TEST(QtCommonDialogs, ColourStartsFromTheCurrentOneAndAnswersTheChosenOne)
 {
     ScriptedModalForms forms;

@@ -10,6 +10,7 @@
 #include "model/FileProperties.h"
 #include "model/Vb.h"
 #include "support/FakeSystemServices.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedMessageSink.h"
 #include "support/TestEnvironment.h"
 
@@ -276,7 +277,9 @@ TEST_F(GphPrescOrvTest, PreGridOfOneChannelWithItsCompanion)
     EXPECT_EQ(progress.last, 29.0f * 54 - 1);
     EXPECT_EQ(progress.unloads, 1);
     EXPECT_GT(services.fake.yields, 0);
-    EXPECT_FALSE(fs::exists(folder / "lote.pre.tmp"));
+    // No temporary file is left beside the channel's shapefile and the two written.
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+              (std::vector<std::string>{"lote.dbf", "lote.pre", "lote.rpt", "lote.shp", "lote.shx"}));
 }
 
 TEST_F(GphPrescOrvTest, TwoChannelsWriteTwoDosesPerCellChannelOneFirst)
@@ -358,6 +361,48 @@ TEST_F(GphPrescOrvTest, CancelKeepsTheGoodFileThatStoodThere)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5); // lote.shp/shx/dbf + 2
 }
 
+TEST_F(GphPrescOrvTest, TheGridAndItsCompanionAreReplacedTogetherOrNotAtAll)
+{
+    // The grid of the field at 20 m is 3228 bytes, its companion 50112.
+    struct Case {
+        const char* what;
+        bool companionBlocked;   // a folder stands at the companion's name
+        std::uint64_t fileLimit; // the disk is full past this size
+    };
+    const Case cases[] = {
+        {"companion blocked", true, UINT64_MAX},
+        {"full disk in the companion", false, 10000},
+        {"full disk in the grid", false, 3227},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = TestEnvironment::makeTempFolder(std::string("presc-set-") + c.what);
+        const auto orv = prescription({field()});
+        const fs::path pre = dir / "campo.pre";
+        const fs::path rpt = dir / "campo.rpt";
+        TestEnvironment::writeFile(pre, "the good grid");
+        if (c.companionBlocked)
+            TestEnvironment::writeFile(rpt / "inside.txt", "kept");
+        else
+            TestEnvironment::writeFile(rpt, "a real work record");
+        const int result = FileSizeLimit::runLimited(c.fileLimit, [&] {
+            prompt.answers = {"1"};
+            messages.expect(MessageAnswer::Ok);
+            const bool written = orv->generatePRE(pre.string(), 20);
+            EXPECT_EQ(messages.shown.size(), 1u);
+            return written ? 1 : 0;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(readAll(pre), "the good grid");
+        if (c.companionBlocked) {
+            EXPECT_EQ(readAll(rpt / "inside.txt"), "kept");
+        } else {
+            EXPECT_EQ(readAll(rpt), "a real work record");
+        }
+        EXPECT_EQ(FileSizeLimit::namesIn(dir.string()), (std::vector<std::string>{"campo.pre", "campo.rpt"}));
+    }
+}
+
 TEST_F(GphPrescOrvTest, WidthsAndDosesTheFileCannotHoldAreRefusedBeforeWriting)
 {
     const auto orv = prescription({field()});
@@ -378,7 +423,9 @@ TEST_F(GphPrescOrvTest, WidthsAndDosesTheFileCannotHoldAreRefusedBeforeWriting)
     EXPECT_FALSE(heavy->generatePRE(pre.string(), 20));
     EXPECT_EQ(readAll(pre), "old");
     EXPECT_FALSE(fs::exists(folder / "x.rpt"));
-    EXPECT_FALSE(fs::exists(folder / "x.pre.tmp"));
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+              (std::vector<std::string>{"heavy.dbf", "heavy.shp", "heavy.shx", "lote.dbf", "lote.shp", "lote.shx",
+                                        "x.pre"}));
 }
 
 TEST_F(GphPrescOrvTest, AFolderThatCannotBeWrittenIsReported)
@@ -395,7 +442,7 @@ TEST_F(GphPrescOrvTest, CompanionFileIsAllZeroWithoutHeader)
 {
     const auto orv = prescription({field()});
     ASSERT_TRUE(orv->generateRPT((folder / "campo").string(), 2, 3));
-    EXPECT_EQ(readAll(folder / "carpt"), std::string(192, '\0'));
+    EXPECT_EQ(readAll(folder / "campo.rpt"), std::string(192, '\0'));
     TestEnvironment::writeFile(folder / "viejo.rpt", "older contents that are longer");
     ASSERT_TRUE(orv->generateRPT((folder / "viejo.pre").string(), 1, 1));
     EXPECT_EQ(readAll(folder / "viejo.rpt"), std::string(32, '\0'));

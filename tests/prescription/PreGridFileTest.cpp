@@ -38,11 +38,24 @@ TEST(PreGridFileTest, CornerValuesAreDegreesAndMinutesOfTheNegatedAngle)
         EXPECT_EQ(PreGridFile::cornerValue(c.degrees), c.stored) << c.degrees;
 }
 
-TEST(PreGridFileTest, CompanionNameReplacesTheLastThreeCharacters)
+TEST(PreGridFileTest, CompanionNameReplacesTheExtensionOfTheFileName)
 {
-    EXPECT_EQ(PreGridFile::companionPath("/campos/lote.pre"), "/campos/lote.rpt");
-    EXPECT_EQ(PreGridFile::companionPath("/campos/LOTE.PRE"), "/campos/LOTE.rpt");
-    EXPECT_EQ(PreGridFile::companionPath("/campos/campo"), "/campos/carpt");
+    struct Case {
+        const char* pre;
+        const char* companion;
+    };
+    const Case cases[] = {
+        {"/campos/lote.pre", "/campos/lote.rpt"},
+        {"/campos/LOTE.PRE", "/campos/LOTE.rpt"},
+        // Without an extension the whole name stays, in its own folder.
+        {"/campos/campo", "/campos/campo.rpt"},
+        {"sub/ab", "sub/ab.rpt"},
+        {"/campos.2024/lote", "/campos.2024/lote.rpt"},
+        {"/campos/lote.v2.pre", "/campos/lote.v2.rpt"},
+        {"/campos/.pre", "/campos/.pre.rpt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreGridFile::companionPath(c.pre), c.companion) << c.pre;
 }
 
 TEST(PreGridFileTest, HeaderLaysOutTheLabelledFieldsInNinetySixBytes)
