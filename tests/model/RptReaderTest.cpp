@@ -513,6 +513,73 @@ TEST_F(RptReaderTest, AnAlarmFieldThatCountsUpIsWiped)
     }
 }
 
+// Each record that breaks the count costs the score three, and the score
+// never goes below 0.
+TEST_F(RptReaderTest, ARecordThatBreaksTheCountCostsThreeOfTheScore)
+{
+    auto counting = [](std::vector<std::int32_t> values, int from, int to) {
+        for (int v = from; v <= to; ++v)
+            values.push_back(v);
+        return values;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> alarms;
+        bool wiped;
+    };
+    const Case cases[] = {
+        {"30 up, a break, 3 up", counting(counting({}, 1, 30), 0, 3), false},
+        {"30 up, a break, 4 up", counting(counting({}, 1, 30), 0, 4), true},
+        {"5 breaks first, 31 up", counting({7, 7, 7, 7, 7}, 1, 32), true},
+    };
+    for (const Case& c : cases) {
+        FakeReaderHost fresh;
+        std::vector<Rec> recs = line(int(c.alarms.size()));
+        for (std::size_t i = 0; i < recs.size(); ++i)
+            recs[i].alarms = c.alarms[i];
+        FilePtr f = RptReader::readRpt(fresh, write(seedingFile(recs)), true);
+        ASSERT_TRUE(f) << c.what;
+        const auto recsRead = records(f);
+        const bool anyAlarm = std::any_of(recsRead.begin(), recsRead.end(), [](const TrackDataRPTPtr& r) {
+            return r->Alarmas != 0;
+        });
+        EXPECT_EQ(!anyAlarm, c.wiped) << c.what;
+    }
+}
+
+// A step is swept as wide as the record before it, also when that record was
+// a dropped one.
+TEST_F(RptReaderTest, TheAreaOfAStepTakesTheWidthOfTheRecordBefore)
+{
+    struct Point {
+        double north;
+        std::int32_t widthCm;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point> points;
+        const char* hectares;
+    };
+    const Case cases[] = {
+        {"wider at the last record", {{0, 1200}, {10, 1200}, {20, 2400}}, "0.024"},
+        {"narrower after a stray point",
+         {{0, 1200}, {10, 1200}, {20000, 3000}, {20, 600}, {30, 2400}},
+         "0.018"},
+    };
+    for (const Case& c : cases) {
+        FakeReaderHost fresh;
+        std::vector<Rec> recs;
+        for (const Point& p : c.points) {
+            Rec r = north(p.north);
+            r.width = p.widthCm;
+            recs.push_back(r);
+        }
+        FilePtr f = RptReader::readRpt(fresh, write(seedingFile(recs)), true);
+        ASSERT_TRUE(f) << c.what;
+        EXPECT_EQ(rowValue(f, "Hect. Sembradas: "), c.hectares) << c.what;
+    }
+}
+
 TEST_F(RptReaderTest, AppliedDosesOf5000AndMoreStayOutOfTheStatistics)
 {
     // Every record applies 100 and 20 except the second.
