@@ -24,6 +24,7 @@
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
+#include "platform/PrinterChoice.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 
@@ -357,7 +358,7 @@ void FrmMap::mnuFilePrintconf_Click()
 {
     try {
         if (!printer)
-            printer = std::make_shared<QPrinter>();
+            printer = newPrinter();
         commonDialogs().printerSetup(*printer, this);
     } catch (...) {
     }
@@ -370,15 +371,21 @@ void FrmMap::mnuFilePrint_Click()
         return;
     try {
         if (!printer)
-            printer = std::make_shared<QPrinter>();
+            printer = newPrinter();
         if (commonDialogs().print(*printer, this).cancelled)
             return;
+        const std::string cannotPrint = "No se pudo imprimir en " + printTarget(*printer).toStdString();
         QPainter destino;
-        if (!destino.begin(printer.get()))
+        if (!destino.begin(printer.get())) {
+            showError(cannotPrint);
             return;
+        }
         page->doThePrint(destino);
-        destino.end();
-    } catch (...) {
+        // A printer that fails on the way (a full disk under a PDF file) says so only here.
+        if (!destino.end() || printer->printerState() == QPrinter::Error)
+            showError(cannotPrint);
+    } catch (const std::exception& e) {
+        showError(e.what());
     }
 }
 
