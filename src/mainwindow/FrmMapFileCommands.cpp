@@ -169,8 +169,20 @@ void FrmMap::mnuFileOpen_Click()
     doingPreview = false;
     std::string chosen;
     ignoringErrors([&chosen] { chosen = frmOpen::instance().FileName; });
-    if (!chosen.empty())
-        ignoringErrors([&] { loadFile(chosen, true, true, true); });
+    if (!chosen.empty()) {
+        bool loaded = false;
+        try {
+            loadFile(chosen, true, true, true);
+            loaded = fileFormats::g_fileCount > 0;
+        } catch (const std::exception& e) {
+            showError(e.what());
+        } catch (...) {
+        }
+        // The files the dialog set aside come back in place of a file that
+        // did not load; a reader that refused it has said why.
+        if (!loaded)
+            ignoringErrors([this] { plotPreview(false, true); });
+    }
     frmOpen::unload();
 }
 

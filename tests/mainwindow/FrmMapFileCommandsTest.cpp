@@ -212,6 +212,50 @@ TEST_F(FrmMapFileCommands, OpenAndTheToolbarOpenButtonRunTheOpenDialog)
     EXPECT_EQ(fileFormats::g_fileCount, 1);
 }
 
+TEST_F(FrmMapFileCommands, AFileThatFailsToOpenPutsBackTheFilesSetAsideWithAMessage)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const QString title = w.windowTitle();
+    settings.setValue(QStringLiteral("OpenPath"), QString::fromStdString(folder.string()));
+    const fs::path job = folder / "job.rpt";
+    struct Case {
+        const char* what;
+        bool deleted; // else refused: random bytes of a work record's size
+        std::string message;
+    };
+    const Case cases[] = {
+        {"deleted after its click", true, "No se encuentra el archivo: " + job.string()},
+        {"no work record", false, "El archivo no es un registro de trabajo: " + job.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deleted) {
+            fs::copy_file(sample("old8.rpt"), job, fs::copy_options::overwrite_existing);
+        } else {
+            std::string noise(64 * 1024, '\0');
+            for (std::size_t i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 2654435761u) >> 13);
+            TestEnvironment::writeFile(job, noise);
+        }
+        forms.expectDialog<frmOpen>([&](frmOpen& dialog) {
+            dialog.fileList->setCurrentItem(dialog.fileList->topLevelItem(0));
+            dialog.fileList_Click();
+            if (c.deleted)
+                fs::remove(job);
+            dialog.cmdOpen_Click();
+        });
+        messages.expect(MessageAnswer::Ok, c.message);
+        w.mnuFileOpen_Click();
+        ASSERT_EQ(fileFormats::g_fileCount, 1);
+        EXPECT_EQ(fileFormats::g_files[0]->path(), sample("seeding.rpt"));
+        ASSERT_EQ(w.fileList->topLevelItemCount(), 1);
+        EXPECT_EQ(w.fileList->topLevelItem(0)->text(0), QStringLiteral("seeding.rpt"));
+        EXPECT_EQ(w.windowTitle(), title);
+        EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+    }
+}
+
 TEST_F(FrmMapFileCommands, SaveAsCopiesTheSummaryFileUnderTheChosenName)
 {
     FrmMap& w = loadedWindow();

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -578,6 +579,52 @@ TEST_F(RptReaderTest, TheAreaOfAStepTakesTheWidthOfTheRecordBefore)
         ASSERT_TRUE(f) << c.what;
         EXPECT_EQ(rowValue(f, "Hect. Sembradas: "), c.hectares) << c.what;
     }
+}
+
+TEST_F(RptReaderTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
+{
+    auto headerless = [](const std::vector<Rec>& recs, bool fourColumns) {
+        Bytes b;
+        for (const Rec& r : recs)
+            fourColumns ? b.record4(r) : b.record(r, 1);
+        return b.text();
+    };
+    // A job with a jump, a stray point and positions missing from it.
+    std::vector<Rec> rough = line(6);
+    rough[2] = north(500);
+    rough[3] = north(60000);
+    rough[4].lat = 0;
+    std::vector<Rec> tail = line(3, 5);
+    rough.insert(rough.end(), tail.begin(), tail.end());
+    // Points 60 m apart: every step is a jump whatever the width.
+    std::vector<Rec> apart = line(40, 60);
+    std::mt19937 random(11);
+    std::string noise(1 << 18, '\0');
+    for (char& c : noise)
+        c = char(random() & 0xFF);
+    Bytes headerOnly;
+    headerOnly.header(0x1A2B, 1, 1, 0);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool track;
+    };
+    const Case cases[] = {
+        {"header layout", seedingFile(line(3)), true},
+        {"header alone", headerOnly.text(), true},
+        {"8 columns", headerless(line(3), false), true},
+        {"4 columns", headerless(line(3), true), true},
+        {"jumps and strays", headerless(rough, false), true},
+        {"points far apart", headerless(apart, false), false},
+        {"two points", headerless(line(2), false), false},
+        {"random bytes", noise, false},
+        {"zeros", std::string(4096, '\0'), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RptReader::formsTrack(write(c.bytes)), c.track) << c.what;
+    EXPECT_FALSE(RptReader::formsTrack((folder / "missing.rpt").string()));
 }
 
 TEST_F(RptReaderTest, AppliedDosesOf5000AndMoreStayOutOfTheStatistics)
