@@ -596,7 +596,7 @@ TEST_F(RptReaderTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
     rough[4].lat = 0;
     std::vector<Rec> tail = line(3, 5);
     rough.insert(rough.end(), tail.begin(), tail.end());
-    // Points 60 m apart: every step is a jump whatever the width.
+    // Points 60 m apart, more than three widths: every step is a jump.
     std::vector<Rec> apart = line(40, 60);
     std::mt19937 random(11);
     std::string noise(1 << 18, '\0');
