@@ -896,9 +896,10 @@ bool formsTrack(const std::string& path)
     if (std::fseek(f, 0, SEEK_SET) != 0)
         return false;
 
-    RecordStream stream(f, headerlessLayout(head.data()) == Layout::Old8 ? 32 : 16);
-    // Two steps in a row short enough to be swaths whatever the width: bytes
-    // that are no work record give no such run, a real job gives thousands.
+    const bool widthRecorded = headerlessLayout(head.data()) == Layout::Old8;
+    RecordStream stream(f, widthRecorded ? 32 : 16);
+    // Two steps in a row short enough to be swaths: bytes that are no work
+    // record give no such run, a real job gives thousands.
     int shortSteps = 0;
     bool hasPrevious = false;
     float previousLat = 0, previousLon = 0;
@@ -916,7 +917,13 @@ bool formsTrack(const std::string& path)
         if (hasPrevious) {
             const double dx = (double(lon) - previousLon) * General::MetersPerDegree * std::cos(General::degToRad(lat));
             const double dy = (double(lat) - previousLat) * General::MetersPerDegree;
-            shortSteps = std::sqrt(dx * dx + dy * dy) <= MinimumJumpMetres ? shortSteps + 1 : 0;
+            // The reader's jump needs three widths, of a width a console can
+            // have (the prompt's limit); the 4-column width is asked later.
+            const std::int32_t widthCm = widthRecorded ? readLong(raw + 24) : 0;
+            const double swathStep =
+                widthCm > 0 && widthCm <= 20000 ? std::max(3 * widthCm / 100.0, double(MinimumJumpMetres))
+                                                : double(MinimumJumpMetres);
+            shortSteps = std::sqrt(dx * dx + dy * dy) <= swathStep ? shortSteps + 1 : 0;
             if (shortSteps == 2)
                 return true;
         }

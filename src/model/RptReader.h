@@ -26,8 +26,8 @@ FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive);
 
 // Whether the file can be a work record, judged without building one: a file
 // of the current layout carries its signature; one of the headerless layouts
-// needs points that form a track, two steps in a row short enough to be
-// swaths. False also when the file cannot be read.
+// needs points that form a track, two steps in a row short enough not to be
+// jumps. False also when the file cannot be read.
 bool formsTrack(const std::string& path);
 
 // The working width of a layout that records none, asked in the window's

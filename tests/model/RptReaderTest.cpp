@@ -596,8 +596,12 @@ TEST_F(RptReaderTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
     rough[4].lat = 0;
     std::vector<Rec> tail = line(3, 5);
     rough.insert(rough.end(), tail.begin(), tail.end());
-    // Points 60 m apart, more than three widths: every step is a jump.
+    // Points 60 m apart, more than three widths: every step is a jump; but
+    // not for a machine 21 m wide.
     std::vector<Rec> apart = line(40, 60);
+    std::vector<Rec> wide = apart;
+    for (Rec& r : wide)
+        r.width = 2100;
     std::mt19937 random(11);
     std::string noise(1 << 18, '\0');
     for (char& c : noise)
@@ -617,6 +621,8 @@ TEST_F(RptReaderTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
         {"4 columns", headerless(line(3), true), true},
         {"jumps and strays", headerless(rough, false), true},
         {"points far apart", headerless(apart, false), false},
+        {"points far apart of a wide machine", headerless(wide, false), true},
+        {"points far apart of 4 columns", headerless(wide, true), false},
         {"two points", headerless(line(2), false), false},
         {"random bytes", noise, false},
         {"zeros", std::string(4096, '\0'), false},
