@@ -22,7 +22,7 @@ std::shared_ptr<QPrinter> newPrinter()
 
 QString printTarget(const QPrinter& printer)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
+    if (!printer.outputFileName().isEmpty())
         return QDir::toNativeSeparators(printer.outputFileName());
     return printer.printerName();
 }
