@@ -9,6 +9,7 @@
 #include "ColorSwatch.h"
 #include "MapImageList.h"
 #include "MapPictureBox.h"
+#include "ReplaySlider.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -331,7 +332,7 @@ void FrmMap::buildReplayRow()
         b->setAutoRaise(false);
     }
 
-    animation = new QSlider(Qt::Horizontal, form_);
+    animation = new ReplaySlider(form_);
     animation->setObjectName(QStringLiteral("animation"));
     animation->setGeometry(48, 464, 430, 17);
     animation->setRange(0, 10);

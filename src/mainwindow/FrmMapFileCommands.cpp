@@ -26,6 +26,7 @@
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
 #include "platform/SaveFileCommit.h"
+#include "platform/PrinterChoice.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
 #include "prescription/PreGridFile.h"
@@ -173,8 +174,20 @@ void FrmMap::mnuFileOpen_Click()
     doingPreview = false;
     std::string chosen;
     ignoringErrors([&chosen] { chosen = frmOpen::instance().FileName; });
-    if (!chosen.empty())
-        ignoringErrors([&] { loadFile(chosen, true, true, true); });
+    if (!chosen.empty()) {
+        bool loaded = false;
+        try {
+            loadFile(chosen, true, true, true);
+            loaded = fileFormats::g_fileCount > 0;
+        } catch (const std::exception& e) {
+            showError(e.what());
+        } catch (...) {
+        }
+        // The files the dialog set aside come back in place of a file that
+        // did not load; a reader that refused it has said why.
+        if (!loaded)
+            ignoringErrors([this] { plotPreview(false, true); });
+    }
     frmOpen::unload();
 }
 
@@ -362,7 +375,7 @@ void FrmMap::mnuFilePrintconf_Click()
 {
     try {
         if (!printer)
-            printer = std::make_shared<QPrinter>();
+            printer = newPrinter();
         commonDialogs().printerSetup(*printer, this);
     } catch (...) {
     }
@@ -375,15 +388,21 @@ void FrmMap::mnuFilePrint_Click()
         return;
     try {
         if (!printer)
-            printer = std::make_shared<QPrinter>();
+            printer = newPrinter();
         if (commonDialogs().print(*printer, this).cancelled)
             return;
+        const std::string cannotPrint = "No se pudo imprimir en " + printTarget(*printer).toStdString();
         QPainter destino;
-        if (!destino.begin(printer.get()))
+        if (!destino.begin(printer.get())) {
+            showError(cannotPrint);
             return;
+        }
         page->doThePrint(destino);
-        destino.end();
-    } catch (...) {
+        // A printer that fails on the way (a full disk under a PDF file) says so only here.
+        if (!destino.end() || printer->printerState() == QPrinter::Error)
+            showError(cannotPrint);
+    } catch (const std::exception& e) {
+        showError(e.what());
     }
 }
 

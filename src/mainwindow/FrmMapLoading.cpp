@@ -91,6 +91,28 @@ std::optional<Vb::Error> unreadable(const std::string& path)
     return std::nullopt;
 }
 
+// A work record or a grid whose content is not one is refused as a missing
+// file is, before anything of the window changes. A grid is read here once,
+// and handed back for the load.
+std::optional<Vb::Error> refusedContent(const std::string& path, std::shared_ptr<GphPRE>& grid)
+{
+    if (endsWith(path, ".rpt") && !RptReader::formsTrack(path))
+        return Vb::Error(321, "loadFile", "El archivo no es un registro de trabajo: " + path);
+    if (endsWith(path, ".pre")) {
+        auto read = std::make_shared<GphPRE>();
+        bool ok = false;
+        try {
+            ok = read->loadFromFile(path);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok)
+            return Vb::Error(321, "loadFile", "El archivo no es una grilla de prescripción: " + path);
+        grid = read;
+    }
+    return std::nullopt;
+}
+
 // Runs a step whose failure must not undo a load that succeeded.
 template <class F>
 void ignoringErrors(F step)
@@ -112,15 +134,17 @@ bool numberField(const std::string& field, double& value)
 void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUpdate)
 {
     // The error reaches the caller, as one from opening the file would: the
-    // command line shows it, the open commands pass over it. Either way the
-    // open files stay as they were, a reset included.
-    if (std::optional<Vb::Error> refusal = unreadable(FileName)) {
-        // The open-file list takes a path in other letters for the file it
-        // holds, which need not exist as written.
-        if (!doReset && alreadyOpen(FileName))
-            return;
+    // command line and File > Open show it, the open dialog's previews pass
+    // over it. Either way the open files stay as they were, a reset included.
+    // The open-file list takes a path in other letters for the file it
+    // holds, which need not exist as written.
+    if (!doReset && alreadyOpen(FileName))
+        return;
+    if (std::optional<Vb::Error> refusal = unreadable(FileName))
         throw *refusal;
-    }
+    std::shared_ptr<GphPRE> grid;
+    if (std::optional<Vb::Error> refusal = refusedContent(FileName, grid))
+        throw *refusal;
     if (doReset)
         reset();
     if (alreadyOpen(FileName))
@@ -130,8 +154,13 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
     openRptOrTxt(FileName, ok);
     if (!ok)
         openShpPresc(FileName, ok);
-    if (!ok)
+    if (!ok && grid) {
+        addFile(grid, true, false);
+        showColorScaleLegend();
+        ok = true;
+    } else if (!ok) {
         openPre(FileName, ok);
+    }
     if (!ok)
         return;
 

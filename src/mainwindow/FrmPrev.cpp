@@ -5,6 +5,7 @@
 #include "MapImageList.h"
 #include "model/Vb.h"
 #include "platform/ModalForms.h"
+#include "platform/PrinterChoice.h"
 #include "platform/StringTable.h"
 
 #include <QLabel>
@@ -217,7 +218,7 @@ QPrinter& FrmPrev::printer()
 {
     FrmMap& w = frmMap();
     if (!w.printer)
-        w.printer = std::make_shared<QPrinter>();
+        w.printer = newPrinter();
     return *w.printer;
 }
 

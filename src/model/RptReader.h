@@ -24,6 +24,12 @@ namespace RptReader {
 // width prompt cancelled, or a file that cannot be read or has no step.
 FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive);
 
+// Whether the file can be a work record, judged without building one: a file
+// of the current layout carries its signature; one of the headerless layouts
+// needs points that form a track, two steps in a row short enough not to be
+// jumps. False also when the file cannot be read.
+bool formsTrack(const std::string& path);
+
 // The working width of a layout that records none, asked in the window's
 // prompt with 16 m proposed; answers above 200 are taken as 200. False when the
 // user cancels.

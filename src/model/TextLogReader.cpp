@@ -124,20 +124,34 @@ double regionalNumber(std::string_view text)
     return value;
 }
 
+// A field that has a comma and no point was written with a comma as the
+// decimal mark, whatever the user's region.
+bool commaMarked(std::string_view text)
+{
+    return contains(text, ',') && !contains(text, '.');
+}
+
+// A number field read with "." as the decimal mark, or with the comma it was
+// written with (a text that does not start with a number reads as 0).
+double fieldNumber(std::string_view text)
+{
+    if (!commaMarked(text))
+        return Vb::Val(text);
+    std::string withPoint(text);
+    withPoint[withPoint.find(',')] = '.';
+    return Vb::Val(withPoint);
+}
+
 // The coordinates are read with "." as the decimal mark when the latitude
-// field has one, else in the user's regional form; a field that has a comma
-// and no point was written with a comma as the decimal mark, whatever the
-// user's region.
+// field has one, else in the user's regional form, unless they were written
+// with a decimal comma.
 double coordinate(std::string_view text, bool pointMarked)
 {
     // An empty place is no position, like 0 (spreadsheets leave rows of tabs).
     if (text.empty())
         return 0;
-    if (contains(text, ',') && !contains(text, '.')) {
-        std::string withPoint(text);
-        withPoint[withPoint.find(',')] = '.';
-        return Vb::Val(withPoint);
-    }
+    if (commaMarked(text))
+        return fieldNumber(text);
     return pointMarked ? Vb::Val(text) : regionalNumber(text);
 }
 
@@ -254,17 +268,17 @@ bool Reader::takeLine(const std::string& line)
         return false;
 
     auto r = std::make_shared<TrackDataRPT>();
-    const std::int32_t applied = Vb::CLng(Vb::Val(field[3]));
+    const std::int32_t applied = Vb::CLng(fieldNumber(field[3]));
     r->setCaudal({applied});
     float previousWidth = promptedWidth_;
     if (columns_ == 8) {
-        r->setDosis({Vb::CLng(Vb::Val(field[4]))});
-        r->velocidad = Vb::CSng(Vb::Val(field[5]));
+        r->setDosis({Vb::CLng(fieldNumber(field[4]))});
+        r->velocidad = Vb::CSng(fieldNumber(field[5]));
         // The text export writes the alarm bits here, which need more than a
         // byte: such a value is not a section count and is not kept.
-        const double sections = Vb::roundHalfEven(Vb::Val(field[6]));
+        const double sections = Vb::roundHalfEven(fieldNumber(field[6]));
         r->secciones = sections >= 0 && sections <= 255 ? static_cast<std::uint8_t>(sections) : 0;
-        r->setTrocha(Vb::CSng(Vb::Val(field[7]) / 100));
+        r->setTrocha(Vb::CSng(fieldNumber(field[7]) / 100));
         previousWidth = lastWidth_;
         lastWidth_ = r->trocha();
 
@@ -284,7 +298,7 @@ bool Reader::takeLine(const std::string& line)
         r->t_segundos = Vb::CByte(regionalNumber(parts[2]));
     } else {
         r->setDosis({0});
-        r->velocidad = Vb::CSng(Vb::Val(field[4]));
+        r->velocidad = Vb::CSng(fieldNumber(field[4]));
         r->setTrocha(promptedWidth_);
     }
 

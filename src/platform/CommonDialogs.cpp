@@ -88,8 +88,10 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, QFileDialog::Ac
 PrintDialogResult runPrintDialog(QPrinter& printer, QWidget* owner)
 {
     QPrintDialog dialog(&printer, ownerOrActive(owner));
-    // No print to file, no page numbers, no selection: the program prints its one page as a whole.
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
+    // Print to a PDF file, but no page numbers and no selection: the program
+    // prints its one page as a whole.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
     PrintDialogResult result;
     result.cancelled = modalForms().runModal(dialog) != QDialog::Accepted;
     return result;

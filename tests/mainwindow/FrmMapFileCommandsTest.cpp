@@ -6,8 +6,10 @@
 #include "ScriptedModalForms.h"
 
 #include "mainwindow/ExportServices.h"
+#include "mainwindow/ExportWiring.h"
 #include "mainwindow/FrmInput.h"
 #include "mainwindow/FrmOpen.h"
+#include "mainwindow/FrmPrev.h"
 #include "mainwindow/PrescriptionServices.h"
 #include "mainwindow/WorkOrderForms.h"
 #include "model/DrawingSettings.h"
@@ -18,11 +20,16 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -232,6 +239,50 @@ TEST_F(FrmMapFileCommands, OpenAndTheToolbarOpenButtonRunTheOpenDialog)
     });
     w.mnuFileOpen_Click();
     EXPECT_EQ(fileFormats::g_fileCount, 1);
+}
+
+TEST_F(FrmMapFileCommands, AFileThatFailsToOpenPutsBackTheFilesSetAsideWithAMessage)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const QString title = w.windowTitle();
+    settings.setValue(QStringLiteral("OpenPath"), QString::fromStdString(folder.string()));
+    const fs::path job = folder / "job.rpt";
+    struct Case {
+        const char* what;
+        bool deleted; // else refused: random bytes of a work record's size
+        std::string message;
+    };
+    const Case cases[] = {
+        {"deleted after its click", true, "No se encuentra el archivo: " + job.string()},
+        {"no work record", false, "El archivo no es un registro de trabajo: " + job.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deleted) {
+            fs::copy_file(sample("old8.rpt"), job, fs::copy_options::overwrite_existing);
+        } else {
+            std::string noise(64 * 1024, '\0');
+            for (std::size_t i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 2654435761u) >> 13);
+            TestEnvironment::writeFile(job, noise);
+        }
+        forms.expectDialog<frmOpen>([&](frmOpen& dialog) {
+            dialog.fileList->setCurrentItem(dialog.fileList->topLevelItem(0));
+            dialog.fileList_Click();
+            if (c.deleted)
+                fs::remove(job);
+            dialog.cmdOpen_Click();
+        });
+        messages.expect(MessageAnswer::Ok, c.message);
+        w.mnuFileOpen_Click();
+        ASSERT_EQ(fileFormats::g_fileCount, 1);
+        EXPECT_EQ(fileFormats::g_files[0]->path(), sample("seeding.rpt"));
+        ASSERT_EQ(w.fileList->topLevelItemCount(), 1);
+        EXPECT_EQ(w.fileList->topLevelItem(0)->text(0), QStringLiteral("seeding.rpt"));
+        EXPECT_EQ(w.windowTitle(), title);
+        EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+    }
 }
 
 TEST_F(FrmMapFileCommands, SaveAsCopiesTheSummaryFileUnderTheChosenName)
@@ -524,6 +575,78 @@ TEST_F(FrmMapFileCommands, PreviewShowsItsNoteWhileThePageIsUpAndPrintDrawsThePa
     dialogs.expectCancel(ScriptedCommonDialogs::Kind::PrinterSetup);
     w.mnuFilePrintconf_Click();
     EXPECT_TRUE(w.printer);
+}
+
+// The output of a poppler tool run on a PDF file, or "" when it could not run.
+QByteArray popplerOutput(const QString& tool, const QStringList& arguments)
+{
+    QProcess run;
+    run.start(tool, arguments);
+    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return {};
+    return run.readAllStandardOutput();
+}
+
+TEST_F(FrmMapFileCommands, WithNoPrinterPrintWritesThePageToAPdfFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    dialogs.expectPrint();
+    w.mnuFilePrint_Click();
+    setExportServices(nullptr);
+    FrmPrev::unload();
+
+    ASSERT_TRUE(w.printer);
+    EXPECT_EQ(w.printer->outputFormat(), QPrinter::PdfFormat);
+    const QString pdf = w.printer->outputFileName();
+    EXPECT_EQ(QFileInfo(pdf).fileName(), QStringLiteral("Fieldora.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+
+    // The words with their boxes: the legend's heading and the summary's rows.
+    const QString words = QString::fromUtf8(popplerOutput(QStringLiteral("pdftotext"), {"-bbox", pdf, "-"}));
+    const QRegularExpression heading(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>Referencias<"));
+    const QRegularExpressionMatch legend = heading.match(words);
+    ASSERT_TRUE(legend.hasMatch()) << words.left(2000).toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral(">Sembradas:<"))) << words.left(2000).toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral(">seeding.rpt<"))) << words.left(2000).toStdString();
+    const QRegularExpression pageHeight(QStringLiteral("<page width=\"[0-9.]+\" height=\"([0-9.]+)\""));
+    const double pagePoints = pageHeight.match(words).captured(1).toDouble();
+    ASSERT_GT(pagePoints, 0);
+
+    // The map above the legend holds the coloured swaths.
+    const QString png = QString::fromStdString((folder / "page").string());
+    popplerOutput(QStringLiteral("pdftoppm"), {"-r", "50", "-png", "-singlefile", pdf, png});
+    const QImage page(png + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    const int legendTop = int(legend.captured(1).toDouble() / pagePoints * page.height());
+    int coloured = 0;
+    for (int y = 0; y < legendTop; ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.hsvSaturation() > 128 && c.value() > 64)
+                ++coloured;
+        }
+    EXPECT_GT(coloured, 2000);
+}
+
+TEST_F(FrmMapFileCommands, APrintThatCannotStartIsReported)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    RecordingExport page;
+    w.printer = std::make_shared<QPrinter>();
+    w.printer->setOutputFormat(QPrinter::PdfFormat);
+    const fs::path pdf = folder / "no such folder" / "page.pdf";
+    w.printer->setOutputFileName(QString::fromStdString(pdf.string()));
+    dialogs.expectPrint();
+    messages.expect(MessageAnswer::Ok, "No se pudo imprimir en " + pdf.string());
+    w.mnuFilePrint_Click();
+    EXPECT_EQ(page.prints, 0);
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(FrmMapFileCommands, CreatingAndClosingAPrescriptionSwitchesItsCommands)

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -180,11 +181,11 @@ TEST_F(FrmMapLoading, AFileNoReaderTakesIsRefusedWithoutAWord)
     writeText(folder / "bad.txt", "title\na\tb\tc\td\te\tf\tg\th\n-34.5\t-58.4\t100\t100\t8\t4096\t1200\t10:00:00\n");
     writeText(folder / "notes.dat", "nothing to see\n");
     writeText(folder / "zones.shp", "not really\n");
-    writeText(folder / "grid.pre", "[LATITUD] = x\n");
+    writeText(folder / "grid.dat", "[LATITUD] = x\n");
     w.loadFile(sample("seeding.rpt"), true, true, true);
     // Only the shapefile reader speaks, of the damaged shapefile.
     messages.expect(MessageAnswer::Ok);
-    for (const char* name : {"bad.txt", "notes.dat", "zones.shp", "grid.pre"}) {
+    for (const char* name : {"bad.txt", "notes.dat", "zones.shp", "grid.dat"}) {
         w.loadFile((folder / name).string(), true, false, true);
         EXPECT_EQ(fileFormats::g_fileCount, 1) << name;
     }
@@ -194,6 +195,44 @@ TEST_F(FrmMapLoading, AFileNoReaderTakesIsRefusedWithoutAWord)
     EXPECT_FALSE(w.mnuFilePrint->isEnabled());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("Error al intentar abrir el archivo Shape: "), std::string::npos);
+}
+
+TEST_F(FrmMapLoading, AFileThatIsNoWorkRecordOrGridIsRefusedAndTheWindowKeepsWhatItHad)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    w.loadFile(sample("log.txt"), true, false, true);
+    const QString title = w.windowTitle();
+
+    std::mt19937 bytes(7);
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise)
+        c = char(bytes() & 0xFF);
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"noise.rpt", noise, "El archivo no es un registro de trabajo: "},
+        {"empty.rpt", "", "El archivo no es un registro de trabajo: "},
+        {"empty.pre", "", "El archivo no es una grilla de prescripción: "},
+        {"text.pre", "[LATITUD] = x\n", "El archivo no es una grilla de prescripción: "},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (folder / c.name).string();
+        writeText(path, c.content);
+        try {
+            w.loadFile(path, true, true, true);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const Vb::Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.refusal + path);
+        }
+        EXPECT_EQ(fileFormats::g_fileCount, 2) << c.name;
+        EXPECT_EQ(w.fileList->topLevelItemCount(), 2) << c.name;
+        EXPECT_EQ(w.windowTitle(), title) << c.name;
+        EXPECT_TRUE(w.mnuFilePrint->isEnabled()) << c.name;
+    }
 }
 
 TEST_F(FrmMapLoading, ABoundaryFileGoesToTheFrontWithItsVerticesAndDescription)

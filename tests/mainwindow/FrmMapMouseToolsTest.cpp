@@ -11,6 +11,7 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
+#include "model/Vb.h"
 
 #include <QAction>
 #include <QFrame>
@@ -290,6 +291,34 @@ TEST_F(FrmMapMouseTools, DraggingWithNoToolPansByThePointerDistance)
     EXPECT_TRUE(window->map->persistent());
     EXPECT_EQ(window->g_offsetX, 10100);
     EXPECT_EQ(window->g_offsetY, 19960);
+}
+
+TEST_F(FrmMapMouseTools, APanStopsAtEveryEdgeOfThePaddedExtent)
+{
+    // The metres by which the padded extent passes the view, east and north.
+    const std::int32_t eastEdge = Vb::CLng(2.0 * window->g_marginX + window->g_bound->Width - CoordFunctions::g_viewWidthM);
+    const std::int32_t northEdge = Vb::CLng(2.0 * window->g_marginY + window->g_bound->Height - CoordFunctions::g_viewHeightM);
+    ASSERT_GT(eastEdge, 1000);
+    ASSERT_GT(northEdge, 1000);
+    struct Case {
+        const char* edge;
+        std::int32_t startX, startY;
+        QPoint to; // from 200, 200
+        std::int32_t offsetX, offsetY;
+    };
+    const Case cases[] = {
+        {"east", eastEdge - 100, 20000, {0, 200}, eastEdge, 20000},
+        {"north", 10000, northEdge - 100, {200, 400}, 10000, northEdge},
+        {"west", 100, 20000, {400, 200}, 0, 20000},
+        {"south", 10000, 100, {200, 0}, 10000, 0},
+    };
+    for (const Case& c : cases) {
+        window->g_offsetX = c.startX;
+        window->g_offsetY = c.startY;
+        drag(Qt::LeftButton, {200, 200}, {c.to});
+        EXPECT_EQ(window->g_offsetX, c.offsetX) << c.edge;
+        EXPECT_EQ(window->g_offsetY, c.offsetY) << c.edge;
+    }
 }
 
 TEST_F(FrmMapMouseTools, AStraightVerticalDragIsNoSidewaysMove)

@@ -5,12 +5,15 @@
 #endif
 
 #include "FrmMapFixture.h"
+#include "mainwindow/ReplaySlider.h"
 
 #include "model/BoundingBox.h"
 #include "model/FileGphGroup.h"
 #include "model/MapCanvas.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QToolButton>
 
@@ -250,6 +253,32 @@ TEST_F(FrmMapReplay, MovingTheSliderJumpsAndEndsPausedOneSegmentPast)
     window->CmdPlay_Click();
     EXPECT_EQ(track->indexes(), range(6, 9));
     EXPECT_EQ(window->animState, 0);
+}
+
+TEST_F(FrmMapReplay, AClickOnTheSliderTrackMovesItOnceAndTheReplayWaitsForPlay)
+{
+    openTrack(100);
+    window->active(true, true);
+    auto* slider = dynamic_cast<ReplaySlider*>(window->animation);
+    ASSERT_TRUE(slider);
+    ASSERT_TRUE(slider->isEnabled());
+    const QPoint groove(slider->width() - 3, slider->height() / 2);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(groove), slider->mapToGlobal(QPointF(groove)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    // A short click: the button is up while the jump still draws.
+    onceWhen([] { return true; }, [&] { send(QEvent::MouseButtonRelease, Qt::NoButton); });
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+
+    // One page on, and paused one segment past it.
+    EXPECT_EQ(window->animState, 2);
+    EXPECT_EQ(slider->value(), slider->pageStep() + 1);
+    EXPECT_FALSE(slider->repeating());
+    window->CmdStop_Click();
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_FALSE(slider->repeating());
 }
 
 TEST_F(FrmMapReplay, RepeatStartsAgainAtTheEndUntilStop)

@@ -257,6 +257,8 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
     const std::string withDash = (programFolder / "lote-3.rpt").string();
     const std::string missing = (programFolder / "no-such.rpt").string();
     std::filesystem::copy_file(std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt", withDash);
+    const std::string blank = (programFolder / "blank.rpt").string();
+    TestEnvironment::writeFile(blank, std::string(4096, '\0'));
 
     struct Case {
         const char* name;
@@ -272,6 +274,7 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
         {"a path with a dash and -realtime", {QString::fromStdString(withDash), "-realtime"}, false, true, false, 1000},
         {"-REPEAT", {QString::fromStdString(withDash), "-REPEAT"}, false, true, false, 12},
         {"a missing file", {QString::fromStdString(missing), "-repeat", "-realtime"}, true, false, false, 12},
+        {"a file that is no work record", {QString::fromStdString(blank)}, true, false, false, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

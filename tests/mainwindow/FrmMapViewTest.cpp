@@ -380,6 +380,27 @@ TEST_F(FrmMapView, ZoomToBoundFitsTheBoxWithSlack)
     EXPECT_TRUE(CoordFunctions::isPointInView(quarter.XMax - 1e-6, quarter.YMax - 1e-6));
 }
 
+// A degree of longitude is shorter towards the pole: the zoom to a file
+// measures it at the file's own latitude, not at the other files'.
+TEST_F(FrmMapView, ZoomToAFileFarFromTheOthersInLatitudeShowsThatFile)
+{
+    FrmMap& w = loadedWindow();
+    w.addFile(trackFile({{-60.0, -35.0}, {-59.99, -34.995}}), true, false);
+    const FilePtr north = trackFile({{-59.0, -10.0}, {-58.99, -9.995}});
+    const FilePtr south = trackFile({{-59.0, -60.0}, {-58.99, -59.995}});
+    w.addFile(north, true, false);
+    w.addFile(south, true, false);
+    w.ZoomUno();
+    for (const FilePtr& field : {north, south}) {
+        const BoundingBox& b = *field->bound();
+        SCOPED_TRACE(b.YMin);
+        w.zoomToBound(*field->bound());
+        EXPECT_LT(CoordFunctions::g_viewWestLon, b.XMin);
+        EXPECT_TRUE(CoordFunctions::isPointInView(b.XMin + 1e-6, b.YMin + 1e-6));
+        EXPECT_TRUE(CoordFunctions::isPointInView(b.XMax - 1e-6, b.YMax - 1e-6));
+    }
+}
+
 TEST_F(FrmMapView, ArrowsStandAlongTheFarEdges)
 {
     FrmMap& w = windowWithField();

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -511,6 +512,125 @@ TEST_F(RptReaderTest, AnAlarmFieldThatCountsUpIsWiped)
         ASSERT_EQ(recsRead.size(), std::size_t(c.counting)) << c.counting;
         EXPECT_EQ(recsRead.back()->Alarmas, c.wiped ? 0 : c.counting) << c.counting;
     }
+}
+
+// Each record that breaks the count costs the score three, and the score
+// never goes below 0.
+TEST_F(RptReaderTest, ARecordThatBreaksTheCountCostsThreeOfTheScore)
+{
+    auto counting = [](std::vector<std::int32_t> values, int from, int to) {
+        for (int v = from; v <= to; ++v)
+            values.push_back(v);
+        return values;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> alarms;
+        bool wiped;
+    };
+    const Case cases[] = {
+        {"30 up, a break, 3 up", counting(counting({}, 1, 30), 0, 3), false},
+        {"30 up, a break, 4 up", counting(counting({}, 1, 30), 0, 4), true},
+        {"5 breaks first, 31 up", counting({7, 7, 7, 7, 7}, 1, 32), true},
+    };
+    for (const Case& c : cases) {
+        FakeReaderHost fresh;
+        std::vector<Rec> recs = line(int(c.alarms.size()));
+        for (std::size_t i = 0; i < recs.size(); ++i)
+            recs[i].alarms = c.alarms[i];
+        FilePtr f = RptReader::readRpt(fresh, write(seedingFile(recs)), true);
+        ASSERT_TRUE(f) << c.what;
+        const auto recsRead = records(f);
+        const bool anyAlarm = std::any_of(recsRead.begin(), recsRead.end(), [](const TrackDataRPTPtr& r) {
+            return r->Alarmas != 0;
+        });
+        EXPECT_EQ(!anyAlarm, c.wiped) << c.what;
+    }
+}
+
+// A step is swept as wide as the record before it, also when that record was
+// a dropped one.
+TEST_F(RptReaderTest, TheAreaOfAStepTakesTheWidthOfTheRecordBefore)
+{
+    struct Point {
+        double north;
+        std::int32_t widthCm;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point> points;
+        const char* hectares;
+    };
+    const Case cases[] = {
+        {"wider at the last record", {{0, 1200}, {10, 1200}, {20, 2400}}, "0.024"},
+        {"narrower after a stray point",
+         {{0, 1200}, {10, 1200}, {20000, 3000}, {20, 600}, {30, 2400}},
+         "0.018"},
+    };
+    for (const Case& c : cases) {
+        FakeReaderHost fresh;
+        std::vector<Rec> recs;
+        for (const Point& p : c.points) {
+            Rec r = north(p.north);
+            r.width = p.widthCm;
+            recs.push_back(r);
+        }
+        FilePtr f = RptReader::readRpt(fresh, write(seedingFile(recs)), true);
+        ASSERT_TRUE(f) << c.what;
+        EXPECT_EQ(rowValue(f, "Hect. Sembradas: "), c.hectares) << c.what;
+    }
+}
+
+TEST_F(RptReaderTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
+{
+    auto headerless = [](const std::vector<Rec>& recs, bool fourColumns) {
+        Bytes b;
+        for (const Rec& r : recs)
+            fourColumns ? b.record4(r) : b.record(r, 1);
+        return b.text();
+    };
+    // A job with a jump, a stray point and positions missing from it.
+    std::vector<Rec> rough = line(6);
+    rough[2] = north(500);
+    rough[3] = north(60000);
+    rough[4].lat = 0;
+    std::vector<Rec> tail = line(3, 5);
+    rough.insert(rough.end(), tail.begin(), tail.end());
+    // Points 60 m apart, more than three widths: every step is a jump; but
+    // not for a machine 21 m wide.
+    std::vector<Rec> apart = line(40, 60);
+    std::vector<Rec> wide = apart;
+    for (Rec& r : wide)
+        r.width = 2100;
+    std::mt19937 random(11);
+    std::string noise(1 << 18, '\0');
+    for (char& c : noise)
+        c = char(random() & 0xFF);
+    Bytes headerOnly;
+    headerOnly.header(0x1A2B, 1, 1, 0);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool track;
+    };
+    const Case cases[] = {
+        {"header layout", seedingFile(line(3)), true},
+        {"header alone", headerOnly.text(), true},
+        {"8 columns", headerless(line(3), false), true},
+        {"4 columns", headerless(line(3), true), true},
+        {"jumps and strays", headerless(rough, false), true},
+        {"points far apart", headerless(apart, false), false},
+        {"points far apart of a wide machine", headerless(wide, false), true},
+        {"points far apart of 4 columns", headerless(wide, true), false},
+        {"two points", headerless(line(2), false), false},
+        {"random bytes", noise, false},
+        {"zeros", std::string(4096, '\0'), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RptReader::formsTrack(write(c.bytes)), c.track) << c.what;
+    EXPECT_FALSE(RptReader::formsTrack((folder / "missing.rpt").string()));
 }
 
 TEST_F(RptReaderTest, AppliedDosesOf5000AndMoreStayOutOfTheStatistics)

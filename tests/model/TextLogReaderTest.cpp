@@ -400,3 +400,39 @@ TEST_F(TextLogReaderTest, RealSampleLog)
 }
 
 } // namespace
+
+TEST_F(TextLogReaderTest, EveryNumberFieldTakesADecimalComma)
+{
+    for (const char* separator : {".", ","}) {
+        services.fake.separator = separator;
+        FakeReaderHost fresh;
+        FilePtr f = read(std::string(Title) + Layout8 + "-34.5\t-58.4\t100\t110\t8\t7\t1200\t10:00:00\r\n" +
+                             "-34,5001\t-58,4\t100,6\t110,6\t12,5\t6,6\t1250,5\t10:01:00\r\n",
+                         fresh);
+        ASSERT_TRUE(f) << separator;
+        auto r = std::dynamic_pointer_cast<TrackDataRPT>(tracks(f)[0]->records()[1]);
+        EXPECT_EQ(r->getCaudal(), std::vector<std::int32_t>{101}) << separator;
+        EXPECT_EQ(r->getDosis(), std::vector<std::int32_t>{111}) << separator;
+        EXPECT_FLOAT_EQ(r->velocidad, 12.5f) << separator;
+        EXPECT_EQ(r->secciones, 7) << separator;
+        EXPECT_FLOAT_EQ(r->trocha(), 12.505f) << separator;
+
+        FakeReaderHost asked;
+        asked.answer("16");
+        f = read(std::string(Title) + "1\t2\t3\t4\r\n" + "-1.0\t-1.5\t80\t9,5\r\n" + "-1.0001\t-1.5\t90\t9,5\r\n",
+                 asked);
+        ASSERT_TRUE(f) << separator;
+        r = std::dynamic_pointer_cast<TrackDataRPT>(tracks(f)[0]->records()[1]);
+        EXPECT_FLOAT_EQ(r->velocidad, 9.5f) << separator;
+    }
+}
+
+TEST_F(TextLogReaderTest, TheAreaOfAStepTakesTheWidthOfTheLineBefore)
+{
+    // The width doubles at the last line: its step is still swept 12 m wide.
+    std::vector<Line8> lines = meridian(3);
+    lines[2].widthCm = 2400;
+    FilePtr f = read(log8(lines));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(rows(f)[1], (Row{"Hectáreas fumig:", "0.024", ""}));
+}

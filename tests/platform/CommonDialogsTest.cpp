@@ -268,12 +268,12 @@ TEST(ColorDialogResult, StoredValueIsRedPlus256GreenPlus65536Blue)
     }
 }
 
-TEST(QtCommonDialogs, PrintDialogsOfferNeitherFileNorPagesNorSelection)
+TEST(QtCommonDialogs, PrintDialogsOfferAPdfFileButNeitherPagesNorSelection)
 {
     ScriptedModalForms forms;
     for (int i = 0; i < 2; ++i) {
         forms.expectDialog<QPrintDialog>([](QPrintDialog& d) {
-            EXPECT_FALSE(d.testOption(QAbstractPrintDialog::PrintToFile));
+            EXPECT_TRUE(d.testOption(QAbstractPrintDialog::PrintToFile));
             EXPECT_FALSE(d.testOption(QAbstractPrintDialog::PrintPageRange));
             EXPECT_FALSE(d.testOption(QAbstractPrintDialog::PrintSelection));
             d.reject();
