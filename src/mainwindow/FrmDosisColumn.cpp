@@ -363,6 +363,10 @@ void frmDosisColumn::cmdOpen_Click(int i)
         } reactivate{this};
         map->loadFromFile(path);
         loadData(i);
+        if (map->loadFailed()) {
+            lblNumDosis[r]->setText(QStringLiteral("Invalido: Archivo dañado o incompleto"));
+            fillBox(i, BandInvalid);
+        }
 
         if (maxMapDistance() > 5000)
             messageSink().show("CUIDADO: Los mapas que está cargando parecen estar muy distanciados uno del otro",
@@ -402,6 +406,11 @@ void frmDosisColumn::cmdOk_Click()
                                MessageIcon::Exclamation);
             return;
         }
+        if (map->loadFailed()) {
+            messageSink().show(prefix + "El archivo shape no pudo leerse completo y no puede utilizarse",
+                               MessageButtons::Ok, MessageIcon::Exclamation);
+            return;
+        }
         const int position = cbDosis[r]->currentIndex();
         if (position < 0) {
             messageSink().show(prefix + "Debe seleccionar una columna de dosis para todos los canales",
@@ -426,14 +435,21 @@ void frmDosisColumn::cmdOk_Click()
     }
 
     active(false);
-    for (int i = 0; i < rowCount(); ++i) {
+    applying_ = true;
+    applyCancelled_ = false;
+    for (int i = 0; i < rowCount() && !applyCancelled_; ++i) {
         const std::size_t r = std::size_t(i);
         setLoadingPresc(channelMaps_[r]);
         moveTop(progress, design_.value(cmdOpen[r]).top());
         channelMaps_[r]->columnaDosis(cbDosis[r]->currentIndex() + 1);
     }
+    applying_ = false;
     active(true);
     setLoadingPresc(nullptr);
+    // Esc or the close box while the columns were applied already closed
+    // the dialog as cancelled.
+    if (applyCancelled_)
+        return;
     cancelled = false;
     accept();
 }
@@ -445,6 +461,8 @@ void frmDosisColumn::cmdCancel_Click()
 
 void frmDosisColumn::reject()
 {
+    if (applying_)
+        applyCancelled_ = true;
     cancelled = true;
     QDialog::reject();
 }

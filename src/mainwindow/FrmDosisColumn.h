@@ -59,7 +59,8 @@ public:
     // The map of every row, in row order (the maps themselves are shared).
     std::vector<GphPrescPtr> getChannels() const;
 
-    // The closing frame and Esc cancel, as the Cancel button does.
+    // The closing frame and Esc cancel, as the Cancel button does, also while
+    // OK applies the columns.
     void reject() override;
 
     // The rows' controls; a row that does not exist holds nullptr.
@@ -108,6 +109,8 @@ private:
     std::vector<GphPrescPtr> channelMaps_;
     GphPrescPtr loadingPresc_;
     int lastPercent_ = 0;
+    bool applying_ = false;
+    bool applyCancelled_ = false;
     std::array<long, MaxRows> boxColors_{};
     QHash<const QWidget*, QRect> design_;
     int formHeightTwips_ = 0;

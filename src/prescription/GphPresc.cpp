@@ -179,12 +179,28 @@ void GphPresc::loadFromFile(const std::string& path)
         }
         raiseProgress(100);
     } catch (const Vb::Error& e) {
+        refuseLoad();
         showLoadError(e.number(), e.what());
     } catch (const std::bad_alloc&) {
+        refuseLoad();
         showLoadError(7, "memoria insuficiente");
     } catch (const std::exception& e) {
+        refuseLoad();
         showLoadError(0, e.what());
     }
+}
+
+void GphPresc::refuseLoad()
+{
+    // Half a map would give the backup dose where its missing polygons lie,
+    // so nothing of a file that could not be read whole is kept.
+    loadFailed_ = true;
+    dosisNames.emplace();
+    doseSets_.clear();
+    polygons_.clear();
+    recordIds_.clear();
+    tree_.reset();
+    boundBox_.reset();
 }
 
 void GphPresc::addShape(const GphPolygonMultiPtr& m, long record)

@@ -47,9 +47,11 @@ public:
 
     // The polygon under the map point (x longitude, y latitude), or nullptr.
     GphPolygonMultiPtr getPolygonAtPoint(double x, double y);
-    // Reads the shapefile at path. A missing file changes nothing; a damaged
-    // one shows a message and keeps what was read before the damage.
+    // Reads the shapefile at path. A missing file changes nothing; one that
+    // cannot be read whole shows a message and leaves the map empty, without
+    // columns, and loadFailed() true.
     void loadFromFile(const std::string& path);
+    bool loadFailed() const { return loadFailed_; }
     // Chooses the dose column col (from 1) and gives every polygon its dose and
     // colour; a column that is not numeric changes nothing.
     void columnaDosis(int col);
@@ -84,6 +86,7 @@ public:
 
 private:
     void raiseProgress(int percent);
+    void refuseLoad();
     void addShape(const GphPolygonMultiPtr& m, long record);
     SetListPtr doseSet(int col) const;
     void onScaleChanged();
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<ShapefileReader> reader_;
     std::vector<SetListPtr> doseSets_; // nullptr for a column found not numeric
     int columnaDosis_ = -1;
+    bool loadFailed_ = false;
     std::unique_ptr<R2Tree> tree_;
     ColorScalePtr escalaColor_;
     ColorScale::Connection changed_;

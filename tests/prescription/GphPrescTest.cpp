@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -278,19 +279,19 @@ TEST_F(GphPrescTest, aMissingFileChangesNothingAndSaysNothing)
     EXPECT_EQ(map.mouseOver(0.003, 0.003, 0), -1);
 }
 
-TEST_F(GphPrescTest, aDamagedFileIsReportedAndWhatWasReadBeforeIsKept)
+TEST_F(GphPrescTest, aFileThatCannotBeReadWholeIsReportedAndRefused)
 {
     const std::string broken = "Error al intentar abrir el archivo Shape: ";
     const std::string incompatible = "Error al intentar abrir el archivo Shape. \r\n"
                                      "Es probable que haya una incompatibilidad en el mismo. \r\n"
                                      "Intente guardarlo o editarlo con otro sistema GIS";
+    const std::string notDegrees =
+        broken + "las coordenadas no están en grados; el archivo debe estar en latitud/longitud (grados decimales)";
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> damage;
         std::string message;
         MessageIcon icon;
-        long polygonsKept;
-        std::size_t columnsKept;
     };
     const Case cases[] = {
         {"the last record cut short",
@@ -298,23 +299,33 @@ TEST_F(GphPrescTest, aDamagedFileIsReportedAndWhatWasReadBeforeIsKept)
              const auto shp = ShapefileFixture::path(b, ".shp");
              std::filesystem::resize_file(shp, std::filesystem::file_size(shp) - 60);
          },
-         broken + "el archivo está dañado o incompleto (registro 3)", MessageIcon::None, 2, 5},
+         broken + "el archivo está incompleto: su índice anuncia 4 figuras y faltan datos desde la figura 3",
+         MessageIcon::None},
+        {"a table of fewer rows than shapes",
+         [](const auto& b) {
+             ShapefileFixture::write(b, kFields, fieldRecords());
+             const auto dbf = ShapefileFixture::path(b, ".dbf");
+             std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4);
+             f.put(3); // the header's record count
+         },
+         broken + "la tabla de atributos tiene 3 registros y el archivo 4 figuras", MessageIcon::None},
         {"no table", [](const auto& b) { std::filesystem::remove(ShapefileFixture::path(b, ".dbf")); },
-         broken + "falta la tabla de atributos del archivo (.dbf)", MessageIcon::None, 0, 0},
+         broken + "falta la tabla de atributos del archivo (.dbf)", MessageIcon::None},
         {"garbage",
          [](const auto& b) {
              TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(500, 'x'));
          },
-         broken + "el archivo está dañado o no es un archivo Shape", MessageIcon::None, 0, 0},
+         broken + "el archivo está dañado o no es un archivo Shape", MessageIcon::None},
         {"points instead of polygons",
          [](const auto& b) { ShapefileFixture::write(b, kFields, {{{{{0.001, 0.001}}}, {"1"}}}, SHPT_POINT); },
-         incompatible, MessageIcon::Exclamation, 0, 0},
-        {"coordinates in metres, beyond any longitude",
+         incompatible, MessageIcon::Exclamation},
+        {"coordinates in metres",
          [](const auto& b) {
              ShapefileFixture::write(b, kFields,
                                      {{{square(0.001, 0.001, 0.001)}, {"1"}}, {{square(500000, 6e6, 100)}, {"2"}}});
          },
-         broken + "Overflow", MessageIcon::None, 1, 5},
+         notDegrees, MessageIcon::None},
     };
     for (const Case& c : cases) {
         const auto base = writeField("presc-damaged");
@@ -327,14 +338,29 @@ TEST_F(GphPrescTest, aDamagedFileIsReportedAndWhatWasReadBeforeIsKept)
         EXPECT_EQ(messages.shown[0].icon, c.icon) << c.what;
         EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok) << c.what;
         EXPECT_EQ(messages.shown[0].title, "") << c.what;
-        EXPECT_EQ(map.count(), c.polygonsKept) << c.what;
+        EXPECT_TRUE(map.loadFailed()) << c.what;
+        EXPECT_EQ(map.count(), 0) << c.what;
         ASSERT_TRUE(map.dosisNames.has_value()) << c.what;
-        EXPECT_EQ(map.dosisNames->size(), c.columnsKept) << c.what;
+        EXPECT_TRUE(map.dosisNames->empty()) << c.what;
+        EXPECT_FALSE(map.columnaNumeric(1)) << c.what;
+        EXPECT_FALSE(map.bound()->isInitialized()) << c.what;
+        EXPECT_EQ(map.getPolygonAtPoint(0.0015, 0.0015), nullptr) << c.what;
         EXPECT_EQ(map.FileName, "campo.shp") << c.what;
-        if (c.polygonsKept > 0) {
-            EXPECT_EQ(map.getPolygonAtPoint(0.0015, 0.0015), map.polygon(0)) << c.what;
-            EXPECT_TRUE(map.columnaNumeric(1)) << c.what;
-        }
+    }
+}
+
+TEST_F(GphPrescTest, aSingleRingIsNeverAHoleWhicheverWayItTurns)
+{
+    for (bool clockwise : {true, false}) {
+        const auto base = TestEnvironment::makeTempFolder("presc-single") / "campo";
+        ShapefileFixture::write(base, kFields,
+                                {{{square(0.001, 0.001, 0.004, clockwise)}, {"100", "7", "Norte", "1", "2"}}});
+        GphPresc map;
+        map.loadFromFile(ShapefileFixture::path(base, ".shp"));
+        ASSERT_EQ(map.count(), 1);
+        EXPECT_FALSE(map.loadFailed());
+        EXPECT_FALSE(map.polygon(0)->ring(0)->isHole) << clockwise;
+        EXPECT_EQ(map.getPolygonAtPoint(0.003, 0.003), map.polygon(0)) << clockwise;
     }
 }
 
