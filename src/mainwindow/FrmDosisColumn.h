@@ -56,6 +56,9 @@ public:
     void loadChannel(int i);
     // Fills row i's column list from its map's column names, none selected.
     void loadData(int i);
+    // Loads the shapefile at path as row i's map, as choosing it through the
+    // row's file button does.
+    void loadShapefile(int i, const std::string& path);
     // The map of every row, in row order (the maps themselves are shared).
     std::vector<GphPrescPtr> getChannels() const;
 

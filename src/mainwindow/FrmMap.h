@@ -475,6 +475,9 @@ public:
 
     std::vector<GphPtr> getGphList();
     void refreshPrescriptionButtons();
+    // presc becomes the open prescription, showing the selected channel, and
+    // enters the open-file list.
+    void adoptPrescription(const FilePtr& presc);
     void mnuFileOpen_Click();
     void mnuFileOpenOxa_Click();
     void mnuFileSaveas_Click();

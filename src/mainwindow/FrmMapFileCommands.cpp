@@ -410,10 +410,7 @@ void FrmMap::mnuFilePrescript_Click()
         if (!prescriptions)
             return;
         if (FilePtr presc = prescriptions->createPrescription(this)) {
-            currentPresc = presc;
-            if (auto channels = std::dynamic_pointer_cast<MultiChannel>(presc))
-                channels->setCurrentChannel(selectedChannel());
-            addFile(presc, true, false);
+            adoptPrescription(presc);
             loadFileList(true);
             ZoomUno();
             active(true, true);
@@ -423,6 +420,14 @@ void FrmMap::mnuFilePrescript_Click()
     } catch (const std::exception& e) {
         showError(e.what());
     }
+}
+
+void FrmMap::adoptPrescription(const FilePtr& presc)
+{
+    currentPresc = presc;
+    if (auto channels = std::dynamic_pointer_cast<MultiChannel>(presc))
+        channels->setCurrentChannel(selectedChannel());
+    addFile(presc, true, false);
 }
 
 void FrmMap::mnuFileSavePrescript_Click()
@@ -451,7 +456,10 @@ void FrmMap::mnuFileSavePrescript_Click()
         inputResult = frmInput::instance().inputResult.toStdString();
         if (inputResult.empty())
             return;
-        const std::int16_t width = Vb::CInt(Vb::Val(inputResult));
+        // A width beyond the Integer range goes on as 0, which the generator
+        // refuses with its message for every width out of range.
+        const double typed = Vb::roundHalfEven(Vb::Val(inputResult));
+        const std::int16_t width = typed >= 1 && typed <= 32767 ? std::int16_t(typed) : 0;
         active(false, true);
         // The commands come back also when the generator fails.
         struct Enable {

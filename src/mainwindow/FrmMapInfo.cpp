@@ -11,7 +11,7 @@
 #include "ColorSwatch.h"
 #include "EditorForms.h"
 #include "MapPictureBox.h"
-#include "PrescriptionDoseHook.h"
+#include "PrescriptionServices.h"
 #include "model/CoordFunctions.h"
 #include "model/FileFormats.h"
 #include "model/GphLote.h"
@@ -106,7 +106,7 @@ void FrmMap::showInfoAt(float x, float y)
 
 void FrmMap::editPrescDosisAt(float x, float y)
 {
-    PrescriptionDoseHook* prescriptions = prescriptionDoseHook();
+    PrescriptionServices* prescriptions = prescriptionServices();
     if (!prescriptions)
         return;
     const GeoPoint p = CoordFunctions::screenToWorld(x, y);

@@ -9,7 +9,7 @@
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/EditorForms.h"
 #include "mainwindow/MapPictureBox.h"
-#include "mainwindow/PrescriptionDoseHook.h"
+#include "mainwindow/PrescriptionServices.h"
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 #include "model/FileGphGroup.h"
@@ -73,10 +73,10 @@ public:
 
 // The prescription library as the dose tool sees it: the layers it knows, and
 // the answers of the dose choice in order (true accepts).
-class ScriptedPrescriptions : public PrescriptionDoseHook {
+class ScriptedPrescriptions : public PrescriptionServices {
 public:
-    ScriptedPrescriptions() { setPrescriptionDoseHook(this); }
-    ~ScriptedPrescriptions() override { setPrescriptionDoseHook(nullptr); }
+    ScriptedPrescriptions() { setPrescriptionServices(this); }
+    ~ScriptedPrescriptions() override { setPrescriptionServices(nullptr); }
 
     bool isPolygonLayer(const GphPtr& g) override
     {
