@@ -22,6 +22,7 @@
 
 class BoundingBox;
 class R2Tree;
+class R2TreeEntry;
 class ShapefileReader;
 
 class GphPresc : public Gph {
@@ -47,6 +48,10 @@ public:
 
     // The polygon under the map point (x longitude, y latitude), or nullptr.
     GphPolygonMultiPtr getPolygonAtPoint(double x, double y);
+    // The polygons under the points (xs[i], y) of one grid row, xs ascending,
+    // as getPolygonAtPoint answers each: one tree search for the whole row.
+    // found gets one element per point (nullptr where no polygon lies).
+    void getPolygonsAlongRow(double y, const std::vector<double>& xs, std::vector<GphPolygonMulti*>& found);
     // Reads the shapefile at path. A missing file changes nothing; one that
     // cannot be read whole shows a message and leaves the map empty, without
     // columns, and loadFailed() true.
@@ -85,7 +90,7 @@ public:
     std::string getInfo(long index) override;
 
 private:
-    void raiseProgress(int percent);
+    void raiseProgress(int percent, bool yield = true);
     void refuseLoad();
     void addShape(const GphPolygonMultiPtr& m, long record);
     SetListPtr doseSet(int col) const;
@@ -100,6 +105,10 @@ private:
     int columnaDosis_ = -1;
     bool loadFailed_ = false;
     std::unique_ptr<R2Tree> tree_;
+    // Buffers of getPolygonsAlongRow, kept between rows.
+    std::vector<R2TreeEntry*> rowEntries_;
+    std::vector<std::size_t> rowByWest_;
+    std::vector<std::size_t> rowActive_;
     ColorScalePtr escalaColor_;
     ColorScale::Connection changed_;
     ColorScale::Connection classValueChanged_;

@@ -227,13 +227,18 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
 
     {
         ProgressScope progress(static_cast<float>(rowCount) * static_cast<float>(colCount), ProgressCaption);
+        std::vector<double> xs(static_cast<std::size_t>(colCount));
+        for (long c = 0; c < colCount; ++c)
+            xs[static_cast<std::size_t>(c)] = west + (static_cast<double>(width) * c + width / 2.0) / mPerDegLon;
+        std::vector<std::vector<GphPolygonMulti*>> rowPolygons(n);
         for (long r = 0; r < rowCount; ++r) {
             const double y = north - (static_cast<double>(width) * r + width / 2.0) / MetresPerDegreeLat;
+            for (std::size_t k = 0; k < n; ++k)
+                channels_[k]->getPolygonsAlongRow(y, xs, rowPolygons[k]);
             for (long c = 0; c < colCount; ++c) {
-                const double x = west + (static_cast<double>(width) * c + width / 2.0) / mPerDegLon;
                 for (std::size_t k = 0; k < n; ++k) {
                     std::int16_t dose = backupDose[k];
-                    if (const GphPolygonMultiPtr polygon = channels_[k]->getPolygonAtPoint(x, y)) {
+                    if (const GphPolygonMulti* polygon = rowPolygons[k][static_cast<std::size_t>(c)]) {
                         const std::optional<std::int16_t> d = fileDose(polygon->value);
                         if (!d)
                             return false;
@@ -371,15 +376,20 @@ bool GphPrescOrv::generateVRT(const std::string& path, float resolution, std::st
 
     {
         ProgressScope progress(static_cast<float>(rowCount) * static_cast<float>(colCount), ProgressCaption);
+        std::vector<double> xs(static_cast<std::size_t>(colCount));
+        for (long c = 0; c < colCount; ++c)
+            xs[static_cast<std::size_t>(c)] =
+                static_cast<double>(west) + (static_cast<double>(resolution) * c + resolution / 2.0) / mPerDegLon;
+        std::vector<std::vector<GphPolygonMulti*>> rowPolygons(n);
         for (long r = 0; r < rowCount; ++r) {
             const double y = static_cast<double>(south) +
                              (static_cast<double>(resolution) * r + resolution / 2.0) / MetresPerDegreeLat;
+            for (std::size_t k = 0; k < n; ++k)
+                channels_[k]->getPolygonsAlongRow(y, xs, rowPolygons[k]);
             for (long c = 0; c < colCount; ++c) {
-                const double x = static_cast<double>(west) +
-                                 (static_cast<double>(resolution) * c + resolution / 2.0) / mPerDegLon;
                 for (std::size_t k = 0; k < n; ++k) {
                     std::int16_t value = 0;
-                    if (const GphPolygonMultiPtr polygon = channels_[k]->getPolygonAtPoint(x, y)) {
+                    if (const GphPolygonMulti* polygon = rowPolygons[k][static_cast<std::size_t>(c)]) {
                         const std::optional<std::int16_t> v = fileDose(
                             static_cast<double>(Vb::CSng(static_cast<double>(polygon->value) * 100)), polygon->value, 100);
                         if (!v)

@@ -532,4 +532,43 @@ TEST_F(GphPrescOrvTest, VrtRowsRunFromTheSouth)
     EXPECT_EQ(cell(33, 10), 0);
 }
 
+TEST_F(GphPrescOrvTest, PreCellsAreThePolygonsFoundUnderEachCellCentreOneByOne)
+{
+    // Overlapping fields, a hole and channels that differ, so that the order
+    // in which overlapping polygons are found shows in the doses.
+    std::vector<ShapefileFixture::Record> records;
+    for (int i = 0; i < 40; ++i)
+        records.push_back({{rect(37.0 * (i % 8), 61.0 * (i / 8), 90, 70)}, {std::to_string(i + 1), std::to_string(40 - i)}});
+    records.push_back({{rect(0, 0, 400, 400), rect(100, 100, 150, 150, false)}, {"77", "88"}});
+    const auto orv = prescription({layer("solapes", records, 1), layer("solapes", records, 2)});
+    const fs::path pre = folder / "solapes.pre";
+    prompt.answers = {"5", "6"};
+    ASSERT_TRUE(orv->generatePRE(pre.string(), 20));
+    const std::string bytes = readAll(pre);
+
+    GphPRE read;
+    ASSERT_TRUE(read.loadFromFile(pre.string()));
+    const BoundingBox& box = *orv->bound();
+    const double mPerDegLon = Vb::roundHalfEven(111320 * std::cos(box.YMax * 3.14159265358979323846 / 180));
+    const double north = box.YMax + 40 / 111320.0;
+    const double west = box.XMin - 40 / mPerDegLon;
+    const long rowCount = long(std::floor(box.Height / 20) + 4);
+    const long colCount = long(std::floor(box.Width / 20) + 4);
+    ASSERT_EQ(bytes.size(), 96u + 4u * std::size_t(rowCount * colCount));
+    long differing = 0;
+    for (long r = 0; r < rowCount; ++r) {
+        const double y = north - (20.0 * r + 10) / 111320;
+        for (long c = 0; c < colCount; ++c) {
+            const double x = west + (20.0 * c + 10) / mPerDegLon;
+            for (int k = 0; k < 2; ++k) {
+                const GphPolygonMultiPtr p = orv->channel(k)->getPolygonAtPoint(x, y);
+                const std::int16_t expected = p ? std::int16_t(Vb::roundHalfEven(p->value)) : std::int16_t(5 + k);
+                ASSERT_EQ(preDose(bytes, r, c, colCount, 2, k), expected) << r << ", " << c << ", channel " << k;
+            }
+            differing += preDose(bytes, r, c, colCount, 2, 0) != preDose(bytes, r, c, colCount, 2, 1);
+        }
+    }
+    EXPECT_GT(differing, 100);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -114,9 +115,10 @@ TEST_F(GphPrescTest, loadsEveryRecordAsAPolygonWithItsRingsAndHoles)
     EXPECT_DOUBLE_EQ(box->YMax, 0.007);
     EXPECT_EQ(map->columnaDosis(), -1);
 
-    // 0, then every record of four, then 100 again, each followed by a yield.
+    // 0, then every record of four, then 100 again; the event loop runs at
+    // the start and the end, and every 256 records between.
     EXPECT_EQ(steps, (std::vector<int>{0, 25, 50, 75, 100, 100}));
-    EXPECT_EQ(services.fake.yields, 6);
+    EXPECT_EQ(services.fake.yields, 2);
 }
 
 TEST_F(GphPrescTest, aColumnIsNumericOnlyWhenEveryValueReadFromItIsANumber)
@@ -392,6 +394,63 @@ TEST_F(GphPrescTest, aNewMapOffersOnlyTheChangeOfOneDoseInTheLegend)
     EXPECT_FALSE(map.plotN(0));
     EXPECT_EQ(map.delayN(0), 0);
     EXPECT_FALSE(map.bound()->isInitialized());
+}
+
+// Overlapping squares, some holding a hole, in a field of 0.01 degree: a
+// point may lie under several polygons, on shared edges and in holes.
+std::vector<Record> overlappingRecords(std::size_t count)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> corner(0, 90);
+    std::uniform_int_distribution<int> side(2, 20);
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double lon = 0.001 + corner(random) * 0.0001, lat = 0.001 + corner(random) * 0.0001;
+        const double size = side(random) * 0.0001;
+        Record r{{square(lon, lat, size)}, {std::to_string(i), "1", "x", "1", "1"}};
+        if (i % 5 == 0)
+            r.rings.push_back(square(lon + size / 4, lat + size / 4, size / 2, false));
+        records.push_back(r);
+    }
+    return records;
+}
+
+TEST_F(GphPrescTest, aRowSearchAnswersEveryPointAsThePointSearchDoes)
+{
+    GphPresc map;
+    map.loadFromFile(ShapefileFixture::path(writeField("presc-row", overlappingRecords(300)), ".shp"));
+    ASSERT_EQ(map.count(), 300);
+    std::vector<double> xs;
+    for (int i = 0; i <= 240; ++i)
+        xs.push_back(0.0005 + i * 0.00005); // every vertex column, and between them
+    std::vector<GphPolygonMulti*> found;
+    long hits = 0;
+    for (int j = 0; j <= 240; ++j) {
+        const double y = 0.0005 + j * 0.00005;
+        map.getPolygonsAlongRow(y, xs, found);
+        ASSERT_EQ(found.size(), xs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            ASSERT_EQ(found[i], map.getPolygonAtPoint(xs[i], y).get()) << xs[i] << " " << y;
+            hits += found[i] != nullptr;
+        }
+    }
+    EXPECT_GT(hits, 10000);
+
+    // A row that leaves the globe answers point by point.
+    map.getPolygonsAlongRow(0.002, {0.002, 300.0}, found);
+    EXPECT_EQ(found, (std::vector<GphPolygonMulti*>{map.getPolygonAtPoint(0.002, 0.002).get(), nullptr}));
+    GphPresc empty;
+    empty.getPolygonsAlongRow(0.002, {0.002}, found);
+    EXPECT_EQ(found, std::vector<GphPolygonMulti*>{nullptr});
+}
+
+TEST_F(GphPrescTest, aLoadLetsTheEventLoopRunEvery256Records)
+{
+    GphPresc map;
+    map.loadFromFile(ShapefileFixture::path(writeField("presc-yield", overlappingRecords(600)), ".shp"));
+    ASSERT_EQ(map.count(), 600);
+    // the start, records 256 and 512, and the end
+    EXPECT_EQ(services.fake.yields, 4);
 }
 
 } // namespace
