@@ -16,6 +16,8 @@
 #include "model/MessageSink.h"
 #include "model/Vb.h"
 
+#include "RecordingReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
@@ -204,51 +206,37 @@ void BM_Generator(benchmark::State& state)
 }
 BENCHMARK(BM_Generator)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_PlainBucketGrid(benchmark::State& state)
+// Writes the grid's cells, each the dose of lookup(x, y), the way the
+// generator lays them out.
+template <class Lookup>
+void writeCells(benchmark::State& state, const std::string& name, std::string& kept, Lookup lookup)
 {
-    const std::string path = (g_folder / "plain.pre").string();
+    const std::string path = (g_folder / name).string();
     for (auto _ : state) {
         std::string body;
         body.reserve(std::size_t(g_grid.rows * g_grid.cols) * 2);
         for (long r = 0; r < g_grid.rows; ++r) {
             const double y = g_grid.y(r);
             for (long c = 0; c < g_grid.cols; ++c)
-                putInt16(body, doseOf(g_buckets->at(g_grid.x(c), y)));
+                putInt16(body, doseOf(lookup(g_grid.x(c), y)));
         }
         writeBody(path, body);
-        g_plainBody = std::move(body);
+        kept = std::move(body);
     }
+}
+
+void BM_PlainBucketGrid(benchmark::State& state)
+{
+    writeCells(state, "plain.pre", g_plainBody, [](double x, double y) { return g_buckets->at(x, y); });
 }
 BENCHMARK(BM_PlainBucketGrid)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_TreePointByPoint(benchmark::State& state)
 {
-    const std::string path = (g_folder / "points.pre").string();
-    for (auto _ : state) {
-        std::string body;
-        body.reserve(std::size_t(g_grid.rows * g_grid.cols) * 2);
-        for (long r = 0; r < g_grid.rows; ++r) {
-            const double y = g_grid.y(r);
-            for (long c = 0; c < g_grid.cols; ++c)
-                putInt16(body, doseOf(g_map->getPolygonAtPoint(g_grid.x(c), y).get()));
-        }
-        writeBody(path, body);
-        g_pointBody = std::move(body);
-    }
+    writeCells(state, "points.pre", g_pointBody,
+               [](double x, double y) { return g_map->getPolygonAtPoint(x, y).get(); });
 }
 BENCHMARK(BM_TreePointByPoint)->Unit(benchmark::kMillisecond)->MinTime(2);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000; // milliseconds
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 
