@@ -11,6 +11,7 @@
 #include "model/RptReader.h"
 
 #include "JobGenerator.h"
+#include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -223,18 +224,6 @@ BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRpt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the time per iteration of each benchmark for the closing figures.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000; // milliseconds
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 std::string summaryText(const FilePtr& f)
 {
     std::string text;

@@ -335,7 +335,6 @@ void frmDosisColumn::cmdOpen_Click(int i)
 {
     if (i < 0 || i >= rowCount())
         return;
-    const std::size_t r = std::size_t(i);
     try {
         FileDialogRequest request;
         request.filter = QStringLiteral("Archivos Shape (*.shp) |*.shp| ");
@@ -346,30 +345,42 @@ void frmDosisColumn::cmdOpen_Click(int i)
             return;
         const std::string path = chosen.fileName.toStdString();
         saveSetting(QStringLiteral("PrescOpenPath"), QString::fromStdString(General::getFolder(path)));
-
-        lblChannel[r]->setToolTip(chosen.fileName);
-        cmdOpen[r]->setToolTip(chosen.fileName);
-        lblNumDosis[r]->setText(QStringLiteral("Columna no seleccionada"));
-        moveTop(progress, design_.value(cmdOpen[r]).top());
-
-        auto map = std::make_shared<GphPresc>();
-        channelMaps_[r] = map;
-        setLoadingPresc(map);
-        active(false);
-        // The buttons come back even when the load stops on an error.
-        struct Reactivate {
-            frmDosisColumn* dialog;
-            ~Reactivate() { dialog->active(true); }
-        } reactivate{this};
-        map->loadFromFile(path);
-        loadData(i);
-
-        if (maxMapDistance() > 5000)
-            messageSink().show("CUIDADO: Los mapas que está cargando parecen estar muy distanciados uno del otro",
-                               MessageButtons::Ok, MessageIcon::Exclamation);
+        loadShapefile(i, path);
     } catch (const std::exception& e) {
         messageSink().show(e.what(), MessageButtons::Ok, MessageIcon::Exclamation);
     }
+}
+
+void frmDosisColumn::loadShapefile(int i, const std::string& path)
+{
+    if (i < 0 || i >= rowCount())
+        return;
+    const std::size_t r = std::size_t(i);
+    const QString shown = QString::fromStdString(path);
+    lblChannel[r]->setToolTip(shown);
+    cmdOpen[r]->setToolTip(shown);
+    lblNumDosis[r]->setText(QStringLiteral("Columna no seleccionada"));
+    moveTop(progress, design_.value(cmdOpen[r]).top());
+
+    auto map = std::make_shared<GphPresc>();
+    channelMaps_[r] = map;
+    setLoadingPresc(map);
+    active(false);
+    // The buttons come back even when the load stops on an error.
+    struct Reactivate {
+        frmDosisColumn* dialog;
+        ~Reactivate() { dialog->active(true); }
+    } reactivate{this};
+    map->loadFromFile(path);
+    loadData(i);
+    if (map->loadFailed()) {
+        lblNumDosis[r]->setText(QStringLiteral("Invalido: Archivo dañado o incompleto"));
+        fillBox(i, BandInvalid);
+    }
+
+    if (maxMapDistance() > 5000)
+        messageSink().show("CUIDADO: Los mapas que está cargando parecen estar muy distanciados uno del otro",
+                           MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 void frmDosisColumn::cbDosis_Click(int i)
@@ -402,6 +413,11 @@ void frmDosisColumn::cmdOk_Click()
                                MessageIcon::Exclamation);
             return;
         }
+        if (map->loadFailed()) {
+            messageSink().show(prefix + "El archivo shape no pudo leerse completo y no puede utilizarse",
+                               MessageButtons::Ok, MessageIcon::Exclamation);
+            return;
+        }
         const int position = cbDosis[r]->currentIndex();
         if (position < 0) {
             messageSink().show(prefix + "Debe seleccionar una columna de dosis para todos los canales",
@@ -426,14 +442,21 @@ void frmDosisColumn::cmdOk_Click()
     }
 
     active(false);
-    for (int i = 0; i < rowCount(); ++i) {
+    applying_ = true;
+    applyCancelled_ = false;
+    for (int i = 0; i < rowCount() && !applyCancelled_; ++i) {
         const std::size_t r = std::size_t(i);
         setLoadingPresc(channelMaps_[r]);
         moveTop(progress, design_.value(cmdOpen[r]).top());
         channelMaps_[r]->columnaDosis(cbDosis[r]->currentIndex() + 1);
     }
+    applying_ = false;
     active(true);
     setLoadingPresc(nullptr);
+    // Esc or the close box while the columns were applied already closed
+    // the dialog as cancelled.
+    if (applyCancelled_)
+        return;
     cancelled = false;
     accept();
 }
@@ -445,6 +468,8 @@ void frmDosisColumn::cmdCancel_Click()
 
 void frmDosisColumn::reject()
 {
+    if (applying_)
+        applyCancelled_ = true;
     cancelled = true;
     QDialog::reject();
 }

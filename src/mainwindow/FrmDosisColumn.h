@@ -56,10 +56,14 @@ public:
     void loadChannel(int i);
     // Fills row i's column list from its map's column names, none selected.
     void loadData(int i);
+    // Loads the shapefile at path as row i's map, as choosing it through the
+    // row's file button does.
+    void loadShapefile(int i, const std::string& path);
     // The map of every row, in row order (the maps themselves are shared).
     std::vector<GphPrescPtr> getChannels() const;
 
-    // The closing frame and Esc cancel, as the Cancel button does.
+    // The closing frame and Esc cancel, as the Cancel button does, also while
+    // OK applies the columns.
     void reject() override;
 
     // The rows' controls; a row that does not exist holds nullptr.
@@ -108,6 +112,8 @@ private:
     std::vector<GphPrescPtr> channelMaps_;
     GphPrescPtr loadingPresc_;
     int lastPercent_ = 0;
+    bool applying_ = false;
+    bool applyCancelled_ = false;
     std::array<long, MaxRows> boxColors_{};
     QHash<const QWidget*, QRect> design_;
     int formHeightTwips_ = 0;

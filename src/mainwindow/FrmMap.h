@@ -38,6 +38,7 @@
 class ColorScaleViewer;
 class ColorSwatch;
 class FileProperties;
+class GphPolygon;
 class MapPictureBox;
 class QAction;
 class QFrame;
@@ -475,6 +476,9 @@ public:
 
     std::vector<GphPtr> getGphList();
     void refreshPrescriptionButtons();
+    // presc becomes the open prescription, showing the selected channel, and
+    // enters the open-file list.
+    void adoptPrescription(const FilePtr& presc);
     void mnuFileOpen_Click();
     void mnuFileOpenOxa_Click();
     void mnuFileSaveas_Click();
@@ -499,6 +503,9 @@ public:
     void showInfoAt(float x, float y);
     // Offers a new dose for the prescription polygon under (x, y).
     void editPrescDosisAt(float x, float y);
+    // A field boundary with the vertices of poly, as an entry "Polígono" at
+    // the front of the open-file list; no command calls it.
+    void polygonToLote(const std::shared_ptr<GphPolygon>& poly);
     // The aerial tracker's track file (or its summary file) at path into the
     // open-file list, in front; no command calls it. ok is true when added.
     void openSkv(const std::string& path, bool& ok);

@@ -434,10 +434,7 @@ void FrmMap::mnuFilePrescript_Click()
         if (!prescriptions)
             return;
         if (FilePtr presc = prescriptions->createPrescription(this)) {
-            currentPresc = presc;
-            if (auto channels = std::dynamic_pointer_cast<MultiChannel>(presc))
-                channels->setCurrentChannel(selectedChannel());
-            addFile(presc, true, false);
+            adoptPrescription(presc);
             loadFileList(true);
             ZoomUno();
             active(true, true);
@@ -447,6 +444,14 @@ void FrmMap::mnuFilePrescript_Click()
     } catch (const std::exception& e) {
         showError(e.what());
     }
+}
+
+void FrmMap::adoptPrescription(const FilePtr& presc)
+{
+    currentPresc = presc;
+    if (auto channels = std::dynamic_pointer_cast<MultiChannel>(presc))
+        channels->setCurrentChannel(selectedChannel());
+    addFile(presc, true, false);
 }
 
 void FrmMap::mnuFileSavePrescript_Click()
@@ -482,7 +487,10 @@ void FrmMap::mnuFileSavePrescript_Click()
         inputResult = frmInput::instance().inputResult.toStdString();
         if (inputResult.empty())
             return;
-        const std::int16_t width = Vb::CInt(Vb::Val(inputResult));
+        // A width beyond the Integer range goes on as 0, which the generator
+        // refuses with its message for every width out of range.
+        const double typed = Vb::roundHalfEven(Vb::Val(inputResult));
+        const std::int16_t width = typed >= 1 && typed <= 32767 ? std::int16_t(typed) : 0;
         // The progress window lets the event loop run while the grid is
         // written: nothing may start a second save or change the prescription
         // meanwhile. The commands come back on every way out.

@@ -70,6 +70,11 @@ void FrmMap::removeFile(const FilePtr& g)
     const long position = listed == files.end() ? -1 : long(listed - files.begin());
 
     fileFormats::removeFileFromList(g);
+    // Taking out the prescription's own entry closes the prescription.
+    if (g == currentPresc) {
+        currentPresc = nullptr;
+        refreshPrescriptionButtons();
+    }
     ColorScalePtr ownScale = g->escalaColores();
     if (ownScale && ColorClass->getScale() == ownScale)
         ColorClass->setScale(defaultColorScale_);

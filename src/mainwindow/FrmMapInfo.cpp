@@ -11,13 +11,15 @@
 #include "ColorSwatch.h"
 #include "EditorForms.h"
 #include "MapPictureBox.h"
-#include "PrescriptionDoseHook.h"
+#include "PrescriptionServices.h"
 #include "model/CoordFunctions.h"
 #include "model/FileFormats.h"
+#include "model/FileGphGroup.h"
 #include "model/GphLote.h"
 #include "model/TrackerLogReader.h"
 #include "model/Vb.h"
 #include "platform/StringTable.h"
+#include "prescription/GphPolygon.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -106,7 +108,7 @@ void FrmMap::showInfoAt(float x, float y)
 
 void FrmMap::editPrescDosisAt(float x, float y)
 {
-    PrescriptionDoseHook* prescriptions = prescriptionDoseHook();
+    PrescriptionServices* prescriptions = prescriptionServices();
     if (!prescriptions)
         return;
     const GeoPoint p = CoordFunctions::screenToWorld(x, y);
@@ -118,6 +120,23 @@ void FrmMap::editPrescDosisAt(float x, float y)
             if (prescriptions->offerDose(g, p.lon, p.lat, this))
                 return;
         }
+}
+
+void FrmMap::polygonToLote(const std::shared_ptr<GphPolygon>& poly)
+{
+    if (!poly)
+        return;
+    auto lote = std::make_shared<GphLote>();
+    for (long i = 0; i < poly->pointCount(); ++i)
+        lote->addPoint(poly->getPointX(i), poly->getPointY(i));
+    auto group = std::make_shared<FileGphGroup>();
+    group->addGph(lote);
+    group->FileName = "Polígono";
+    group->filePath.clear();
+    group->iconName = "ruler";
+    addFile(group, false, true);
+    loadFileList(true);
+    refrescar("-1");
 }
 
 void FrmMap::openSkv(const std::string& path, bool& ok)

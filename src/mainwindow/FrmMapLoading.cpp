@@ -4,6 +4,7 @@
 // VRT grids, field-boundary files, render files and KML.
 
 #include "FrmMap.h"
+#include "PrescriptionServices.h"
 
 #include "model/FileFormats.h"
 #include "model/FileGphGroup.h"
@@ -16,7 +17,6 @@
 #include "model/TextLogReader.h"
 #include "model/Vb.h"
 #include "prescription/GphPRE.h"
-#include "prescription/GphPresc.h"
 #include "prescription/GphVRT.h"
 
 #include <QAction>
@@ -199,26 +199,25 @@ void FrmMap::openRptOrTxt(const std::string& path, bool& ok)
     ok = true;
 }
 
-// A prescription shapefile is read, so that a damaged one gets the reader's
-// message, but a map without its dose column is no entry of the open-file
-// list: it becomes a prescription only through the prescription command, and
-// here the next reader is tried.
+// A polygon shapefile opens as a prescription by the prescription command's
+// road: the dose-column dialog, the file already in its first row. An
+// accepted one takes the place of the prescription open before.
 void FrmMap::openShpPresc(const std::string& path, bool& ok)
 {
     ok = false;
-    if (!endsWith(path, ".shp"))
+    PrescriptionServices* prescriptions = prescriptionServices();
+    if (!endsWith(path, ".shp") || !prescriptions)
         return;
-    try {
-        auto presc = std::make_shared<GphPresc>();
-        presc->loadFromFile(path);
-        const std::shared_ptr<Gph> layer = presc;
-        if (const FilePtr entry = std::dynamic_pointer_cast<file>(layer)) {
-            addFile(entry, true, false);
-            ok = true;
-        }
-    } catch (...) {
-        ok = false;
+    const FilePtr presc = prescriptions->createPrescriptionFrom(this, path);
+    if (!presc)
+        return;
+    if (currentPresc) {
+        const FilePtr closing = currentPresc;
+        removeFile(closing);
     }
+    adoptPrescription(presc);
+    refreshPrescriptionButtons();
+    ok = true;
 }
 
 // A file that cannot be opened raises its error to the caller of loadFile.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -26,7 +27,7 @@ constexpr int twips(int t)
 
 // A number as the user writes it: a sign, digits with the user locale's
 // decimal mark and its thousands marks, blanks around.
-bool isNumericText(const std::string& text)
+bool readNumericText(const std::string& text, double& value)
 {
     const std::string decimal = Vb::localeDecimalSeparator();
     const char thousands = decimal == "," ? '.' : ',';
@@ -34,7 +35,6 @@ bool isNumericText(const std::string& text)
     for (char c : text)
         if (c != thousands)
             plain += c;
-    double value = 0;
     return Vb::tryParseNumber(plain, decimal, value);
 }
 
@@ -175,12 +175,12 @@ void frmSelectDosis::rbManual_Click()
 void frmSelectDosis::cmdOk_Click()
 {
     if (rbManual->isChecked()) {
-        const std::string text = txtNewDosis->text().toStdString();
-        if (!isNumericText(text)) {
+        double typed = 0;
+        if (!readNumericText(txtNewDosis->text().toStdString(), typed) || !std::isfinite(float(typed))) {
             messageSink().show("La dosis debe ser un valor numérico", MessageButtons::Ok, MessageIcon::Exclamation);
             return;
         }
-        dose_ = Vb::CSng(Vb::Val(text));
+        dose_ = float(typed);
     } else {
         const ClasePtr selected = viewer->selectedClase();
         if (!selected) {

@@ -24,15 +24,17 @@ PrescriptionWiring g_wiring;
 FrmProgressWindow g_progress;
 FrmInputPrompt g_prompt;
 
-} // namespace
-
-FilePtr PrescriptionWiring::createPrescription(QWidget* owner)
+// The dose-column dialog, with shapefile (when given) loaded in its first row
+// before it is shown.
+FilePtr runDoseColumnDialog(QWidget* owner, const std::string& shapefile)
 {
     // Every use starts from the designed dialog with one empty row.
     frmDosisColumn::unload();
     QPointer<frmDosisColumn> dialog = &frmDosisColumn::instance();
     if (owner)
         dialog->setParent(owner, dialog->windowFlags());
+    if (!shapefile.empty())
+        dialog->loadShapefile(0, shapefile);
     modalForms().runModal(*dialog);
     if (!dialog)
         return nullptr;
@@ -45,6 +47,18 @@ FilePtr PrescriptionWiring::createPrescription(QWidget* owner)
     for (const GphPrescPtr& channel : channels)
         presc->addChannel(channel);
     return presc;
+}
+
+} // namespace
+
+FilePtr PrescriptionWiring::createPrescription(QWidget* owner)
+{
+    return runDoseColumnDialog(owner, "");
+}
+
+FilePtr PrescriptionWiring::createPrescriptionFrom(QWidget* owner, const std::string& shapefile)
+{
+    return runDoseColumnDialog(owner, shapefile);
 }
 
 std::string PrescriptionWiring::channelFileName(const FilePtr& presc, int channel)
@@ -123,7 +137,6 @@ std::string FrmInputPrompt::text(int id)
 void installPrescriptionWiring()
 {
     setPrescriptionServices(&g_wiring);
-    setPrescriptionDoseHook(&g_wiring);
     setProgressWindow(&g_progress);
     setInputPrompt(&g_prompt);
 }
@@ -131,7 +144,6 @@ void installPrescriptionWiring()
 void removePrescriptionWiring()
 {
     setPrescriptionServices(nullptr);
-    setPrescriptionDoseHook(nullptr);
     setProgressWindow(nullptr);
     setInputPrompt(nullptr);
 }

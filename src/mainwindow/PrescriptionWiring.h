@@ -6,23 +6,20 @@
 // library's writers show their progress in frmProgress and ask their
 // questions with frmInput, both over the main window.
 //
-// installPrescriptionWiring() installs all four at once, for the life of the
+// installPrescriptionWiring() installs all three at once, for the life of the
 // program; removePrescriptionWiring() takes them out again (tests).
 
-#include "PrescriptionDoseHook.h"
 #include "PrescriptionServices.h"
 
 #include "prescription/InputPrompt.h"
 #include "prescription/Progress.h"
 
-class PrescriptionWiring : public PrescriptionServices, public PrescriptionDoseHook {
+class PrescriptionWiring : public PrescriptionServices {
 public:
-    // PrescriptionServices
     FilePtr createPrescription(QWidget* owner) override;
+    FilePtr createPrescriptionFrom(QWidget* owner, const std::string& shapefile) override;
     std::string channelFileName(const FilePtr& presc, int channel) override;
     bool generatePRE(const FilePtr& presc, const std::string& fileName, std::int16_t anchoLabor) override;
-
-    // PrescriptionDoseHook
     bool isPolygonLayer(const GphPtr& g) override;
     bool offerDose(const GphPtr& layer, double x, double y, QWidget* owner) override;
 };

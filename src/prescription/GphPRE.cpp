@@ -62,8 +62,9 @@ bool GphPRE::loadFromFile(const std::string& path)
     const std::int16_t width = PG::int16At(all, 69);
     const int channels = all[PG::ChannelByteOffset] == 0 ? 1 : static_cast<std::uint8_t>(all[PG::ChannelByteOffset]);
 
-    // A header announcing no cell, or more doses than the file holds, is no grid.
-    if (cols <= 0 || rows <= 0 || !std::isfinite(lat) || !std::isfinite(lon))
+    // A header announcing no cell, cells without a side, or more doses than
+    // the file holds, is no grid.
+    if (cols <= 0 || rows <= 0 || width <= 0 || !std::isfinite(lat) || !std::isfinite(lon))
         return false;
     const std::uint64_t cells = static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(rows);
     const std::uint64_t gridBytes = cells * static_cast<std::uint64_t>(channels) * 2;

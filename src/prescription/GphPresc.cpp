@@ -12,6 +12,7 @@
 #include "model/SystemServices.h"
 #include "model/Vb.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -19,6 +20,9 @@
 namespace {
 
 const char* const kCrLf = "\r\n";
+// The event loop runs every so many records of a load, and at its start and
+// end; the progress handler itself may let it run more often.
+constexpr long YieldEveryRecords = 256;
 
 // A colour setting that is not a number paints black rather than stopping the drawing.
 long colorOf(const std::string& text)
@@ -109,17 +113,70 @@ void GphPresc::setEscalaColor(const ColorScalePtr& scale)
         [this](int, double oldValue, double newValue) { onClassValueChanged(oldValue, newValue); });
 }
 
-void GphPresc::raiseProgress(int percent)
+void GphPresc::raiseProgress(int percent, bool yield)
 {
     if (progress)
         progress(percent);
-    systemServices().yield();
+    if (yield)
+        systemServices().yield();
 }
 
 GphPolygonMultiPtr GphPresc::getPolygonAtPoint(double x, double y)
 {
     const long index = mouseOver(x, y, 0);
     return index == -1 ? nullptr : polygons_[static_cast<std::size_t>(index)];
+}
+
+void GphPresc::getPolygonsAlongRow(double y, const std::vector<double>& xs, std::vector<GphPolygonMulti*>& found)
+{
+    found.assign(xs.size(), nullptr);
+    if (!tree_ || xs.empty())
+        return;
+    std::int32_t iy = 0, west = 0, east = 0;
+    try {
+        iy = RTreeFunctions::indexCoordinate(y);
+        west = RTreeFunctions::indexCoordinate(xs.front());
+        east = RTreeFunctions::indexCoordinate(xs.back());
+    } catch (const Vb::Error&) {
+        // A row reaching off the globe: its points answer one by one.
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            found[i] = getPolygonAtPoint(xs[i], y).get();
+        return;
+    }
+    R2Tree::FindResult row;
+    row.entries = std::move(rowEntries_);
+    tree_->Find(west, east, iy, iy, R2Tree::FindOverlapping, row);
+    rowEntries_ = std::move(row.entries);
+
+    // A point search gives the entries holding the point in the tree's
+    // order, which the row search keeps too. Walking the row eastwards, the
+    // entries whose west edge was passed and whose east edge was not are
+    // those a point search would find; they are kept in the tree's order so
+    // that the last one holding the point wins, as in mouseOver.
+    const std::vector<R2TreeEntry*>& entries = rowEntries_;
+    rowByWest_.resize(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        rowByWest_[k] = k;
+    std::stable_sort(rowByWest_.begin(), rowByWest_.end(),
+                     [&entries](std::size_t a, std::size_t b) { return entries[a]->ChildXMin < entries[b]->ChildXMin; });
+    rowActive_.clear();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const std::int32_t ix = RTreeFunctions::indexCoordinate(xs[i]);
+        for (; next < rowByWest_.size() && entries[rowByWest_[next]]->ChildXMin <= ix; ++next)
+            rowActive_.insert(std::lower_bound(rowActive_.begin(), rowActive_.end(), rowByWest_[next]),
+                              rowByWest_[next]);
+        std::erase_if(rowActive_, [&entries, ix](std::size_t k) { return entries[k]->ChildXMax < ix; });
+        long hit = -1;
+        for (std::size_t k : rowActive_) {
+            const long id = entries[k]->EntryId;
+            if (id >= 0 && id < static_cast<long>(polygons_.size()) &&
+                polygons_[static_cast<std::size_t>(id)]->mouseOver(xs[i], y, 0) > -1)
+                hit = id;
+        }
+        if (hit >= 0)
+            found[i] = polygons_[static_cast<std::size_t>(hit)].get();
+    }
 }
 
 void GphPresc::loadFromFile(const std::string& path)
@@ -146,7 +203,7 @@ void GphPresc::loadFromFile(const std::string& path)
         raiseProgress(0);
         const long records = reader_->recordCount();
         for (long r = 1; r <= records; ++r) {
-            raiseProgress(percentOf(r, records));
+            raiseProgress(percentOf(r, records), r % YieldEveryRecords == 0);
             // Going to the record by number keeps the walk right even when an
             // event handled during the progress moved the reader.
             reader_->gotoRecord(r);
@@ -179,12 +236,28 @@ void GphPresc::loadFromFile(const std::string& path)
         }
         raiseProgress(100);
     } catch (const Vb::Error& e) {
+        refuseLoad();
         showLoadError(e.number(), e.what());
     } catch (const std::bad_alloc&) {
+        refuseLoad();
         showLoadError(7, "memoria insuficiente");
     } catch (const std::exception& e) {
+        refuseLoad();
         showLoadError(0, e.what());
     }
+}
+
+void GphPresc::refuseLoad()
+{
+    // Half a map would give the backup dose where its missing polygons lie,
+    // so nothing of a file that could not be read whole is kept.
+    loadFailed_ = true;
+    dosisNames.emplace();
+    doseSets_.clear();
+    polygons_.clear();
+    recordIds_.clear();
+    tree_.reset();
+    boundBox_.reset();
 }
 
 void GphPresc::addShape(const GphPolygonMultiPtr& m, long record)
@@ -230,7 +303,7 @@ void GphPresc::columnaDosis(int col)
         reader_->moveFirst();
     const long total = static_cast<long>(polygons_.size());
     for (long k = 0; k < total; ++k) {
-        raiseProgress(percentOf(k, total));
+        raiseProgress(percentOf(k, total), k % YieldEveryRecords == YieldEveryRecords - 1);
         double v = 0;
         try {
             reader_->gotoRecord(recordIds_[static_cast<std::size_t>(k)]);

@@ -22,6 +22,7 @@
 
 class BoundingBox;
 class R2Tree;
+class R2TreeEntry;
 class ShapefileReader;
 
 class GphPresc : public Gph {
@@ -47,9 +48,15 @@ public:
 
     // The polygon under the map point (x longitude, y latitude), or nullptr.
     GphPolygonMultiPtr getPolygonAtPoint(double x, double y);
-    // Reads the shapefile at path. A missing file changes nothing; a damaged
-    // one shows a message and keeps what was read before the damage.
+    // The polygons under the points (xs[i], y) of one grid row, xs ascending,
+    // as getPolygonAtPoint answers each: one tree search for the whole row.
+    // found gets one element per point (nullptr where no polygon lies).
+    void getPolygonsAlongRow(double y, const std::vector<double>& xs, std::vector<GphPolygonMulti*>& found);
+    // Reads the shapefile at path. A missing file changes nothing; one that
+    // cannot be read whole shows a message and leaves the map empty, without
+    // columns, and loadFailed() true.
     void loadFromFile(const std::string& path);
+    bool loadFailed() const { return loadFailed_; }
     // Chooses the dose column col (from 1) and gives every polygon its dose and
     // colour; a column that is not numeric changes nothing.
     void columnaDosis(int col);
@@ -83,7 +90,8 @@ public:
     std::string getInfo(long index) override;
 
 private:
-    void raiseProgress(int percent);
+    void raiseProgress(int percent, bool yield = true);
+    void refuseLoad();
     void addShape(const GphPolygonMultiPtr& m, long record);
     SetListPtr doseSet(int col) const;
     void onScaleChanged();
@@ -95,7 +103,12 @@ private:
     std::unique_ptr<ShapefileReader> reader_;
     std::vector<SetListPtr> doseSets_; // nullptr for a column found not numeric
     int columnaDosis_ = -1;
+    bool loadFailed_ = false;
     std::unique_ptr<R2Tree> tree_;
+    // Buffers of getPolygonsAlongRow, kept between rows.
+    std::vector<R2TreeEntry*> rowEntries_;
+    std::vector<std::size_t> rowByWest_;
+    std::vector<std::size_t> rowActive_;
     ColorScalePtr escalaColor_;
     ColorScale::Connection changed_;
     ColorScale::Connection classValueChanged_;

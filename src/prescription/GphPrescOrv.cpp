@@ -47,16 +47,25 @@ void warnNotWritten(const std::string& path)
     warn("No se pudo escribir el archivo " + path);
 }
 
-// An Integer dose, or nothing (with the reason shown) when the value does
-// not fit the file's 16-bit cells.
-std::optional<std::int16_t> fileDose(double value)
+// An Integer cell value, or nothing (with the reason shown) when it does not
+// fit the file's 16-bit cells. A grid may keep the dose scaled (cell = dose
+// times scale); the message names the dose as the user gave it.
+std::optional<std::int16_t> fileDose(double cell, double given, double scale)
 {
-    const double d = Vb::roundHalfEven(value);
-    if (!(d >= std::numeric_limits<std::int16_t>::min() && d <= std::numeric_limits<std::int16_t>::max())) {
-        warn("La dosis " + Vb::CStr(value) + " está fuera del rango que admite el archivo (-32768 a 32767).");
+    const double d = Vb::roundHalfEven(cell);
+    constexpr double lowest = std::numeric_limits<std::int16_t>::min();
+    constexpr double highest = std::numeric_limits<std::int16_t>::max();
+    if (!(d >= lowest && d <= highest)) {
+        warn("La dosis " + Vb::CStr(given) + " está fuera del rango que admite el archivo (" +
+             Vb::CStr(lowest / scale) + " a " + Vb::CStr(highest / scale) + ").");
         return std::nullopt;
     }
     return static_cast<std::int16_t>(d);
+}
+
+std::optional<std::int16_t> fileDose(double value)
+{
+    return fileDose(value, value, 1);
 }
 
 bool validWidth(double width)
@@ -150,7 +159,12 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
                                                            PromptTitle, Vb::CStr(std::floor(average)), true);
         if (answer.empty())
             continue;
-        const std::optional<std::int16_t> dose = fileDose(Vb::Val(answer));
+        double typed = 0;
+        if (!Vb::tryParseNumber(answer, Vb::localeDecimalSeparator(), typed)) {
+            warn("La dosis debe ser un valor numérico");
+            return false;
+        }
+        const std::optional<std::int16_t> dose = fileDose(typed);
         if (!dose)
             return false;
         backupDose[k] = *dose;
@@ -213,13 +227,18 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
 
     {
         ProgressScope progress(static_cast<float>(rowCount) * static_cast<float>(colCount), ProgressCaption);
+        std::vector<double> xs(static_cast<std::size_t>(colCount));
+        for (long c = 0; c < colCount; ++c)
+            xs[static_cast<std::size_t>(c)] = west + (static_cast<double>(width) * c + width / 2.0) / mPerDegLon;
+        std::vector<std::vector<GphPolygonMulti*>> rowPolygons(n);
         for (long r = 0; r < rowCount; ++r) {
             const double y = north - (static_cast<double>(width) * r + width / 2.0) / MetresPerDegreeLat;
+            for (std::size_t k = 0; k < n; ++k)
+                channels_[k]->getPolygonsAlongRow(y, xs, rowPolygons[k]);
             for (long c = 0; c < colCount; ++c) {
-                const double x = west + (static_cast<double>(width) * c + width / 2.0) / mPerDegLon;
                 for (std::size_t k = 0; k < n; ++k) {
                     std::int16_t dose = backupDose[k];
-                    if (const GphPolygonMultiPtr polygon = channels_[k]->getPolygonAtPoint(x, y)) {
+                    if (const GphPolygonMulti* polygon = rowPolygons[k][static_cast<std::size_t>(c)]) {
                         const std::optional<std::int16_t> d = fileDose(polygon->value);
                         if (!d)
                             return false;
@@ -357,17 +376,22 @@ bool GphPrescOrv::generateVRT(const std::string& path, float resolution, std::st
 
     {
         ProgressScope progress(static_cast<float>(rowCount) * static_cast<float>(colCount), ProgressCaption);
+        std::vector<double> xs(static_cast<std::size_t>(colCount));
+        for (long c = 0; c < colCount; ++c)
+            xs[static_cast<std::size_t>(c)] =
+                static_cast<double>(west) + (static_cast<double>(resolution) * c + resolution / 2.0) / mPerDegLon;
+        std::vector<std::vector<GphPolygonMulti*>> rowPolygons(n);
         for (long r = 0; r < rowCount; ++r) {
             const double y = static_cast<double>(south) +
                              (static_cast<double>(resolution) * r + resolution / 2.0) / MetresPerDegreeLat;
+            for (std::size_t k = 0; k < n; ++k)
+                channels_[k]->getPolygonsAlongRow(y, xs, rowPolygons[k]);
             for (long c = 0; c < colCount; ++c) {
-                const double x = static_cast<double>(west) +
-                                 (static_cast<double>(resolution) * c + resolution / 2.0) / mPerDegLon;
                 for (std::size_t k = 0; k < n; ++k) {
                     std::int16_t value = 0;
-                    if (const GphPolygonMultiPtr polygon = channels_[k]->getPolygonAtPoint(x, y)) {
-                        const std::optional<std::int16_t> v =
-                            fileDose(static_cast<double>(Vb::CSng(static_cast<double>(polygon->value) * 100)));
+                    if (const GphPolygonMulti* polygon = rowPolygons[k][static_cast<std::size_t>(c)]) {
+                        const std::optional<std::int16_t> v = fileDose(
+                            static_cast<double>(Vb::CSng(static_cast<double>(polygon->value) * 100)), polygon->value, 100);
                         if (!v)
                             return false;
                         value = *v;

@@ -36,8 +36,9 @@ void R2Tree::Insert(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int3
 
     R2TreeNode* leaf = ChooseLeaf(xmin, xmax, ymin, ymax);
     // Every split this insertion causes is worked out first, so that an
-    // overflow or a capacity the splits cannot meet leaves the tree as it was.
-    checkInsertFits(leaf, Rect{xmin, xmax, ymin, ymax});
+    // overflow or a capacity the splits cannot meet leaves the tree as it was;
+    // the splits then follow these plans.
+    const std::vector<SplitPlan> plans = planInsert(leaf, Rect{xmin, xmax, ymin, ymax});
 
     auto entry = std::make_unique<R2TreeEntry>();
     entry->ChildXMin = xmin;
@@ -49,13 +50,13 @@ void R2Tree::Insert(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int3
 
     if (leaf->Entries.size() < MaxEntriesLeaf) {
         leaf->AddEntry(std::move(entry));
-        AdjustTree(leaf, nullptr);
+        AdjustTree(leaf, nullptr, plans);
         return;
     }
 
     std::unique_ptr<R2TreeNode> splitOff;
-    R2TreeNode* replacement = SplitNode(leaf, splitOff, std::move(entry));
-    std::unique_ptr<R2TreeNode> rootSibling = AdjustTree(replacement, std::move(splitOff));
+    R2TreeNode* replacement = SplitNode(leaf, splitOff, std::move(entry), plans[0]);
+    std::unique_ptr<R2TreeNode> rootSibling = AdjustTree(replacement, std::move(splitOff), plans);
     if (rootSibling) {
         auto newRoot = std::make_unique<R2TreeNode>(this);
         ++AccessCount;
@@ -102,8 +103,11 @@ R2TreeNode* R2Tree::ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_
     return n;
 }
 
-std::unique_ptr<R2TreeNode> R2Tree::AdjustTree(R2TreeNode* n, std::unique_ptr<R2TreeNode> nn)
+std::unique_ptr<R2TreeNode> R2Tree::AdjustTree(R2TreeNode* n, std::unique_ptr<R2TreeNode> nn,
+                                               const std::vector<SplitPlan>& plans)
 {
+    // plans[0] was the leaf's split; the inner splits take the next ones.
+    std::size_t nextPlan = 1;
     while (!n->IsRoot()) {
         R2TreeNode* p = n->ParentNode;
         R2TreeEntry* en = n->ParentEntry;
@@ -128,7 +132,7 @@ std::unique_ptr<R2TreeNode> R2Tree::AdjustTree(R2TreeNode* n, std::unique_ptr<R2
                 p->AddEntry(std::move(enn));
             } else {
                 std::unique_ptr<R2TreeNode> pp;
-                p = SplitNode(p, pp, std::move(enn));
+                p = SplitNode(p, pp, std::move(enn), plans.at(nextPlan++));
                 nn = std::move(pp);
             }
         }
@@ -137,15 +141,9 @@ std::unique_ptr<R2TreeNode> R2Tree::AdjustTree(R2TreeNode* n, std::unique_ptr<R2
     return nn;
 }
 
-R2TreeNode* R2Tree::SplitNode(R2TreeNode* l, std::unique_ptr<R2TreeNode>& nn, std::unique_ptr<R2TreeEntry> e)
+R2TreeNode* R2Tree::SplitNode(R2TreeNode* l, std::unique_ptr<R2TreeNode>& nn, std::unique_ptr<R2TreeEntry> e,
+                              const SplitPlan& plan)
 {
-    std::vector<Rect> rects;
-    rects.reserve(l->Entries.size() + 1);
-    for (const auto& entry : l->Entries)
-        rects.push_back(Rect{entry->ChildXMin, entry->ChildXMax, entry->ChildYMin, entry->ChildYMax});
-    rects.push_back(Rect{e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax});
-    const SplitPlan plan = planSplit(rects, !e->ChildNode);
-
     std::vector<std::unique_ptr<R2TreeEntry>> k = std::move(l->Entries);
     l->Entries.clear();
     k.push_back(std::move(e));
@@ -253,10 +251,11 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
     return plan;
 }
 
-void R2Tree::checkInsertFits(const R2TreeNode* leaf, const Rect& added) const
+std::vector<R2Tree::SplitPlan> R2Tree::planInsert(const R2TreeNode* leaf, const Rect& added) const
 {
+    std::vector<SplitPlan> plans;
     if (leaf->Entries.size() < MaxEntriesLeaf)
-        return;
+        return plans;
     std::vector<Rect> k;
     for (const auto& e : leaf->Entries)
         k.push_back(Rect{e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax});
@@ -264,14 +263,20 @@ void R2Tree::checkInsertFits(const R2TreeNode* leaf, const Rect& added) const
     const R2TreeNode* n = leaf;
     bool leafLevel = true;
     for (;;) {
-        const SplitPlan plan = planSplit(k, leafLevel);
-        if (n->IsRoot())
-            return;
+        plans.push_back(planSplit(k, leafLevel));
+        if (n->IsRoot()) {
+            // The new root takes the two halves; its second AddEntry finds one
+            // entry there, which a node capacity of 0 refuses.
+            if (MaxEntriesNode < 1)
+                throw Vb::Error(R2TreeNode::OverCapacityError, "R2TreeNode.AddEntry", "");
+            return plans;
+        }
         const R2TreeNode* p = n->ParentNode;
         if (p->Entries.size() < MaxEntriesNode)
-            return;
+            return plans;
         // The parent splits too: its entry for n then holds the first group's
         // rectangle, and the second group comes in as a new entry.
+        const SplitPlan& plan = plans.back();
         k.clear();
         for (const auto& e : p->Entries) {
             if (e.get() == n->ParentEntry)

@@ -51,9 +51,8 @@ public:
     std::uint8_t MinEntriesLeaf = 25;
 
     // Stores the rectangle with opposite corners (x1, y1) and (x2, y2), in any
-    // order, with the id data. Error 6 "Overflow" when the area arithmetic
-    // leaves the Long range, -1111 or 5 when the capacities cannot hold the
-    // split; the tree is then unchanged.
+    // order, with the id data. Error -1111 or 5 when the capacities cannot
+    // hold the split; the tree is then unchanged.
     void Insert(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t data);
     // Note the order: both X values, then both Y values, each pair in any order.
     void Find(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, std::int32_t type,
@@ -65,8 +64,10 @@ public:
     void Save(const std::string& fileName);
     // Replaces the tree and its four capacities by the save file's. Throws
     // Vb::Error for a missing, short or damaged file (53 "File not found",
-    // 62 "Input past end of file", 321 "Invalid file format", -1111 for a node
-    // over the capacity read from the file); the tree then stays as it was.
+    // 62 "Input past end of file", 321 "Invalid file format" also for a
+    // maximum of 0, a minimum above its maximum or leaves at different depths,
+    // -1111 for a node over the capacity read from the file); the tree then
+    // stays as it was.
     void Load(const std::string& fileName);
     // One line per node, depth first: number, level, XMin, XMax, YMin, YMax,
     // parent number (0 at the root). Throws Vb::Error when it cannot write.
@@ -112,16 +113,20 @@ private:
     };
 
     R2TreeNode* ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_t ymin, std::int32_t ymax);
-    std::unique_ptr<R2TreeNode> AdjustTree(R2TreeNode* n, std::unique_ptr<R2TreeNode> nn);
-    R2TreeNode* SplitNode(R2TreeNode* l, std::unique_ptr<R2TreeNode>& nn, std::unique_ptr<R2TreeEntry> e);
+    std::unique_ptr<R2TreeNode> AdjustTree(R2TreeNode* n, std::unique_ptr<R2TreeNode> nn,
+                                           const std::vector<SplitPlan>& plans);
+    R2TreeNode* SplitNode(R2TreeNode* l, std::unique_ptr<R2TreeNode>& nn, std::unique_ptr<R2TreeEntry> e,
+                          const SplitPlan& plan);
     SplitPlan planSplit(const std::vector<Rect>& k, bool leafLevel) const;
-    void checkInsertFits(const R2TreeNode* leaf, const Rect& added) const;
+    // The splits an insertion into leaf causes, the leaf's first; throws when
+    // one cannot be made, before anything changes.
+    std::vector<SplitPlan> planInsert(const R2TreeNode* leaf, const Rect& added) const;
     static std::pair<std::size_t, std::size_t> QuadraticPickSeeds(const std::vector<Rect>& k);
     static std::size_t PickNext(const std::vector<Rect>& k, const std::vector<bool>& taken, const Rect& g1,
                                 const Rect& g2);
     void SearchLeaves(R2TreeNode* n, const Rect& q, std::vector<R2TreeNode*>& leaves);
     std::unique_ptr<R2TreeNode> LoadNode(FileReader& in, R2TreeNode* parent, R2TreeEntry* parentEntry,
-                                         int depth);
+                                         int depth, int& leafDepth);
 
     std::int32_t AccessCount = 0;
     std::unique_ptr<R2TreeNode> RootNode;

@@ -218,7 +218,13 @@ void R2Tree::Load(const std::string& fileName)
         MaxEntriesNode = reader.byte();
         MinEntriesLeaf = reader.byte();
         MinEntriesNode = reader.byte();
-        RootNode = LoadNode(reader, nullptr, nullptr, 0);
+        // A tree that can hold nothing, or must keep more in a node than it
+        // holds, would fail at its next split.
+        if (MaxEntriesLeaf == 0 || MaxEntriesNode == 0 || MinEntriesLeaf > MaxEntriesLeaf ||
+            MinEntriesNode > MaxEntriesNode)
+            throw Vb::Error(InvalidFormatError, "R2Tree.Load", "Invalid file format");
+        int leafDepth = -1;
+        RootNode = LoadNode(reader, nullptr, nullptr, 0, leafDepth);
     } catch (...) {
         MaxEntriesLeaf = oldMaxLeaf;
         MaxEntriesNode = oldMaxNode;
@@ -228,7 +234,8 @@ void R2Tree::Load(const std::string& fileName)
     }
 }
 
-std::unique_ptr<R2TreeNode> R2Tree::LoadNode(FileReader& in, R2TreeNode* parent, R2TreeEntry* parentEntry, int depth)
+std::unique_ptr<R2TreeNode> R2Tree::LoadNode(FileReader& in, R2TreeNode* parent, R2TreeEntry* parentEntry, int depth,
+                                             int& leafDepth)
 {
     if (depth > MaxDepth)
         throw Vb::Error(InvalidFormatError, "R2Tree.Load", "Invalid file format");
@@ -238,6 +245,14 @@ std::unique_ptr<R2TreeNode> R2Tree::LoadNode(FileReader& in, R2TreeNode* parent,
 
     const std::uint8_t count = in.byte();
     const bool leaf = in.int16() != 0;
+    // The searches and the height read the tree as balanced: every leaf (an
+    // empty node is one) lies at the depth of the first.
+    if (leaf || count == 0) {
+        if (leafDepth < 0)
+            leafDepth = depth;
+        else if (depth != leafDepth)
+            throw Vb::Error(InvalidFormatError, "R2Tree.Load", "Invalid file format");
+    }
     // A leaf entry takes its fields and its id; an inner entry its fields and
     // at least the header of its child's record.
     in.need(std::size_t(count) * (EntryFieldsSize + (leaf ? EntryIdSize : NodeHeaderSize)));
@@ -254,7 +269,7 @@ std::unique_ptr<R2TreeNode> R2Tree::LoadNode(FileReader& in, R2TreeNode* parent,
             n->AddEntry(std::move(e));
         } else {
             n->AddEntry(std::move(e));
-            added->ChildNode = LoadNode(in, n.get(), added, depth + 1);
+            added->ChildNode = LoadNode(in, n.get(), added, depth + 1, leafDepth);
         }
     }
     return n;

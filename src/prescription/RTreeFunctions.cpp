@@ -3,22 +3,8 @@
 #include "model/Vb.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace RTreeFunctions {
-
-namespace {
-
-// A side of a rectangle as a Long, the way the index measures it.
-std::int32_t side(std::int32_t low, std::int32_t high)
-{
-    const std::int64_t d = std::int64_t(high) - low;
-    if (d > std::numeric_limits<std::int32_t>::max() || d < std::numeric_limits<std::int32_t>::min())
-        throw Vb::Error(Vb::OverflowError, "RTreeFunctions.rectArea", "Overflow");
-    return std::int32_t(d);
-}
-
-} // namespace
 
 std::int32_t maxLong(std::int32_t a, std::int32_t b)
 {
@@ -32,8 +18,10 @@ std::int32_t minLong(std::int32_t a, std::int32_t b)
 
 double rectArea(std::int32_t minX, std::int32_t maxX, std::int32_t minY, std::int32_t maxY)
 {
-    const std::int32_t height = side(minY, maxY);
-    const std::int32_t width = side(minX, maxX);
+    // Sides in 64 bits: a map wider than a Long can measure (about 214
+    // degrees) still has an area.
+    const std::int64_t height = std::int64_t(maxY) - minY;
+    const std::int64_t width = std::int64_t(maxX) - minX;
     return double(height) * double(width);
 }
 

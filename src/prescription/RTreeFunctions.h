@@ -11,8 +11,8 @@ namespace RTreeFunctions {
 std::int32_t maxLong(std::int32_t a, std::int32_t b);
 std::int32_t minLong(std::int32_t a, std::int32_t b);
 
-// Each side is a Long difference: Error 6 "Overflow" when a side leaves the Long
-// range; the product is a Double.
+// Each side is a 64-bit difference, so no rectangle of Long corners
+// overflows; the product is a Double.
 double rectArea(std::int32_t minX, std::int32_t maxX, std::int32_t minY, std::int32_t maxY);
 
 // The area the union of A and B adds to A.

@@ -4,10 +4,13 @@
 
 #include <shapefil.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iconv.h>
 #include <system_error>
 #include <vector>
 
@@ -51,9 +54,6 @@ bool isPolygonType(int type)
     return type == SHPT_POLYGON || type == SHPT_POLYGONZ || type == SHPT_POLYGONM;
 }
 
-// dBase texts come in the code page of whoever wrote the table; a text that is
-// not UTF-8 is taken as Latin-1, which covers the accents of the field names
-// and values farmers write.
 bool isUtf8(const std::string& s)
 {
     std::size_t i = 0;
@@ -80,21 +80,104 @@ bool isUtf8(const std::string& s)
     return true;
 }
 
-std::string toUtf8(const std::string& s)
+std::string upperAscii(std::string s)
 {
-    if (isUtf8(s))
-        return s;
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
+// The iconv name of the table's code page as shapelib reports it: the first
+// line of the .cpg file, or "LDID/n" for the language byte of the header; ""
+// when the table says nothing we know.
+std::string iconvCodePage(const char* declared)
+{
+    if (!declared)
+        return "";
+    std::string page = upperAscii(declared);
+    const auto begin = page.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return "";
+    page = page.substr(begin, page.find_last_not_of(" \t\r\n") - begin + 1);
+    if (page.rfind("LDID/", 0) == 0) {
+        // The language bytes that GIS programs write, by the code page they stand for.
+        static const struct {
+            int ldid;
+            const char* page;
+        } kLanguageBytes[] = {{1, "CP437"},   {2, "CP850"},   {3, "CP1252"},  {8, "CP865"},   {9, "CP437"},
+                              {10, "CP850"},  {11, "CP437"},  {13, "CP437"},  {14, "CP850"},  {15, "CP437"},
+                              {16, "CP850"},  {17, "CP437"},  {18, "CP850"},  {19, "CP932"},  {20, "CP850"},
+                              {21, "CP437"},  {22, "CP850"},  {23, "CP865"},  {24, "CP437"},  {25, "CP437"},
+                              {26, "CP850"},  {27, "CP437"},  {29, "CP850"},  {31, "CP852"},  {34, "CP852"},
+                              {35, "CP852"},  {36, "CP860"},  {37, "CP850"},  {38, "CP866"},  {55, "CP850"},
+                              {64, "CP852"},  {77, "CP936"},  {78, "CP949"},  {79, "CP950"},  {80, "CP874"},
+                              {87, "CP1252"}, {88, "CP1252"}, {89, "CP1252"}, {100, "CP852"}, {101, "CP866"},
+                              {102, "CP865"}, {103, "CP861"}, {106, "CP737"}, {107, "CP857"}, {120, "CP950"},
+                              {121, "CP949"}, {122, "CP936"}, {123, "CP932"}, {124, "CP874"}, {134, "CP737"},
+                              {135, "CP852"}, {136, "CP857"}, {200, "CP1250"}, {201, "CP1251"}, {202, "CP1254"},
+                              {203, "CP1253"}, {204, "CP1257"}};
+        const std::string number = page.substr(5);
+        for (const auto& entry : kLanguageBytes)
+            if (number == std::to_string(entry.ldid))
+                return entry.page;
+        return "";
+    }
+    if (page == "UTF-8" || page == "UTF8")
+        return "UTF-8";
+    if (page == "88591")
+        return "ISO-8859-1";
+    // "1252" and "ANSI 1252" are how some programs name the Windows pages.
+    if (page.rfind("ANSI ", 0) == 0)
+        page = page.substr(5);
+    if (!page.empty() && page.find_first_not_of("0123456789") == std::string::npos)
+        return "CP" + page;
+    return page;
+}
+
+// Converts text of the given code page to UTF-8; a byte the page does not
+// define becomes the replacement mark rather than a control character.
+bool convertToUtf8(const std::string& page, const std::string& s, std::string& out)
+{
+    iconv_t cd = iconv_open("UTF-8", page.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    out.clear();
+    char buffer[256];
+    char* in = const_cast<char*>(s.data());
+    std::size_t inLeft = s.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += "\xEF\xBF\xBD";
+            ++in;
+            --inLeft;
         }
     }
+    iconv_close(cd);
+    return true;
+}
+
+// dBase texts come in the code page of whoever wrote the table: the one its
+// .cpg or its language byte names, else UTF-8 when the text reads as such,
+// else the Windows page that the GIS programs of the region write.
+std::string toUtf8(const std::string& s, const std::string& page)
+{
+    bool ascii = true;
+    for (char ch : s)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            ascii = false;
+    if (ascii)
+        return s;
+    std::string out;
+    if (!page.empty() && page != "UTF-8" && convertToUtf8(page, s, out))
+        return out;
+    if (isUtf8(s))
+        return s;
+    convertToUtf8("CP1252", s, out);
     return out;
 }
 
@@ -115,17 +198,63 @@ bool allDigits(const std::string& s)
     return !s.empty();
 }
 
-// Twice the signed area of vertices first..last by the shoelace formula:
-// positive for a counter-clockwise ring.
-double signedArea2(const std::vector<GeoPoint>& v, long first, long last)
+// Where a point lies against ring first..last (its closing vertex may repeat
+// the first): -1 outside, 0 on its edge, 1 inside.
+int pointInRing(const GeoPoint& p, const std::vector<GeoPoint>& v, long first, long last)
 {
-    double sum = 0;
-    for (long i = first; i <= last; ++i) {
+    bool inside = false;
+    for (long i = first, j = last; i <= last; j = i++) {
         const GeoPoint& a = v[static_cast<std::size_t>(i)];
-        const GeoPoint& b = v[static_cast<std::size_t>(i == last ? first : i + 1)];
-        sum += a.lon * b.lat - b.lon * a.lat;
+        const GeoPoint& b = v[static_cast<std::size_t>(j)];
+        const double cross = (b.lon - a.lon) * (p.lat - a.lat) - (b.lat - a.lat) * (p.lon - a.lon);
+        if (cross == 0 && std::min(a.lon, b.lon) <= p.lon && p.lon <= std::max(a.lon, b.lon) &&
+            std::min(a.lat, b.lat) <= p.lat && p.lat <= std::max(a.lat, b.lat))
+            return 0;
+        if ((a.lat > p.lat) != (b.lat > p.lat) &&
+            p.lon < (b.lon - a.lon) * (p.lat - a.lat) / (b.lat - a.lat) + a.lon)
+            inside = !inside;
     }
-    return sum;
+    return inside ? 1 : -1;
+}
+
+// Whether ring inner lies inside ring outer, judged by the first of inner's
+// vertices that is not on outer's edge (rings of one record do not cross).
+bool ringInside(const std::vector<GeoPoint>& v, const ShapefilePart& inner, const ShapefilePart& outer)
+{
+    for (long i = inner.firstVertex; i <= inner.lastVertex; ++i) {
+        const int where = pointInRing(v[static_cast<std::size_t>(i)], v, outer.firstVertex, outer.lastVertex);
+        if (where != 0)
+            return where > 0;
+    }
+    return false;
+}
+
+// Ring roles from the geometry, whatever order the writer stored the vertices
+// in: a ring inside an odd number of the record's other rings is a hole, every
+// other ring an outer ring.
+void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v)
+{
+    const auto isRing = [](const ShapefilePart& p) { return p.lastVertex - p.firstVertex >= 2; };
+    for (ShapefilePart& part : parts) {
+        if (!isRing(part))
+            continue;
+        int containers = 0;
+        for (const ShapefilePart& other : parts)
+            if (&other != &part && isRing(other) && ringInside(v, part, other))
+                ++containers;
+        part.isHole = containers % 2 == 1;
+    }
+}
+
+bool isDegrees(double lon, double lat)
+{
+    return lon >= -180 && lon <= 180 && lat >= -90 && lat <= 90;
+}
+
+[[noreturn]] void failNotDegrees()
+{
+    fail(ShapefileReader::NotDegreesError,
+         "las coordenadas no están en grados; el archivo debe estar en latitud/longitud (grados decimales)");
 }
 
 } // namespace
@@ -134,6 +263,7 @@ struct ShapefileReader::Files {
     SHPHandle shp = nullptr;
     DBFHandle dbf = nullptr;
     long records = 0;
+    std::string codePage; // iconv name; "" when the table names none
     std::vector<std::string> names;
     std::vector<DBFFieldType> types;
 
@@ -194,6 +324,25 @@ void ShapefileReader::open(const std::string& path)
         fail(IncompatibleError, "el archivo no contiene polígonos");
     if (entities < 0)
         fail(DamagedFileError, "el archivo está dañado o incompleto");
+    // Every shape the index announces must lie within the file, or the map
+    // would silently lack the polygons of its end.
+    std::error_code sizeError;
+    const auto shpSize = std::filesystem::file_size(shpPath, sizeError);
+    if (sizeError)
+        fail(DamagedFileError, "el archivo está dañado o incompleto");
+    for (int i = 0; i < entities; ++i) {
+        const std::uint64_t end = static_cast<std::uint64_t>(files->shp->panRecOffset[i]) +
+                                  static_cast<std::uint64_t>(files->shp->panRecSize[i]) + 8;
+        if (end > shpSize)
+            fail(DamagedFileError, "el archivo está incompleto: su índice anuncia " + std::to_string(entities) +
+                                       " figuras y faltan datos desde la figura " + std::to_string(i + 1));
+    }
+    if (entities > 0) {
+        double minBound[4] = {}, maxBound[4] = {};
+        SHPGetInfo(files->shp, nullptr, nullptr, minBound, maxBound);
+        if (!isDegrees(minBound[0], minBound[1]) || !isDegrees(maxBound[0], maxBound[1]))
+            failNotDegrees();
+    }
 
     files->dbf = DBFOpenLL(dbfPath.c_str(), "rb", &hooks);
     if (!files->dbf)
@@ -216,11 +365,12 @@ void ShapefileReader::open(const std::string& path)
                                    " registros y el archivo " + std::to_string(entities) + " figuras");
 
     files->records = entities;
+    files->codePage = iconvCodePage(DBFGetCodePage(files->dbf));
     for (int i = 0; i < fields; ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0, decimals = 0;
         const DBFFieldType type = DBFGetFieldInfo(files->dbf, i, name, &width, &decimals);
-        files->names.push_back(toUtf8(name));
+        files->names.push_back(toUtf8(name, files->codePage));
         files->types.push_back(type);
     }
 
@@ -272,7 +422,7 @@ Cell ShapefileReader::fieldValue(int field) const
         double v = 0;
         if (Vb::tryParseNumber(text, ".", v))
             return v;
-        return toUtf8(text);
+        return toUtf8(text, files_->codePage);
     }
     case FTDate:
         if (text.empty() || text == "00000000")
@@ -284,11 +434,11 @@ Cell ShapefileReader::fieldValue(int field) const
             if (y >= 100 && m >= 1 && m <= 12 && d >= 1 && d <= 31)
                 return DateCell{Vb::DateSerial(y, m, d)};
         }
-        return toUtf8(text);
+        return toUtf8(text, files_->codePage);
     default:
         if (text.empty())
             return std::monostate{};
-        return toUtf8(text);
+        return toUtf8(text, files_->codePage);
     }
 }
 
@@ -350,6 +500,8 @@ const ShapefileReader::Shape& ShapefileReader::currentShape()
         const double y = object->padfY[i];
         if (!std::isfinite(x) || !std::isfinite(y))
             fail(DamagedFileError, "el archivo tiene coordenadas inválidas" + where);
+        if (!isDegrees(x, y))
+            failNotDegrees();
         shape->vertices.push_back(GeoPoint{x, y});
     }
     shape->parts.reserve(static_cast<std::size_t>(parts));
@@ -361,9 +513,9 @@ const ShapefileReader::Shape& ShapefileReader::currentShape()
         ShapefilePart part;
         part.firstVertex = start;
         part.lastVertex = end - 1;
-        part.isHole = end - start >= 3 && signedArea2(shape->vertices, start, end - 1) > 0;
         shape->parts.push_back(part);
     }
+    markHoles(shape->parts, shape->vertices);
     shape_ = std::move(shape);
     return *shape_;
 }

@@ -20,7 +20,8 @@
 struct ShapefilePart {
     long firstVertex = 0;
     long lastVertex = -1;
-    // A ring turning counter-clockwise, which the format reserves for holes.
+    // A ring inside another ring of its shape (an odd number of them), whatever
+    // way its vertices turn.
     bool isHole = false;
 };
 
@@ -32,6 +33,7 @@ public:
     static constexpr long FileNotFoundError = 53;   // the .shp, .shx or .dbf is missing
     static constexpr long NoCurrentRecordError = 3021;
     static constexpr long DamagedFileError = 321;   // cut short or inconsistent
+    static constexpr long NotDegreesError = 5;      // coordinates that are not longitude/latitude
 
     ShapefileReader();
     ~ShapefileReader();

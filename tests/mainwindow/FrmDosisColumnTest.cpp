@@ -250,6 +250,7 @@ TEST_F(FrmDosisColumnTest, MoreThanSixteenDosesAskBeforeGoingOn)
 
         messages.expect(answer, question);
         d.cmdOk_Click();
+        ASSERT_FALSE(messages.shown.empty());
         EXPECT_EQ(messages.shown.back().buttons, MessageButtons::YesNoCancel);
         const bool goesOn = answer == MessageAnswer::Yes;
         EXPECT_EQ(d.cancelled, !goesOn);
@@ -311,6 +312,59 @@ TEST_F(FrmDosisColumnTest, CancelAndTheWindowFrameLeaveItCancelled)
         modalForms().runModal(d);
         EXPECT_TRUE(d.cancelled) << byFrame;
         EXPECT_EQ(d.getChannels()[0]->columnaDosis(), -1);
+    }
+}
+
+TEST_F(FrmDosisColumnTest, AFileThatCannotBeReadWholeMarksItsRowAndOkRefusesIt)
+{
+    const std::string path = shapefile("cortado", {100, 150, 200});
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+    frmDosisColumn& d = frmDosisColumn::instance();
+    messages.expect(MessageAnswer::Ok);
+    openFile(d, 0, path);
+    EXPECT_EQ(d.lblNumDosis[0]->text(), "Invalido: Archivo dañado o incompleto");
+    EXPECT_EQ(d.boxColor(0), frmDosisColumn::BandInvalid);
+    EXPECT_EQ(d.cbDosis[0]->count(), 0);
+
+    messages.expect(MessageAnswer::Ok, "Canal 1: El archivo shape no pudo leerse completo y no puede utilizarse");
+    d.cmdOk_Click();
+    EXPECT_TRUE(d.cancelled);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+}
+
+TEST_F(FrmDosisColumnTest, EscOrTheCloseBoxWhileTheColumnsAreAppliedCancels)
+{
+    const std::string path = shapefile("lote", {100, 150});
+    for (bool byFrame : {false, true}) {
+        frmDosisColumn::unload();
+        frmDosisColumn& d = frmDosisColumn::instance();
+        openFile(d, 0, path);
+        chooseColumn(d, 0, 0);
+        d.cmdAdd_Click();
+        openFile(d, 1, path);
+        chooseColumn(d, 1, 0);
+        ScriptedModalForms forms;
+        forms.expectDialog<frmDosisColumn>([&](frmDosisColumn& f) {
+            bool closed = false;
+            services.fake.onYield = [&] {
+                if (closed)
+                    return;
+                closed = true;
+                if (byFrame)
+                    f.close();
+                else
+                    f.reject(); // what Esc does
+            };
+            f.cmdOk->click();
+        });
+        modalForms().runModal(d);
+        services.fake.onYield = nullptr;
+        EXPECT_TRUE(d.cancelled) << byFrame;
+        EXPECT_EQ(d.result(), QDialog::Rejected) << byFrame;
+        // The row after the one being applied is left alone.
+        EXPECT_EQ(d.getChannels()[1]->columnaDosis(), -1) << byFrame;
+        EXPECT_TRUE(d.cmdOk->isEnabled()) << byFrame;
     }
 }
 

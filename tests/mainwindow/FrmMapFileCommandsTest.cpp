@@ -695,7 +695,13 @@ TEST_F(FrmMapFileCommands, SavingAPrescriptionAsksItsNameAndWidthBeforeWriting)
         QString answer; // null cancels the prompt
         int written;    // -1: nothing written
     };
-    const Case cases[] = {{QString(), -1}, {QStringLiteral("30"), 30}, {QStringLiteral("99999"), -1}};
+    // A width beyond the Integer range goes on as 0, for the generator to
+    // refuse as it refuses every width out of its range.
+    const Case cases[] = {{QString(), -1},
+                          {QStringLiteral("30"), 30},
+                          {QStringLiteral("32767"), 32767},
+                          {QStringLiteral("32768"), 0},
+                          {QStringLiteral("99999"), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         prescriptions.written.clear();

@@ -9,7 +9,7 @@
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/EditorForms.h"
 #include "mainwindow/MapPictureBox.h"
-#include "mainwindow/PrescriptionDoseHook.h"
+#include "mainwindow/PrescriptionServices.h"
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 #include "model/FileGphGroup.h"
@@ -17,6 +17,7 @@
 #include "model/GphLote.h"
 #include "model/GphTrack.h"
 #include "model/TrackDataSkv.h"
+#include "prescription/GphPolygon.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -73,10 +74,10 @@ public:
 
 // The prescription library as the dose tool sees it: the layers it knows, and
 // the answers of the dose choice in order (true accepts).
-class ScriptedPrescriptions : public PrescriptionDoseHook {
+class ScriptedPrescriptions : public PrescriptionServices {
 public:
-    ScriptedPrescriptions() { setPrescriptionDoseHook(this); }
-    ~ScriptedPrescriptions() override { setPrescriptionDoseHook(nullptr); }
+    ScriptedPrescriptions() { setPrescriptionServices(this); }
+    ~ScriptedPrescriptions() override { setPrescriptionServices(nullptr); }
 
     bool isPolygonLayer(const GphPtr& g) override
     {
@@ -312,6 +313,35 @@ TEST_F(FrmMapInfo, DoseToolDoesNothingWithoutThePrescriptionLibrary)
     window->addFile(groupOf("presc", {std::make_shared<ProbeGph>("upper", 0)}), false, false);
     window->editPrescDosisAt(100, 100);
     EXPECT_FALSE(window->picInfo->isVisibleTo(window));
+}
+
+TEST_F(FrmMapInfo, APrescriptionPolygonBecomesAFieldBoundaryAtTheFrontOfTheList)
+{
+    const FilePtr other = groupOf("a", {std::make_shared<ProbeGph>("a", -1)});
+    window->addFile(other, false, false);
+    auto poly = std::make_shared<GphPolygon>();
+    const std::vector<GeoPoint> vertices = {{-60.0, -34.0}, {-60.0, -33.99}, {-59.99, -33.99}, {-59.99, -34.0}};
+    for (const GeoPoint& p : vertices)
+        poly->addPoint(p.lon, p.lat);
+
+    window->polygonToLote(poly);
+
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    EXPECT_EQ(fileFormats::g_files[1], other);
+    const auto group = std::dynamic_pointer_cast<FileGphGroup>(fileFormats::g_files[0]);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->FileName, "Polígono");
+    EXPECT_EQ(group->filePath, "");
+    EXPECT_EQ(group->iconName, "ruler");
+    ASSERT_EQ(group->gphList().size(), 1u);
+    const auto lote = std::dynamic_pointer_cast<GphLote>(group->gphList()[0]);
+    ASSERT_NE(lote, nullptr);
+    ASSERT_EQ(lote->getPointCnt(), long(vertices.size()));
+    for (long i = 0; i < lote->getPointCnt(); ++i) {
+        EXPECT_EQ(lote->getPointX(i), vertices[std::size_t(i)].lon) << i;
+        EXPECT_EQ(lote->getPointY(i), vertices[std::size_t(i)].lat) << i;
+    }
+    EXPECT_EQ(window->fileList->topLevelItemCount(), 2);
 }
 
 TEST_F(FrmMapInfo, TrackerLogTellsWhetherItRecordsSpraying)

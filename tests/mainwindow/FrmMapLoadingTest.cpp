@@ -177,14 +177,13 @@ TEST_F(FrmMapLoading, AFileNoReaderTakesIsRefusedWithoutAWord)
 {
     FrmMap& w = loadedWindow();
     // A text file of eight columns whose sixth field is out of range, a
-    // picture, a damaged shapefile and a file that is no grid.
+    // picture, a shapefile (which only the prescription services, not
+    // installed here, open) and a file that is no grid.
     writeText(folder / "bad.txt", "title\na\tb\tc\td\te\tf\tg\th\n-34.5\t-58.4\t100\t100\t8\t4096\t1200\t10:00:00\n");
     writeText(folder / "notes.dat", "nothing to see\n");
     writeText(folder / "zones.shp", "not really\n");
     writeText(folder / "grid.dat", "[LATITUD] = x\n");
     w.loadFile(sample("seeding.rpt"), true, true, true);
-    // Only the shapefile reader speaks, of the damaged shapefile.
-    messages.expect(MessageAnswer::Ok);
     for (const char* name : {"bad.txt", "notes.dat", "zones.shp", "grid.dat"}) {
         w.loadFile((folder / name).string(), true, false, true);
         EXPECT_EQ(fileFormats::g_fileCount, 1) << name;
@@ -193,8 +192,7 @@ TEST_F(FrmMapLoading, AFileNoReaderTakesIsRefusedWithoutAWord)
     w.loadFile((folder / "notes.dat").string(), true, true, true);
     EXPECT_EQ(fileFormats::g_fileCount, 0);
     EXPECT_FALSE(w.mnuFilePrint->isEnabled());
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_NE(messages.shown[0].text.find("Error al intentar abrir el archivo Shape: "), std::string::npos);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(FrmMapLoading, AFileThatIsNoWorkRecordOrGridIsRefusedAndTheWindowKeepsWhatItHad)

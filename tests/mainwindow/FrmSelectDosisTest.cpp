@@ -118,7 +118,7 @@ TEST_F(FrmSelectDosisTest, WithoutAScaleOnlyATypedDoseIsOffered)
     }
 }
 
-TEST_F(FrmSelectDosisTest, TypedDoseIsTestedInTheUserLocaleAndReadWithAPoint)
+TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithTheUserLocalesDecimalMark)
 {
     struct Case {
         const char* separator;
@@ -127,9 +127,10 @@ TEST_F(FrmSelectDosisTest, TypedDoseIsTestedInTheUserLocaleAndReadWithAPoint)
         float dose;
     };
     const Case cases[] = {
-        {",", "12,5", true, 12},    // passes the test, read only up to the comma
-        {".", "12.5", true, 12.5f}, {".", "  75  ", true, 75}, {".", "-4", true, -4},
-        {".", "", false, 0},        {".", "abc", false, 0},    {",", "12.5", true, 12.5f}, // the point is a thousands mark there
+        {",", "12,5", true, 12.5f}, {",", "1.234,5", true, 1234.5f}, {".", "12.5", true, 12.5f},
+        {".", "  75  ", true, 75},  {".", "-4", true, -4},          {".", "", false, 0},
+        {".", "abc", false, 0},     {",", "12,5kg", false, 0},      {".", "1e60", false, 0},
+        {",", "125", true, 125},
     };
     for (const Case& c : cases) {
         services.fake.separator = c.separator;
@@ -140,7 +141,10 @@ TEST_F(FrmSelectDosisTest, TypedDoseIsTestedInTheUserLocaleAndReadWithAPoint)
                 messages.expect(MessageAnswer::Ok, "La dosis debe ser un valor numérico");
                 f.cmdOk->click();
                 EXPECT_TRUE(f.isVisible()) << c.typed;
-                EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+                if (messages.shown.empty())
+                    ADD_FAILURE() << "no message for " << c.typed;
+                else
+                    EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
                 f.CmdCancel->click();
                 return;
             }

@@ -283,22 +283,88 @@ TEST_F(PrescriptionWiringTest, VrtGridOpensThroughItsOpener)
     EXPECT_EQ(fileFormats::g_fileCount, 2);
 }
 
-TEST_F(PrescriptionWiringTest, ShapefileThroughLoadFileBecomesNoEntry)
+TEST_F(PrescriptionWiringTest, ShapefileThroughLoadFileOpensAsAPrescription)
 {
     FrmMap& w = loadedWindow();
-    // A prescription map without its dose column is no file of the list; the
-    // grid reader tried after it refuses the shapefile too.
-    w.loadFile(lotShapefile(), true, true, true);
-    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    const std::string path = lotShapefile();
+    forms.expectDialog<frmDosisColumn>([&](frmDosisColumn& d) {
+        EXPECT_EQ(d.parentWidget(), &w);
+        EXPECT_EQ(d.cmdOpen[0]->toolTip().toStdString(), path);
+        ASSERT_EQ(d.cbDosis[0]->count(), 1);
+        d.cbDosis[0]->setCurrentIndex(0);
+        emit d.cbDosis[0]->activated(0);
+        d.cmdOk->click();
+    });
+    w.loadFile(path, true, true, true);
+    const GphPrescOrvPtr presc = prescription(w);
+    ASSERT_NE(presc, nullptr);
+    EXPECT_EQ(presc->channel(0)->columnaDosis(), 1);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_EQ(fileFormats::g_files[0], w.currentPresc);
+    EXPECT_EQ(w.mnuFilePrescript->text(), "Cerrar Prescripción");
+    EXPECT_TRUE(w.mnuFileSavePrescript->isEnabled());
+    EXPECT_TRUE(dialogs.calls.empty()); // the file was not asked again
 
-    // A damaged one gets the shapefile reader's own message.
+    // Cancelled, it adds nothing and keeps the prescription open before.
+    forms.expectDialog<frmDosisColumn>([](frmDosisColumn& d) { d.cmdCancel->click(); });
+    w.loadFile(lotShapefile(), true, false, true);
+    EXPECT_EQ(w.currentPresc, presc);
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+}
+
+TEST_F(PrescriptionWiringTest, ADamagedShapefileThroughLoadFileIsReportedAndRefused)
+{
+    FrmMap& w = loadedWindow();
     const fs::path broken = folder / "roto.shp";
     TestEnvironment::writeFile(broken, "not a shapefile");
     messages.expect(MessageAnswer::Ok);
+    forms.expectDialog<frmDosisColumn>([](frmDosisColumn& d) {
+        EXPECT_EQ(d.lblNumDosis[0]->text(), "Invalido: Archivo dañado o incompleto");
+        d.cmdCancel->click();
+    });
     w.loadFile(broken.string(), true, false, true);
     EXPECT_EQ(fileFormats::g_fileCount, 0);
+    EXPECT_EQ(w.currentPresc, nullptr);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("Error al intentar abrir el archivo Shape"), std::string::npos);
+}
+
+TEST_F(PrescriptionWiringTest, RemovingThePrescriptionsEntryClosesThePrescription)
+{
+    FrmMap& w = loadedWindow();
+    const fs::path grid = folder / "otro.pre";
+    TestEnvironment::writeFile(grid, smallPre());
+    w.loadFile(grid.string(), true, true, true);
+    createPrescription(w, true);
+    ASSERT_NE(w.currentPresc, nullptr);
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    fileFormats::g_selectedFile = w.currentPresc;
+    w.mnuFileContextRemove_Click();
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_EQ(w.currentPresc, nullptr);
+    EXPECT_EQ(w.mnuFilePrescript->text(), "Crear Prescripción...");
+    EXPECT_FALSE(w.mnuFileSavePrescript->isEnabled());
+    EXPECT_FALSE(w.button(QStringLiteral("prescDosis"))->isEnabled());
+
+    // The command then builds a new prescription instead of closing one.
+    createPrescription(w, true);
+    EXPECT_NE(w.currentPresc, nullptr);
+    EXPECT_EQ(fileFormats::g_fileCount, 2);
+}
+
+TEST_F(PrescriptionWiringTest, AWorkingWidthBeyondTheIntegerRangeGetsTheWidthMessage)
+{
+    FrmMap& w = loadedWindow();
+    createPrescription(w, true);
+    dialogs.expectSaveFile(QString::fromStdString((folder / "ancho.pre").string()));
+    forms.expectDialog<frmInput>([](frmInput& prompt) {
+        prompt.txt->setText("40000");
+        prompt.cmdAccept->click();
+    });
+    messages.expect(MessageAnswer::Ok, "El ancho de labor debe estar entre 1 y 16383 mts.");
+    w.mnuFileSavePrescript_Click();
+    EXPECT_FALSE(fs::exists(folder / "ancho.pre"));
+    EXPECT_TRUE(w.mnuFilePrint->isEnabled());
 }
 
 TEST_F(PrescriptionWiringTest, ProgressAndPromptGoToTheMainWindowsForms)

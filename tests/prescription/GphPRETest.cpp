@@ -246,11 +246,30 @@ TEST_F(GphPRETest, MouseOverFindsTheFirstCellHoldingThePoint)
         {Lon + 1.5 * cellLon, Lat - 1.5 * cellLat, 4},
         {Lon + 0.5 * cellLon, Lat - 0.5 * cellLat, 0},
         {Lon + 0.5 * cellLon, Lat - cellLat, 0}, // on the edge shared by cells 0 and 3
+        {Lon + 1.5 * cellLon, Lat - 0.5 * cellLat, 1},
         {Lon - 0.5 * cellLon, Lat - 0.5 * cellLat, -1},
         {Lon + 0.5 * cellLon, Lat + 0.5 * cellLat, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pre->mouseOver(c.x, c.y, 99), c.cell) << c.x << " " << c.y;
+}
+
+TEST_F(GphPRETest, APointOnTheLongitudeEdgeOfTwoCellsGivesTheFirst)
+{
+    // At 33° S the metres of a degree of longitude round up, so each cell's
+    // hit width reaches a little past the next cell's west corner.
+    PreLayout layout;
+    layout.latValue = 3300000;
+    const GphPREPtr pre = loadPre(layout);
+    const double mPerDegLon = Vb::roundHalfEven(111320 * std::cos(-33.0 * 3.14159265358979 / 180));
+    const double hitWidth = 20 / (111320 * std::cos(-33.0 * 3.14159265358979 / 180));
+    const double westOfCell1 = Lon + 20 / mPerDegLon;
+    const double y = -33.0 - 10 / 111320.0;
+    ASSERT_LT(westOfCell1, Lon + hitWidth);
+    EXPECT_EQ(pre->mouseOver(westOfCell1, y, 0), 0);
+    EXPECT_EQ(pre->mouseOver(Lon + hitWidth, y, 0), 0);
+    EXPECT_EQ(pre->mouseOver((Lon + hitWidth) + 1e-9, y, 0), 1);
+    EXPECT_EQ(pre->mouseOver(westOfCell1 - 1e-9, y, 0), 0);
 }
 
 TEST_F(GphPRETest, PlotFillsCellsInTheirDoseColourAndZeroInTheBackground)
@@ -338,6 +357,8 @@ TEST_F(GphPRETest, BadFilesAreRefusedAndKeepWhatWasLoaded)
         {"grid one byte short", good.substr(0, good.size() - 1), false},
         {"no columns", with([](PreLayout& s) { s.cols = 0; s.doses.clear(); }), false},
         {"negative rows", with([](PreLayout& s) { s.rows = -2; }), false},
+        {"cells of side 0", with([](PreLayout& s) { s.width = 0; }), false},
+        {"cells of a negative side", with([](PreLayout& s) { s.width = -20; }), false},
         {"more channels than doses", with([](PreLayout& s) { s.channelByte = 3; }), false},
         {"a huge grid announced in a small file", with([](PreLayout& s) { s.cols = 32767; s.rows = 32767; }), false},
         {"trailing bytes after the grid", good + "xyz", true},

@@ -501,4 +501,121 @@ TEST_F(GphPrescOrvTest, VrtShortNameIsEndedByAZeroAndCancelWritesNothing)
     EXPECT_FALSE(fs::exists(folder / "b.vrt"));
 }
 
+TEST_F(GphPrescOrvTest, EachPreCellTakesTheDoseUnderItsCentre)
+{
+    // Two far corners give the bound; the 8 m square holds only the centre of
+    // the cell 40 to 60 m east and 150 to 170 m north of the field's corner.
+    const auto orv = prescription({layer("centro", {{{rect(0, 0, 10, 10)}, {"1", "1"}},
+                                                    {{rect(200, 200, 10, 10)}, {"2", "2"}},
+                                                    {{rect(46, 156, 8, 8)}, {"9", "9"}}})});
+    const fs::path pre = folder / "centro.pre";
+    prompt.answers = {"7"};
+    ASSERT_TRUE(orv->generatePRE(pre.string(), 20));
+    const std::string bytes = readAll(pre);
+    ASSERT_EQ(bytes.size(), 96u + 2 * 14 * 14);
+    // Row 4 spans 150 to 170 m north (the grid starts 40 m north of 210 m);
+    // column 4 spans 40 to 60 m east (it starts 40 m west of the field).
+    EXPECT_EQ(preDose(bytes, 4, 4, 14), 9);
+    for (const auto& [r, c] : std::vector<std::pair<long, long>>{{3, 4}, {5, 4}, {4, 3}, {4, 5}})
+        EXPECT_EQ(preDose(bytes, r, c, 14), 7) << r << ", " << c;
+}
+
+TEST_F(GphPrescOrvTest, TheBackupDoseIsReadWithTheUserLocalesDecimalMark)
+{
+    struct Case {
+        const char* separator;
+        const char* typed;
+        int backup; // -1: refused
+    };
+    const Case cases[] = {{",", "12,7", 13}, {".", "12.7", 13}, {",", "8", 8}, {",", "doce", -1}, {".", "12,7", -1}};
+    for (const Case& c : cases) {
+        services.fake.separator = c.separator;
+        const auto orv = prescription({field()});
+        const fs::path pre = folder / "reguardo.pre";
+        fs::remove(pre);
+        prompt.answers = {c.typed};
+        if (c.backup < 0)
+            messages.expect(MessageAnswer::Ok, "La dosis debe ser un valor numérico");
+        EXPECT_EQ(orv->generatePRE(pre.string(), 20), c.backup >= 0) << c.typed;
+        if (c.backup >= 0) {
+            EXPECT_EQ(preDose(readAll(pre), 0, 0, 54), c.backup) << c.typed;
+        } else {
+            EXPECT_FALSE(fs::exists(pre)) << c.typed;
+        }
+    }
+}
+
+TEST_F(GphPrescOrvTest, AVrtDoseTheFileCannotHoldIsNamedAsTheUserGaveIt)
+{
+    const auto orv = prescription({layer("v", {{{rect(0, 0, 505, 305)}, {"400", "1"}}})});
+    std::string name = "a";
+    std::string description;
+    messages.expect(MessageAnswer::Ok,
+                    "La dosis 400 está fuera del rango que admite el archivo (-327.68 a 327.67).");
+    EXPECT_FALSE(orv->generateVRT((folder / "a.vrt").string(), 10, name, description));
+    EXPECT_FALSE(fs::exists(folder / "a.vrt"));
+}
+
+TEST_F(GphPrescOrvTest, VrtRowsRunFromTheSouth)
+{
+    // A strip of dose 5 along the field's southern edge, over the field of 1.
+    const auto orv = prescription({layer("sur", {{{rect(0, 0, 505, 305)}, {"1", "1"}},
+                                                 {{rect(0, 0, 505, 50)}, {"5", "5"}}})});
+    std::string name = "sur";
+    std::string description;
+    ASSERT_TRUE(orv->generateVRT((folder / "sur.vrt").string(), 10, name, description));
+    const std::string bytes = readAll(folder / "sur.vrt");
+    ASSERT_EQ(bytes.size(), 109u + 2 * 54 * 34);
+    auto cell = [&](long r, long c) {
+        const std::size_t at = 109 + 2 * static_cast<std::size_t>(r * 54 + c);
+        return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                         (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+    };
+    // Row 2 is the first inside the field, 0 to 10 m north of its southern edge.
+    EXPECT_EQ(cell(2, 10), 500);
+    EXPECT_EQ(cell(6, 10), 500);
+    EXPECT_EQ(cell(8, 10), 100);
+    EXPECT_EQ(cell(31, 10), 100);
+    EXPECT_EQ(cell(33, 10), 0);
+}
+
+TEST_F(GphPrescOrvTest, PreCellsAreThePolygonsFoundUnderEachCellCentreOneByOne)
+{
+    // Overlapping fields, a hole and channels that differ, so that the order
+    // in which overlapping polygons are found shows in the doses.
+    std::vector<ShapefileFixture::Record> records;
+    for (int i = 0; i < 40; ++i)
+        records.push_back({{rect(37.0 * (i % 8), 61.0 * (i / 8), 90, 70)}, {std::to_string(i + 1), std::to_string(40 - i)}});
+    records.push_back({{rect(0, 0, 400, 400), rect(100, 100, 150, 150, false)}, {"77", "88"}});
+    const auto orv = prescription({layer("solapes", records, 1), layer("solapes", records, 2)});
+    const fs::path pre = folder / "solapes.pre";
+    prompt.answers = {"5", "6"};
+    ASSERT_TRUE(orv->generatePRE(pre.string(), 20));
+    const std::string bytes = readAll(pre);
+
+    GphPRE read;
+    ASSERT_TRUE(read.loadFromFile(pre.string()));
+    const BoundingBox& box = *orv->bound();
+    const double mPerDegLon = Vb::roundHalfEven(111320 * std::cos(box.YMax * 3.14159265358979323846 / 180));
+    const double north = box.YMax + 40 / 111320.0;
+    const double west = box.XMin - 40 / mPerDegLon;
+    const long rowCount = long(std::floor(box.Height / 20) + 4);
+    const long colCount = long(std::floor(box.Width / 20) + 4);
+    ASSERT_EQ(bytes.size(), 96u + 4u * std::size_t(rowCount * colCount));
+    long differing = 0;
+    for (long r = 0; r < rowCount; ++r) {
+        const double y = north - (20.0 * r + 10) / 111320;
+        for (long c = 0; c < colCount; ++c) {
+            const double x = west + (20.0 * c + 10) / mPerDegLon;
+            for (int k = 0; k < 2; ++k) {
+                const GphPolygonMultiPtr p = orv->channel(k)->getPolygonAtPoint(x, y);
+                const std::int16_t expected = p ? std::int16_t(Vb::roundHalfEven(p->value)) : std::int16_t(5 + k);
+                ASSERT_EQ(preDose(bytes, r, c, colCount, 2, k), expected) << r << ", " << c << ", channel " << k;
+            }
+            differing += preDose(bytes, r, c, colCount, 2, 0) != preDose(bytes, r, c, colCount, 2, 1);
+        }
+    }
+    EXPECT_GT(differing, 100);
+}
+
 } // namespace

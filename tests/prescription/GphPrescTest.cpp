@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -113,9 +115,10 @@ TEST_F(GphPrescTest, loadsEveryRecordAsAPolygonWithItsRingsAndHoles)
     EXPECT_DOUBLE_EQ(box->YMax, 0.007);
     EXPECT_EQ(map->columnaDosis(), -1);
 
-    // 0, then every record of four, then 100 again, each followed by a yield.
+    // 0, then every record of four, then 100 again; the event loop runs at
+    // the start and the end, and every 256 records between.
     EXPECT_EQ(steps, (std::vector<int>{0, 25, 50, 75, 100, 100}));
-    EXPECT_EQ(services.fake.yields, 6);
+    EXPECT_EQ(services.fake.yields, 2);
 }
 
 TEST_F(GphPrescTest, aColumnIsNumericOnlyWhenEveryValueReadFromItIsANumber)
@@ -278,19 +281,19 @@ TEST_F(GphPrescTest, aMissingFileChangesNothingAndSaysNothing)
     EXPECT_EQ(map.mouseOver(0.003, 0.003, 0), -1);
 }
 
-TEST_F(GphPrescTest, aDamagedFileIsReportedAndWhatWasReadBeforeIsKept)
+TEST_F(GphPrescTest, aFileThatCannotBeReadWholeIsReportedAndRefused)
 {
     const std::string broken = "Error al intentar abrir el archivo Shape: ";
     const std::string incompatible = "Error al intentar abrir el archivo Shape. \r\n"
                                      "Es probable que haya una incompatibilidad en el mismo. \r\n"
                                      "Intente guardarlo o editarlo con otro sistema GIS";
+    const std::string notDegrees =
+        broken + "las coordenadas no están en grados; el archivo debe estar en latitud/longitud (grados decimales)";
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> damage;
         std::string message;
         MessageIcon icon;
-        long polygonsKept;
-        std::size_t columnsKept;
     };
     const Case cases[] = {
         {"the last record cut short",
@@ -298,23 +301,33 @@ TEST_F(GphPrescTest, aDamagedFileIsReportedAndWhatWasReadBeforeIsKept)
              const auto shp = ShapefileFixture::path(b, ".shp");
              std::filesystem::resize_file(shp, std::filesystem::file_size(shp) - 60);
          },
-         broken + "el archivo está dañado o incompleto (registro 3)", MessageIcon::None, 2, 5},
+         broken + "el archivo está incompleto: su índice anuncia 4 figuras y faltan datos desde la figura 3",
+         MessageIcon::None},
+        {"a table of fewer rows than shapes",
+         [](const auto& b) {
+             ShapefileFixture::write(b, kFields, fieldRecords());
+             const auto dbf = ShapefileFixture::path(b, ".dbf");
+             std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4);
+             f.put(3); // the header's record count
+         },
+         broken + "la tabla de atributos tiene 3 registros y el archivo 4 figuras", MessageIcon::None},
         {"no table", [](const auto& b) { std::filesystem::remove(ShapefileFixture::path(b, ".dbf")); },
-         broken + "falta la tabla de atributos del archivo (.dbf)", MessageIcon::None, 0, 0},
+         broken + "falta la tabla de atributos del archivo (.dbf)", MessageIcon::None},
         {"garbage",
          [](const auto& b) {
              TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(500, 'x'));
          },
-         broken + "el archivo está dañado o no es un archivo Shape", MessageIcon::None, 0, 0},
+         broken + "el archivo está dañado o no es un archivo Shape", MessageIcon::None},
         {"points instead of polygons",
          [](const auto& b) { ShapefileFixture::write(b, kFields, {{{{{0.001, 0.001}}}, {"1"}}}, SHPT_POINT); },
-         incompatible, MessageIcon::Exclamation, 0, 0},
-        {"coordinates in metres, beyond any longitude",
+         incompatible, MessageIcon::Exclamation},
+        {"coordinates in metres",
          [](const auto& b) {
              ShapefileFixture::write(b, kFields,
                                      {{{square(0.001, 0.001, 0.001)}, {"1"}}, {{square(500000, 6e6, 100)}, {"2"}}});
          },
-         broken + "Overflow", MessageIcon::None, 1, 5},
+         notDegrees, MessageIcon::None},
     };
     for (const Case& c : cases) {
         const auto base = writeField("presc-damaged");
@@ -327,14 +340,29 @@ TEST_F(GphPrescTest, aDamagedFileIsReportedAndWhatWasReadBeforeIsKept)
         EXPECT_EQ(messages.shown[0].icon, c.icon) << c.what;
         EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok) << c.what;
         EXPECT_EQ(messages.shown[0].title, "") << c.what;
-        EXPECT_EQ(map.count(), c.polygonsKept) << c.what;
+        EXPECT_TRUE(map.loadFailed()) << c.what;
+        EXPECT_EQ(map.count(), 0) << c.what;
         ASSERT_TRUE(map.dosisNames.has_value()) << c.what;
-        EXPECT_EQ(map.dosisNames->size(), c.columnsKept) << c.what;
+        EXPECT_TRUE(map.dosisNames->empty()) << c.what;
+        EXPECT_FALSE(map.columnaNumeric(1)) << c.what;
+        EXPECT_FALSE(map.bound()->isInitialized()) << c.what;
+        EXPECT_EQ(map.getPolygonAtPoint(0.0015, 0.0015), nullptr) << c.what;
         EXPECT_EQ(map.FileName, "campo.shp") << c.what;
-        if (c.polygonsKept > 0) {
-            EXPECT_EQ(map.getPolygonAtPoint(0.0015, 0.0015), map.polygon(0)) << c.what;
-            EXPECT_TRUE(map.columnaNumeric(1)) << c.what;
-        }
+    }
+}
+
+TEST_F(GphPrescTest, aSingleRingIsNeverAHoleWhicheverWayItTurns)
+{
+    for (bool clockwise : {true, false}) {
+        const auto base = TestEnvironment::makeTempFolder("presc-single") / "campo";
+        ShapefileFixture::write(base, kFields,
+                                {{{square(0.001, 0.001, 0.004, clockwise)}, {"100", "7", "Norte", "1", "2"}}});
+        GphPresc map;
+        map.loadFromFile(ShapefileFixture::path(base, ".shp"));
+        ASSERT_EQ(map.count(), 1);
+        EXPECT_FALSE(map.loadFailed());
+        EXPECT_FALSE(map.polygon(0)->ring(0)->isHole) << clockwise;
+        EXPECT_EQ(map.getPolygonAtPoint(0.003, 0.003), map.polygon(0)) << clockwise;
     }
 }
 
@@ -366,6 +394,63 @@ TEST_F(GphPrescTest, aNewMapOffersOnlyTheChangeOfOneDoseInTheLegend)
     EXPECT_FALSE(map.plotN(0));
     EXPECT_EQ(map.delayN(0), 0);
     EXPECT_FALSE(map.bound()->isInitialized());
+}
+
+// Overlapping squares, some holding a hole, in a field of 0.01 degree: a
+// point may lie under several polygons, on shared edges and in holes.
+std::vector<Record> overlappingRecords(std::size_t count)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> corner(0, 90);
+    std::uniform_int_distribution<int> side(2, 20);
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double lon = 0.001 + corner(random) * 0.0001, lat = 0.001 + corner(random) * 0.0001;
+        const double size = side(random) * 0.0001;
+        Record r{{square(lon, lat, size)}, {std::to_string(i), "1", "x", "1", "1"}};
+        if (i % 5 == 0)
+            r.rings.push_back(square(lon + size / 4, lat + size / 4, size / 2, false));
+        records.push_back(r);
+    }
+    return records;
+}
+
+TEST_F(GphPrescTest, aRowSearchAnswersEveryPointAsThePointSearchDoes)
+{
+    GphPresc map;
+    map.loadFromFile(ShapefileFixture::path(writeField("presc-row", overlappingRecords(300)), ".shp"));
+    ASSERT_EQ(map.count(), 300);
+    std::vector<double> xs;
+    for (int i = 0; i <= 240; ++i)
+        xs.push_back(0.0005 + i * 0.00005); // every vertex column, and between them
+    std::vector<GphPolygonMulti*> found;
+    long hits = 0;
+    for (int j = 0; j <= 240; ++j) {
+        const double y = 0.0005 + j * 0.00005;
+        map.getPolygonsAlongRow(y, xs, found);
+        ASSERT_EQ(found.size(), xs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            ASSERT_EQ(found[i], map.getPolygonAtPoint(xs[i], y).get()) << xs[i] << " " << y;
+            hits += found[i] != nullptr;
+        }
+    }
+    EXPECT_GT(hits, 10000);
+
+    // A row that leaves the globe answers point by point.
+    map.getPolygonsAlongRow(0.002, {0.002, 300.0}, found);
+    EXPECT_EQ(found, (std::vector<GphPolygonMulti*>{map.getPolygonAtPoint(0.002, 0.002).get(), nullptr}));
+    GphPresc empty;
+    empty.getPolygonsAlongRow(0.002, {0.002}, found);
+    EXPECT_EQ(found, std::vector<GphPolygonMulti*>{nullptr});
+}
+
+TEST_F(GphPrescTest, aLoadLetsTheEventLoopRunEvery256Records)
+{
+    GphPresc map;
+    map.loadFromFile(ShapefileFixture::path(writeField("presc-yield", overlappingRecords(600)), ".shp"));
+    ASSERT_EQ(map.count(), 600);
+    // the start, records 256 and 512, and the end
+    EXPECT_EQ(services.fake.yields, 4);
 }
 
 } // namespace

@@ -313,7 +313,15 @@ TEST(R2TreeFileTest, BadFilesAreRefusedAndTheTreeStays)
         {"second child missing",
          header() + byte(2) + int16(0) + innerEntryFields() + leafRecord(1) + innerEntryFields(), 62},
         {"leaf over capacity", header() + leafRecord(52), -1111},
-        {"capacity zero", header(0, 0, 0, 0) + leafRecord(2), -1111},
+        {"capacity zero", header(0, 0, 0, 0) + leafRecord(2), 321},
+        {"leaf capacity zero, no entries", header(0, 50, 0, 25) + leafRecord(0), 321},
+        {"node capacity zero, no entries", header(50, 0, 25, 0) + leafRecord(0), 321},
+        {"leaf minimum above its maximum", header(10, 50, 11, 25) + leafRecord(1), 321},
+        {"node minimum above its maximum", header(50, 10, 25, 11) + leafRecord(1), 321},
+        {"leaves at two depths",
+         header() + byte(2) + int16(0) + innerEntryFields() + leafRecord(1) + innerEntryFields() + byte(1) +
+             int16(0) + innerEntryFields() + leafRecord(1),
+         321},
         {"inner node over capacity", [] {
              std::string s = header(50, 2, 25, 1) + byte(4) + int16(0);
              for (int i = 0; i < 4; ++i)

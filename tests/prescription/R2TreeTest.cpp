@@ -419,35 +419,55 @@ TEST(R2TreeTest, LevelCountsTheStepsToTheRoot)
     EXPECT_EQ(tree.root()->Level(), 0);
 }
 
-TEST(R2TreeTest, OverflowInTheAreaArithmeticLeavesTheTreeAsItWas)
+TEST(R2TreeTest, MapsWiderThanALongCanMeasureAreIndexed)
 {
     // a split whose candidates lie farther apart than a Long can measure
     R2Tree splitting;
     splitting.Insert(-2000000000, 0, -1999999999, 1, 0);
     for (std::int32_t i = 1; i < 50; ++i)
         splitting.Insert(i, 0, i + 1, 1, i);
-    // and a descent whose enlargement cannot be measured
+    // and a descent whose enlargement reaches beyond the Long range
     R2Tree descending;
     for (std::int32_t i = 0; i < 60; ++i)
         descending.Insert(i - 1000000000, 0, i - 999999999, 1, i);
 
     struct Case { R2Tree* tree; double entries; std::int32_t probeX; };
-    const Case cases[] = {{&splitting, 50, 1}, {&descending, 60, -999999990}};
+    const Case cases[] = {{&splitting, 51, 1}, {&descending, 61, -999999990}};
     for (const auto& c : cases) {
-        const std::int32_t nodes = c.tree->NodesCount();
-        try {
-            c.tree->Insert(2000000000, 0, 2000000001, 1, 999);
-            ADD_FAILURE() << "no overflow";
-        } catch (const Vb::Error& e) {
-            EXPECT_EQ(e.number(), Vb::OverflowError);
-        }
+        c.tree->Insert(2000000000, 0, 2000000001, 1, 999);
         EXPECT_EQ(c.tree->EntriesCount(), c.entries);
-        EXPECT_EQ(c.tree->NodesCount(), nodes);
         checkTree(*c.tree);
-        R2Tree::FindResult result;
-        c.tree->Find(c.probeX, c.probeX, 0, 0, R2Tree::FindOverlapping, result);
-        EXPECT_FALSE(result.entries.empty());
+        for (std::int32_t x : {c.probeX, 2000000000}) {
+            R2Tree::FindResult result;
+            c.tree->Find(x, x, 0, 0, R2Tree::FindOverlapping, result);
+            EXPECT_FALSE(result.entries.empty()) << x;
+        }
     }
+}
+
+TEST(R2TreeTest, ANodeCapacityOfZeroRefusesTheRootSplitAndKeepsTheTree)
+{
+    R2Tree tree;
+    for (std::int32_t i = 0; i < 50; ++i)
+        tree.Insert(i, 0, i + 1, 1, i);
+    tree.MaxEntriesNode = 0;
+    try {
+        tree.Insert(100, 0, 101, 1, 999);
+        ADD_FAILURE() << "the root split into a node that can hold nothing";
+    } catch (const Vb::Error& e) {
+        EXPECT_EQ(e.number(), R2TreeNode::OverCapacityError);
+    }
+    ASSERT_NE(tree.root(), nullptr);
+    EXPECT_EQ(tree.EntriesCount(), 50);
+    EXPECT_TRUE(tree.root()->IsLeaf());
+    R2Tree::FindResult result;
+    tree.Find(10, 10, 0, 0, R2Tree::FindOverlapping, result);
+    EXPECT_EQ(result.entries.size(), 2u);
+
+    tree.MaxEntriesNode = 50;
+    tree.Insert(100, 0, 101, 1, 999);
+    EXPECT_EQ(tree.EntriesCount(), 51);
+    EXPECT_EQ(tree.Height(), 1);
 }
 
 TEST(R2TreeTest, CapacitiesThatCannotHoldASplitRefuseTheInsertion)

@@ -39,18 +39,18 @@ TEST(RTreeFunctionsTest, AreaIsTheProductOfLongSides)
         EXPECT_DOUBLE_EQ(RTreeFunctions::rectArea(c.minX, c.maxX, c.minY, c.maxY), c.area) << c.minX << " " << c.maxX;
 }
 
-TEST(RTreeFunctionsTest, SideBeyondTheLongRangeIsAnOverflow)
+TEST(RTreeFunctionsTest, SidesBeyondTheLongRangeAreStillMeasured)
 {
-    struct Case { std::int32_t minX, maxX, minY, maxY; };
-    const Case cases[] = {{LongMin, 0, 0, 1}, {-1, LongMax, 0, 1}, {0, 1, -2000000000, 2000000000}};
-    for (const auto& c : cases) {
-        try {
-            RTreeFunctions::rectArea(c.minX, c.maxX, c.minY, c.maxY);
-            ADD_FAILURE() << "no overflow for " << c.minX << " " << c.maxX << " " << c.minY << " " << c.maxY;
-        } catch (const Vb::Error& e) {
-            EXPECT_EQ(e.number(), Vb::OverflowError);
-        }
-    }
+    // A map more than 214.7 degrees wide has sides a Long cannot hold.
+    struct Case { std::int32_t minX, maxX, minY, maxY; double area; };
+    const Case cases[] = {{LongMin, 0, 0, 1, 2147483648.0},
+                          {-1, LongMax, 0, 1, 2147483648.0},
+                          {0, 1, -2000000000, 2000000000, 4e9},
+                          {LongMin, LongMax, LongMin, LongMax, 4294967295.0 * 4294967295.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(RTreeFunctions::rectArea(c.minX, c.maxX, c.minY, c.maxY), c.area) << c.minX << " " << c.maxX;
+    EXPECT_DOUBLE_EQ(RTreeFunctions::enlargement(-1800000000, -1799999999, 0, 1, 1800000000, 1800000001, 0, 1),
+                     3600000001.0 - 1);
 }
 
 TEST(RTreeFunctionsTest, EnlargementIsWhatTheUnionAddsToTheFirst)

@@ -178,6 +178,14 @@ TEST(ShapefileReader, damagedOrForeignFilesRaiseErrorsInsteadOfCrashing)
              ShapefileFixture::write(b, kFields, {{{{{-60, -34}}}, {"1", "a", ""}}}, SHPT_POINT);
          },
          ShapefileReader::IncompatibleError},
+        {"coordinates in metres", [](const auto& b) {
+             ShapefileFixture::write(b, kFields, {{{square(500000, 6e6, 100)}, {"1", "a", ""}}});
+         },
+         ShapefileReader::NotDegreesError},
+        {"a latitude beyond the pole", [](const auto& b) {
+             ShapefileFixture::write(b, kFields, {{{square(-60, 89.5, 1)}, {"1", "a", ""}}});
+         },
+         ShapefileReader::NotDegreesError},
         {"more table rows than shapes",
          [](const auto& b) {
              DBFHandle dbf = DBFOpen(ShapefileFixture::path(b, ".dbf").c_str(), "r+b");
@@ -231,6 +239,101 @@ TEST(ShapefileReader, findsCompanionFilesInEitherCaseAndReadsLatin1Texts)
     ShapefileReader reader;
     reader.open(ShapefileFixture::path(base, ".SHP"));
     EXPECT_EQ(reader.fieldValue(1), Cell(std::string("Cañada")));
+}
+
+TEST(ShapefileReader, aShapefileCutShortIsRefusedWhenOpened)
+{
+    ScopedFakeSystemServices services;
+    const auto base = writeThreeRecords("reader-cut");
+    const auto shp = ShapefileFixture::path(base, ".shp");
+    // Record 3 has no shape and takes 12 bytes; cutting 20 reaches record 2.
+    std::filesystem::resize_file(shp, std::filesystem::file_size(shp) - 20);
+    ShapefileReader reader;
+    try {
+        reader.open(shp);
+        FAIL() << "a file without its last shapes was opened";
+    } catch (const Vb::Error& e) {
+        EXPECT_EQ(e.number(), ShapefileReader::DamagedFileError);
+        EXPECT_STREQ(e.what(), "el archivo está incompleto: su índice anuncia 3 figuras y faltan datos desde la figura 2");
+    }
+    EXPECT_FALSE(reader.isOpen());
+}
+
+TEST(ShapefileReader, ringRolesComeFromTheGeometryWhateverWayTheRingsTurn)
+{
+    ScopedFakeSystemServices services;
+    const bool cw = true, ccw = false;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<GeoPoint>> rings;
+        std::vector<bool> holes;
+    };
+    const Case cases[] = {
+        {"clockwise outer ring, counter-clockwise hole",
+         {square(-60, -34, 0.01, cw), square(-59.996, -33.996, 0.002, ccw)}, {false, true}},
+        {"counter-clockwise outer ring, clockwise hole",
+         {square(-60, -34, 0.01, ccw), square(-59.996, -33.996, 0.002, cw)}, {false, true}},
+        {"a hole stored before its outer ring",
+         {square(-59.996, -33.996, 0.002, ccw), square(-60, -34, 0.01, ccw)}, {true, false}},
+        {"a single counter-clockwise ring", {square(-60, -34, 0.01, ccw)}, {false}},
+        {"two separate counter-clockwise rings", {square(-60, -34, 0.01, ccw), square(-59, -34, 0.01, ccw)},
+         {false, false}},
+        {"an island in a hole",
+         {square(-60, -34, 0.01, ccw), square(-59.998, -33.998, 0.006, ccw), square(-59.996, -33.996, 0.002, ccw)},
+         {false, true, false}},
+        {"a hole touching its outer ring's edge",
+         {square(-60, -34, 0.01, cw), square(-60, -33.996, 0.002, cw)}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        const auto base = TestEnvironment::makeTempFolder("reader-rings") / "anillos";
+        ShapefileFixture::write(base, {{"DOSIS"}}, {{c.rings, {"1"}}});
+        ShapefileReader reader;
+        reader.open(ShapefileFixture::path(base, ".shp"));
+        ASSERT_EQ(reader.partCount(), static_cast<long>(c.holes.size())) << c.what;
+        for (std::size_t j = 0; j < c.holes.size(); ++j)
+            EXPECT_EQ(reader.part(static_cast<long>(j + 1)).isHole, c.holes[j]) << c.what << ", ring " << j + 1;
+    }
+}
+
+TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
+{
+    ScopedFakeSystemServices services;
+    // "€ – “x”" in the Windows page, the usual writer of farm GIS tables.
+    const std::string cp1252 = "\x80 \x96 \x93x\x94";
+    const std::string utf8 = "\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Cx\xE2\x80\x9D";
+    struct Case {
+        const char* what;
+        std::string stored;
+        const char* cpg;         // nullptr: no .cpg file
+        unsigned char language;  // the table's language byte
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a .cpg naming the Windows page", cp1252, "CP1252", 0, utf8},
+        {"a .cpg giving only the page number", cp1252, "1252\r\n", 0, utf8},
+        {"a .cpg saying UTF-8", utf8, "UTF-8", 0x57, utf8},
+        {"the .cpg wins over the language byte", "Ca\xA4" "ada", "CP850", 0x57, "Cañada"},
+        {"the language byte of the Windows page", cp1252, nullptr, 0x57, utf8},
+        {"the language byte of the DOS page 850", "Ca\xA4" "ada", nullptr, 0x02, "Cañada"},
+        {"nothing declared, text in UTF-8", utf8, nullptr, 0, utf8},
+        {"nothing declared, text not UTF-8", cp1252, nullptr, 0, utf8},
+        {"a byte the Windows page leaves undefined", "a\x81" "b", "CP1252", 0, "a\xEF\xBF\xBD" "b"},
+    };
+    for (const Case& c : cases) {
+        const auto base = TestEnvironment::makeTempFolder("reader-codepage") / "lote";
+        ShapefileFixture::write(base, {{"NOMBRE", FTString, 20, 0}}, {{{square(-60, -34, 0.01)}, {c.stored}}});
+        {
+            std::fstream dbf(ShapefileFixture::path(base, ".dbf"), std::ios::in | std::ios::out | std::ios::binary);
+            dbf.seekp(29);
+            dbf.put(static_cast<char>(c.language));
+        }
+        std::filesystem::remove(ShapefileFixture::path(base, ".cpg"));
+        if (c.cpg)
+            TestEnvironment::writeFile(ShapefileFixture::path(base, ".cpg"), c.cpg);
+        ShapefileReader reader;
+        reader.open(ShapefileFixture::path(base, ".shp"));
+        EXPECT_EQ(reader.fieldValue(1), Cell(c.read)) << c.what;
+    }
 }
 
 } // namespace
