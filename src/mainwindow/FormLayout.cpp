@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QProgressBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -66,6 +67,22 @@ int outerHeightTwips(const QWidget& form)
     return form.height() * TwipsPerPixel + FrameHeightTwips;
 }
 
+namespace {
+
+// Shrinks and moves form so that its frame lies inside the screen's available
+// area: the compact view follows the main window, which may reach past it.
+void keepInside(QWidget& form, const QRect& area)
+{
+    const QSize frame = form.frameGeometry().size() - form.size();
+    form.resize(std::min(form.width(), area.width() - frame.width()),
+                std::min(form.height(), area.height() - frame.height()));
+    const QRect outer = form.frameGeometry();
+    form.move(std::max(area.left(), std::min(outer.left(), area.left() + area.width() - outer.width())),
+              std::max(area.top(), std::min(outer.top(), area.top() + area.height() - outer.height())));
+}
+
+} // namespace
+
 void switchCompactView(QDialog& form, QAbstractButton* viewButton, bool compact, std::array<float, 4>& saved,
                        int dirWidth)
 {
@@ -81,6 +98,8 @@ void switchCompactView(QDialog& form, QAbstractButton* viewButton, bool compact,
         setOuterTwips(float(outerWidthTwips(form) - dirWidth), float(height * TwipsPerPixel),
                       float(w.frameGeometry().top() * TwipsPerPixel),
                       float((w.frameData->x() + w.frameGeometry().left()) * TwipsPerPixel));
+        if (const QScreen* screen = w.screen())
+            keepInside(form, screen->availableGeometry());
         viewButton->setText(QStringLiteral("<<"));
     } else {
         setOuterTwips(saved[0], saved[1], saved[2], saved[3]);

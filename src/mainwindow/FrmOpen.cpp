@@ -149,6 +149,7 @@ void frmOpen::setCaptions()
 {
     setWindowTitle(StringTable::text(103) + QStringLiteral("..."));
     cmdOpen->setText(StringTable::text(103));
+    cmdAdd->setText(StringTable::text(204));
     CmdCancel->setText(StringTable::text(207));
     cmdOpenFile->setText(StringTable::text(239) + QStringLiteral("..."));
     fillPreviewChoices(comboPrev, canAdd);
@@ -193,6 +194,8 @@ void frmOpen::listFolder(const std::string& folder)
     if (f.empty() || (f.back() != '\\' && f.back() != '/'))
         f += '/';
     fileList->clear();
+    handledCurrent_ = nullptr;
+    handledSelection_.clear();
     const QStringList names = FolderBrowser::fileNames(QString::fromStdString(f));
     for (const QString& name : names) {
         addFile(f + name.toStdString());
@@ -235,6 +238,8 @@ void frmOpen::comboPrev_Click()
 
 void frmOpen::fileList_Click()
 {
+    handledCurrent_ = fileList->currentItem();
+    handledSelection_ = fileList->selectedItems();
     try {
         const auto n = fileList->selectedItems().size();
         if (n >= 2) {
@@ -269,6 +274,10 @@ void frmOpen::fileList_Click()
 
 void frmOpen::fileList_KeyUp()
 {
+    // Return or Esc answering a prompt of the preview is released over the
+    // list; previewing the same file again would only bring the prompt back.
+    if (fileList->currentItem() == handledCurrent_ && fileList->selectedItems() == handledSelection_)
+        return;
     fileList_Click();
 }
 
@@ -362,10 +371,10 @@ void frmOpen::cmdOpenFile_Click()
     request.owner = parentWidget();
     const FileDialogResult answer = commonDialogs().openFile(request);
     if (answer.cancelled) {
-        // With nothing to load, the files set aside come back as on a cancel,
-        // instead of leaving the window empty.
-        if (FileName.empty())
-            frmMap().plotPreview(false, true);
+        // A cancelled Browse is a cancel of the dialog: the row clicked before
+        // is not loaded, and the files set aside come back.
+        FileName.clear();
+        frmMap().plotPreview(false, true);
         return;
     }
     FileName = answer.fileName.toStdString();

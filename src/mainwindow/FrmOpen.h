@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -127,4 +128,7 @@ private:
     // Width, height, top and left before the compact view.
     std::array<float, 4> savedGeometry_{};
     bool resizing_ = false;
+    // The rows fileList_Click last acted on.
+    const QTreeWidgetItem* handledCurrent_ = nullptr;
+    QList<QTreeWidgetItem*> handledSelection_;
 };
