@@ -67,10 +67,6 @@ int outerHeightTwips(const QWidget& form)
     return form.height() * TwipsPerPixel + FrameHeightTwips;
 }
 
-namespace {
-
-// Shrinks and moves form so that its frame lies inside the screen's available
-// area: the compact view follows the main window, which may reach past it.
 void keepInside(QWidget& form, const QRect& area)
 {
     const QSize frame = form.frameGeometry().size() - form.size();
@@ -80,8 +76,6 @@ void keepInside(QWidget& form, const QRect& area)
     form.move(std::max(area.left(), std::min(outer.left(), area.left() + area.width() - outer.width())),
               std::max(area.top(), std::min(outer.top(), area.top() + area.height() - outer.height())));
 }
-
-} // namespace
 
 void switchCompactView(QDialog& form, QAbstractButton* viewButton, bool compact, std::array<float, 4>& saved,
                        int dirWidth)
@@ -98,6 +92,7 @@ void switchCompactView(QDialog& form, QAbstractButton* viewButton, bool compact,
         setOuterTwips(float(outerWidthTwips(form) - dirWidth), float(height * TwipsPerPixel),
                       float(w.frameGeometry().top() * TwipsPerPixel),
                       float((w.frameData->x() + w.frameGeometry().left()) * TwipsPerPixel));
+        // The compact view follows the main window, which may reach past the screen.
         if (const QScreen* screen = w.screen())
             keepInside(form, screen->availableGeometry());
         viewButton->setText(QStringLiteral("<<"));

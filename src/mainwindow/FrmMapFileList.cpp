@@ -204,6 +204,9 @@ void FrmMap::showResumen(const std::shared_ptr<FileProperties>& props)
         DataList->addTopLevelItem(row);
         row->setText(1, QString::fromStdString(props->value(i)));
     }
+    // The designed first column is nearly as wide as the list: fitted to the
+    // names, it leaves the values in view.
+    DataList->resizeColumnToContents(0);
     workFilePath = props->FileName;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ShellOpen.h"
 
 #include <QApplication>
+#include <QScreen>
 
 namespace General {
 
@@ -28,7 +29,10 @@ void startMainWindow(const QStringList& arguments)
     initCommonControls();
     FrmMap& window = FrmMap::instance();
     window.setCommandLine(commandLineFromArguments(arguments));
-    window.resizeToDesignedSize();
+    if (const QScreen* screen = window.screen())
+        window.resizeToOpeningSize(screen->availableGeometry());
+    else
+        window.resizeToDesignedSize();
     window.Form_Load();
     if (!window.isVisible())
         window.show();
