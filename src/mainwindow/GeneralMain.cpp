@@ -2,9 +2,14 @@
 
 #include "FrmMap.h"
 #include "platform/ShellOpen.h"
+#include "platform/StringTable.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QScreen>
+#include <QTranslator>
 
 namespace General {
 
@@ -24,10 +29,36 @@ void initCommonControls()
 {
 }
 
+bool useQtTranslation(std::int32_t language)
+{
+    static QPointer<QTranslator> inForce;
+    if (inForce) {
+        QCoreApplication::removeTranslator(inForce);
+        delete inForce.data();
+    }
+    QLocale locale;
+    if (language == StringTable::Spanish)
+        locale = QLocale(QLocale::Spanish);
+    else if (language == StringTable::Portuguese)
+        locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
+    else
+        return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    inForce = translator;
+    return true;
+}
+
 void startMainWindow(const QStringList& arguments)
 {
     initCommonControls();
     FrmMap& window = FrmMap::instance();
+    QApplication::setWindowIcon(window.windowIcon());
     window.setCommandLine(commandLineFromArguments(arguments));
     if (const QScreen* screen = window.screen())
         window.resizeToOpeningSize(screen->availableGeometry());
