@@ -45,7 +45,8 @@ constexpr int CancelWidth = 975;
 constexpr int ProgressLeft = 120;
 constexpr int ClientWidth = 8340;
 constexpr int ClientHeight = 4695;
-constexpr int OrderColumnTwips = 1301;
+// Wider than designed, so that its heading is not cut in the program's typeface.
+constexpr int OrderColumnTwips = 1400;
 constexpr int DateColumnTwips = 1275;
 constexpr int TimeColumnTwips = 1500;
 

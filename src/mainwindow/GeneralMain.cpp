@@ -1,6 +1,7 @@
 #include "GeneralMain.h"
 
 #include "FrmMap.h"
+#include "platform/ProgramFont.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 
@@ -27,6 +28,11 @@ std::string commandLineFromArguments(const QStringList& arguments)
 
 void initCommonControls()
 {
+}
+
+void useProgramFont()
+{
+    QApplication::setFont(ProgramFont::font(ProgramFont::DesignPointSize));
 }
 
 bool useQtTranslation(std::int32_t language)
@@ -57,6 +63,8 @@ bool useQtTranslation(std::int32_t language)
 void startMainWindow(const QStringList& arguments)
 {
     initCommonControls();
+    if (!FrmMap::exists())
+        useProgramFont();
     FrmMap& window = FrmMap::instance();
     QApplication::setWindowIcon(window.windowIcon());
     window.setCommandLine(commandLineFromArguments(arguments));

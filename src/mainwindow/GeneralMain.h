@@ -19,6 +19,10 @@ std::string commandLineFromArguments(const QStringList& arguments);
 // Nothing to prepare on this platform: Qt's controls need no registration.
 void initCommonControls();
 
+// The program's typeface (ProgramFont) at the designed size, for every form;
+// before the first form is made, which takes the typeface it finds.
+void useProgramFont();
+
 // Qt's own texts (the file, colour and print dialogs, the Yes and No buttons)
 // in language, a language number of the string table: its translations are
 // loaded from Qt's translations folder for Spanish and Portuguese, and put
