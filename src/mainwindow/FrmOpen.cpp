@@ -68,17 +68,11 @@ void frmOpen::unload()
 }
 
 frmOpen::frmOpen()
+    : FolderListDialog(QAbstractItemView::ExtendedSelection, {DateColumnTwips, TimeColumnTwips, ClientColumnTwips},
+                       DirWidth)
 {
     setObjectName(QStringLiteral("frmOpen"));
     setSizeGripEnabled(true);
-
-    Drive1 = new QComboBox(this);
-    Dir1 = new QTreeView(this);
-    browser_ = new FolderBrowser(Drive1, Dir1, this);
-
-    fileList = new QTreeWidget(this);
-    setUpFileList(fileList, QAbstractItemView::ExtendedSelection,
-                  {DateColumnTwips, TimeColumnTwips, ClientColumnTwips});
     fileList->installEventFilter(this);
 
     comboPrev = new QComboBox(this);
@@ -104,45 +98,21 @@ frmOpen::frmOpen()
         place(b, 0, 0, ButtonWidth, ButtonHeight);
     resize(px(DesignedWidth - FrameWidthTwips), px(DesignedHeight - FrameHeightTwips));
 
-    connect(browser_, &FolderBrowser::folderPicked, this, &frmOpen::Dir1_Change);
-    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
-    connect(comboPrev, &QComboBox::activated, this, [this] { comboPrev_Click(); });
-    // The release that ends a double click comes after the dialog was hidden
-    // by the open it ran; a hidden dialog previews nothing more.
-    connect(fileList, &QTreeWidget::clicked, this, [this] {
-        if (isVisible())
-            fileList_Click();
-    });
-    connect(fileList, &QTreeWidget::doubleClicked, this, [this] {
-        if (isVisible())
-            fileList_DblClick();
-    });
+    connectLists([this] { comboPrev_Click(); }, [this] { fileList_Click(); }, [this] { fileList_DblClick(); });
     connect(cmdOpen, &QPushButton::clicked, this, &frmOpen::cmdOpen_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &frmOpen::cmdAdd_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &frmOpen::CmdCancel_Click);
     connect(cmdOpenFile, &QPushButton::clicked, this, &frmOpen::cmdOpenFile_Click);
-    connect(cmdView, &QPushButton::clicked, this, &frmOpen::cmdView_Click);
 
     Form_Load();
 }
 
 frmOpen::~frmOpen() = default;
 
-void frmOpen::Form_Load()
-{
-    setCaptions();
-    setDirPath(QDir::currentPath());
-    Form_Resize();
-}
-
 void frmOpen::showOpen(QWidget* owner)
 {
     progress->hide();
-    compactView_ = false;
-    ignoringErrors([] { frmMap().plotPreview(true, true); });
-    ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
-    setCaptions();
-    runModalOver(*this, owner);
+    runOpen(owner);
 }
 
 void frmOpen::setCaptions()
@@ -156,36 +126,6 @@ void frmOpen::setCaptions()
     comboPrev_Click();
     fileList->setHeaderLabels(
         {StringTable::text(240), StringTable::text(241), QStringLiteral("Cliente-Lote"), StringTable::text(242)});
-}
-
-QString frmOpen::dirPath() const
-{
-    return browser_->dirPath();
-}
-
-void frmOpen::setDirPath(const QString& folder)
-{
-    if (browser_->pointAt(folder))
-        Dir1_Change();
-}
-
-QString frmOpen::drivePath() const
-{
-    return browser_->drivePath();
-}
-
-void frmOpen::Dir1_Change()
-{
-    ignoringErrors([this] { listFolder(dirPath().toStdString()); });
-    browser_->rememberFolder();
-    browser_->showDriveOf(dirPath());
-}
-
-void frmOpen::Drive1_Change()
-{
-    const QString folder = browser_->pickDrive();
-    if (!folder.isEmpty())
-        setDirPath(folder);
 }
 
 void frmOpen::listFolder(const std::string& folder)
@@ -382,38 +322,9 @@ void frmOpen::cmdOpenFile_Click()
     saveSetting(QStringLiteral("OpenPath"), QString::fromStdString(initDir));
 }
 
-void frmOpen::cmdView_Click()
-{
-    compactView_ = !compactView_;
-    switchCompactView(*this, cmdView, compactView_, savedGeometry_, DirWidth);
-    Form_Resize();
-    fileList->setFocus();
-}
-
-void frmOpen::setBusy(bool busy)
-{
-    setListsBusy(busy, progress, fileList, Dir1, Drive1);
-}
-
-int frmOpen::widthTwips() const
-{
-    return outerWidthTwips(*this);
-}
-
-int frmOpen::heightTwips() const
-{
-    return outerHeightTwips(*this);
-}
-
 void frmOpen::setWidthTwips(int twips)
 {
     resize((twips - FrameWidthTwips) / TwipsPerPixel, height());
-}
-
-void frmOpen::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    Form_Resize();
 }
 
 void frmOpen::Form_Resize()
