@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -132,7 +133,12 @@ void FrmMap::resizeToOpeningSize(const QRect& available)
     const int formHeight = frameData->y() + panelHeight + statusHeight + ViewSpeed->height() + 10;
     if (formHeight > form_->height())
         resize(width(), height() + formHeight - form_->height());
-    FormLayout::keepInside(*this, available);
+    // Until the window system frames the window its frame is not known: room
+    // is kept for a title bar.
+    QRect area = available;
+    if (frameGeometry().size() == size())
+        area.setTop(area.top() + style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    FormLayout::keepInside(*this, area);
 }
 
 void FrmMap::showColorScaleLegend()

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -199,7 +200,8 @@ TEST_F(FrmMapLayout, OpensWhereTheSummaryShowsAllItsRowsBesideTheColourScale)
         if (c.available.height() >= 1000)
             EXPECT_TRUE(allRows);
         else
-            EXPECT_EQ(w.frameGeometry().height(), c.available.height());
+            EXPECT_GE(w.frameGeometry().height(),
+                      c.available.height() - w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w));
         // The values begin inside the list.
         const int valueLeft = w.DataList->columnViewportPosition(1);
         EXPECT_GE(w.DataList->columnWidth(0),
