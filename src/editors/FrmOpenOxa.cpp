@@ -70,7 +70,8 @@ void frmOpenOxa::unload()
 }
 
 frmOpenOxa::frmOpenOxa()
-    : FolderListDialog(QAbstractItemView::SingleSelection, {OrderColumnTwips, DateColumnTwips, TimeColumnTwips}, DirWidth)
+    : FolderListDialog(QAbstractItemView::SingleSelection, {OrderColumnTwips, DateColumnTwips, TimeColumnTwips},
+                       DirWidth)
 {
     setObjectName(QStringLiteral("frmOpenOxa"));
     setWindowTitle(QStringLiteral("Abrir Orden de Trabajo..."));

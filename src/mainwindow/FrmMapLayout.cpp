@@ -128,7 +128,8 @@ void FrmMap::resizeToOpeningSize(const QRect& available)
     const int summaryHeight = SummaryRowsInView * rowHeight + 2 * DataList->frameWidth() +
                               DataList->horizontalScrollBar()->sizeHint().height();
     const int colourLegendTwips = colorClassHeight_ + 350;
-    const int panelHeight = summaryHeight + (dataListTop_ + colourLegendTwips + 160 + TwipsPerPixel - 1) / TwipsPerPixel;
+    const int aroundTwips = dataListTop_ + colourLegendTwips + 160;
+    const int panelHeight = summaryHeight + (aroundTwips + TwipsPerPixel - 1) / TwipsPerPixel;
     const int statusHeight = std::max(18, StatusBar1->sizeHint().height());
     const int formHeight = frameData->y() + panelHeight + statusHeight + ViewSpeed->height() + 10;
     if (formHeight > form_->height())

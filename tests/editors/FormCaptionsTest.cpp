@@ -78,7 +78,9 @@ std::vector<Misfit> cutCaptions(QWidget* form)
     std::vector<Misfit> cut;
     auto check = [&](QWidget* w, const QString& text, int needs, int has) {
         if (needs > has)
-            cut.push_back({w->objectName().toStdString() + " \"" + text.toStdString() + "\"", needs, has});
+            cut.push_back({std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " \"" +
+                               text.toStdString() + "\"",
+                           needs, has});
     };
     QList<QWidget*> widgets = form->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
@@ -136,7 +138,8 @@ TEST_F(FormCaptions, EveryCaptionFitsItsControlInEachLanguage)
         std::function<void()> unload;
     };
     const Form forms[] = {
-        {"main window", [this] { return static_cast<QWidget*>(&loadedWindow()); }, [] { FrmMap::destroyInstance(); }},
+        // The window stays for the forms after it; each language makes it anew.
+        {"main window", [this] { return static_cast<QWidget*>(&loadedWindow()); }, [] {}},
         {"open", [] { return static_cast<QWidget*>(&frmOpen::instance()); }, [] { frmOpen::unload(); }},
         {"input", [] { return static_cast<QWidget*>(&frmInput::instance()); }, [] { frmInput::unload(); }},
         {"progress", [] { return static_cast<QWidget*>(&frmProgress::instance()); }, [] { frmProgress::unload(); }},
@@ -146,13 +149,15 @@ TEST_F(FormCaptions, EveryCaptionFitsItsControlInEachLanguage)
         {"dose choice", [] { return static_cast<QWidget*>(&frmSelectDosis::instance()); },
          [] { frmSelectDosis::unload(); }},
         {"preview", [] { return static_cast<QWidget*>(&FrmPrev::instance()); }, [] { FrmPrev::unload(); }},
-        {"print options", [] { return static_cast<QWidget*>(&FrmPrintCfg::instance()); }, [] { FrmPrintCfg::unload(); }},
+        {"print options", [] { return static_cast<QWidget*>(&FrmPrintCfg::instance()); },
+         [] { FrmPrintCfg::unload(); }},
         {"batch conversion", [] { return static_cast<QWidget*>(&ShpExportDialog::instance()); },
          [] { ShpExportDialog::unload(); }},
         {"boundary editor", [] { return static_cast<QWidget*>(&FrmCreateLote::instance()); },
          [] { FrmCreateLote::unload(); }},
         {"coordinate entry", [] { return static_cast<QWidget*>(&FrmCoord::instance()); }, [] { FrmCoord::unload(); }},
-        {"summary editor", [] { return static_cast<QWidget*>(&frmPropEdit::instance()); }, [] { frmPropEdit::unload(); }},
+        {"summary editor", [] { return static_cast<QWidget*>(&frmPropEdit::instance()); },
+         [] { frmPropEdit::unload(); }},
         {"work summary editor", [] { return static_cast<QWidget*>(&frmWrkEdit::instance()); },
          [] { frmWrkEdit::unload(); }},
         {"work orders", [] { return static_cast<QWidget*>(&frmOpenOxa::instance()); }, [] { frmOpenOxa::unload(); }},
@@ -166,7 +171,7 @@ TEST_F(FormCaptions, EveryCaptionFitsItsControlInEachLanguage)
     for (const Language& language : {Language{"es", "10"}, Language{"pt", "22"}, Language{"en", "9"}}) {
         settings.setValue(QStringLiteral("language"), QString::fromLatin1(language.number));
         // The main window applies the language; every other form is made after it.
-        FrmMap& window = loadedWindow();
+        loadedWindow();
         ASSERT_EQ(stored("language"), QString::fromLatin1(language.number));
         for (const Form& form : forms) {
             SCOPED_TRACE(testing::Message() << language.name << ", " << form.name);
@@ -178,8 +183,7 @@ TEST_F(FormCaptions, EveryCaptionFitsItsControlInEachLanguage)
             for (const Misfit& m : cutCaptions(shown))
                 ADD_FAILURE() << m.where << " needs " << m.needs << " px, has " << m.has;
             shown->hide();
-            if (shown != &window)
-                form.unload();
+            form.unload();
         }
         FrmMap::destroyInstance();
     }
