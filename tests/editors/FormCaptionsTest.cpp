@@ -113,6 +113,20 @@ std::vector<Misfit> cutCaptions(QWidget* form)
     return cut;
 }
 
+// A form to look at: how it is made and how it goes again.
+struct Form {
+    const char* name;
+    std::function<QWidget*()> make;
+    std::function<void()> unload;
+};
+
+// A dialog with the single global instance every dialog has.
+template <class Dialog>
+Form dialog(const char* name)
+{
+    return {name, [] { return static_cast<QWidget*>(&Dialog::instance()); }, [] { Dialog::unload(); }};
+}
+
 } // namespace
 
 class FormCaptions : public FrmMapFixture {
@@ -132,37 +146,24 @@ protected:
 
 TEST_F(FormCaptions, EveryCaptionFitsItsControlInEachLanguage)
 {
-    struct Form {
-        const char* name;
-        std::function<QWidget*()> make;
-        std::function<void()> unload;
-    };
     const Form forms[] = {
         // The window stays for the forms after it; each language makes it anew.
         {"main window", [this] { return static_cast<QWidget*>(&loadedWindow()); }, [] {}},
-        {"open", [] { return static_cast<QWidget*>(&frmOpen::instance()); }, [] { frmOpen::unload(); }},
-        {"input", [] { return static_cast<QWidget*>(&frmInput::instance()); }, [] { frmInput::unload(); }},
-        {"progress", [] { return static_cast<QWidget*>(&frmProgress::instance()); }, [] { frmProgress::unload(); }},
-        {"about", [] { return static_cast<QWidget*>(&frmAbout::instance()); }, [] { frmAbout::unload(); }},
-        {"dose column", [] { return static_cast<QWidget*>(&frmDosisColumn::instance()); },
-         [] { frmDosisColumn::unload(); }},
-        {"dose choice", [] { return static_cast<QWidget*>(&frmSelectDosis::instance()); },
-         [] { frmSelectDosis::unload(); }},
-        {"preview", [] { return static_cast<QWidget*>(&FrmPrev::instance()); }, [] { FrmPrev::unload(); }},
-        {"print options", [] { return static_cast<QWidget*>(&FrmPrintCfg::instance()); },
-         [] { FrmPrintCfg::unload(); }},
-        {"batch conversion", [] { return static_cast<QWidget*>(&ShpExportDialog::instance()); },
-         [] { ShpExportDialog::unload(); }},
-        {"boundary editor", [] { return static_cast<QWidget*>(&FrmCreateLote::instance()); },
-         [] { FrmCreateLote::unload(); }},
-        {"coordinate entry", [] { return static_cast<QWidget*>(&FrmCoord::instance()); }, [] { FrmCoord::unload(); }},
-        {"summary editor", [] { return static_cast<QWidget*>(&frmPropEdit::instance()); },
-         [] { frmPropEdit::unload(); }},
-        {"work summary editor", [] { return static_cast<QWidget*>(&frmWrkEdit::instance()); },
-         [] { frmWrkEdit::unload(); }},
-        {"work orders", [] { return static_cast<QWidget*>(&frmOpenOxa::instance()); }, [] { frmOpenOxa::unload(); }},
-        {"folder picker", [] { return static_cast<QWidget*>(&frmSelectFolder::instance()); },
-         [] { frmSelectFolder::unload(); }},
+        dialog<frmOpen>("open"),
+        dialog<frmInput>("input"),
+        dialog<frmProgress>("progress"),
+        dialog<frmAbout>("about"),
+        dialog<frmDosisColumn>("dose column"),
+        dialog<frmSelectDosis>("dose choice"),
+        dialog<FrmPrev>("preview"),
+        dialog<FrmPrintCfg>("print options"),
+        dialog<ShpExportDialog>("batch conversion"),
+        dialog<FrmCreateLote>("boundary editor"),
+        dialog<FrmCoord>("coordinate entry"),
+        dialog<frmPropEdit>("summary editor"),
+        dialog<frmWrkEdit>("work summary editor"),
+        dialog<frmOpenOxa>("work orders"),
+        dialog<frmSelectFolder>("folder picker"),
     };
     struct Language {
         const char* name;
