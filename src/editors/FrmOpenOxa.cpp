@@ -45,7 +45,8 @@ constexpr int CancelWidth = 975;
 constexpr int ProgressLeft = 120;
 constexpr int ClientWidth = 8340;
 constexpr int ClientHeight = 4695;
-constexpr int OrderColumnTwips = 1301;
+// Wider than designed, so that its heading is not cut in the program's typeface.
+constexpr int OrderColumnTwips = 1400;
 constexpr int DateColumnTwips = 1275;
 constexpr int TimeColumnTwips = 1500;
 
@@ -69,19 +70,14 @@ void frmOpenOxa::unload()
 }
 
 frmOpenOxa::frmOpenOxa()
+    : FolderListDialog(QAbstractItemView::SingleSelection, {OrderColumnTwips, DateColumnTwips, TimeColumnTwips},
+                       DirWidth)
 {
     setObjectName(QStringLiteral("frmOpenOxa"));
     setWindowTitle(QStringLiteral("Abrir Orden de Trabajo..."));
     setWindowFlags((windowFlags() | Qt::Dialog) & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     setSizeGripEnabled(true);
     folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-
-    Drive1 = new QComboBox(this);
-    Dir1 = new QTreeView(this);
-    browser_ = new FolderBrowser(Drive1, Dir1, this);
-
-    fileList = new QTreeWidget(this);
-    setUpFileList(fileList, QAbstractItemView::SingleSelection, {OrderColumnTwips, DateColumnTwips, TimeColumnTwips});
 
     cmdView = new QPushButton(QStringLiteral(">>"), this);
     comboPrev = new QComboBox(this);
@@ -111,23 +107,10 @@ frmOpenOxa::frmOpenOxa()
     place(progress, ProgressLeft, 4080, 1000, ButtonHeight);
     resize(px(ClientWidth), px(ClientHeight));
 
-    connect(browser_, &FolderBrowser::folderPicked, this, &frmOpenOxa::Dir1_Change);
-    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
-    connect(comboPrev, &QComboBox::activated, this, [this] { comboPrev_Click(); });
-    // The release that ends a double click comes after the dialog was hidden
-    // by the open it ran; a hidden dialog previews nothing more.
-    connect(fileList, &QTreeWidget::itemClicked, this, [this] {
-        if (isVisible())
-            fileList_ItemClick();
-    });
-    connect(fileList, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (isVisible())
-            fileList_DblClick();
-    });
+    connectLists([this] { comboPrev_Click(); }, [this] { fileList_ItemClick(); }, [this] { fileList_DblClick(); });
     connect(cmdOpen, &QPushButton::clicked, this, &frmOpenOxa::cmdOpen_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &frmOpenOxa::cmdAdd_Click);
     connect(cmdCopy, &QPushButton::clicked, this, &frmOpenOxa::cmdCopy_Click);
-    connect(cmdView, &QPushButton::clicked, this, &frmOpenOxa::cmdView_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &frmOpenOxa::CmdCancel_Click);
 
     Form_Load();
@@ -135,20 +118,9 @@ frmOpenOxa::frmOpenOxa()
 
 frmOpenOxa::~frmOpenOxa() = default;
 
-void frmOpenOxa::Form_Load()
-{
-    setCaptions();
-    setDirPath(QDir::currentPath());
-    Form_Resize();
-}
-
 void frmOpenOxa::showOpen(QWidget* owner)
 {
-    compactView_ = false;
-    ignoringErrors([] { frmMap().plotPreview(true, true); });
-    ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
-    setCaptions();
-    runModalOver(*this, owner);
+    runOpen(owner);
 }
 
 void frmOpenOxa::setCaptions()
@@ -159,36 +131,6 @@ void frmOpenOxa::setCaptions()
     comboPrev_Click();
     fileList->setHeaderLabels({QStringLiteral("Orden de Trabajo"), StringTable::text(240), StringTable::text(241),
                                QStringLiteral("Cant. de archivos")});
-}
-
-QString frmOpenOxa::dirPath() const
-{
-    return browser_->dirPath();
-}
-
-void frmOpenOxa::setDirPath(const QString& folder)
-{
-    if (browser_->pointAt(folder))
-        Dir1_Change();
-}
-
-QString frmOpenOxa::drivePath() const
-{
-    return browser_->drivePath();
-}
-
-void frmOpenOxa::Dir1_Change()
-{
-    ignoringErrors([this] { listFolder(dirPath().toStdString()); });
-    browser_->rememberFolder();
-    browser_->showDriveOf(dirPath());
-}
-
-void frmOpenOxa::Drive1_Change()
-{
-    const QString folder = browser_->pickDrive();
-    if (!folder.isEmpty())
-        setDirPath(folder);
 }
 
 void frmOpenOxa::listFolder(const std::string& folder)
@@ -433,38 +375,9 @@ void frmOpenOxa::copyOrderFiles(std::int32_t index, const std::string& folder)
     messageSink().show(count + " archivos copiados", MessageButtons::Ok, MessageIcon::Information);
 }
 
-void frmOpenOxa::cmdView_Click()
-{
-    compactView_ = !compactView_;
-    switchCompactView(*this, cmdView, compactView_, savedGeometry_, DirWidth);
-    Form_Resize();
-    fileList->setFocus();
-}
-
-void frmOpenOxa::setBusy(bool busy)
-{
-    setListsBusy(busy, progress, fileList, Dir1, Drive1);
-}
-
-int frmOpenOxa::widthTwips() const
-{
-    return outerWidthTwips(*this);
-}
-
-int frmOpenOxa::heightTwips() const
-{
-    return outerHeightTwips(*this);
-}
-
 void frmOpenOxa::setWidthTwips(int twips)
 {
     resize((twips - FrameWidthTwips + TwipsPerPixel - 1) / TwipsPerPixel, height());
-}
-
-void frmOpenOxa::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    Form_Resize();
 }
 
 void frmOpenOxa::Form_Resize()

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "mainwindow/FolderListDialog.h"
+
 #include <QIcon>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class FolderBrowser;
-class QComboBox;
-class QProgressBar;
 class QPushButton;
-class QTreeView;
-class QTreeWidget;
 
 // The work-order dialog of the aerial tracker: lists the track files (".skv")
 // of a folder grouped by the work order their header names, one row per
@@ -22,15 +17,12 @@ class QTreeWidget;
 // window in place of its files (Open) or on top of them (Add), and copies an
 // order's track files with their summary files to another folder.
 //
-// While it is shown the main window's open files are set aside
-// (FrmMap::plotPreview) and put back when it is cancelled; closing it by its
-// window frame or with Esc is a cancel too.
-//
-// The volume list and folder tree stand where the old drive and folder lists
-// stood. A single global instance (`instance()`, `isLoaded()`, `unload()`, as
+// Closing it by its window frame or with Esc is a cancel, as the Cancel
+// button is. The volume list Drive1, the folder tree Dir1 and the compact
+// view come from FolderListDialog. A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the caller loads it, sets initDir and canAdd, calls
 // showOpen and unloads it.
-class frmOpenOxa : public QDialog {
+class frmOpenOxa : public FolderListDialog {
     Q_OBJECT
 
 public:
@@ -50,12 +42,6 @@ public:
         std::string startTime;
     };
 
-    // The folder shown first; Open rewrites it with the folder shown and its
-    // final separator.
-    std::string initDir;
-    // Files are open in the main window: Add and the preview that adds are offered.
-    bool canAdd = false;
-
     std::vector<WorkOrder> orders;
     std::int32_t orderCount = 0;
 
@@ -63,76 +49,39 @@ public:
     // modal over owner; returns when it is hidden.
     void showOpen(QWidget* owner);
 
-    QComboBox* Drive1;
-    QTreeView* Dir1;
-    QTreeWidget* fileList;
-    QPushButton* cmdView;
-    QComboBox* comboPrev;
     QPushButton* cmdOpen;
     QPushButton* cmdAdd;
     QPushButton* cmdCopy;
     QPushButton* CmdCancel;
-    QProgressBar* progress;
     // The one image of the order rows ("folder").
     QIcon folderIcon;
 
-    // The folder tree's folder, as the file system names it (no final separator).
-    QString dirPath() const;
-    // Points the folder tree at folder (either separator) and lists it; a
-    // folder that does not exist leaves the tree as it was.
-    void setDirPath(const QString& folder);
-    QString drivePath() const;
-
     // The operations and handlers, as the controls run them.
-    void setCaptions();
-    void listFolder(const std::string& folder);
+    void setCaptions() override;
+    void listFolder(const std::string& folder) override;
     // Files a track file under its work order; any other file is ignored.
     void addFile(const std::string& path);
     void showOrders();
     void openOrder(std::int32_t index);
     void copyOrderFiles(std::int32_t index, const std::string& folder);
-    void setBusy(bool busy);
-    void Dir1_Change();
-    void Drive1_Change();
     void comboPrev_Click();
     void fileList_ItemClick();
     void fileList_DblClick();
     void cmdOpen_Click();
     void cmdAdd_Click();
     void cmdCopy_Click();
-    void cmdView_Click();
     void CmdCancel_Click();
-    void Form_Resize();
+    void Form_Resize() override;
 
     // The order of the selected row, -1 with none.
     std::int32_t selectedOrder() const;
 
-    bool compactView() const { return compactView_; }
-    bool previewOn() const { return previewOn_; }
-    bool previewAdding() const { return previewAdding_; }
-
-    // The dialog's outer measures in twips, as its layout rules read them.
-    int widthTwips() const;
-    int heightTwips() const;
     void setWidthTwips(int twips);
 
     void reject() override;
 
     static constexpr int MinWidthTwips = 8310;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     frmOpenOxa();
-    void Form_Load();
-
-    // Keeps the folder shown and each volume's last folder.
-    FolderBrowser* browser_;
-    bool compactView_ = false;
-    bool previewOn_ = false;
-    bool previewAdding_ = false;
-    // Width, height, top and left before the compact view, twips.
-    std::array<float, 4> savedGeometry_{};
-    bool resizing_ = false;
 };

@@ -142,11 +142,13 @@ ColorScaleViewer::ColorScaleViewer(QWidget* parent)
         picColor[i]->installEventFilter(this);
     }
     Label1 = new QLabel(QStringLiteral("Escala Graduada entre:"), options);
-    Label1->setGeometry(twips(240), twips(840), twips(1575), twips(375));
+    // The caption and the options are wider than designed: the design's
+    // boxes cut them in the program's typeface.
+    Label1->setGeometry(twips(240), twips(840), twips(1800), twips(375));
     Option1 = new QRadioButton(QStringLiteral("Dos Colores"), options);
-    Option1->setGeometry(twips(360), twips(1320), twips(1215), twips(255));
+    Option1->setGeometry(twips(360), twips(1320), twips(1455), twips(255));
     Option2 = new QRadioButton(QStringLiteral("Tres Colores"), options);
-    Option2->setGeometry(twips(360), twips(1560), twips(1215), twips(255));
+    Option2->setGeometry(twips(360), twips(1560), twips(1455), twips(255));
     Option2->setChecked(true);
     cmdAccept = new QPushButton(QStringLiteral("Aceptar"), options);
     cmdAccept->setGeometry(twips(480), twips(1920), twips(1095), twips(255));

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QProgressBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -66,6 +67,16 @@ int outerHeightTwips(const QWidget& form)
     return form.height() * TwipsPerPixel + FrameHeightTwips;
 }
 
+void keepInside(QWidget& form, const QRect& area)
+{
+    const QSize frame = form.frameGeometry().size() - form.size();
+    form.resize(std::min(form.width(), area.width() - frame.width()),
+                std::min(form.height(), area.height() - frame.height()));
+    const QRect outer = form.frameGeometry();
+    form.move(std::max(area.left(), std::min(outer.left(), area.left() + area.width() - outer.width())),
+              std::max(area.top(), std::min(outer.top(), area.top() + area.height() - outer.height())));
+}
+
 void switchCompactView(QDialog& form, QAbstractButton* viewButton, bool compact, std::array<float, 4>& saved,
                        int dirWidth)
 {
@@ -81,6 +92,9 @@ void switchCompactView(QDialog& form, QAbstractButton* viewButton, bool compact,
         setOuterTwips(float(outerWidthTwips(form) - dirWidth), float(height * TwipsPerPixel),
                       float(w.frameGeometry().top() * TwipsPerPixel),
                       float((w.frameData->x() + w.frameGeometry().left()) * TwipsPerPixel));
+        // The compact view follows the main window, which may reach past the screen.
+        if (const QScreen* screen = w.screen())
+            keepInside(form, screen->availableGeometry());
         viewButton->setText(QStringLiteral("<<"));
     } else {
         setOuterTwips(saved[0], saved[1], saved[2], saved[3]);

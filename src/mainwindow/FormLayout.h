@@ -9,6 +9,7 @@ class QAbstractButton;
 class QComboBox;
 class QDialog;
 class QProgressBar;
+class QRect;
 class QTreeView;
 class QTreeWidget;
 class QWidget;
@@ -89,6 +90,10 @@ int outerHeightTwips(const QWidget& form);
 // leaves out of the width. Sets the view button's text to match.
 void switchCompactView(QDialog& form, QAbstractButton* viewButton, bool compact, std::array<float, 4>& saved,
                        int dirWidth);
+
+// Shrinks and moves window so that its frame lies inside area (a screen's
+// available area); a minimum size it has wins over area.
+void keepInside(QWidget& window, const QRect& area);
 
 // The lists of form lie disabled and the progress bar shows while busy.
 void setListsBusy(bool busy, QProgressBar* progress, QTreeWidget* fileList, QTreeView* dir, QComboBox* drive);

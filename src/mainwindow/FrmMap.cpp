@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -71,6 +72,7 @@ FrmMap::FrmMap()
 {
     setObjectName(QStringLiteral("FrmMap"));
     setWindowTitle(QLatin1String(ProductName));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/program/fieldora.png")));
     g_bound = std::make_shared<BoundingBox>();
 
     form_ = new QWidget(this);

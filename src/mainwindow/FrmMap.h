@@ -79,6 +79,14 @@ public:
 
     // Gives the inner area its designed size.
     void resizeToDesignedSize();
+    // The size the program opens with: the designed width, and the height at
+    // which the summary list shows the longest summary a reader writes beside
+    // the colour-scale legend, the whole window kept inside available (the
+    // screen's available area), never below the minimum size.
+    void resizeToOpeningSize(const QRect& available);
+    // Rows of the longest summary: file, serial, two versions, area, four
+    // channels' doses, speed, start, duration and the error area.
+    static constexpr int SummaryRowsInView = 14;
     // The inner area: everything but the menu bar. W and H of the layout.
     QWidget* form() const { return form_; }
     // "Fieldora 1.2.3": the product name and the version's major, minor and

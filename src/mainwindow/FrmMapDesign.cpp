@@ -10,6 +10,7 @@
 #include "MapImageList.h"
 #include "MapPictureBox.h"
 #include "ReplaySlider.h"
+#include "platform/ProgramFont.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -292,9 +293,7 @@ void FrmMap::buildMapArea()
     txtInfo = new QLabel(picInfo);
     txtInfo->setObjectName(QStringLiteral("txtInfo"));
     txtInfo->move(4, 4);
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPointSize(8);
-    txtInfo->setFont(arial);
+    txtInfo->setFont(ProgramFont::font(8));
     picInfo->hide();
 
     lblVelo = new QLabel(QStringLiteral("Vel:"), map);

@@ -183,10 +183,20 @@ void FrmMap::fileList_DblClick()
         zoomToBound(*fileFormats::g_selectedFile->bound());
 }
 
-void FrmMap::fileList_MouseUp(int button, int, float, float)
+void FrmMap::fileList_MouseUp(int button, int, float x, float y)
 {
-    if (button == 2)
-        mnuFileContext->popup(QCursor::pos());
+    if (button != 2)
+        return;
+    // The menu acts on the selected file: the row under the pointer becomes
+    // it, also when it only looked selected (the info tool marks rows quietly).
+    if (QTreeWidgetItem* row = fileList->itemAt(QPoint(int(x), int(y)))) {
+        {
+            QSignalBlocker quiet(fileList);
+            fileList->setCurrentItem(row);
+        }
+        fileList_Click();
+    }
+    mnuFileContext->popup(QCursor::pos());
 }
 
 void FrmMap::showResumen(const std::shared_ptr<FileProperties>& props)
@@ -199,15 +209,24 @@ void FrmMap::showResumen(const std::shared_ptr<FileProperties>& props)
         DataList->addTopLevelItem(row);
         row->setText(1, QString::fromStdString(props->value(i)));
     }
+    // The designed first column is nearly as wide as the list: fitted to the
+    // names, it leaves the values in view.
+    DataList->resizeColumnToContents(0);
     workFilePath = props->FileName;
 }
 
 void FrmMap::recalcErrorAreas()
 {
-    try {
-        for (int i = 0; i < fileFormats::g_fileCount; ++i)
+    // A group that cannot measure its error (a tracker track has no set dose)
+    // goes without the row; the files after it still get theirs.
+    for (int i = 0; i < fileFormats::g_fileCount; ++i) {
+        try {
             if (auto group = std::dynamic_pointer_cast<FileGphGroup>(fileFormats::g_files[std::size_t(i)]))
                 group->calcErrorArea();
+        } catch (...) {
+        }
+    }
+    try {
         if (fileFormats::g_selectedFile)
             showResumen(fileFormats::g_selectedFile->resumen());
     } catch (...) {

@@ -5,6 +5,7 @@
 
 #include "ColorScaleViewer.h"
 #include "ColorSwatch.h"
+#include "FormLayout.h"
 #include "MapPictureBox.h"
 #include "PrintSettings.h"
 #include "model/SystemServices.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -109,6 +111,35 @@ void FrmMap::arrangeControls()
                            ViewSpeed->height());
 
     updateScrollBars();
+}
+
+void FrmMap::resizeToOpeningSize(const QRect& available)
+{
+    resizeToDesignedSize();
+    int rowHeight = 0;
+    {
+        // The list is empty at start: a row is measured on a probe.
+        auto* probe = new QTreeWidgetItem(DataList, QStringList{QStringLiteral("Hg"), QStringLiteral("Hg")});
+        rowHeight = std::max(DataList->sizeHintForRow(0), DataList->fontMetrics().height());
+        delete probe;
+    }
+    // Room for the horizontal scroll bar too: a long value with its unit
+    // reaches past the list.
+    const int summaryHeight = SummaryRowsInView * rowHeight + 2 * DataList->frameWidth() +
+                              DataList->horizontalScrollBar()->sizeHint().height();
+    const int colourLegendTwips = colorClassHeight_ + 350;
+    const int aroundTwips = dataListTop_ + colourLegendTwips + 160;
+    const int panelHeight = summaryHeight + (aroundTwips + TwipsPerPixel - 1) / TwipsPerPixel;
+    const int statusHeight = std::max(18, StatusBar1->sizeHint().height());
+    const int formHeight = frameData->y() + panelHeight + statusHeight + ViewSpeed->height() + 10;
+    if (formHeight > form_->height())
+        resize(width(), height() + formHeight - form_->height());
+    // Until the window system frames the window its frame is not known: room
+    // is kept for a title bar.
+    QRect area = available;
+    if (frameGeometry().size() == size())
+        area.setTop(area.top() + style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    FormLayout::keepInside(*this, area);
 }
 
 void FrmMap::showColorScaleLegend()

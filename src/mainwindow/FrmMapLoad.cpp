@@ -6,6 +6,7 @@
 
 #include "ColorScaleViewer.h"
 #include "ColorSwatch.h"
+#include "GeneralMain.h"
 #include "MapImageList.h"
 #include "MapPictureBox.h"
 #include "PrintSettings.h"
@@ -228,6 +229,7 @@ void FrmMap::updateLegendSwatches()
 void FrmMap::setLanguage(std::int32_t& number)
 {
     ignoringErrors([&] { number = StringTable::applyLanguage(number); });
+    General::useQtTranslation(number);
     mnuHelpLangEsp->setChecked(number == StringTable::Spanish);
     mnuHelpLangPort->setChecked(number == StringTable::Portuguese);
     mnuHelpLangIng->setChecked(number == StringTable::English);

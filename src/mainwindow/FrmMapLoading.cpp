@@ -54,21 +54,20 @@ std::string trimBlanks(const std::string& s)
 }
 
 // The path that names the same file whatever way it is written: links,
-// "." and ".." resolved (for a file that exists), then folded to lower case,
-// since the open-file list takes paths that differ in case for one file.
+// "." and ".." resolved (for a file that exists). Letter case is kept: here
+// two names that differ in case are two files, and a file system that folds
+// case answers one canonical path for both.
 QString sameFileKey(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
     QString key = info.canonicalFilePath();
     if (key.isEmpty())
         key = QDir::cleanPath(info.absoluteFilePath());
-    return key.toLower();
+    return key;
 }
 
 bool alreadyOpen(const std::string& path)
 {
-    if (fileFormats::isFileLoaded(path))
-        return true;
     const QString key = sameFileKey(path);
     for (int i = 0; i < fileFormats::g_fileCount; ++i) {
         const std::string listed = fileFormats::g_files[std::size_t(i)]->path();
@@ -136,8 +135,8 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
     // The error reaches the caller, as one from opening the file would: the
     // command line and File > Open show it, the open dialog's previews pass
     // over it. Either way the open files stay as they were, a reset included.
-    // The open-file list takes a path in other letters for the file it
-    // holds, which need not exist as written.
+    // A listed file may have gone from the disk since it was read: it is open
+    // all the same.
     if (!doReset && alreadyOpen(FileName))
         return;
     if (std::optional<Vb::Error> refusal = unreadable(FileName))

@@ -68,17 +68,11 @@ void frmOpen::unload()
 }
 
 frmOpen::frmOpen()
+    : FolderListDialog(QAbstractItemView::ExtendedSelection, {DateColumnTwips, TimeColumnTwips, ClientColumnTwips},
+                       DirWidth)
 {
     setObjectName(QStringLiteral("frmOpen"));
     setSizeGripEnabled(true);
-
-    Drive1 = new QComboBox(this);
-    Dir1 = new QTreeView(this);
-    browser_ = new FolderBrowser(Drive1, Dir1, this);
-
-    fileList = new QTreeWidget(this);
-    setUpFileList(fileList, QAbstractItemView::ExtendedSelection,
-                  {DateColumnTwips, TimeColumnTwips, ClientColumnTwips});
     fileList->installEventFilter(this);
 
     comboPrev = new QComboBox(this);
@@ -104,51 +98,28 @@ frmOpen::frmOpen()
         place(b, 0, 0, ButtonWidth, ButtonHeight);
     resize(px(DesignedWidth - FrameWidthTwips), px(DesignedHeight - FrameHeightTwips));
 
-    connect(browser_, &FolderBrowser::folderPicked, this, &frmOpen::Dir1_Change);
-    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
-    connect(comboPrev, &QComboBox::activated, this, [this] { comboPrev_Click(); });
-    // The release that ends a double click comes after the dialog was hidden
-    // by the open it ran; a hidden dialog previews nothing more.
-    connect(fileList, &QTreeWidget::clicked, this, [this] {
-        if (isVisible())
-            fileList_Click();
-    });
-    connect(fileList, &QTreeWidget::doubleClicked, this, [this] {
-        if (isVisible())
-            fileList_DblClick();
-    });
+    connectLists([this] { comboPrev_Click(); }, [this] { fileList_Click(); }, [this] { fileList_DblClick(); });
     connect(cmdOpen, &QPushButton::clicked, this, &frmOpen::cmdOpen_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &frmOpen::cmdAdd_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &frmOpen::CmdCancel_Click);
     connect(cmdOpenFile, &QPushButton::clicked, this, &frmOpen::cmdOpenFile_Click);
-    connect(cmdView, &QPushButton::clicked, this, &frmOpen::cmdView_Click);
 
     Form_Load();
 }
 
 frmOpen::~frmOpen() = default;
 
-void frmOpen::Form_Load()
-{
-    setCaptions();
-    setDirPath(QDir::currentPath());
-    Form_Resize();
-}
-
 void frmOpen::showOpen(QWidget* owner)
 {
     progress->hide();
-    compactView_ = false;
-    ignoringErrors([] { frmMap().plotPreview(true, true); });
-    ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
-    setCaptions();
-    runModalOver(*this, owner);
+    runOpen(owner);
 }
 
 void frmOpen::setCaptions()
 {
     setWindowTitle(StringTable::text(103) + QStringLiteral("..."));
     cmdOpen->setText(StringTable::text(103));
+    cmdAdd->setText(StringTable::text(204));
     CmdCancel->setText(StringTable::text(207));
     cmdOpenFile->setText(StringTable::text(239) + QStringLiteral("..."));
     fillPreviewChoices(comboPrev, canAdd);
@@ -157,42 +128,14 @@ void frmOpen::setCaptions()
         {StringTable::text(240), StringTable::text(241), QStringLiteral("Cliente-Lote"), StringTable::text(242)});
 }
 
-QString frmOpen::dirPath() const
-{
-    return browser_->dirPath();
-}
-
-void frmOpen::setDirPath(const QString& folder)
-{
-    if (browser_->pointAt(folder))
-        Dir1_Change();
-}
-
-QString frmOpen::drivePath() const
-{
-    return browser_->drivePath();
-}
-
-void frmOpen::Dir1_Change()
-{
-    ignoringErrors([this] { listFolder(dirPath().toStdString()); });
-    browser_->rememberFolder();
-    browser_->showDriveOf(dirPath());
-}
-
-void frmOpen::Drive1_Change()
-{
-    const QString folder = browser_->pickDrive();
-    if (!folder.isEmpty())
-        setDirPath(folder);
-}
-
 void frmOpen::listFolder(const std::string& folder)
 {
     std::string f = folder;
     if (f.empty() || (f.back() != '\\' && f.back() != '/'))
         f += '/';
     fileList->clear();
+    handledCurrent_ = nullptr;
+    handledSelection_.clear();
     const QStringList names = FolderBrowser::fileNames(QString::fromStdString(f));
     for (const QString& name : names) {
         addFile(f + name.toStdString());
@@ -235,6 +178,8 @@ void frmOpen::comboPrev_Click()
 
 void frmOpen::fileList_Click()
 {
+    handledCurrent_ = fileList->currentItem();
+    handledSelection_ = fileList->selectedItems();
     try {
         const auto n = fileList->selectedItems().size();
         if (n >= 2) {
@@ -269,6 +214,10 @@ void frmOpen::fileList_Click()
 
 void frmOpen::fileList_KeyUp()
 {
+    // Return or Esc answering a prompt of the preview is released over the
+    // list; previewing the same file again would only bring the prompt back.
+    if (fileList->currentItem() == handledCurrent_ && fileList->selectedItems() == handledSelection_)
+        return;
     fileList_Click();
 }
 
@@ -362,10 +311,10 @@ void frmOpen::cmdOpenFile_Click()
     request.owner = parentWidget();
     const FileDialogResult answer = commonDialogs().openFile(request);
     if (answer.cancelled) {
-        // With nothing to load, the files set aside come back as on a cancel,
-        // instead of leaving the window empty.
-        if (FileName.empty())
-            frmMap().plotPreview(false, true);
+        // A cancelled Browse is a cancel of the dialog: the row clicked before
+        // is not loaded, and the files set aside come back.
+        FileName.clear();
+        frmMap().plotPreview(false, true);
         return;
     }
     FileName = answer.fileName.toStdString();
@@ -373,38 +322,9 @@ void frmOpen::cmdOpenFile_Click()
     saveSetting(QStringLiteral("OpenPath"), QString::fromStdString(initDir));
 }
 
-void frmOpen::cmdView_Click()
-{
-    compactView_ = !compactView_;
-    switchCompactView(*this, cmdView, compactView_, savedGeometry_, DirWidth);
-    Form_Resize();
-    fileList->setFocus();
-}
-
-void frmOpen::setBusy(bool busy)
-{
-    setListsBusy(busy, progress, fileList, Dir1, Drive1);
-}
-
-int frmOpen::widthTwips() const
-{
-    return outerWidthTwips(*this);
-}
-
-int frmOpen::heightTwips() const
-{
-    return outerHeightTwips(*this);
-}
-
 void frmOpen::setWidthTwips(int twips)
 {
     resize((twips - FrameWidthTwips) / TwipsPerPixel, height());
-}
-
-void frmOpen::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    Form_Resize();
 }
 
 void frmOpen::Form_Resize()

@@ -131,8 +131,10 @@ void frmSelectDosis::getDosis(const ColorScalePtr& scale, float current, QWidget
 void frmSelectDosis::open(const ColorScalePtr& scale, float current)
 {
     accepted_ = false;
+    current_.reset();
     txtNewDosis->clear();
     if (scale) {
+        current_ = current;
         viewer->setScale(scale);
         rbExistent->setChecked(true);
         rbExistent->setEnabled(true);
@@ -155,6 +157,15 @@ bool frmSelectDosis::eventFilter(QObject* watched, QEvent* event)
             viewer_GotFocus();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmSelectDosis::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The legend gets its final size only now: the row scrolled into view
+    // before was placed for another height, and the highlight with it.
+    if (current_)
+        viewer->selectFromValue(*current_);
 }
 
 void frmSelectDosis::txtNewDosis_GotFocus()

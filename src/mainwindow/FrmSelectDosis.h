@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class ColorScaleViewer;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +45,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     frmSelectDosis();
@@ -55,4 +58,6 @@ private:
 
     float dose_ = 0;
     bool accepted_ = false;
+    // The dose the legend row was chosen from, while there is a scale.
+    std::optional<float> current_;
 };

@@ -4,6 +4,7 @@
 // module lives in the model (model/General.h).
 
 #include <QStringList>
+#include <cstdint>
 #include <string>
 
 namespace General {
@@ -18,9 +19,20 @@ std::string commandLineFromArguments(const QStringList& arguments);
 // Nothing to prepare on this platform: Qt's controls need no registration.
 void initCommonControls();
 
+// The program's typeface (ProgramFont) at the designed size, for every form;
+// before the first form is made, which takes the typeface it finds.
+void useProgramFont();
+
+// Qt's own texts (the file, colour and print dialogs, the Yes and No buttons)
+// in language, a language number of the string table: its translations are
+// loaded from Qt's translations folder for Spanish and Portuguese, and put
+// away for English. Answers whether a translation is in force.
+bool useQtTranslation(std::int32_t language);
+
 // Creates the main window when it does not exist, hands it the command line
 // and shows it, which loads it (the load handler shows it itself; a command
-// line whose file failed leaves that to this step).
+// line whose file failed leaves that to this step). The window opens at its
+// opening size on its screen, and its icon becomes the program's.
 void startMainWindow(const QStringList& arguments);
 
 // The program's start: startMainWindow, then the event loop until the main

@@ -1,5 +1,7 @@
 #include "NorthArrow.h"
 
+#include "platform/ProgramFont.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPolygonF>
@@ -69,7 +71,7 @@ void draw(QPainter& painter, const QRectF& box, unsigned code, const QColor& col
     }
     }
 
-    QFont font(QStringLiteral("Arial"));
+    QFont font(ProgramFont::family());
     font.setBold(true);
     font.setPixelSize(std::max(1, int(letter.height())));
     painter.setFont(font);

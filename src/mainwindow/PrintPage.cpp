@@ -11,6 +11,7 @@
 #include "PrintSettings.h"
 #include "model/DrawingSettings.h"
 #include "model/General.h"
+#include "platform/ProgramFont.h"
 
 #include <QImage>
 #include <QPainter>
@@ -232,7 +233,7 @@ float FrmPrev::legendItemWidth(const std::vector<SummaryRow>& rows)
 void FrmPrev::setFont(int style)
 {
     PrintSurface& t = *drawTarget;
-    t.FontName = QStringLiteral("Arial");
+    t.FontName = ProgramFont::family();
     t.FontUnderline = false;
     t.FontBold = false;
     t.FontItalic = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramFont.h"
+
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -30,7 +32,7 @@ public:
 
     float CurrentX = 0;
     float CurrentY = 0;
-    QString FontName = QStringLiteral("Arial");
+    QString FontName = ProgramFont::family();
     double FontSize = 8.25;
     bool FontBold = false;
     bool FontItalic = false;

@@ -19,7 +19,7 @@ class QPainter;
 class MapPicture : public MapCanvas {
 public:
     // The text font, at the pixel size of the map picture's 8.25-point font.
-    static constexpr const char* FontFamily = "DejaVu Sans";
+    static constexpr const char* FontFamily = "Liberation Sans";
     static constexpr int FontPixelSize = 11;
 
     MapPicture(int width = 0, int height = 0);

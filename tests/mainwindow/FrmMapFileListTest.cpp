@@ -2,10 +2,16 @@
 
 #include "mainwindow/ColorScaleViewer.h"
 #include "model/BoundingBox.h"
+#include "model/FileGphGroup.h"
 #include "model/FileProperties.h"
+#include "model/GphTrack.h"
+#include "model/TrackDataRPT.h"
+#include "model/TrackDataSkv.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -71,6 +77,27 @@ std::string selectedRow(QTreeWidget* list)
 struct Bound {
     double west, south, east, north;
 };
+
+// A group of one three-point track whose records come from make.
+template <class Make>
+std::shared_ptr<FileGphGroup> trackGroup(const std::string& name, Make make)
+{
+    auto track = std::make_shared<GphTrack>();
+    for (int i = 0; i < 3; ++i)
+        track->addPoint(-60.5 + i * 0.001, -34.2, make());
+    auto group = std::make_shared<FileGphGroup>();
+    group->FileName = name;
+    group->addGph(track);
+    return group;
+}
+
+bool hasRow(const FileProperties& summary, const std::string& name)
+{
+    for (int i = 0; i < summary.count(); ++i)
+        if (summary.property(i) == name)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -267,4 +294,51 @@ TEST_F(FrmMapFileList, ResetEmptiesTheWindow)
     EXPECT_FALSE(w.mnuEdit->menuAction()->isEnabled());
     EXPECT_FALSE(w.CmdPlay->isEnabled());
     EXPECT_TRUE(w.button("open")->isEnabled());
+}
+
+TEST_F(FrmMapFileList, RightClickActsOnTheRowUnderThePointer)
+{
+    FrmMap& w = loadedWindow();
+    w.show();
+    w.addFile(files["A"], true, false);
+    w.addFile(files["B"], true, false);
+    w.loadFileList(true);
+    ASSERT_EQ(fileFormats::g_selectedFile, files["A"]);
+    // The info tool marks a row without making it the selected file.
+    {
+        QSignalBlocker quiet(w.fileList);
+        w.fileList->setCurrentItem(w.fileList->topLevelItem(1));
+    }
+    QCoreApplication::processEvents();
+    const QPoint at = w.fileList->visualItemRect(w.fileList->topLevelItem(1)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w.fileList->viewport()->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.fileList->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w.fileList->viewport()->mapToGlobal(at), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.fileList->viewport(), &release);
+    EXPECT_TRUE(w.mnuFileContext->isVisible());
+    w.mnuFileContext->hide();
+    EXPECT_EQ(fileFormats::g_selectedFile, files["B"]);
+
+    w.mnuFileContextRemove->trigger();
+    EXPECT_EQ(rows(w.fileList), std::vector<std::string>{"a.rpt"});
+}
+
+TEST_F(FrmMapFileList, ATrackerTrackLeavesTheOtherFilesTheirErrorArea)
+{
+    FrmMap& w = loadedWindow();
+    auto tracker = trackGroup("log.skv", [] { return std::make_shared<TrackDataSkv>(); });
+    auto console = trackGroup("a.rpt", [] {
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setCaudal({100});
+        r->setDosis({100});
+        return r;
+    });
+    w.addFile(tracker, true, false);
+    w.addFile(console, true, false);
+    w.mnuColorErrorMap->setChecked(true);
+    w.recalcErrorAreas();
+    EXPECT_FALSE(hasRow(*tracker->resumen(), "Hectareas Error"));
+    EXPECT_TRUE(hasRow(*console->resumen(), "Hectareas Error"));
 }

@@ -1,6 +1,7 @@
 #include "FrmMapFixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -36,16 +37,17 @@ TEST_F(FrmMapLanguage, StoredLanguageOrLocaleChoosesTheTexts)
         const char* references;
         const char* speed;
         const char* applied;
+        const char* qtYes; // Qt's own button text
     };
     const Case cases[] = {
-        {QString("10"), "en", "10", 0, "Archivo", "Abrir...", "Referencias", "Velocidad:", "Fumigado"},
-        {QString("22"), "es", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado"},
-        {QString("9"), "es", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated"},
-        {std::nullopt, "pt", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado"},
-        {std::nullopt, "fr", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated"},
-        {std::nullopt, "es", "10", 0, "Archivo", "Abrir...", "Referencias", "Velocidad:", "Fumigado"},
-        {QString("7"), "es", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated"},
-        {QString("1"), "pt", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado"},
+        {QString("10"), "en", "10", 0, "Archivo", "Abrir...", "Referencias", "Velocidad:", "Fumigado", "&Sí"},
+        {QString("22"), "es", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado", "&Sim"},
+        {QString("9"), "es", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated", "&Yes"},
+        {std::nullopt, "pt", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado", "&Sim"},
+        {std::nullopt, "fr", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated", "&Yes"},
+        {std::nullopt, "es", "10", 0, "Archivo", "Abrir...", "Referencias", "Velocidad:", "Fumigado", "&Sí"},
+        {QString("7"), "es", "9", 600, "File", "Open...", "References", "Speed:", "Fumigated", "&Yes"},
+        {QString("1"), "pt", "22", 300, "Arquivo", "Abrir...", "Referências", "Velocidade", "Pulverizado", "&Sim"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.stored ? c.stored->toStdString() : "none") << " " << c.locale);
@@ -62,6 +64,7 @@ TEST_F(FrmMapLanguage, StoredLanguageOrLocaleChoosesTheTexts)
         EXPECT_EQ(w.Referencia->title(), QString::fromUtf8(c.references));
         EXPECT_EQ(w.lblvel->text(), QString::fromUtf8(c.speed));
         EXPECT_EQ(w.LabelRef1->text(), QString::fromUtf8(c.applied));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(c.qtYes));
         EXPECT_EQ(w.mnuHelpLangEsp->isChecked(), c.offset == 0);
         EXPECT_EQ(w.mnuHelpLangPort->isChecked(), c.offset == 300);
         EXPECT_EQ(w.mnuHelpLangIng->isChecked(), c.offset == 600);

@@ -4,12 +4,14 @@
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/MapPictureBox.h"
 #include "mainwindow/PrintSettings.h"
+#include "model/FileProperties.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -166,6 +168,47 @@ TEST_F(FrmMapLayout, ClosingKeepsThePrintDescription)
     PrintSettings::printDescription = "Lote 7, cosecha fina";
     w.close();
     EXPECT_EQ(stored("printDescription"), QString("Lote 7, cosecha fina"));
+}
+
+TEST_F(FrmMapLayout, OpensWhereTheSummaryShowsAllItsRowsBesideTheColourScale)
+{
+    FrmMap& w = loadedWindow();
+    const QSize minimum = w.minimumSize();
+    struct Case {
+        const char* name;
+        QRect available;
+    };
+    const Case cases[] = {{"a tall screen", {0, 0, 1920, 1040}}, {"a small screen", {100, 50, 800, 570}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.move(c.available.right() - 100, c.available.bottom() - 100);
+        w.resizeToOpeningSize(c.available);
+        QApplication::processEvents();
+        EXPECT_EQ(w.form()->width(), FrmMap::DesignedWidth);
+        EXPECT_TRUE(c.available.contains(w.frameGeometry()));
+        EXPECT_EQ(w.minimumSize(), minimum);
+        expectPlacement(w);
+        w.showColorScaleLegend();
+        // The longest summary: a row for each that a reader may write.
+        auto summary = std::make_shared<FileProperties>();
+        for (int i = 0; i < FrmMap::SummaryRowsInView; ++i)
+            summary->addProperty("Dosis Prom. (C " + std::to_string(i) + "):", "1234.5", "unid/hect");
+        w.showResumen(summary);
+        QApplication::processEvents();
+        QTreeWidgetItem* last = w.DataList->topLevelItem(FrmMap::SummaryRowsInView - 1);
+        const bool allRows = w.DataList->visualItemRect(last).bottom() < w.DataList->viewport()->height();
+        if (c.available.height() >= 1000)
+            EXPECT_TRUE(allRows);
+        else
+            EXPECT_GE(w.frameGeometry().height(),
+                      c.available.height() - w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w));
+        // The values begin inside the list.
+        const int valueLeft = w.DataList->columnViewportPosition(1);
+        EXPECT_GE(w.DataList->columnWidth(0),
+                  w.DataList->fontMetrics().horizontalAdvance(QStringLiteral("Dosis Prom. (C 0):")));
+        EXPECT_LT(valueLeft + w.DataList->fontMetrics().horizontalAdvance(QStringLiteral("12")),
+                  w.DataList->viewport()->width());
+    }
 }
 
 // FIELDORA_SCREENSHOT=/tmp/fieldora-main.png saves the window at its designed

@@ -106,7 +106,7 @@ TEST_F(FrmMapLoading, ASecondFileJoinsTheFirstWhichStaysSelected)
     }
 }
 
-TEST_F(FrmMapLoading, AFileAlreadyOpenUnderAnyOfItsNamesIsPassedOver)
+TEST_F(FrmMapLoading, AFileAlreadyOpenUnderAnyOfItsNamesIsPassedOverButOtherLettersAreAnotherFile)
 {
     FrmMap& w = loadedWindow();
     const std::string path = copyOf("seeding.rpt", folder / "Lote 1.rpt");
@@ -119,8 +119,6 @@ TEST_F(FrmMapLoading, AFileAlreadyOpenUnderAnyOfItsNamesIsPassedOver)
     const float zoomed = CoordFunctions::g_scaleX;
 
     const std::string sameFile[] = {
-        upper,                                           // other letters
-        (folder / "lote 1.rpt").string(),                // other letters, no such name on disk
         (folder / "sub" / ".." / "Lote 1.rpt").string(), // a way round
         (folder / "link.rpt").string(),                  // a link to it
     };
@@ -130,6 +128,13 @@ TEST_F(FrmMapLoading, AFileAlreadyOpenUnderAnyOfItsNamesIsPassedOver)
         // Not even the view is fitted again.
         EXPECT_EQ(CoordFunctions::g_scaleX, zoomed) << other;
     }
+
+    // Other letters name another file: it is read, and one that does not exist is refused.
+    EXPECT_THROW(w.loadFile((folder / "lote 1.rpt").string(), true, false, true), Vb::Error);
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+    w.loadFile(upper, true, false, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    EXPECT_EQ(fileFormats::g_files[1]->path(), upper);
 
     // With a reset first, the file is read again.
     w.loadFile(path, true, true, true);

@@ -7,12 +7,14 @@
 #include "model/DrawingSettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -284,6 +286,10 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
         General::startMainWindow(c.arguments);
         FrmMap& w = FrmMap::instance();
         EXPECT_TRUE(w.isVisible());
+        // The program's icon, which the about box and the preview show too.
+        EXPECT_FALSE(w.windowIcon().isNull());
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+        EXPECT_TRUE(w.screen()->availableGeometry().contains(w.frameGeometry()));
         EXPECT_EQ(w.repeatPlay, c.repeat);
         EXPECT_EQ(w.Speed->value(), c.speed);
         if (c.loaded) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -222,3 +223,34 @@ TEST_F(FrmSelectDosisTest, CancelAndTheTitleBarAnswerNotAcceptedEachCallAfresh)
 }
 
 } // namespace
+
+TEST_F(FrmSelectDosisTest, TheHighlightLiesOnTheRowOfTheCurrentDoseScrolledIntoView)
+{
+    // More doses than the legend shows at once: the current one's row is scrolled to.
+    auto set = std::make_shared<SetList>();
+    for (int d = 5; d <= 90; d += 5)
+        set->addDosis(d);
+    auto scale = std::make_shared<ColorScale>();
+    scale->loadFromSetList(set, 0);
+    forms.expectDialog<frmSelectDosis>([&](frmSelectDosis& f) {
+        ASSERT_NE(f.viewer->selectedClase(), nullptr);
+        ASSERT_FLOAT_EQ(f.viewer->selectedClase()->Min, 90);
+        ASSERT_TRUE(f.viewer->selector->isVisible());
+        const QRect highlight = f.viewer->selector->geometry();
+        EXPECT_TRUE(f.viewer->pic->rect().contains(highlight.center()));
+        // A click in the middle of the highlight picks the row it frames.
+        const QPoint at = highlight.center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, f.viewer->pic->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.viewer->pic, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, f.viewer->pic->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f.viewer->pic, &release);
+        ASSERT_NE(f.viewer->selectedClase(), nullptr);
+        EXPECT_FLOAT_EQ(f.viewer->selectedClase()->Min, 90);
+        f.cmdOk->click();
+    });
+    const Answer a = ask(scale, 90);
+    EXPECT_TRUE(a.ok);
+    EXPECT_FLOAT_EQ(a.dose, 90);
+}

@@ -1,0 +1,122 @@
+#include "FolderListDialog.h"
+
+#include "FolderBrowser.h"
+#include "FormLayout.h"
+#include "FrmMap.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace FormLayout;
+
+FolderListDialog::FolderListDialog(QAbstractItemView::SelectionMode selection, const std::array<int, 3>& columnTwips,
+                                   int dirWidthTwips)
+    : dirWidthTwips_(dirWidthTwips)
+{
+    Drive1 = new QComboBox(this);
+    Dir1 = new QTreeView(this);
+    browser_ = new FolderBrowser(Drive1, Dir1, this);
+    fileList = new QTreeWidget(this);
+    setUpFileList(fileList, selection, columnTwips);
+
+    connect(browser_, &FolderBrowser::folderPicked, this, &FolderListDialog::Dir1_Change);
+    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
+}
+
+FolderListDialog::~FolderListDialog() = default;
+
+void FolderListDialog::connectLists(std::function<void()> previewChoice, std::function<void()> click,
+                                    std::function<void()> doubleClick)
+{
+    connect(comboPrev, &QComboBox::activated, this, [previewChoice] { previewChoice(); });
+    // The release that ends a double click comes after the dialog was hidden
+    // by the open it ran; a hidden dialog previews nothing more.
+    connect(fileList, &QTreeWidget::clicked, this, [this, click] {
+        if (isVisible())
+            click();
+    });
+    connect(fileList, &QTreeWidget::doubleClicked, this, [this, doubleClick] {
+        if (isVisible())
+            doubleClick();
+    });
+    connect(cmdView, &QPushButton::clicked, this, &FolderListDialog::cmdView_Click);
+}
+
+void FolderListDialog::Form_Load()
+{
+    setCaptions();
+    setDirPath(QDir::currentPath());
+    Form_Resize();
+}
+
+void FolderListDialog::runOpen(QWidget* owner)
+{
+    compactView_ = false;
+    ignoringErrors([] { frmMap().plotPreview(true, true); });
+    ignoringErrors([this] { setDirPath(QString::fromStdString(initDir)); });
+    setCaptions();
+    runModalOver(*this, owner);
+}
+
+QString FolderListDialog::dirPath() const
+{
+    return browser_->dirPath();
+}
+
+void FolderListDialog::setDirPath(const QString& folder)
+{
+    if (browser_->pointAt(folder))
+        Dir1_Change();
+}
+
+QString FolderListDialog::drivePath() const
+{
+    return browser_->drivePath();
+}
+
+void FolderListDialog::Dir1_Change()
+{
+    ignoringErrors([this] { listFolder(dirPath().toStdString()); });
+    browser_->rememberFolder();
+    browser_->showDriveOf(dirPath());
+}
+
+void FolderListDialog::Drive1_Change()
+{
+    const QString folder = browser_->pickDrive();
+    if (!folder.isEmpty())
+        setDirPath(folder);
+}
+
+void FolderListDialog::cmdView_Click()
+{
+    compactView_ = !compactView_;
+    switchCompactView(*this, cmdView, compactView_, savedGeometry_, dirWidthTwips_);
+    Form_Resize();
+    fileList->setFocus();
+}
+
+void FolderListDialog::setBusy(bool busy)
+{
+    setListsBusy(busy, progress, fileList, Dir1, Drive1);
+}
+
+int FolderListDialog::widthTwips() const
+{
+    return outerWidthTwips(*this);
+}
+
+int FolderListDialog::heightTwips() const
+{
+    return outerHeightTwips(*this);
+}
+
+void FolderListDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
