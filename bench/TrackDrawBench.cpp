@@ -11,7 +11,7 @@
 // the fitted view with every polygon going through the painter, for the
 // share of the picture's shape stamps.
 
-#include "JobGenerator.h"
+#include "BenchJob.h"
 
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
@@ -34,49 +34,11 @@ constexpr int PictureWidth = 1600;
 constexpr int PictureHeight = 1000;
 constexpr std::int64_t JobPoints = 1'000'000;
 
-struct Job {
-    std::vector<std::shared_ptr<GphTrack>> tracks;
-    BoundingBox bound;
-    std::int64_t points = 0;
-};
+using BenchJob::Job;
 
 const Job& job()
 {
-    static const Job built = [] {
-        Job j;
-        JobGen::Parameters p;
-        p.pointCount = JobPoints;
-        JobGen::JobGenerator generator(p);
-        JobGen::Point point;
-        int field = -1;
-        std::shared_ptr<GphTrack> track;
-        while (generator.next(point)) {
-            if (point.field != field || !track) {
-                field = point.field;
-                track = std::make_shared<GphTrack>();
-                j.tracks.push_back(track);
-            }
-            auto r = std::make_shared<TrackDataRPT>();
-            r->velocidad = static_cast<float>(point.speedKmh);
-            r->Alarmas = static_cast<std::int32_t>(point.alarms);
-            r->id = static_cast<std::int32_t>(j.points);
-            r->t_hora = static_cast<std::uint8_t>(point.time.hour);
-            r->t_minutos = static_cast<std::uint8_t>(point.time.minute);
-            r->t_segundos = static_cast<std::uint8_t>(point.time.second);
-            r->t_dia = static_cast<std::uint8_t>(point.time.day);
-            r->t_mes = static_cast<std::uint8_t>(point.time.month);
-            r->t_anio = static_cast<std::int16_t>(point.time.year);
-            r->tiene_fecha = true;
-            r->setTrocha(static_cast<float>(point.widthCentimetres) / 100);
-            r->setCaudal(std::vector<std::int32_t>{point.applied[0]});
-            r->setDosis(std::vector<std::int32_t>{point.specified[0]});
-            track->addPoint(point.longitude, point.latitude, r);
-            ++j.points;
-        }
-        for (const auto& t : j.tracks)
-            j.bound.addGph(t);
-        return j;
-    }();
+    static const Job built = BenchJob::build(JobPoints);
     return built;
 }
 

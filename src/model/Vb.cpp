@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace Vb {
@@ -44,26 +46,27 @@ void civilFromDays(long long z, int& y, int& m, int& d)
 
 const long long kEpoch = daysFromCivil(1899, 12, 30);
 
-std::string decimalMark(std::string_view given)
-{
-    return given.empty() ? localeDecimalSeparator() : std::string(given);
-}
-
-// Digits of |x| rounded to `digits` significant digits, and the decimal exponent
-// of the first one.
-void significantDigits(double x, int digits, std::string& mantissa, int& exponent)
+// Digits of |x| rounded to `digits` significant digits (trailing zeros
+// dropped), and the decimal exponent of the first one. Returns the number of
+// mantissa digits written to `mantissa`, which holds at least `digits`.
+int significantDigits(double x, int digits, char* mantissa, int& exponent)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, std::fabs(x));
-    std::string text(buffer);
-    auto e = text.find('e');
-    exponent = std::atoi(text.c_str() + e + 1);
-    mantissa.clear();
-    for (std::size_t i = 0; i < e; ++i)
-        if (std::isdigit(static_cast<unsigned char>(text[i])))
-            mantissa += text[i];
-    while (mantissa.size() > 1 && mantissa.back() == '0')
-        mantissa.pop_back();
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific,
+                                   digits - 1)
+                         .ptr;
+    const char* e = std::find(buffer, end, 'e');
+    const char* exponentText = e + 1;
+    if (exponentText < end && *exponentText == '+')
+        ++exponentText;
+    std::from_chars(exponentText, end, exponent);
+    int count = 0;
+    for (const char* c = buffer; c < e; ++c)
+        if (*c >= '0' && *c <= '9')
+            mantissa[count++] = *c;
+    while (count > 1 && mantissa[count - 1] == '0')
+        --count;
+    return count;
 }
 
 std::string numberText(double x, int digits, int largeExponent, std::string_view separator)
@@ -74,28 +77,46 @@ std::string numberText(double x, int digits, int largeExponent, std::string_view
         return "NaN";
     if (std::isinf(x))
         return x < 0 ? "-Inf" : "Inf";
-    std::string mantissa;
+    char mantissa[32];
     int exponent = 0;
-    significantDigits(x, digits, mantissa, exponent);
-    std::string sep = decimalMark(separator);
-    std::string out = x < 0 ? "-" : "";
+    const int count = significantDigits(x, digits, mantissa, exponent);
+    const std::string_view digitsText(mantissa, static_cast<std::size_t>(count));
+    const std::string localeMark = separator.empty() ? localeDecimalSeparator() : std::string();
+    const std::string_view sep = separator.empty() ? std::string_view(localeMark) : separator;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(count) + 24);
+    if (x < 0)
+        out += '-';
     if (exponent >= largeExponent || exponent < -4) {
         out += mantissa[0];
-        if (mantissa.size() > 1)
-            out += sep + mantissa.substr(1);
-        char e[16];
-        std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return out + e;
-    }
-    if (exponent < 0) {
-        out += "0" + sep + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+        if (count > 1) {
+            out += sep;
+            out += digitsText.substr(1);
+        }
+        const int magnitude = std::abs(exponent);
+        out += 'E';
+        out += exponent < 0 ? '-' : '+';
+        if (magnitude < 10)
+            out += '0';
+        char e[8];
+        out.append(e, std::to_chars(e, e + sizeof e, magnitude).ptr);
         return out;
     }
-    auto whole = static_cast<std::size_t>(exponent + 1);
-    if (mantissa.size() <= whole) {
-        out += mantissa + std::string(whole - mantissa.size(), '0');
+    if (exponent < 0) {
+        out += '0';
+        out += sep;
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digitsText;
+        return out;
+    }
+    const auto whole = static_cast<std::size_t>(exponent + 1);
+    if (digitsText.size() <= whole) {
+        out += digitsText;
+        out.append(whole - digitsText.size(), '0');
     } else {
-        out += mantissa.substr(0, whole) + sep + mantissa.substr(whole);
+        out += digitsText.substr(0, whole);
+        out += sep;
+        out += digitsText.substr(whole);
     }
     return out;
 }
@@ -221,14 +242,13 @@ std::string CStr(std::int64_t x)
 std::string format(double x, std::string_view pattern, std::string_view decimalSeparator,
                    std::string_view groupSeparator)
 {
-    std::string sep = decimalMark(decimalSeparator);
     // Where the placeholders are: before and after the decimal mark.
-    std::size_t point = pattern.find('.');
-    std::string_view before = pattern.substr(0, point);
-    std::string_view after = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
+    const std::size_t point = pattern.find('.');
+    const std::string_view before = pattern.substr(0, point);
+    const std::string_view after = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
     int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
-    bool grouping = false, percent = pattern.find('%') != std::string_view::npos;
-    bool seenDigit = false;
+    bool grouping = false, seenDigit = false;
+    const bool percent = pattern.find('%') != std::string_view::npos;
     for (char c : before) {
         if (c == '0')
             ++forcedWhole;
@@ -247,71 +267,97 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     if (percent)
         x *= 100;
 
-    // Take the value to 15 significant digits, then round in decimal.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
-    double decimalValue = std::strtod(buffer, nullptr);
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 3, decimalValue);
-    std::string digits(buffer);
-    // Round half away from zero at `decimals` places on the decimal text.
-    auto dot = digits.find('.');
-    std::string whole = digits.substr(0, dot);
-    std::string fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
-    bool roundUp = fraction.size() > static_cast<std::size_t>(decimals) && fraction[static_cast<std::size_t>(decimals)] >= '5';
-    fraction = fraction.substr(0, static_cast<std::size_t>(decimals));
-    if (roundUp) {
-        std::string all = whole + fraction;
-        int i = static_cast<int>(all.size()) - 1;
-        while (i >= 0) {
-            if (all[static_cast<std::size_t>(i)] == '9') {
-                all[static_cast<std::size_t>(i)] = '0';
-                --i;
-            } else {
-                ++all[static_cast<std::size_t>(i)];
-                break;
-            }
-        }
-        if (i < 0)
-            all.insert(all.begin(), '1');
-        whole = all.substr(0, all.size() - fraction.size());
-        fraction = all.substr(all.size() - fraction.size());
+    // Take the value to 15 significant digits, then write it with three digits
+    // beyond the last shown one: the rounding below looks at the first of them
+    // only, as the text of the original conversion did.
+    char scientific[32];
+    char* const scientificEnd = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(x),
+                                              std::chars_format::scientific, 14)
+                                    .ptr;
+    double decimalValue = 0;
+    if (std::from_chars(scientific, scientificEnd, decimalValue).ec != std::errc()) {
+        // Beyond the range of a Double once rounded (the largest ones): take
+        // what the C library's reading gives, infinity or the nearest subnormal.
+        *scientificEnd = '\0';
+        decimalValue = std::strtod(scientific, nullptr);
     }
-    while (static_cast<int>(fraction.size()) > forcedDecimals && !fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    // Leading zeros of the whole part only as far as "0" places force them.
-    std::size_t firstNonZero = whole.find_first_not_of('0');
-    whole = firstNonZero == std::string::npos ? "" : whole.substr(firstNonZero);
-    if (static_cast<int>(whole.size()) < forcedWhole)
-        whole.insert(0, static_cast<std::size_t>(forcedWhole) - whole.size(), '0');
-    if (grouping && whole.size() > 3) {
-        std::string grouped;
-        int count = 0;
-        for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
-            if (count && count % 3 == 0)
-                grouped.insert(0, groupSeparator);
-            grouped.insert(grouped.begin(), *it);
-            ++count;
-        }
-        whole = grouped;
+    // The widest fixed text is 309 whole digits, the mark and the decimals,
+    // behind one place kept for a carry out of the first digit.
+    const std::size_t fixedSize = 1 + 320 + static_cast<std::size_t>(decimals) + 3;
+    char stackDigits[400];
+    std::string heapDigits;
+    char* digits = stackDigits;
+    if (fixedSize > sizeof stackDigits) {
+        heapDigits.resize(fixedSize);
+        digits = heapDigits.data();
     }
-    bool isZero = whole.find_first_not_of("0") == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
-    std::string number = whole;
-    if (point != std::string_view::npos)
-        number += sep + fraction;
+    digits[0] = '0';
+    char* digitsEnd =
+        std::to_chars(digits + 1, digits + fixedSize, decimalValue, std::chars_format::fixed, decimals + 3).ptr;
 
-    // Lay the number into the pattern: literal characters before the first and
-    // after the last placeholder stay where they are.
-    std::size_t firstPlace = pattern.find_first_of("0#.");
-    std::size_t lastPlace = pattern.find_last_of("0#.");
+    // Whole digits and at most `decimals` decimal digits, side by side, so
+    // that a carry runs from the fraction into the whole part.
+    char* dot = std::find(digits + 1, digitsEnd, '.');
+    const std::size_t wholeCount = static_cast<std::size_t>(dot - digits - 1);
+    std::size_t fractionCount = dot == digitsEnd ? 0 : static_cast<std::size_t>(digitsEnd - dot - 1);
+    bool roundUp = false;
+    if (fractionCount > static_cast<std::size_t>(decimals)) {
+        roundUp = dot[1 + decimals] >= '5';
+        fractionCount = static_cast<std::size_t>(decimals);
+    }
+    if (fractionCount)
+        std::memmove(dot, dot + 1, fractionCount);
+    bool carriedOut = false;
+    if (roundUp) {
+        std::size_t i = 1 + wholeCount + fractionCount;
+        while (i > 1 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i > 1)
+            ++digits[i - 1];
+        else
+            carriedOut = true;
+    }
+    if (carriedOut)
+        digits[0] = '1';
+    std::string_view whole(digits + (carriedOut ? 0 : 1), wholeCount + (carriedOut ? 1 : 0));
+    std::string_view fraction(whole.data() + whole.size(), fractionCount);
+    while (static_cast<int>(fraction.size()) > forcedDecimals && !fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    // Leading zeros of the whole part only as far as "0" places force them.
+    const std::size_t firstNonZero = whole.find_first_not_of('0');
+    whole = firstNonZero == std::string_view::npos ? std::string_view{} : whole.substr(firstNonZero);
+    const bool isZero = whole.empty() && fraction.find_first_not_of('0') == std::string_view::npos;
+
+    const std::size_t firstPlace = pattern.find_first_of("0#.");
+    const std::size_t lastPlace = pattern.find_last_of("0#.");
     std::string out;
     if (x < 0 && !isZero)
-        out += "-";
-    if (firstPlace == std::string_view::npos)
-        return out + std::string(pattern);
+        out += '-';
+    if (firstPlace == std::string_view::npos) {
+        out += pattern;
+        return out;
+    }
+    out.reserve(out.size() + pattern.size() + whole.size() + fraction.size() + 8);
+    // Literal characters before the first and after the last placeholder stay
+    // where they are.
     for (std::size_t i = 0; i < firstPlace; ++i)
         if (pattern[i] != ',')
             out += pattern[i];
-    out += number;
+    const std::size_t padding =
+        static_cast<int>(whole.size()) < forcedWhole ? static_cast<std::size_t>(forcedWhole) - whole.size() : 0;
+    const std::size_t shown = padding + whole.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (grouping && shown > 3 && i && (shown - i) % 3 == 0)
+            out += groupSeparator;
+        out += i < padding ? '0' : whole[i - padding];
+    }
+    if (point != std::string_view::npos) {
+        if (decimalSeparator.empty())
+            out += localeDecimalSeparator();
+        else
+            out += decimalSeparator;
+        out += fraction;
+    }
     for (std::size_t i = lastPlace + 1; i < pattern.size(); ++i)
         out += pattern[i];
     return out;
