@@ -10,7 +10,6 @@
 #include "model/Vb.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -84,9 +83,8 @@ std::string dateText(double serial)
     std::string text = Vb::shortDate(serial);
     if (serial != std::floor(serial)) {
         const Vb::DateParts p = Vb::splitDate(serial);
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, " %02d:%02d:%02d", p.hour, p.minute, p.second);
-        text += buffer;
+        text += ' ';
+        text += Vb::timeText(p.hour, p.minute, p.second);
     }
     return text;
 }

@@ -495,7 +495,6 @@ std::string shortDate(double serial)
     const DateParts p = splitDate(serial);
     const std::string& pattern = g_shortDatePattern;
     std::string out;
-    char buffer[16];
     for (std::size_t i = 0; i < pattern.size();) {
         char c = pattern[i];
         if (c == '\'') {
@@ -510,20 +509,41 @@ std::string shortDate(double serial)
         while (i + run < pattern.size() && pattern[i + run] == c)
             ++run;
         if (c == 'd' || c == 'M') {
-            int value = c == 'd' ? p.day : p.month;
-            std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02d" : "%d", value);
-            out += buffer;
+            appendPadded(out, c == 'd' ? p.day : p.month, run >= 2 ? 2 : 1);
         } else if (c == 'y') {
             if (run <= 2)
-                std::snprintf(buffer, sizeof buffer, "%02d", ((p.year % 100) + 100) % 100);
+                appendPadded(out, ((p.year % 100) + 100) % 100, 2);
             else
-                std::snprintf(buffer, sizeof buffer, "%04d", p.year);
-            out += buffer;
+                appendPadded(out, p.year, 4);
         } else {
             out += std::string(run, c);
         }
         i += run;
     }
+    return out;
+}
+
+void appendPadded(std::string& out, int value, int width)
+{
+    char digits[16];
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const int length = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
+    if (value < 0)
+        out += '-';
+    if (length < width)
+        out.append(static_cast<std::size_t>(width - length), '0');
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+std::string timeText(int hour, int minute, int second)
+{
+    std::string out;
+    appendPadded(out, hour, 2);
+    out += ':';
+    appendPadded(out, minute, 2);
+    out += ':';
+    appendPadded(out, second, 2);
     return out;
 }
 

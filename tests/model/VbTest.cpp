@@ -369,3 +369,17 @@ TEST(Vb, NumberTextGivesTheCharactersOfThePrintfConversion)
         ASSERT_EQ(Vb::CStr(float(v), "."), referenceCStr(float(v), ".")) << v;
     }
 }
+
+TEST(Vb, PaddedNumbersAreWrittenAsPrintfPadsThem)
+{
+    struct Case { int value; int width; };
+    const Case cases[] = {{0, 2}, {5, 2}, {59, 2}, {255, 2}, {-5, 2}, {-5, 4}, {7, 1}, {2026, 4}, {26, 4}, {-2147483647 - 1, 2}};
+    for (const auto& c : cases) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%0*d", c.width, c.value);
+        std::string text = "x";
+        Vb::appendPadded(text, c.value, c.width);
+        EXPECT_EQ(text, std::string("x") + expected) << c.value << " " << c.width;
+    }
+    EXPECT_EQ(Vb::timeText(7, 5, 0), "07:05:00");
+}
