@@ -8,6 +8,7 @@
 // against its plain writer.
 
 #include "BenchJob.h"
+#include "BenchReporter.h"
 
 #include "export/KmlExport.h"
 #include "export/ShpExport.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr std::int64_t JobPoints = 1'000'000;
 
 fs::path g_folder;
-std::map<std::string, double> g_seconds;     // seconds per iteration, by benchmark
 std::map<std::string, std::uint64_t> g_bytes; // bytes written, by export
 
 class PrintedMessages : public MessageSink {
@@ -124,17 +124,6 @@ void BM_KmlPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[
 void BM_TxtExport(benchmark::State& state) { runExport(state, Exports[2]); }
 void BM_TxtPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[2]); }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                g_seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000; // milliseconds
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_ShpExport)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -160,9 +149,9 @@ int main(int argc, char** argv)
     setMessageSink(nullptr);
 
     std::printf("\n");
-    auto line = [](const char* exportName, const char* what, const char* unit, double amount, double goal) {
+    auto line = [&](const char* exportName, const char* what, const char* unit, double amount, double goal) {
         const std::string stem = std::string("BM_") + what;
-        const double mine = g_seconds[stem + "Export"], plain = g_seconds[stem + "PlainWriter"];
+        const double mine = reporter.seconds[stem + "Export"], plain = reporter.seconds[stem + "PlainWriter"];
         if (mine <= 0 || plain <= 0)
             return;
         std::printf("%s: %.2f %s a second (goal at least %.0f); export / plain writer %.1f times (%.0f ms / %.0f ms)\n",

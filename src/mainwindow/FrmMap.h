@@ -531,6 +531,8 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     bool arranging_ = false;
+    // The inner size the controls were last laid out for.
+    QSize arrangedFormSize_;
 
     int selectedChannel_ = 0;
     float errorMapMin_ = 5;

@@ -62,6 +62,7 @@ void FrmMap::arrangeControls()
     const int H = form_->height();
     if (W == 0 || H == 0)
         return;
+    arrangedFormSize_ = form_->size();
 
     // The toolbar and the status bar hold to the top and bottom edges.
     const int toolbarHeight = std::max(22, Toolbar1->sizeHint().height());
