@@ -1,8 +1,8 @@
 #pragma once
 
-// The benchmark job of the drawing and export benchmarks: the job generator's
-// points built straight into tracks, one console record each, cut where the
-// generator moves to the next field.
+// The benchmark jobs. For the drawing and export benchmarks, the job
+// generator's points built straight into tracks, one console record each, cut
+// where the generator moves to the next field.
 
 #include "JobGenerator.h"
 
@@ -21,6 +21,20 @@ struct Job {
     BoundingBox bound;
     std::int64_t points = 0;
 };
+
+// The four-channel sprayer job of the reading and opening benchmarks, 56-byte
+// records over three fields.
+inline JobGen::Parameters sprayerJob(std::int64_t records)
+{
+    JobGen::Parameters p;
+    p.channels = 4;
+    p.pointCount = records;
+    p.console = JobGen::Console::Sprayer;
+    p.serialHigh = 0x6A1C;
+    p.workingWidthMetres = 28;
+    p.fields = {{600, 900}, {420, 700}, {800, 1000}};
+    return p;
+}
 
 inline Job build(std::int64_t pointCount)
 {

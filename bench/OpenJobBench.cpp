@@ -12,7 +12,7 @@
 // the track benchmark; the closing lines give the figures and how the opening
 // divides into reading and drawing.
 
-#include "JobGenerator.h"
+#include "BenchJob.h"
 
 #include "mainwindow/FrmMap.h"
 #include "mainwindow/GeneralMain.h"
@@ -167,12 +167,21 @@ public:
         if (widget_)
             widget_->removeEventFilter(this);
     }
-    bool wait()
+    // Waits, then takes the time from start as the iteration's; false, with
+    // the benchmark stopped, when no paint came.
+    bool timed(benchmark::State& state, Clock::time_point start, double& total)
     {
-        const Clock::time_point start = Clock::now();
-        while (!painted_ && secondsSince(start) < 2)
+        const Clock::time_point waitStart = Clock::now();
+        while (!painted_ && secondsSince(waitStart) < 2)
             QApplication::processEvents();
-        return painted_;
+        if (!painted_) {
+            state.SkipWithError("the window was never painted");
+            return false;
+        }
+        const double took = secondsSince(start);
+        state.SetIterationTime(took);
+        total += took;
+        return true;
     }
 
 protected:
@@ -207,13 +216,8 @@ void BM_StartWithJob(benchmark::State& state)
         });
         FirstPaint painted(w.map);
         General::startMainWindow({QString::fromStdString(g_path)});
-        if (!painted.wait()) {
-            state.SkipWithError("the map was never painted");
+        if (!painted.timed(state, start, total))
             break;
-        }
-        const double took = secondsSince(start);
-        state.SetIterationTime(took);
-        total += took;
         g_startDrawings = drawings;
     }
     record(state, "start", total);
@@ -232,13 +236,8 @@ void BM_StartEmptyWindow(benchmark::State& state)
         window.resize(MapWidth, MapHeight);
         FirstPaint painted(&window);
         window.show();
-        if (!painted.wait()) {
-            state.SkipWithError("the window was never painted");
+        if (!painted.timed(state, start, total))
             break;
-        }
-        const double took = secondsSince(start);
-        state.SetIterationTime(took);
-        total += took;
     }
     record(state, "empty", total);
 }
@@ -279,14 +278,7 @@ int main(int argc, char** argv)
     g_path = file.string();
     {
         // The job of the reading benchmark.
-        JobGen::Parameters p;
-        p.channels = 4;
-        p.pointCount = Records;
-        p.console = JobGen::Console::Sprayer;
-        p.serialHigh = 0x6A1C;
-        p.workingWidthMetres = 28;
-        p.fields = {{600, 900}, {420, 700}, {800, 1000}};
-        JobGen::JobGenerator job(p);
+        JobGen::JobGenerator job(BenchJob::sprayerJob(Records));
         std::string error;
         if (!job.writeFile(g_path, JobGen::Format::RptHeader, error)) {
             std::cerr << "cannot write the job: " << error << '\n';

@@ -15,7 +15,7 @@
 #include "model/RptReader.h"
 
 #include "BenchReporter.h"
-#include "JobGenerator.h"
+#include "BenchJob.h"
 
 #include <benchmark/benchmark.h>
 
@@ -272,14 +272,7 @@ std::string defaultToolPath(const char* argv0)
 
 bool writeJob(const std::string& path, std::int64_t records)
 {
-    JobGen::Parameters p;
-    p.channels = 4;
-    p.pointCount = records;
-    p.console = JobGen::Console::Sprayer;
-    p.serialHigh = 0x6A1C;
-    p.workingWidthMetres = 28;
-    p.fields = {{600, 900}, {420, 700}, {800, 1000}};
-    JobGen::JobGenerator job(p);
+    JobGen::JobGenerator job(BenchJob::sprayerJob(records));
     std::string error;
     if (!job.writeFile(path, JobGen::Format::RptHeader, error)) {
         std::cerr << "cannot write the job: " << error << '\n';
