@@ -69,6 +69,54 @@ int significantDigits(double x, int digits, char* mantissa, int& exponent)
     return count;
 }
 
+// The text "%.*f" gives, at `places` decimals, for the Double nearest to a
+// decimal of 15 significant digits (`mantissa`, the first at 10^exponent),
+// written from the digits alone. That Double lies within a tenth of a unit of
+// the 15th digit from the decimal; so while the last place is no finer than
+// that digit, rounding the Double there gives what rounding the decimal
+// gives, unless the digits beyond the place are exactly a half. False then,
+// for a finer last place, for subnormal Doubles, and when rounding carries out
+// of the first digit: the caller reads the Double and writes it instead.
+bool fixedFromDigits(const char* mantissa, int exponent, int places, char* out, char*& end)
+{
+    if (exponent <= -300 || exponent + places > 14)
+        return false;
+    auto digitAt = [&](int index) { return index >= 0 && index < 15 ? mantissa[index] : '0'; };
+    char* p = out;
+    if (exponent >= 0)
+        for (int k = 0; k <= exponent; ++k)
+            *p++ = digitAt(k);
+    else
+        *p++ = '0';
+    if (places > 0) {
+        *p++ = '.';
+        for (int k = 1; k <= places; ++k)
+            *p++ = digitAt(exponent + k);
+    }
+    end = p;
+    const int first = exponent + places + 1; // index of the first digit beyond the last place
+    if (first >= 15 || first < 0)
+        return true; // nothing beyond, or only zeros down to the first digit beyond
+    bool rest = false;
+    for (int k = first + 1; k < 15; ++k)
+        rest |= mantissa[k] != '0';
+    if (mantissa[first] < '5')
+        return true;
+    if (mantissa[first] == '5' && !rest)
+        return false;
+    for (char* c = end; c != out;) {
+        --c;
+        if (*c == '.')
+            continue;
+        if (*c != '9') {
+            ++*c;
+            return true;
+        }
+        *c = '0';
+    }
+    return false;
+}
+
 std::string numberText(double x, int digits, int largeExponent, std::string_view separator)
 {
     if (x == 0)
@@ -274,13 +322,6 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     char* const scientificEnd = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(x),
                                               std::chars_format::scientific, 14)
                                     .ptr;
-    double decimalValue = 0;
-    if (std::from_chars(scientific, scientificEnd, decimalValue).ec != std::errc()) {
-        // Beyond the range of a Double once rounded (the largest ones): take
-        // what the C library's reading gives, infinity or the nearest subnormal.
-        *scientificEnd = '\0';
-        decimalValue = std::strtod(scientific, nullptr);
-    }
     // The widest fixed text is 309 whole digits, the mark and the decimals,
     // behind one place kept for a carry out of the first digit.
     const std::size_t fixedSize = 1 + 320 + static_cast<std::size_t>(decimals) + 3;
@@ -292,8 +333,29 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
         digits = heapDigits.data();
     }
     digits[0] = '0';
-    char* digitsEnd =
-        std::to_chars(digits + 1, digits + fixedSize, decimalValue, std::chars_format::fixed, decimals + 3).ptr;
+    char* digitsEnd = nullptr;
+    char mantissa[15];
+    int exponent = 0;
+    const bool finite = std::isfinite(x);
+    if (finite) {
+        mantissa[0] = scientific[0];
+        std::memcpy(mantissa + 1, scientific + 2, 14);
+        const char* exponentText = scientific + 17; // past "d.dddddddddddddde"
+        if (*exponentText == '+')
+            ++exponentText;
+        std::from_chars(exponentText, scientificEnd, exponent);
+    }
+    if (!finite || !fixedFromDigits(mantissa, exponent, decimals + 3, digits + 1, digitsEnd)) {
+        double decimalValue = 0;
+        if (std::from_chars(scientific, scientificEnd, decimalValue).ec != std::errc()) {
+            // Beyond the range of a Double once rounded (the largest ones): take
+            // what the C library's reading gives, infinity or the nearest subnormal.
+            *scientificEnd = '\0';
+            decimalValue = std::strtod(scientific, nullptr);
+        }
+        digitsEnd =
+            std::to_chars(digits + 1, digits + fixedSize, decimalValue, std::chars_format::fixed, decimals + 3).ptr;
+    }
 
     // Whole digits and at most `decimals` decimal digits, side by side, so
     // that a carry runs from the fraction into the whole part.
