@@ -4,13 +4,18 @@
 // whole job drawn, up to the first complete drawing. Beside it, in the same
 // run, the redraws after a zoom step in and out of the fitted view.
 //
+// The program's start with the job on its command line is timed up to the
+// map's first paint, beside an empty window of the map's size shown and
+// painted; the map is to be drawn once on the way.
+//
 // Goals: a redraw after a zoom step within the 150 ms of the fitted draw of
 // the track benchmark; the closing lines give the figures and how the opening
 // divides into reading and drawing.
 
-#include "JobGenerator.h"
+#include "BenchJob.h"
 
 #include "mainwindow/FrmMap.h"
+#include "mainwindow/GeneralMain.h"
 #include "mainwindow/MapPictureBox.h"
 #include "model/CoordFunctions.h"
 #include "model/FileFormats.h"
@@ -21,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -152,8 +158,94 @@ void BM_ZoomIn(benchmark::State& state)
     setCounters(state, w);
 }
 
+// Waits for the first paint of a widget, at most two seconds; false when none came.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~FirstPaint() override
+    {
+        if (widget_)
+            widget_->removeEventFilter(this);
+    }
+    // Waits, then takes the time from start as the iteration's; false, with
+    // the benchmark stopped, when no paint came.
+    bool timed(benchmark::State& state, Clock::time_point start, double& total)
+    {
+        const Clock::time_point waitStart = Clock::now();
+        while (!painted_ && secondsSince(waitStart) < 2)
+            QApplication::processEvents();
+        if (!painted_) {
+            state.SkipWithError("the window was never painted");
+            return false;
+        }
+        const double took = secondsSince(start);
+        state.SetIterationTime(took);
+        total += took;
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    bool painted_ = false;
+};
+
+int g_startDrawings = 0;
+
+// The program's start with the job on its command line, from no window to the
+// map's first paint on the screen, counting the drawings of the whole map.
+void BM_StartWithJob(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+        const Clock::time_point start = Clock::now();
+        FrmMap& w = FrmMap::instance();
+        int drawings = 0;
+        w.picture().setRefreshHandler([&] {
+            ++drawings;
+            w.map->update();
+        });
+        FirstPaint painted(w.map);
+        General::startMainWindow({QString::fromStdString(g_path)});
+        if (!painted.timed(state, start, total))
+            break;
+        g_startDrawings = drawings;
+    }
+    record(state, "start", total);
+    state.counters["drawings"] = g_startDrawings;
+    FrmMap::destroyInstance();
+    fileFormats::clearFileList();
+}
+
+// The baseline: an empty window of the same size shown and first painted.
+void BM_StartEmptyWindow(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        QWidget window;
+        window.resize(MapWidth, MapHeight);
+        FirstPaint painted(&window);
+        window.show();
+        if (!painted.timed(state, start, total))
+            break;
+    }
+    record(state, "empty", total);
+}
+
 } // namespace
 
+BENCHMARK(BM_StartWithJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartEmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenFromCommandLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RedrawFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ZoomIn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -186,14 +278,7 @@ int main(int argc, char** argv)
     g_path = file.string();
     {
         // The job of the reading benchmark.
-        JobGen::Parameters p;
-        p.channels = 4;
-        p.pointCount = Records;
-        p.console = JobGen::Console::Sprayer;
-        p.serialHigh = 0x6A1C;
-        p.workingWidthMetres = 28;
-        p.fields = {{600, 900}, {420, 700}, {800, 1000}};
-        JobGen::JobGenerator job(p);
+        JobGen::JobGenerator job(BenchJob::sprayerJob(Records));
         std::string error;
         if (!job.writeFile(g_path, JobGen::Format::RptHeader, error)) {
             std::cerr << "cannot write the job: " << error << '\n';
@@ -206,6 +291,14 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     int status = 0;
+    if (g_seconds.count("start") && g_seconds.count("empty")) {
+        std::printf("\nstart with the job on the command line to the first painted map: %.0f ms, %d drawing%s of the "
+                    "map (goal one); an empty window: %.0f ms; %.1f times\n",
+                    g_seconds["start"] * 1000, g_startDrawings, g_startDrawings == 1 ? "" : "s",
+                    g_seconds["empty"] * 1000, g_seconds["start"] / g_seconds["empty"]);
+        if (g_startDrawings != 1)
+            status = 1;
+    }
     if (g_seconds.count("open") && g_seconds.count("fitted") && g_seconds.count("zoomIn")) {
         const double open = g_seconds["open"], fitted = g_seconds["fitted"];
         const double in = g_seconds["zoomIn"], out = g_seconds["zoomOut"];

@@ -1,21 +1,28 @@
 // The RPT reader on a generated four-channel job of 1,000,000 records (56 MB),
-// read from a warm cache, beside a bare decode loop over the same bytes in the
-// same run. Goals: at least 5 million records a second on one core, no more
-// than 8 times the bare decode, and at most 160 bytes of memory per record
-// held. The closing lines give the figures and the rows of the file's summary,
-// checked against what the rpt-summary tool prints for the same file.
+// read from a warm cache, beside the plainest decode of the same bytes in the
+// same run: the file mapped into memory and a loop over its fixed records.
+// Goals: the reader within 3 times the plain decode, and at most 48 bytes of
+// memory held per record, counted on the warm heap of this process and in a
+// fresh process (the rpt-memory tool, run as a child on the same file). The
+// whole rpt-summary process on a job of 10,000,000 records is timed beside
+// the plain decode of that file, goal within 5 times. The closing lines give
+// the figures and the rows of the file's summary, checked against what the
+// rpt-summary tool prints for the same file.
 
 #include "model/FileProperties.h"
 #include "model/MessageSink.h"
 #include "model/ReaderHost.h"
 #include "model/RptReader.h"
 
+#include "BenchJob.h"
 #include "JobGenerator.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +32,11 @@
 #include <map>
 #include <new>
 #include <string>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -150,48 +162,50 @@ struct Decoded {
     std::int32_t speed, alarms, width, time;
 };
 
-// The bare work: the same bytes read in the same blocks and every field of
-// every record decoded, nothing kept.
+// Every field of every record of the file at path decoded from a mapping of
+// the file, nothing kept; the number of records.
+std::int64_t plainDecode(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    fstat(fd, &st);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return -1;
+    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    std::int64_t count = 0;
+    double sum = 0;
+    for (std::size_t pos = HeaderSize; size - pos >= RecordSize; pos += RecordSize) {
+        const unsigned char* p = bytes + pos;
+        Decoded d;
+        d.lat = singleAt(p);
+        d.lon = singleAt(p + 4);
+        for (std::size_t k = 0; k < 4; ++k) {
+            d.applied[k] = longAt(p + 8 + 8 * k);
+            d.specified[k] = longAt(p + 12 + 8 * k);
+        }
+        d.speed = longAt(p + 40);
+        d.alarms = longAt(p + 44);
+        d.width = longAt(p + 48);
+        d.time = longAt(p + 52);
+        benchmark::DoNotOptimize(d);
+        sum += d.lat + d.lon + d.applied[0] + d.specified[3] + d.speed + d.width;
+        ++count;
+    }
+    munmap(mapped, size);
+    benchmark::DoNotOptimize(sum);
+    return count;
+}
+
 void BM_BareDecode(benchmark::State& state)
 {
-    std::vector<unsigned char> buffer(1 << 16);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(g_path.c_str(), "rb");
-        std::fseek(f, long(HeaderSize), SEEK_SET);
-        std::int64_t count = 0;
-        double sum = 0;
-        std::size_t left = 0;
-        for (;;) {
-            const std::size_t got = std::fread(buffer.data() + left, 1, buffer.size() - left, f);
-            const std::size_t end = left + got;
-            std::size_t pos = 0;
-            for (; end - pos >= RecordSize; pos += RecordSize) {
-                const unsigned char* p = buffer.data() + pos;
-                Decoded d;
-                d.lat = singleAt(p);
-                d.lon = singleAt(p + 4);
-                for (std::size_t k = 0; k < 4; ++k) {
-                    d.applied[k] = longAt(p + 8 + 8 * k);
-                    d.specified[k] = longAt(p + 12 + 8 * k);
-                }
-                d.speed = longAt(p + 40);
-                d.alarms = longAt(p + 44);
-                d.width = longAt(p + 48);
-                d.time = longAt(p + 52);
-                benchmark::DoNotOptimize(d);
-                sum += d.lat + d.lon + d.applied[0] + d.specified[3] + d.speed + d.width;
-                ++count;
-            }
-            left = end - pos;
-            std::memmove(buffer.data(), buffer.data() + pos, left);
-            if (got == 0)
-                break;
-        }
-        std::fclose(f);
-        benchmark::DoNotOptimize(sum);
-        if (count != Records)
-            state.SkipWithError("the bare decode counted the wrong number of records");
-    }
+    for (auto _ : state)
+        if (plainDecode(g_path) != Records)
+            state.SkipWithError("the plain decode counted the wrong number of records");
     state.SetItemsProcessed(state.iterations() * Records);
 }
 
@@ -223,7 +237,6 @@ void BM_ReadRpt(benchmark::State& state)
 BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRpt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the time per iteration of each benchmark for the closing figures.
 std::string summaryText(const FilePtr& f)
 {
     std::string text;
@@ -233,10 +246,11 @@ std::string summaryText(const FilePtr& f)
     return text;
 }
 
-std::string toolSummary(const std::string& tool, const std::string& path)
+// What the tool prints, run on the given arguments (each quoted).
+std::string toolOutput(const std::string& tool, const std::string& arguments)
 {
     std::string text;
-    const std::string command = "'" + tool + "' '" + path + "'";
+    const std::string command = "'" + tool + "' " + arguments;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return text;
@@ -257,38 +271,77 @@ std::string defaultToolPath(const char* argv0)
 #endif
 }
 
+bool writeJob(const std::string& path, std::int64_t records)
+{
+    JobGen::JobGenerator job(BenchJob::sprayerJob(records));
+    std::string error;
+    if (!job.writeFile(path, JobGen::Format::RptHeader, error)) {
+        std::cerr << "cannot write the job: " << error << '\n';
+        return false;
+    }
+    if (fs::file_size(path) != HeaderSize + std::uint64_t(records) * RecordSize) {
+        std::cerr << "the generated job has " << fs::file_size(path) << " bytes\n";
+        return false;
+    }
+    // Warm the cache.
+    std::vector<char> all(fs::file_size(path));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    benchmark::DoNotOptimize(std::fread(all.data(), 1, all.size(), f));
+    std::fclose(f);
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename Work> double medianSeconds(int runs, Work work)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(seconds);
+}
+
+// The value printed after "name<tab>" in the tool's output, -1 when missing.
+double outputValue(const std::string& text, const std::string& name)
+{
+    const std::size_t at = text.find(name + '\t');
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + name.size() + 1);
+}
+
+// The whole rpt-summary process on a job of ten million records, beside the
+// plain decode of the same file in this process.
+int wholeProcess(const std::string& tool)
+{
+    constexpr std::int64_t LargeRecords = 10'000'000;
+    const fs::path large = fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + "-10M.rpt");
+    if (!writeJob(large.string(), LargeRecords)) {
+        fs::remove(large);
+        return 1;
+    }
+    const double plain = medianSeconds(3, [&] { benchmark::DoNotOptimize(plainDecode(large.string())); });
+    const double whole = medianSeconds(3, [&] { benchmark::DoNotOptimize(toolOutput(tool, "'" + large.string() + "'")); });
+    std::printf("rpt-summary, whole process on 10 million records: %.2f s; plain decode %.3f s; %.1f times (goal at most 5)\n",
+                whole, plain, whole / plain);
+    fs::remove(large);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const fs::path file = fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + ".rpt");
     g_path = file.string();
-    {
-        JobGen::Parameters p;
-        p.channels = 4;
-        p.pointCount = Records;
-        p.console = JobGen::Console::Sprayer;
-        p.serialHigh = 0x6A1C;
-        p.workingWidthMetres = 28;
-        p.fields = {{600, 900}, {420, 700}, {800, 1000}};
-        JobGen::JobGenerator job(p);
-        std::string error;
-        if (!job.writeFile(g_path, JobGen::Format::RptHeader, error)) {
-            std::cerr << "cannot write the job: " << error << '\n';
-            return 1;
-        }
-    }
-    if (fs::file_size(file) != HeaderSize + Records * RecordSize) {
-        std::cerr << "the generated job has " << fs::file_size(file) << " bytes\n";
+    if (!writeJob(g_path, Records)) {
         fs::remove(file);
         return 1;
-    }
-    // Warm the cache.
-    {
-        std::vector<char> all(fs::file_size(file));
-        std::FILE* f = std::fopen(g_path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(all.data(), 1, all.size(), f));
-        std::fclose(f);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -301,13 +354,16 @@ int main(int argc, char** argv)
     if (bare > 0 && read > 0 && g_lastRead) {
         const double perSecond = Records / read;
         const double ratio = read / bare;
-        std::printf("\nrecords per second: %.2f million (goal at least 5)\n", perSecond / 1e6);
-        std::printf("reader / bare decode: %.1f times (goal at most 8; bare decode %.1f ms, reader %.1f ms)\n", ratio,
+        std::printf("\nrecords per second: %.2f million\n", perSecond / 1e6);
+        std::printf("reader / plain decode: %.1f times (goal at most 3; plain decode %.1f ms, reader %.1f ms)\n", ratio,
                     bare * 1000, read * 1000);
-        std::printf("memory held: %.1f bytes per record (goal at most 160)\n", g_bytesPerRecord);
+        std::printf("memory held, warm heap: %.1f bytes per record (goal at most 48)\n", g_bytesPerRecord);
+        const std::string fresh = toolOutput(defaultToolPath(argv[0]), "--memory '" + g_path + "'");
+        std::printf("memory held, fresh process: %.1f bytes per record of heap, peak resident %.1f bytes per record\n",
+                    outputValue(fresh, "heap") / Records, outputValue(fresh, "peak_rss") / Records);
 
         const std::string mine = summaryText(g_lastRead);
-        const std::string theirs = toolSummary(defaultToolPath(argv[0]), g_path);
+        const std::string theirs = toolOutput(defaultToolPath(argv[0]), "'" + g_path + "'");
         std::printf("\nsummary of the file read:\n%s", mine.c_str());
         if (theirs != mine) {
             std::printf("rpt-summary printed something else:\n%s", theirs.c_str());
@@ -318,5 +374,7 @@ int main(int argc, char** argv)
     }
     g_lastRead.reset();
     fs::remove(file);
+    if (bare > 0 && read > 0 && status == 0)
+        status = wholeProcess(defaultToolPath(argv[0]));
     return status;
 }

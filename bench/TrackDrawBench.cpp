@@ -11,7 +11,8 @@
 // the fitted view with every polygon going through the painter, for the
 // share of the picture's shape stamps.
 
-#include "JobGenerator.h"
+#include "BenchJob.h"
+#include "RecordingReporter.h"
 
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
@@ -23,8 +24,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -34,49 +40,11 @@ constexpr int PictureWidth = 1600;
 constexpr int PictureHeight = 1000;
 constexpr std::int64_t JobPoints = 1'000'000;
 
-struct Job {
-    std::vector<std::shared_ptr<GphTrack>> tracks;
-    BoundingBox bound;
-    std::int64_t points = 0;
-};
+using BenchJob::Job;
 
 const Job& job()
 {
-    static const Job built = [] {
-        Job j;
-        JobGen::Parameters p;
-        p.pointCount = JobPoints;
-        JobGen::JobGenerator generator(p);
-        JobGen::Point point;
-        int field = -1;
-        std::shared_ptr<GphTrack> track;
-        while (generator.next(point)) {
-            if (point.field != field || !track) {
-                field = point.field;
-                track = std::make_shared<GphTrack>();
-                j.tracks.push_back(track);
-            }
-            auto r = std::make_shared<TrackDataRPT>();
-            r->velocidad = static_cast<float>(point.speedKmh);
-            r->Alarmas = static_cast<std::int32_t>(point.alarms);
-            r->id = static_cast<std::int32_t>(j.points);
-            r->t_hora = static_cast<std::uint8_t>(point.time.hour);
-            r->t_minutos = static_cast<std::uint8_t>(point.time.minute);
-            r->t_segundos = static_cast<std::uint8_t>(point.time.second);
-            r->t_dia = static_cast<std::uint8_t>(point.time.day);
-            r->t_mes = static_cast<std::uint8_t>(point.time.month);
-            r->t_anio = static_cast<std::int16_t>(point.time.year);
-            r->tiene_fecha = true;
-            r->setTrocha(static_cast<float>(point.widthCentimetres) / 100);
-            r->setCaudal(std::vector<std::int32_t>{point.applied[0]});
-            r->setDosis(std::vector<std::int32_t>{point.specified[0]});
-            track->addPoint(point.longitude, point.latitude, r);
-            ++j.points;
-        }
-        for (const auto& t : j.tracks)
-            j.bound.addGph(t);
-        return j;
-    }();
+    static const Job built = BenchJob::build(JobPoints);
     return built;
 }
 
@@ -222,6 +190,49 @@ void BM_DrawFitted(benchmark::State& state)
     drawView(state, fittedView(job().bound));
 }
 
+// The swath pieces of the fitted view as the plain drawing decides them, each
+// with its fill colour, filled by a bare QPainter into an image of the map's
+// size: the baseline of BM_DrawFitted.
+void BM_PlainPainterFitted(benchmark::State& state)
+{
+    const Job& j = job();
+    applyView(fittedView(j.bound), j.bound);
+    struct Quad {
+        std::array<QPoint, 4> corners;
+        QColor fill;
+    };
+    class QuadCanvas : public CountingCanvas {
+    public:
+        std::vector<Quad> quads;
+        void polygon(std::span<const CanvasPoint> pts) override
+        {
+            const long fill = fillColor();
+            Quad q;
+            for (std::size_t k = 0; k < 4 && k < pts.size(); ++k)
+                q.corners[k] = QPoint(int(pts[k].x), int(pts[k].y));
+            q.fill = QColor(int(fill & 0xFF), int(fill >> 8 & 0xFF), int(fill >> 16 & 0xFF));
+            quads.push_back(q);
+        }
+    } recorded;
+    setMapCanvas(&recorded);
+    for (const auto& t : j.tracks)
+        t->plotEveryPiece();
+    setMapCanvas(nullptr);
+    QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (const Quad& q : recorded.quads) {
+            painter.setPen(q.fill);
+            painter.setBrush(q.fill);
+            painter.drawPolygon(q.corners.data(), 4);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["pieces"] = static_cast<double>(recorded.quads.size());
+}
+
 void BM_DrawFittedByPainter(benchmark::State& state)
 {
     drawView(state, fittedView(job().bound), false);
@@ -257,6 +268,7 @@ void BM_ModelZoomedHundredth(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPainterFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedByPainter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredth)->Unit(benchmark::kMillisecond);
@@ -264,4 +276,15 @@ BENCHMARK(BM_ModelFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedHundredth)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double fast = reporter.seconds["BM_DrawFitted"], plain = reporter.seconds["BM_PlainPainterFitted"];
+    if (fast > 0 && plain > 0)
+        std::printf("\nfitted redraw: %.1f ms (goal at most 35); plain painter fill of the same pieces %.1f ms; %.2f times\n",
+                    fast * 1000, plain * 1000, fast / plain);
+    return 0;
+}

@@ -3,12 +3,21 @@
 // prints its summary rows, name, value and unit separated by tabs, one row a
 // line. WIDTH, in metres, answers the width question of the 4-column layout
 // (16 when not given). Exits 1 when the file is not read.
+//
+// rpt-summary --memory FILE [WIDTH]: reads the file the same way in this fresh
+// process and prints, instead of the rows, the heap bytes the read file holds
+// ("heap" and the bytes) and the peak resident size of the process ("peak_rss"
+// and the bytes), for the reader benchmark.
 
 #include "model/MessageSink.h"
 #include "model/ReaderHost.h"
 #include "model/FileProperties.h"
 #include "model/RptReader.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -40,22 +49,41 @@ public:
     }
 };
 
+// Bytes handed out by malloc and not freed, mapped blocks included.
+long long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
+    if (memory) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: rpt-summary FILE [WIDTH]\n";
+        std::cerr << "usage: rpt-summary [--memory] FILE [WIDTH]\n";
         return 2;
     }
     StderrMessages messages;
     setMessageSink(&messages);
     ToolHost host(argc == 3 ? argv[2] : "16");
+    const long long heapBefore = heapInUse();
     const FilePtr f = RptReader::readRpt(host, argv[1], false);
     setMessageSink(nullptr);
     if (!f) {
         std::cerr << "rpt-summary: " << argv[1] << " was not read\n";
         return 1;
+    }
+    if (memory) {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::cout << "heap\t" << heapInUse() - heapBefore << "\npeak_rss\t" << usage.ru_maxrss * 1024LL << '\n';
+        return 0;
     }
     const auto summary = f->resumen();
     for (int i = 0; i < summary->count(); ++i)

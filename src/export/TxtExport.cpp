@@ -10,7 +10,6 @@
 #include "model/Vb.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -22,13 +21,32 @@ constexpr const char* Source = "txtExport";
 constexpr std::string_view LineEnd = "\r\n";
 
 // The output goes through a ReplacingFile so that a failed export never leaves
-// a half-written file where a good one stood.
-void writeLine(ReplacingFile& out, std::string_view text)
-{
-    out.write(text);
-    out.write(LineEnd);
-    out.throwOnFailure(Source);
-}
+// a half-written file where a good one stood. Lines gather in a block that
+// goes to the file whole: a write per line costs more than the line's text.
+class LineWriter {
+public:
+    explicit LineWriter(ReplacingFile& out) : out_(out) { block_.reserve(BlockSize + 4096); }
+
+    void line(std::string_view text)
+    {
+        block_ += text;
+        block_ += LineEnd;
+        if (block_.size() >= BlockSize)
+            flush();
+    }
+
+    void flush()
+    {
+        out_.write(block_);
+        block_.clear();
+        out_.throwOnFailure(Source);
+    }
+
+private:
+    static constexpr std::size_t BlockSize = 1 << 18;
+    ReplacingFile& out_;
+    std::string block_;
+};
 
 std::string trimBlanks(const std::string& s)
 {
@@ -65,9 +83,8 @@ std::string dateText(double serial)
     std::string text = Vb::shortDate(serial);
     if (serial != std::floor(serial)) {
         const Vb::DateParts p = Vb::splitDate(serial);
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, " %02d:%02d:%02d", p.hour, p.minute, p.second);
-        text += buffer;
+        text += ' ';
+        text += Vb::timeText(p.hour, p.minute, p.second);
     }
     return text;
 }
@@ -103,6 +120,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
 
     ReplacingFile out(fileName);
     out.throwOnFailure(Source);
+    LineWriter lines(out);
 
     // Longitude first, as the files this export has always written; the text
     // work logs of the consoles hold the latitude first instead.
@@ -117,7 +135,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             header += sep + name;
         }
     }
-    writeLine(out, header);
+    lines.line(header);
 
     std::string line;
     for (const GphPtr& g : objects) {
@@ -139,9 +157,10 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
                 line += cellText(data->getCell(n, c), localeMark);
             }
             replaceAll(line, localeMark, decSep);
-            writeLine(out, line);
+            lines.line(line);
         }
     }
+    lines.flush();
     out.commit();
     out.throwOnFailure(Source);
 }

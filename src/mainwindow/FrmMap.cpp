@@ -223,7 +223,11 @@ void FrmMap::changeEvent(QEvent* event)
 bool FrmMap::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form_ && event->type() == QEvent::Resize) {
-        Form_Resize();
+        // Showing the window delivers the size it was laid out and drawn at
+        // while hidden (a job on the command line is drawn before the first
+        // show): that is no change of size, and the map stays as drawn.
+        if (form_->size() != arrangedFormSize_)
+            Form_Resize();
     } else if (event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // The caption lies inside the error box: a click on it is its own.

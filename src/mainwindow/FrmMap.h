@@ -549,6 +549,8 @@ private:
     // A PRE grid is being written: the commands that could start another save
     // or change the prescription stay off.
     bool writingPrescription_ = false;
+    // The inner size the controls were last laid out for.
+    QSize arrangedFormSize_;
 
     int selectedChannel_ = 0;
     float errorMapMin_ = 5;

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -64,6 +65,7 @@ void FrmMap::arrangeControls()
     const int H = form_->height();
     if (W == 0 || H == 0)
         return;
+    arrangedFormSize_ = form_->size();
 
     // The toolbar and the status bar hold to the top and bottom edges.
     const int toolbarHeight = std::max(22, Toolbar1->sizeHint().height());
@@ -140,6 +142,11 @@ void FrmMap::resizeToOpeningSize(const QRect& available)
     if (frameGeometry().size() == size())
         area.setTop(area.top() + style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
     FormLayout::keepInside(*this, area);
+    // The inner area takes its size now (a hidden window's layout waits for
+    // the show), so that a job loaded before the first show is laid out and
+    // drawn once, at the size it is shown at.
+    layout()->invalidate();
+    layout()->activate();
 }
 
 void FrmMap::showColorScaleLegend()

@@ -286,7 +286,11 @@ long GphTrack::getColumnNtype(int n)
 
 Cell GphTrack::getCell(long row, int col)
 {
-    TrackDataPtr r = pointInfo(row);
+    // The record looked at in place: an export asks a million rows a dozen
+    // cells each, and a counted copy of the pointer per cell shows.
+    TrackData* r = row < 0 || static_cast<std::size_t>(row) >= records_.size()
+                       ? nullptr
+                       : records_[static_cast<std::size_t>(row)].get();
     if (!r)
         return std::string();
     return r->getCell(col);

@@ -13,6 +13,7 @@
 #include "TrackData.h"
 #include "TrackOps.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -122,6 +123,13 @@ private:
         float width = 0;
         CanvasPoint a, b;
         double cosLat = 1;
+        // The swath piece painted last and its colours, while nothing else has
+        // been drawn since: painting the same opaque piece again over itself
+        // changes no pixel, and at a fitted view of a large job half the
+        // pieces are such repeats.
+        bool lastPainted = false;
+        std::array<CanvasPoint, 4> lastCorners;
+        long lastFill = 0, lastFore = 0;
     };
 
     // Inline, and the record moved in: a reader hands over a million records.

@@ -101,6 +101,8 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
         map.setForeColor(foreColor);
         const std::array<GeoPoint, 2> line{points_[i], points_[i + s]};
         drawDottedLine(line);
+        if (cache)
+            cache->lastPainted = false;
         return;
     }
     if (!cache) {
@@ -122,7 +124,18 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
     const EdgePair far = swathEdges(static_cast<long>(i + s), w, cosLat);
     corners[1] = screenPoint(far.a);
     corners[2] = screenPoint(far.b);
-    *cache = {i + s, w, corners[1], corners[2], cosLat};
+    cache->index = i + s;
+    cache->width = w;
+    cache->a = corners[1];
+    cache->b = corners[2];
+    cache->cosLat = cosLat;
+    const long fore = DrawingSettings::g_drawBorders ? foreColor : color;
+    if (cache->lastPainted && cache->lastCorners == corners && cache->lastFill == color && cache->lastFore == fore)
+        return;
+    cache->lastPainted = true;
+    cache->lastCorners = corners;
+    cache->lastFill = color;
+    cache->lastFore = fore;
     map.polygon(corners);
 }
 

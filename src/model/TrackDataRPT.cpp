@@ -10,7 +10,6 @@
 #include "Vb.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -83,9 +82,7 @@ double TrackDataRPT::fecha() const
 
 std::string TrackDataRPT::hora() const
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t_hora, t_minutos, t_segundos);
-    return buffer;
+    return Vb::timeText(t_hora, t_minutos, t_segundos);
 }
 
 double TrackDataRPT::fechaHora() const

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace Vb {
@@ -44,26 +46,75 @@ void civilFromDays(long long z, int& y, int& m, int& d)
 
 const long long kEpoch = daysFromCivil(1899, 12, 30);
 
-std::string decimalMark(std::string_view given)
-{
-    return given.empty() ? localeDecimalSeparator() : std::string(given);
-}
-
-// Digits of |x| rounded to `digits` significant digits, and the decimal exponent
-// of the first one.
-void significantDigits(double x, int digits, std::string& mantissa, int& exponent)
+// Digits of |x| rounded to `digits` significant digits (trailing zeros
+// dropped), and the decimal exponent of the first one. Returns the number of
+// mantissa digits written to `mantissa`, which holds at least `digits`.
+int significantDigits(double x, int digits, char* mantissa, int& exponent)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, std::fabs(x));
-    std::string text(buffer);
-    auto e = text.find('e');
-    exponent = std::atoi(text.c_str() + e + 1);
-    mantissa.clear();
-    for (std::size_t i = 0; i < e; ++i)
-        if (std::isdigit(static_cast<unsigned char>(text[i])))
-            mantissa += text[i];
-    while (mantissa.size() > 1 && mantissa.back() == '0')
-        mantissa.pop_back();
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific,
+                                   digits - 1)
+                         .ptr;
+    const char* e = std::find(buffer, end, 'e');
+    const char* exponentText = e + 1;
+    if (exponentText < end && *exponentText == '+')
+        ++exponentText;
+    std::from_chars(exponentText, end, exponent);
+    int count = 0;
+    for (const char* c = buffer; c < e; ++c)
+        if (*c >= '0' && *c <= '9')
+            mantissa[count++] = *c;
+    while (count > 1 && mantissa[count - 1] == '0')
+        --count;
+    return count;
+}
+
+// The text "%.*f" gives, at `places` decimals, for the Double nearest to a
+// decimal of 15 significant digits (`mantissa`, the first at 10^exponent),
+// written from the digits alone. That Double lies within a tenth of a unit of
+// the 15th digit from the decimal; so while the last place is no finer than
+// that digit, rounding the Double there gives what rounding the decimal
+// gives, unless the digits beyond the place are exactly a half. False then,
+// for a finer last place, for subnormal Doubles, and when rounding carries out
+// of the first digit: the caller reads the Double and writes it instead.
+bool fixedFromDigits(const char* mantissa, int exponent, int places, char* out, char*& end)
+{
+    if (exponent <= -300 || exponent + places > 14)
+        return false;
+    auto digitAt = [&](int index) { return index >= 0 && index < 15 ? mantissa[index] : '0'; };
+    char* p = out;
+    if (exponent >= 0)
+        for (int k = 0; k <= exponent; ++k)
+            *p++ = digitAt(k);
+    else
+        *p++ = '0';
+    if (places > 0) {
+        *p++ = '.';
+        for (int k = 1; k <= places; ++k)
+            *p++ = digitAt(exponent + k);
+    }
+    end = p;
+    const int first = exponent + places + 1; // index of the first digit beyond the last place
+    if (first >= 15 || first < 0)
+        return true; // nothing beyond, or only zeros down to the first digit beyond
+    bool rest = false;
+    for (int k = first + 1; k < 15; ++k)
+        rest |= mantissa[k] != '0';
+    if (mantissa[first] < '5')
+        return true;
+    if (mantissa[first] == '5' && !rest)
+        return false;
+    for (char* c = end; c != out;) {
+        --c;
+        if (*c == '.')
+            continue;
+        if (*c != '9') {
+            ++*c;
+            return true;
+        }
+        *c = '0';
+    }
+    return false;
 }
 
 std::string numberText(double x, int digits, int largeExponent, std::string_view separator)
@@ -74,28 +125,46 @@ std::string numberText(double x, int digits, int largeExponent, std::string_view
         return "NaN";
     if (std::isinf(x))
         return x < 0 ? "-Inf" : "Inf";
-    std::string mantissa;
+    char mantissa[32];
     int exponent = 0;
-    significantDigits(x, digits, mantissa, exponent);
-    std::string sep = decimalMark(separator);
-    std::string out = x < 0 ? "-" : "";
+    const int count = significantDigits(x, digits, mantissa, exponent);
+    const std::string_view digitsText(mantissa, static_cast<std::size_t>(count));
+    const std::string localeMark = separator.empty() ? localeDecimalSeparator() : std::string();
+    const std::string_view sep = separator.empty() ? std::string_view(localeMark) : separator;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(count) + 24);
+    if (x < 0)
+        out += '-';
     if (exponent >= largeExponent || exponent < -4) {
         out += mantissa[0];
-        if (mantissa.size() > 1)
-            out += sep + mantissa.substr(1);
-        char e[16];
-        std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return out + e;
-    }
-    if (exponent < 0) {
-        out += "0" + sep + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+        if (count > 1) {
+            out += sep;
+            out += digitsText.substr(1);
+        }
+        const int magnitude = std::abs(exponent);
+        out += 'E';
+        out += exponent < 0 ? '-' : '+';
+        if (magnitude < 10)
+            out += '0';
+        char e[8];
+        out.append(e, std::to_chars(e, e + sizeof e, magnitude).ptr);
         return out;
     }
-    auto whole = static_cast<std::size_t>(exponent + 1);
-    if (mantissa.size() <= whole) {
-        out += mantissa + std::string(whole - mantissa.size(), '0');
+    if (exponent < 0) {
+        out += '0';
+        out += sep;
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digitsText;
+        return out;
+    }
+    const auto whole = static_cast<std::size_t>(exponent + 1);
+    if (digitsText.size() <= whole) {
+        out += digitsText;
+        out.append(whole - digitsText.size(), '0');
     } else {
-        out += mantissa.substr(0, whole) + sep + mantissa.substr(whole);
+        out += digitsText.substr(0, whole);
+        out += sep;
+        out += digitsText.substr(whole);
     }
     return out;
 }
@@ -221,14 +290,13 @@ std::string CStr(std::int64_t x)
 std::string format(double x, std::string_view pattern, std::string_view decimalSeparator,
                    std::string_view groupSeparator)
 {
-    std::string sep = decimalMark(decimalSeparator);
     // Where the placeholders are: before and after the decimal mark.
-    std::size_t point = pattern.find('.');
-    std::string_view before = pattern.substr(0, point);
-    std::string_view after = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
+    const std::size_t point = pattern.find('.');
+    const std::string_view before = pattern.substr(0, point);
+    const std::string_view after = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
     int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
-    bool grouping = false, percent = pattern.find('%') != std::string_view::npos;
-    bool seenDigit = false;
+    bool grouping = false, seenDigit = false;
+    const bool percent = pattern.find('%') != std::string_view::npos;
     for (char c : before) {
         if (c == '0')
             ++forcedWhole;
@@ -247,71 +315,111 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     if (percent)
         x *= 100;
 
-    // Take the value to 15 significant digits, then round in decimal.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
-    double decimalValue = std::strtod(buffer, nullptr);
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 3, decimalValue);
-    std::string digits(buffer);
-    // Round half away from zero at `decimals` places on the decimal text.
-    auto dot = digits.find('.');
-    std::string whole = digits.substr(0, dot);
-    std::string fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
-    bool roundUp = fraction.size() > static_cast<std::size_t>(decimals) && fraction[static_cast<std::size_t>(decimals)] >= '5';
-    fraction = fraction.substr(0, static_cast<std::size_t>(decimals));
-    if (roundUp) {
-        std::string all = whole + fraction;
-        int i = static_cast<int>(all.size()) - 1;
-        while (i >= 0) {
-            if (all[static_cast<std::size_t>(i)] == '9') {
-                all[static_cast<std::size_t>(i)] = '0';
-                --i;
-            } else {
-                ++all[static_cast<std::size_t>(i)];
-                break;
-            }
-        }
-        if (i < 0)
-            all.insert(all.begin(), '1');
-        whole = all.substr(0, all.size() - fraction.size());
-        fraction = all.substr(all.size() - fraction.size());
+    // Take the value to 15 significant digits, then write it with three digits
+    // beyond the last shown one: the rounding below looks at the first of them
+    // only, as the text of the original conversion did.
+    char scientific[32];
+    char* const scientificEnd = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(x),
+                                              std::chars_format::scientific, 14)
+                                    .ptr;
+    // The widest fixed text is 309 whole digits, the mark and the decimals,
+    // behind one place kept for a carry out of the first digit.
+    const std::size_t fixedSize = 1 + 320 + static_cast<std::size_t>(decimals) + 3;
+    char stackDigits[400];
+    std::string heapDigits;
+    char* digits = stackDigits;
+    if (fixedSize > sizeof stackDigits) {
+        heapDigits.resize(fixedSize);
+        digits = heapDigits.data();
     }
-    while (static_cast<int>(fraction.size()) > forcedDecimals && !fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    // Leading zeros of the whole part only as far as "0" places force them.
-    std::size_t firstNonZero = whole.find_first_not_of('0');
-    whole = firstNonZero == std::string::npos ? "" : whole.substr(firstNonZero);
-    if (static_cast<int>(whole.size()) < forcedWhole)
-        whole.insert(0, static_cast<std::size_t>(forcedWhole) - whole.size(), '0');
-    if (grouping && whole.size() > 3) {
-        std::string grouped;
-        int count = 0;
-        for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
-            if (count && count % 3 == 0)
-                grouped.insert(0, groupSeparator);
-            grouped.insert(grouped.begin(), *it);
-            ++count;
-        }
-        whole = grouped;
+    digits[0] = '0';
+    char* digitsEnd = nullptr;
+    char mantissa[15];
+    int exponent = 0;
+    const bool finite = std::isfinite(x);
+    if (finite) {
+        mantissa[0] = scientific[0];
+        std::memcpy(mantissa + 1, scientific + 2, 14);
+        const char* exponentText = scientific + 17; // past "d.dddddddddddddde"
+        if (*exponentText == '+')
+            ++exponentText;
+        std::from_chars(exponentText, scientificEnd, exponent);
     }
-    bool isZero = whole.find_first_not_of("0") == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
-    std::string number = whole;
-    if (point != std::string_view::npos)
-        number += sep + fraction;
+    if (!finite || !fixedFromDigits(mantissa, exponent, decimals + 3, digits + 1, digitsEnd)) {
+        double decimalValue = 0;
+        if (std::from_chars(scientific, scientificEnd, decimalValue).ec != std::errc()) {
+            // Beyond the range of a Double once rounded (the largest ones): take
+            // what the C library's reading gives, infinity or the nearest subnormal.
+            *scientificEnd = '\0';
+            decimalValue = std::strtod(scientific, nullptr);
+        }
+        digitsEnd =
+            std::to_chars(digits + 1, digits + fixedSize, decimalValue, std::chars_format::fixed, decimals + 3).ptr;
+    }
 
-    // Lay the number into the pattern: literal characters before the first and
-    // after the last placeholder stay where they are.
-    std::size_t firstPlace = pattern.find_first_of("0#.");
-    std::size_t lastPlace = pattern.find_last_of("0#.");
+    // Whole digits and at most `decimals` decimal digits, side by side, so
+    // that a carry runs from the fraction into the whole part.
+    char* dot = std::find(digits + 1, digitsEnd, '.');
+    const std::size_t wholeCount = static_cast<std::size_t>(dot - digits - 1);
+    std::size_t fractionCount = dot == digitsEnd ? 0 : static_cast<std::size_t>(digitsEnd - dot - 1);
+    bool roundUp = false;
+    if (fractionCount > static_cast<std::size_t>(decimals)) {
+        roundUp = dot[1 + decimals] >= '5';
+        fractionCount = static_cast<std::size_t>(decimals);
+    }
+    if (fractionCount)
+        std::memmove(dot, dot + 1, fractionCount);
+    bool carriedOut = false;
+    if (roundUp) {
+        std::size_t i = 1 + wholeCount + fractionCount;
+        while (i > 1 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i > 1)
+            ++digits[i - 1];
+        else
+            carriedOut = true;
+    }
+    if (carriedOut)
+        digits[0] = '1';
+    std::string_view whole(digits + (carriedOut ? 0 : 1), wholeCount + (carriedOut ? 1 : 0));
+    std::string_view fraction(whole.data() + whole.size(), fractionCount);
+    while (static_cast<int>(fraction.size()) > forcedDecimals && !fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    // Leading zeros of the whole part only as far as "0" places force them.
+    const std::size_t firstNonZero = whole.find_first_not_of('0');
+    whole = firstNonZero == std::string_view::npos ? std::string_view{} : whole.substr(firstNonZero);
+    const bool isZero = whole.empty() && fraction.find_first_not_of('0') == std::string_view::npos;
+
+    const std::size_t firstPlace = pattern.find_first_of("0#.");
+    const std::size_t lastPlace = pattern.find_last_of("0#.");
     std::string out;
     if (x < 0 && !isZero)
-        out += "-";
-    if (firstPlace == std::string_view::npos)
-        return out + std::string(pattern);
+        out += '-';
+    if (firstPlace == std::string_view::npos) {
+        out += pattern;
+        return out;
+    }
+    out.reserve(out.size() + pattern.size() + whole.size() + fraction.size() + 8);
+    // Literal characters before the first and after the last placeholder stay
+    // where they are.
     for (std::size_t i = 0; i < firstPlace; ++i)
         if (pattern[i] != ',')
             out += pattern[i];
-    out += number;
+    const std::size_t padding =
+        static_cast<int>(whole.size()) < forcedWhole ? static_cast<std::size_t>(forcedWhole) - whole.size() : 0;
+    const std::size_t shown = padding + whole.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (grouping && shown > 3 && i && (shown - i) % 3 == 0)
+            out += groupSeparator;
+        out += i < padding ? '0' : whole[i - padding];
+    }
+    if (point != std::string_view::npos) {
+        if (decimalSeparator.empty())
+            out += localeDecimalSeparator();
+        else
+            out += decimalSeparator;
+        out += fraction;
+    }
     for (std::size_t i = lastPlace + 1; i < pattern.size(); ++i)
         out += pattern[i];
     return out;
@@ -449,7 +557,6 @@ std::string shortDate(double serial)
     const DateParts p = splitDate(serial);
     const std::string& pattern = g_shortDatePattern;
     std::string out;
-    char buffer[16];
     for (std::size_t i = 0; i < pattern.size();) {
         char c = pattern[i];
         if (c == '\'') {
@@ -464,20 +571,41 @@ std::string shortDate(double serial)
         while (i + run < pattern.size() && pattern[i + run] == c)
             ++run;
         if (c == 'd' || c == 'M') {
-            int value = c == 'd' ? p.day : p.month;
-            std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02d" : "%d", value);
-            out += buffer;
+            appendPadded(out, c == 'd' ? p.day : p.month, run >= 2 ? 2 : 1);
         } else if (c == 'y') {
             if (run <= 2)
-                std::snprintf(buffer, sizeof buffer, "%02d", ((p.year % 100) + 100) % 100);
+                appendPadded(out, ((p.year % 100) + 100) % 100, 2);
             else
-                std::snprintf(buffer, sizeof buffer, "%04d", p.year);
-            out += buffer;
+                appendPadded(out, p.year, 4);
         } else {
             out += std::string(run, c);
         }
         i += run;
     }
+    return out;
+}
+
+void appendPadded(std::string& out, int value, int width)
+{
+    char digits[16];
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const int length = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
+    if (value < 0)
+        out += '-';
+    if (length < width)
+        out.append(static_cast<std::size_t>(width - length), '0');
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+std::string timeText(int hour, int minute, int second)
+{
+    std::string out;
+    appendPadded(out, hour, 2);
+    out += ':';
+    appendPadded(out, minute, 2);
+    out += ':';
+    appendPadded(out, second, 2);
     return out;
 }
 

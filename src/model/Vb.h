@@ -121,6 +121,12 @@ namespace Vb {
 // the year, text between single quotes and any other character as it stands.
 // The platform sets the user's pattern at start; "dd/MM/yyyy" until then.
 std::string shortDate(double serial);
+// Appends value with at least `width` characters, zeros after the sign as
+// needed, the way "%0*d" writes it; the time and date texts of every point
+// of an export go through it.
+void appendPadded(std::string& out, int value, int width);
+// "hh:mm:ss".
+std::string timeText(int hour, int minute, int second);
 void setShortDatePattern(const std::string& pattern);
 const std::string& shortDatePattern();
 

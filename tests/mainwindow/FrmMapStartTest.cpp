@@ -313,3 +313,21 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
         fileFormats::clearFileList();
     }
 }
+
+TEST_F(FrmMapStart, AFileOnTheCommandLineIsDrawnOnceBeforeTheWindowFirstShows)
+{
+    const std::string file = (programFolder / "seeding.rpt").string();
+    std::filesystem::copy_file(std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt", file);
+    FrmMap& w = FrmMap::instance();
+    int drawings = 0;
+    w.picture().setRefreshHandler([&] { ++drawings; });
+    General::startMainWindow({QString::fromStdString(file)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.plotCount(), 1);
+    EXPECT_EQ(drawings, 1);
+    // A real change of size still fits the job to the new map.
+    w.resize(w.size() + QSize(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawings, 2);
+}
+

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 TEST(Vb, WholeNumberConversionRoundsHalvesToEven)
 {
@@ -141,4 +149,237 @@ TEST(Vb, ParseNumberWithAGivenDecimalMark)
     EXPECT_DOUBLE_EQ(v, -0.25);
     for (const char* bad : {"", "abc", "1.2.3", "12a", "-", "1e"})
         EXPECT_FALSE(Vb::tryParseNumber(bad, ".", v)) << bad;
+}
+
+// The number-to-text conversions as they were written first, on printf and
+// strtod: the faster ones must give the same characters.
+namespace {
+
+// Digits of |x| rounded to `digits` significant digits, and the decimal exponent
+// of the first one.
+void referenceSignificantDigits(double x, int digits, std::string& mantissa, int& exponent)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, std::fabs(x));
+    std::string text(buffer);
+    auto e = text.find('e');
+    exponent = std::atoi(text.c_str() + e + 1);
+    mantissa.clear();
+    for (std::size_t i = 0; i < e; ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i])))
+            mantissa += text[i];
+    while (mantissa.size() > 1 && mantissa.back() == '0')
+        mantissa.pop_back();
+}
+
+std::string referenceNumberText(double x, int digits, int largeExponent, std::string_view separator)
+{
+    if (x == 0)
+        return "0";
+    if (std::isnan(x))
+        return "NaN";
+    if (std::isinf(x))
+        return x < 0 ? "-Inf" : "Inf";
+    std::string mantissa;
+    int exponent = 0;
+    referenceSignificantDigits(x, digits, mantissa, exponent);
+    std::string sep(separator);
+    std::string out = x < 0 ? "-" : "";
+    if (exponent >= largeExponent || exponent < -4) {
+        out += mantissa[0];
+        if (mantissa.size() > 1)
+            out += sep + mantissa.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return out + e;
+    }
+    if (exponent < 0) {
+        out += "0" + sep + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+        return out;
+    }
+    auto whole = static_cast<std::size_t>(exponent + 1);
+    if (mantissa.size() <= whole) {
+        out += mantissa + std::string(whole - mantissa.size(), '0');
+    } else {
+        out += mantissa.substr(0, whole) + sep + mantissa.substr(whole);
+    }
+    return out;
+}
+
+std::string referenceFormat(double x, std::string_view pattern, std::string_view decimalSeparator,
+                            std::string_view groupSeparator)
+{
+    std::string sep(decimalSeparator);
+    // Where the placeholders are: before and after the decimal mark.
+    std::size_t point = pattern.find('.');
+    std::string_view before = pattern.substr(0, point);
+    std::string_view after = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
+    int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
+    bool grouping = false, percent = pattern.find('%') != std::string_view::npos;
+    bool seenDigit = false;
+    for (char c : before) {
+        if (c == '0')
+            ++forcedWhole;
+        if (c == '0' || c == '#')
+            seenDigit = true;
+        if (c == ',' && seenDigit)
+            grouping = true;
+    }
+    for (char c : after) {
+        if (c == '0' || c == '#') {
+            ++decimals;
+            if (c == '0')
+                forcedDecimals = decimals;
+        }
+    }
+    if (percent)
+        x *= 100;
+
+    // Take the value to 15 significant digits, then round in decimal.
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
+    double decimalValue = std::strtod(buffer, nullptr);
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 3, decimalValue);
+    std::string digits(buffer);
+    // Round half away from zero at `decimals` places on the decimal text.
+    auto dot = digits.find('.');
+    std::string whole = digits.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
+    bool roundUp = fraction.size() > static_cast<std::size_t>(decimals) && fraction[static_cast<std::size_t>(decimals)] >= '5';
+    fraction = fraction.substr(0, static_cast<std::size_t>(decimals));
+    if (roundUp) {
+        std::string all = whole + fraction;
+        int i = static_cast<int>(all.size()) - 1;
+        while (i >= 0) {
+            if (all[static_cast<std::size_t>(i)] == '9') {
+                all[static_cast<std::size_t>(i)] = '0';
+                --i;
+            } else {
+                ++all[static_cast<std::size_t>(i)];
+                break;
+            }
+        }
+        if (i < 0)
+            all.insert(all.begin(), '1');
+        whole = all.substr(0, all.size() - fraction.size());
+        fraction = all.substr(all.size() - fraction.size());
+    }
+    while (static_cast<int>(fraction.size()) > forcedDecimals && !fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    // Leading zeros of the whole part only as far as "0" places force them.
+    std::size_t firstNonZero = whole.find_first_not_of('0');
+    whole = firstNonZero == std::string::npos ? "" : whole.substr(firstNonZero);
+    if (static_cast<int>(whole.size()) < forcedWhole)
+        whole.insert(0, static_cast<std::size_t>(forcedWhole) - whole.size(), '0');
+    if (grouping && whole.size() > 3) {
+        std::string grouped;
+        int count = 0;
+        for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
+            if (count && count % 3 == 0)
+                grouped.insert(0, groupSeparator);
+            grouped.insert(grouped.begin(), *it);
+            ++count;
+        }
+        whole = grouped;
+    }
+    bool isZero = whole.find_first_not_of("0") == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
+    std::string number = whole;
+    if (point != std::string_view::npos)
+        number += sep + fraction;
+
+    // Lay the number into the pattern: literal characters before the first and
+    // after the last placeholder stay where they are.
+    std::size_t firstPlace = pattern.find_first_of("0#.");
+    std::size_t lastPlace = pattern.find_last_of("0#.");
+    std::string out;
+    if (x < 0 && !isZero)
+        out += "-";
+    if (firstPlace == std::string_view::npos)
+        return out + std::string(pattern);
+    for (std::size_t i = 0; i < firstPlace; ++i)
+        if (pattern[i] != ',')
+            out += pattern[i];
+    out += number;
+    for (std::size_t i = lastPlace + 1; i < pattern.size(); ++i)
+        out += pattern[i];
+    return out;
+}
+
+std::string referenceCStr(double x, const char* mark) { return referenceNumberText(x, 15, 15, mark); }
+std::string referenceCStr(float x, const char* mark) { return referenceNumberText(double(x), 7, 7, mark); }
+
+// Values the writers meet (coordinates, doses, widths, speeds), halves and
+// near-halves at every rounding place, and the extremes of a Double.
+std::vector<double> sampleValues(std::size_t randomCount)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, 0.125, 0.0005, 0.0015, 0.9995, 9.9995, 99999.9995,
+                                  999999999999999.0, 1e15, 1e16, 1e21, 1e22, 1e-5, 1e-4, 1.23e-7, 5e-324,
+                                  1.7976931348623157e308, 2.2250738585072014e-308, 0.1, 0.7, 1.005, 2.675,
+                                  -58.123456789, -34.6037232, 123456.7890125, 4294967295.0, 1.0 / 3, 2.0 / 3,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int places = 0; places <= 12; ++places) {
+        const double step = std::pow(10.0, -places);
+        for (int k : {1, 5, 15, 25, 125, 995, 12345})
+            for (double v : {k * step * 0.5, k * step * 0.5 + 1, -k * step * 0.5 - 58}) {
+                values.push_back(v);
+                values.push_back(std::nextafter(v, 0.0));
+                values.push_back(std::nextafter(v, 1e300));
+            }
+    }
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> coordinate(-180, 180);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    for (std::size_t i = 0; i < randomCount; ++i) {
+        switch (i % 4) {
+        case 0: values.push_back(coordinate(random)); break;
+        case 1: values.push_back(std::ldexp(coordinate(random), exponent(random))); break;
+        case 2: values.push_back(std::round(coordinate(random) * 2000) / 1000); break; // thousandths and halves
+        default: {
+            const std::uint64_t b = bits(random);
+            double v;
+            std::memcpy(&v, &b, sizeof v);
+            values.push_back(v);
+        }
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+TEST(Vb, FormatGivesTheCharactersOfThePrintfConversion)
+{
+    const char* patterns[] = {"0.000", "##.##########", "#,##0.00", "0", "000", "0%", "0.0 m", "#.##", "0.00",
+                              "#,##0", "#0.0#", "$ 0.0000000"};
+    const std::vector<double> values = sampleValues(100000);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const char* mark = i % 2 ? "," : ".";
+        for (const char* pattern : patterns)
+            ASSERT_EQ(Vb::format(values[i], pattern, mark), referenceFormat(values[i], pattern, mark, ","))
+                << values[i] << " " << pattern;
+    }
+}
+
+TEST(Vb, NumberTextGivesTheCharactersOfThePrintfConversion)
+{
+    for (double v : sampleValues(1000000)) {
+        ASSERT_EQ(Vb::CStr(v, ","), referenceCStr(v, ",")) << v;
+        ASSERT_EQ(Vb::CStr(float(v), "."), referenceCStr(float(v), ".")) << v;
+    }
+}
+
+TEST(Vb, PaddedNumbersAreWrittenAsPrintfPadsThem)
+{
+    struct Case { int value; int width; };
+    const Case cases[] = {{0, 2}, {5, 2}, {59, 2}, {255, 2}, {-5, 2}, {-5, 4}, {7, 1}, {2026, 4}, {26, 4}, {-2147483647 - 1, 2}};
+    for (const auto& c : cases) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%0*d", c.width, c.value);
+        std::string text = "x";
+        Vb::appendPadded(text, c.value, c.width);
+        EXPECT_EQ(text, std::string("x") + expected) << c.value << " " << c.width;
+    }
+    EXPECT_EQ(Vb::timeText(7, 5, 0), "07:05:00");
 }

@@ -9,6 +9,7 @@
 
 #include "MapViewSetup.h"
 #include "FakeMapState.h"
+#include "RecordingCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,66 @@ std::vector<GphTrack> generatedJob(BoundingBox& bound)
     return tracks;
 }
 
+// A view of W x H pixels at the given scale, its lower-left corner east and
+// north of the job's, in metres.
+void setJobView(const BoundingBox& bound, int W, int H, double scale, double east, double north)
+{
+    CoordFunctions::g_scaleX = static_cast<float>(scale);
+    CoordFunctions::g_scaleY = static_cast<float>(scale);
+    CoordFunctions::g_viewSouthLat = bound.YMin + north / 111320;
+    CoordFunctions::g_viewWestLon =
+        bound.XMin + east / (std::cos(CoordFunctions::g_viewSouthLat * 3.14159265358979 / 180) * 111320);
+    CoordFunctions::g_viewWidthM = CoordFunctions::g_scaleX * W;
+    CoordFunctions::g_viewHeightM = CoordFunctions::g_scaleY * H;
+    CoordFunctions::g_pictureHeight = H;
+}
+
 } // namespace
+
+TEST(GphTrackDrawingJob, APieceThatRepeatsThePieceJustPaintedIsNotPaintedAgain)
+{
+    BoundingBox bound;
+    std::vector<GphTrack> job = generatedJob(bound);
+    constexpr int W = 480, H = 320;
+    // Zoomed out to just below the scale that thins the points: each piece is
+    // a few pixels long, and many come out with the corners of the one before.
+    setJobView(bound, W, H, 11, -20, -20);
+    for (bool borders : {false, true}) {
+        SCOPED_TRACE(borders ? "borders" : "no borders");
+        DrawingSettings::g_drawBorders = borders;
+        std::size_t plainCount = 0, fastCount = 0;
+        for (GphTrack& t : job) {
+            RecordingCanvas plain, fast;
+            {
+                InstalledCanvas installed(plain);
+                t.plotEveryPiece();
+            }
+            {
+                InstalledCanvas installed(fast);
+                t.plot();
+            }
+            const std::vector<CanvasCall> plainPieces = plain.callsOf("polygon");
+            const std::vector<CanvasCall> fastPieces = fast.callsOf("polygon");
+            // The pieces the plain drawing paints, less each one whose corners
+            // and colours repeat the one before it.
+            std::vector<const CanvasCall*> expected;
+            for (const CanvasCall& c : plainPieces)
+                if (expected.empty() || c.points != expected.back()->points ||
+                    c.fillColor != expected.back()->fillColor || c.foreColor != expected.back()->foreColor)
+                    expected.push_back(&c);
+            ASSERT_EQ(fastPieces.size(), expected.size());
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_EQ(fastPieces[k].points, expected[k]->points) << k;
+                ASSERT_EQ(fastPieces[k].fillColor, expected[k]->fillColor) << k;
+                ASSERT_EQ(fastPieces[k].foreColor, expected[k]->foreColor) << k;
+            }
+            plainCount += plainPieces.size();
+            fastCount += fastPieces.size();
+        }
+        EXPECT_LT(fastCount, plainCount * 9 / 10);
+    }
+    DrawingSettings::g_drawBorders = false;
+}
 
 TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
 {
@@ -256,7 +316,6 @@ TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
     BoundingBox bound;
     const std::vector<GphTrack> job = generatedJob(bound);
     constexpr int W = 480, H = 320;
-    const double west = bound.XMin, south = bound.YMin;
     const double fitted = std::max(bound.Width / W, bound.Height / H) * 1.1;
     struct View {
         double scale;
@@ -279,14 +338,7 @@ TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
     MapPicture plain(W, H), fast(W, H);
     plain.setShapeStamps(false);
     for (const View& v : views) {
-        CoordFunctions::g_scaleX = static_cast<float>(v.scale);
-        CoordFunctions::g_scaleY = static_cast<float>(v.scale);
-        CoordFunctions::g_viewSouthLat = south + v.north / 111320;
-        CoordFunctions::g_viewWestLon =
-            west + v.east / (std::cos(CoordFunctions::g_viewSouthLat * 3.14159265358979 / 180) * 111320);
-        CoordFunctions::g_viewWidthM = CoordFunctions::g_scaleX * W;
-        CoordFunctions::g_viewHeightM = CoordFunctions::g_scaleY * H;
-        CoordFunctions::g_pictureHeight = H;
+        setJobView(bound, W, H, v.scale, v.east, v.north);
         DrawingSettings::g_drawBorders = v.borders;
         DrawingSettings::g_drawDotted = v.dotted;
         DrawingSettings::g_drawAll = v.drawAll;

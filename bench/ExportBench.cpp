@@ -1,0 +1,165 @@
+// The exports of a job of 1,000,000 points (one swath polygon each): polygon
+// shapefile with its dBase table, KML, and tab-separated text. Each export is
+// timed beside a plain writer that puts the very bytes the export wrote into
+// a file of the same folder in large blocks, in the same run.
+//
+// Goals: shapefile and dBase at least 1 million polygons a second, KML at
+// least 250 MB/s, text at least 120 MB/s. The closing lines give each export
+// against its plain writer.
+
+#include "BenchJob.h"
+#include "RecordingReporter.h"
+
+#include "export/KmlExport.h"
+#include "export/ShpExport.h"
+#include "export/TxtExport.h"
+#include "model/General.h"
+#include "model/MessageSink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t JobPoints = 1'000'000;
+
+fs::path g_folder;
+std::map<std::string, std::uint64_t> g_bytes; // bytes written, by export
+
+class PrintedMessages : public MessageSink {
+public:
+    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
+    {
+        std::cerr << "message: " << text << '\n';
+        return MessageAnswer::Ok;
+    }
+};
+
+const std::vector<GphPtr>& objects()
+{
+    static const std::vector<GphPtr> built = [] {
+        const BenchJob::Job job = BenchJob::build(JobPoints);
+        return std::vector<GphPtr>(job.tracks.begin(), job.tracks.end());
+    }();
+    return built;
+}
+
+struct Export {
+    const char* name;
+    std::vector<std::string> extensions; // the files the export writes
+    bool (*run)(const std::string& base);
+};
+
+const Export Exports[] = {
+    {"shp", {".shp", ".shx", ".dbf"}, [](const std::string& base) { return shpExport::exportPolygons(objects(), base); }},
+    {"kml", {".kml"}, [](const std::string& base) { return kmlExport::exportKml(objects(), base + ".kml"); }},
+    {"txt", {".txt"}, [](const std::string& base) { return txtExport::exportTxt(objects(), base + ".txt", -1, "\t", ","); }},
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void runExport(benchmark::State& state, const Export& e)
+{
+    const std::string base = (g_folder / e.name).string();
+    for (auto _ : state)
+        if (!e.run(base)) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+    std::uint64_t bytes = 0;
+    for (const std::string& extension : e.extensions)
+        bytes += fs::file_size(base + extension);
+    g_bytes[e.name] = bytes;
+    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
+}
+
+// The bytes the export wrote, put into files of their own through stdio in
+// blocks of a megabyte: what the disk and the kernel cost, with no work of
+// the program's.
+void runPlainWriter(benchmark::State& state, const Export& e)
+{
+    const std::string base = (g_folder / e.name).string();
+    std::vector<std::string> contents;
+    std::uint64_t bytes = 0;
+    for (const std::string& extension : e.extensions) {
+        contents.push_back(readAll(base + extension));
+        bytes += contents.back().size();
+    }
+    if (bytes == 0) {
+        state.SkipWithError("run the export first");
+        return;
+    }
+    constexpr std::size_t Block = 1 << 20;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            const std::string path = base + ".plain" + e.extensions[i];
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            for (std::size_t at = 0; at < contents[i].size(); at += Block)
+                std::fwrite(contents[i].data() + at, 1, std::min(Block, contents[i].size() - at), f);
+            std::fclose(f);
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
+}
+
+void BM_ShpExport(benchmark::State& state) { runExport(state, Exports[0]); }
+void BM_ShpPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[0]); }
+void BM_KmlExport(benchmark::State& state) { runExport(state, Exports[1]); }
+void BM_KmlPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[1]); }
+void BM_TxtExport(benchmark::State& state) { runExport(state, Exports[2]); }
+void BM_TxtPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[2]); }
+
+} // namespace
+
+BENCHMARK(BM_ShpExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShpPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmlExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmlPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    g_folder = fs::temp_directory_path() / ("fieldora-export-bench-" + std::to_string(getpid()));
+    fs::create_directories(g_folder);
+    General::g_appFolder = FIELDORA_KML_INCLUDES;
+    PrintedMessages messages;
+    setMessageSink(&messages);
+    objects(); // the job is built before the timing
+
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    setMessageSink(nullptr);
+
+    std::printf("\n");
+    auto line = [&](const char* exportName, const char* what, const char* unit, double amount, double goal) {
+        const std::string stem = std::string("BM_") + what;
+        const double mine = reporter.seconds[stem + "Export"], plain = reporter.seconds[stem + "PlainWriter"];
+        if (mine <= 0 || plain <= 0)
+            return;
+        std::printf("%s: %.2f %s a second (goal at least %.0f); export / plain writer %.1f times (%.0f ms / %.0f ms)\n",
+                    exportName, amount / mine / 1e6, unit, goal, mine / plain, mine * 1000, plain * 1000);
+    };
+    line("shapefile + dBase", "Shp", "million polygons", double(JobPoints), 1);
+    line("KML", "Kml", "MB", double(g_bytes["kml"]), 250);
+    line("text", "Txt", "MB", double(g_bytes["txt"]), 120);
+    fs::remove_all(g_folder);
+    return 0;
+}
