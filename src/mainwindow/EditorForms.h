@@ -14,7 +14,7 @@ class EditorForms {
 public:
     virtual ~EditorForms() = default;
 
-    // FrmPropEdit::loadProperties: the summary editor, modal over the main
+    // frmPropEdit::loadProperties: the summary editor, modal over the main
     // window, on the rows of props (name, value, unit). Accepting clears props
     // and refills it with the edited rows in their new order; cancelling leaves
     // it as it was.
