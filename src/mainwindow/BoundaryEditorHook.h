@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// What the map's mouse tools ask of the field-boundary editor (frmCreateLote)
+// What the map's mouse tools ask of the field-boundary editor (FrmCreateLote)
 // while it is shown: picking, dragging, adding and deleting the vertices of
 // the boundary under the pointer. The editor installs itself here when it is
 // created and removes itself when it goes; until then no editor is shown.

@@ -14,7 +14,7 @@ class EditorForms {
 public:
     virtual ~EditorForms() = default;
 
-    // frmPropEdit.loadProperties: the summary editor, modal over the main
+    // frmPropEdit::loadProperties: the summary editor, modal over the main
     // window, on the rows of props (name, value, unit). Accepting clears props
     // and refills it with the edited rows in their new order; cancelling leaves
     // it as it was.
@@ -24,7 +24,7 @@ public:
     // FrmMap::workFilePath names, modal over owner; accepting rewrites the file.
     virtual void showWorkSummaryEditor(QWidget* owner) = 0;
 
-    // frmCreateLote.loadGrafic: the field-boundary editor beside the main
+    // FrmCreateLote::loadGrafic: the field-boundary editor beside the main
     // window, on the boundary of f, or on a new empty boundary for nullptr.
     virtual void loadGrafic(const FilePtr& f) = 0;
 };

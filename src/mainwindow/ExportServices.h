@@ -19,14 +19,14 @@ class ExportServices {
 public:
     virtual ~ExportServices() = default;
 
-    // shpExport.exportPolygons: a polygon shapefile baseName + ".shp" with its
+    // shpExport::exportPolygons: a polygon shapefile baseName + ".shp" with its
     // ".shx" and ".dbf", from the objects that have polygons. True on success.
     virtual bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName) = 0;
-    // shpExport.exportPoints: the same as a point shapefile.
+    // shpExport::exportPoints: the same as a point shapefile.
     virtual bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName) = 0;
-    // kmlExport.exportKml: a KML file named fileName from the objects' polygons.
+    // kmlExport::exportKml: a KML file named fileName from the objects' polygons.
     virtual bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName) = 0;
-    // txtExport.exportTxt: a text file of points, fields separated by sep, the
+    // txtExport::exportTxt: a text file of points, fields separated by sep, the
     // decimal mark written as decSep; nameLen -1 keeps column names whole.
     virtual bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
                            const std::string& sep, const std::string& decSep) = 0;
@@ -37,11 +37,11 @@ public:
     // ones.
     virtual void exportFiles(const std::vector<std::string>& fileList, bool expAll, QWidget* owner) = 0;
 
-    // frmPrev.Preview: the page (map picture, summary and legend) in the
+    // FrmPrev::Preview: the page (map picture, summary and legend) in the
     // preview window, modal over owner; returns when it closes. Every preview
     // starts afresh.
     virtual void preview(QWidget* owner) = 0;
-    // frmPrev.doThePrint: draws the page on destino, a painter open on the
+    // FrmPrev::doThePrint: draws the page on destino, a painter open on the
     // printer; the caller ends the painter, which sends the document.
     virtual void doThePrint(QPainter& destino) = 0;
 };

@@ -11,8 +11,9 @@
 // the window through ReaderHost.
 //
 // The members are grouped by area; the handlers of each area live in a source
-// file of their own (FrmMapLoad.cpp, FrmMapFileList.cpp, FrmMapLayout.cpp,
-// FrmMapToolbar.cpp, and the areas still to come in FrmMapPending.cpp).
+// file of their own, FrmMap<Area>.cpp (FrmMapLoad.cpp, FrmMapFileList.cpp,
+// FrmMapLayout.cpp, FrmMapToolbar.cpp, FrmMapDrawing.cpp, FrmMapReplay.cpp...),
+// and FrmMap.cpp builds the window.
 
 #include "model/BoundingBox.h"
 #include "model/ColorScale.h"

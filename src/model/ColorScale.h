@@ -18,10 +18,11 @@ class SetList;
 // gradient) are set apart; every rebuild of the classes recolours them with the
 // stored gradient.
 //
-// Every change is announced at once through Changed (classes, limits or
-// colours) or ClassValueChanged (the value of a one-value class). Handlers run
-// before the operation returns and may add or remove handlers or change the
-// scale itself; a handler added during an event first hears the next one.
+// Every change is announced at once to the handlers of onChanged (classes,
+// limits or colours) or onClassValueChanged (the value of a one-value class).
+// Handlers run before the operation returns and may add or remove handlers or
+// change the scale itself; a handler added during an event first hears the
+// next one.
 //
 // An index outside 0 to count() - 1 given to getClass, setClassColor or
 // setClassValue throws Vb::Error number ClassIndexError ("Subscript out of

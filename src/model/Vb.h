@@ -1,9 +1,9 @@
 #pragma once
 
-// The arithmetic of the consoles' original desktop program, where stored files
-// and shown texts depend on it: whole-number conversion with halves to even,
-// Single precision, 16-bit Integer limits, dates as day serials from 1899-12-30,
-// and number-to-text conversion.
+// The arithmetic that the consoles' stored files and the program's shown texts
+// depend on: whole-number conversion with halves to even, Single precision,
+// 16-bit Integer limits, dates as day serials from 1899-12-30, and
+// number-to-text conversion.
 
 #include <cstdint>
 #include <stdexcept>
