@@ -7,18 +7,6 @@
 
 namespace General {
 
-std::string commandLineFromArguments(const QStringList& arguments)
-{
-    QStringList parts;
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(QLatin1Char('-')))
-            parts << argument;
-        else
-            parts << QLatin1Char('"') + argument + QLatin1Char('"');
-    }
-    return parts.join(QLatin1Char(' ')).toStdString();
-}
-
 void initCommonControls()
 {
 }
@@ -27,7 +15,7 @@ void startMainWindow(const QStringList& arguments)
 {
     initCommonControls();
     FrmMap& window = FrmMap::instance();
-    window.setCommandLine(commandLineFromArguments(arguments));
+    window.setCommandLine(arguments);
     window.resizeToDesignedSize();
     window.Form_Load();
     if (!window.isVisible())

@@ -8,18 +8,11 @@
 
 namespace General {
 
-// The command line the main window reads, rebuilt from the program's
-// arguments (without the program itself): every argument that does not begin
-// with "-" is put in double quotes, so that a path holding a dash stays whole
-// when the window splits the line at its dashes; the arguments are joined by
-// blanks. {"/data/lot-3.rpt", "-realtime"} gives "\"/data/lot-3.rpt\" -realtime".
-std::string commandLineFromArguments(const QStringList& arguments);
-
 // Nothing to prepare on this platform: Qt's controls need no registration.
 void initCommonControls();
 
-// Creates the main window when it does not exist, hands it the command line
-// and shows it, which loads it (the load handler shows it itself; a command
+// Creates the main window when it does not exist, hands it the arguments as
+// given and shows it, which loads it (the load handler shows it itself; a command
 // line whose file failed leaves that to this step).
 void startMainWindow(const QStringList& arguments);
 
