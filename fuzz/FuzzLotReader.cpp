@@ -8,19 +8,15 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::startApplication(argc, argv);
-    fuzz::quietMessages();
-    return 0;
+    return fuzz::startApplication(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = fuzz::scratchPath("campo.lot");
-    if (!fuzz::writeFile(path, data, size))
-        return 0;
-    FrmMap& window = FrmMap::instance();
-    bool ok = false;
-    window.openLote(path, ok);
-    window.reset();
-    return 0;
+    return fuzz::readScratch("campo.lot", data, size, [](const std::string& path) {
+        FrmMap& window = FrmMap::instance();
+        bool ok = false;
+        window.openLote(path, ok);
+        window.reset();
+    });
 }

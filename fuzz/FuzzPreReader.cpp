@@ -2,19 +2,9 @@
 
 #include "FuzzSupport.h"
 
-#include "model/Vb.h"
 #include "prescription/GphPRE.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::quietMessages();
-    const std::string path = fuzz::scratchPath("grid.pre");
-    if (!fuzz::writeFile(path, data, size))
-        return 0;
-    try {
-        GphPRE grid;
-        grid.loadFromFile(path);
-    } catch (const Vb::Error&) {
-    }
-    return 0;
+    return fuzz::readScratch("grid.pre", data, size, [](const std::string& path) { GphPRE().loadFromFile(path); });
 }

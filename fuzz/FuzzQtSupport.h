@@ -7,18 +7,22 @@
 // exit(), where tearing Qt down under them would crash.
 
 #include "FakeSettings.h"
+#include "FuzzSupport.h"
 
 #include <QApplication>
 #include <cstdlib>
 
 namespace fuzz {
 
-inline void startApplication(int* argc, char*** argv)
+// The body of the targets' LLVMFuzzerInitialize.
+inline int startApplication(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static FakeSettings settings;
     static QApplication* app = new QApplication(*argc, *argv);
     (void)app;
+    quietMessages();
+    return 0;
 }
 
 } // namespace fuzz

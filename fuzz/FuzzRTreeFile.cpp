@@ -3,30 +3,19 @@
 
 #include "FuzzSupport.h"
 
-#include "model/Vb.h"
 #include "prescription/R2Tree.h"
 
 #include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::quietMessages();
-    const std::string path = fuzz::scratchPath("tree.rtr");
-    if (!fuzz::writeFile(path, data, size))
-        return 0;
-    R2Tree tree;
-    try {
+    return fuzz::readScratch("tree.rtr", data, size, [](const std::string& path) {
+        R2Tree tree;
         tree.Load(path);
-    } catch (const Vb::Error&) {
-        return 0;
-    }
-    constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min() / 2;
-    constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max() / 2;
-    try {
+        constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min() / 2;
+        constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max() / 2;
         R2Tree::FindResult found;
         tree.Find(low, high, low, high, 0, found);
         tree.Insert(-10, -10, 10, 10, 1);
-    } catch (const Vb::Error&) {
-    }
-    return 0;
+    });
 }

@@ -7,11 +7,10 @@
 #include "FuzzSupport.h"
 
 #include "model/Vb.h"
-#include "prescription/ShapefileReader.h"
+#include "ShapefileFixture.h"
 
 #include <fstream>
 #include <iterator>
-#include <shapefil.h>
 #include <vector>
 
 namespace {
@@ -28,48 +27,17 @@ std::vector<char> readAll(const std::string& path)
 const std::vector<std::vector<char>>& validMembers()
 {
     static const std::vector<std::vector<char>> members = [] {
-        const std::string base = fuzz::scratchPath("valid");
-        SHPHandle shp = SHPCreate(base.c_str(), SHPT_POLYGON);
-        DBFHandle dbf = DBFCreate((base + ".dbf").c_str());
-        DBFAddField(dbf, "DOSIS", FTDouble, 12, 2);
-        DBFAddField(dbf, "NOMBRE", FTString, 20, 0);
-        DBFAddField(dbf, "FECHA", FTDate, 8, 0);
-        const int starts[] = {0, 5};
-        const double x[] = {-60, -59.99, -59.99, -60, -60, -59.996, -59.996, -59.994, -59.994, -59.996};
-        const double y[] = {-34, -34, -33.99, -33.99, -34, -33.996, -33.994, -33.994, -33.996, -33.996};
-        SHPObject* holed = SHPCreateObject(SHPT_POLYGON, -1, 2, starts, nullptr, 10, x, y, nullptr, nullptr);
-        SHPObject* plain = SHPCreateSimpleObject(SHPT_POLYGON, 5, x, y, nullptr);
-        for (SHPObject* o : {holed, plain}) {
-            const int record = SHPWriteObject(shp, -1, o);
-            DBFWriteDoubleAttribute(dbf, record, 0, 120.5 + record);
-            DBFWriteStringAttribute(dbf, record, 1, "Lote Norte");
-            DBFWriteStringAttribute(dbf, record, 2, "20240315");
-            SHPDestroyObject(o);
-        }
-        SHPClose(shp);
-        DBFClose(dbf);
+        using namespace ShapefileFixture;
+        const std::filesystem::path base = fuzz::scratchFolder() / "valid";
+        write(base, {{"DOSIS", FTDouble, 12, 2}, {"NOMBRE", FTString, 20, 0}, {"FECHA", FTDate, 8, 0}},
+              {{{square(-60.0, -34.0, 0.01), square(-59.996, -33.996, 0.002, false)}, {"120.5", "Lote Norte", "20240315"}},
+               {{square(-60.02, -34.0, 0.01)}, {"", "", ""}}});
         std::vector<std::vector<char>> bytes;
         for (const char* m : kMembers)
-            bytes.push_back(readAll(base + m));
+            bytes.push_back(readAll(base.string() + m));
         return bytes;
     }();
     return members;
-}
-
-void readEverything(ShapefileReader& reader)
-{
-    for (long r = 1; r <= reader.recordCount(); ++r) {
-        reader.gotoRecord(r);
-        for (long j = 1; j <= reader.partCount(); ++j) {
-            const ShapefilePart p = reader.part(j);
-            for (long v = p.firstVertex; v <= p.lastVertex; ++v)
-                reader.vertex(v);
-        }
-        for (int c = 1; c <= reader.fieldCount(); ++c) {
-            reader.fieldName(c);
-            reader.fieldValue(c);
-        }
-    }
 }
 
 } // namespace
@@ -94,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             ShapefileReader reader;
             reader.open(base + ".shp");
-            readEverything(reader);
+            ShapefileFixture::readEverything(reader);
         } catch (const Vb::Error&) {
         }
     }

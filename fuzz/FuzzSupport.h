@@ -7,6 +7,7 @@
 
 #include "model/MessageSink.h"
 #include "model/ReaderHost.h"
+#include "model/Vb.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,5 +81,21 @@ public:
     void addFile(const FilePtr& newOne, bool, bool) override { last = newOne; }
     void setDrawAllCaption(const std::string&) override {}
 };
+
+// Writes the input to the scratch file name and hands its path to read, with
+// the quiet message box in force; a Vb::Error is a refusal.
+template <class Read>
+int readScratch(const char* name, const std::uint8_t* data, std::size_t size, Read read)
+{
+    quietMessages();
+    const std::string path = scratchPath(name);
+    if (!writeFile(path, data, size))
+        return 0;
+    try {
+        read(path);
+    } catch (const Vb::Error&) {
+    }
+    return 0;
+}
 
 } // namespace fuzz

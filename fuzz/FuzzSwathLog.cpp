@@ -7,11 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::quietMessages();
-    const std::string log = fuzz::scratchPath("Log1.skv");
-    if (!fuzz::writeFile(log, data, size))
-        return 0;
     const bool exportAll = size > 0 && data[size - 1] % 2 == 1;
-    Shp::exportLogToShp(log, fuzz::scratchPath("swath"), exportAll, 10);
-    return 0;
+    return fuzz::readScratch("Log1.skv", data, size, [&](const std::string& path) {
+        Shp::exportLogToShp(path, fuzz::scratchPath("swath"), exportAll, 10);
+    });
 }

@@ -9,22 +9,18 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::startApplication(argc, argv);
-    fuzz::quietMessages();
-    return 0;
+    return fuzz::startApplication(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = fuzz::scratchPath("Log1.skv");
-    if (!fuzz::writeFile(path, data, size))
-        return 0;
-    frmOpenOxa& dialog = frmOpenOxa::instance();
-    // Twice: the second file joins the first one's order.
-    dialog.addFile(path);
-    dialog.addFile(path);
-    dialog.showOrders();
-    dialog.orders.clear();
-    dialog.orderCount = 0;
-    return 0;
+    return fuzz::readScratch("Log1.skv", data, size, [](const std::string& path) {
+        frmOpenOxa& dialog = frmOpenOxa::instance();
+        // Twice: the second file joins the first one's order.
+        dialog.addFile(path);
+        dialog.addFile(path);
+        dialog.showOrders();
+        dialog.orders.clear();
+        dialog.orderCount = 0;
+    });
 }

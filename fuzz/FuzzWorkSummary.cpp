@@ -4,18 +4,11 @@
 
 #include "model/FileFormats.h"
 #include "model/FileProperties.h"
-#include "model/Vb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::quietMessages();
-    const std::string path = fuzz::scratchPath("Wrk1.txt");
-    if (!fuzz::writeFile(path, data, size))
-        return 0;
-    FileProperties props;
-    try {
+    return fuzz::readScratch("Wrk1.txt", data, size, [](const std::string& path) {
+        FileProperties props;
         fileFormats::loadWrkProperties(path, props);
-    } catch (const Vb::Error&) {
-    }
-    return 0;
+    });
 }
