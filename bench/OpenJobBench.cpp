@@ -78,7 +78,7 @@ FrmMap& window()
 {
     FrmMap& w = FrmMap::instance();
     if (!w.isLoaded()) {
-        w.setCommandLine("");
+        w.setCommandLine({});
         w.Form_Load();
         for (int attempt = 0; attempt < 3 && w.map->size() != QSize(MapWidth, MapHeight); ++attempt) {
             w.resize(w.size() + (QSize(MapWidth, MapHeight) - w.map->size()));

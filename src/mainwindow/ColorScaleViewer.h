@@ -66,28 +66,29 @@ public:
     // The picture as last drawn (the highlight is not part of it).
     const QImage& image() const { return image_; }
 
-    // Designed parts.
-    QWidget* pic;
-    QScrollBar* VScroll;
-    QWidget* selector;
-    QWidget* options;
-    QMenu* mnuMenu;
-    QAction* mnuAdd;
-    QAction* mnuQuit;
-    QAction* mnuSep;
-    QAction* mnuChangeOneValue;
-    QAction* mnuChangeOne;
-    QAction* mnuChangeColors;
-    QAction* mnuChangeExtremes;
-    QAction* mnuCopy;
+    // Designed parts. Null until the constructor creates them: the event
+    // filter sees the first parts' events while the later ones are made.
+    QWidget* pic = nullptr;
+    QScrollBar* VScroll = nullptr;
+    QWidget* selector = nullptr;
+    QWidget* options = nullptr;
+    QMenu* mnuMenu = nullptr;
+    QAction* mnuAdd = nullptr;
+    QAction* mnuQuit = nullptr;
+    QAction* mnuSep = nullptr;
+    QAction* mnuChangeOneValue = nullptr;
+    QAction* mnuChangeOne = nullptr;
+    QAction* mnuChangeColors = nullptr;
+    QAction* mnuChangeExtremes = nullptr;
+    QAction* mnuCopy = nullptr;
     // The graded-scale panel.
-    QFrame* Shape1;
-    std::array<QFrame*, 3> picColor;
-    QLabel* Label1;
-    QRadioButton* Option1;
-    QRadioButton* Option2;
-    QPushButton* cmdAccept;
-    QPushButton* CmdCancel;
+    QFrame* Shape1 = nullptr;
+    std::array<QFrame*, 3> picColor{};
+    QLabel* Label1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QPushButton* cmdAccept = nullptr;
+    QPushButton* CmdCancel = nullptr;
 
 signals:
     // After every change of the scale shown, and once more after the colour command.

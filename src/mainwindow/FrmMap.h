@@ -225,10 +225,9 @@ public:
     MapPicture& picture() { return picture_; }
 
     // ---- Start-up and load ------------------------------------------------
-    // The command line as one text, options after "-" (see
-    // General::commandLineFromArguments).
-    void setCommandLine(const std::string& text) { commandLine_ = text; }
-    const std::string& commandLine() const { return commandLine_; }
+    // The program's arguments as given, without the program itself.
+    void setCommandLine(const QStringList& arguments) { commandLine_ = arguments; }
+    const QStringList& commandLine() const { return commandLine_; }
     // The load handler; runs once, the first call only.
     void Form_Load();
     bool isLoaded() const { return loaded_; }
@@ -244,9 +243,12 @@ public:
         bool realtime = false;
         bool repeat = false;
     };
-    // Token 1 (at "-", double quotes respected) is the file, the later ones
-    // options compared exactly.
-    static CommandLine parseCommandLine(const std::string& line);
+    // An argument that names an existing file is the file, whatever its
+    // characters; "-realtime" and "-repeat" (case matters) are the options.
+    // Otherwise the first argument that does not begin with "-" and is not
+    // blank is the file, so that a missing one is reported; any other
+    // argument, and every file after the first, is ignored.
+    static CommandLine parseCommandLine(const QStringList& arguments);
 
     // ---- Open-file list ---------------------------------------------------
     // Union of the bounds of the open files.
@@ -543,7 +545,7 @@ private:
 
     MapPicture picture_;
     QWidget* form_ = nullptr;
-    std::string commandLine_;
+    QStringList commandLine_;
     bool loaded_ = false;
     bool unloaded_ = false;
     bool arranging_ = false;

@@ -43,15 +43,6 @@ void ignoringErrors(F step)
     }
 }
 
-std::string trimBlanks(const std::string& s)
-{
-    std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    std::size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
-
 // A colour is kept as the decimal text of a whole number; anything else in the
 // store would make every drawing that converts it fail later.
 bool isWholeNumberText(const QString& text)
@@ -182,22 +173,18 @@ void FrmMap::loadChannelItems()
     mnuColorScaleSelCH[0]->setChecked(true);
 }
 
-FrmMap::CommandLine FrmMap::parseCommandLine(const std::string& line)
+FrmMap::CommandLine FrmMap::parseCommandLine(const QStringList& arguments)
 {
     CommandLine result;
-    const std::string sep = "-";
-    const std::string quote = "\"";
-    std::string file = trimBlanks(General::getField(line, 1, sep, quote));
-    file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
-    if (!trimBlanks(file).empty())
-        result.fileName = file;
-    const int tokens = General::countFields(line, sep, quote);
-    for (int i = 2; i <= tokens; ++i) {
-        std::string option = trimBlanks(General::getField(line, i, sep, quote));
-        if (option == "realtime")
+    for (const QString& argument : arguments) {
+        const bool existing = QFileInfo(argument).isFile();
+        if (!existing && argument == QLatin1String("-realtime"))
             result.realtime = true;
-        else if (option == "repeat")
+        else if (!existing && argument == QLatin1String("-repeat"))
             result.repeat = true;
+        else if (result.fileName.empty() && !argument.trimmed().isEmpty()
+                 && (existing || !argument.startsWith(QLatin1Char('-'))))
+            result.fileName = argument.toStdString();
     }
     return result;
 }

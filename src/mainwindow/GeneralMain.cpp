@@ -14,18 +14,6 @@
 
 namespace General {
 
-std::string commandLineFromArguments(const QStringList& arguments)
-{
-    QStringList parts;
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(QLatin1Char('-')))
-            parts << argument;
-        else
-            parts << QLatin1Char('"') + argument + QLatin1Char('"');
-    }
-    return parts.join(QLatin1Char(' ')).toStdString();
-}
-
 void initCommonControls()
 {
 }
@@ -67,7 +55,7 @@ void startMainWindow(const QStringList& arguments)
         useProgramFont();
     FrmMap& window = FrmMap::instance();
     QApplication::setWindowIcon(window.windowIcon());
-    window.setCommandLine(commandLineFromArguments(arguments));
+    window.setCommandLine(arguments);
     if (const QScreen* screen = window.screen())
         window.resizeToOpeningSize(screen->availableGeometry());
     else

@@ -9,13 +9,6 @@
 
 namespace General {
 
-// The command line the main window reads, rebuilt from the program's
-// arguments (without the program itself): every argument that does not begin
-// with "-" is put in double quotes, so that a path holding a dash stays whole
-// when the window splits the line at its dashes; the arguments are joined by
-// blanks. {"/data/lot-3.rpt", "-realtime"} gives "\"/data/lot-3.rpt\" -realtime".
-std::string commandLineFromArguments(const QStringList& arguments);
-
 // Nothing to prepare on this platform: Qt's controls need no registration.
 void initCommonControls();
 
@@ -29,8 +22,8 @@ void useProgramFont();
 // away for English. Answers whether a translation is in force.
 bool useQtTranslation(std::int32_t language);
 
-// Creates the main window when it does not exist, hands it the command line
-// and shows it, which loads it (the load handler shows it itself; a command
+// Creates the main window when it does not exist, hands it the arguments as
+// given and shows it, which loads it (the load handler shows it itself; a command
 // line whose file failed leaves that to this step). The window opens at its
 // opening size on its screen, and its icon becomes the program's.
 void startMainWindow(const QStringList& arguments);

@@ -351,14 +351,22 @@ bool fileExists(const std::string& path)
 
 float checkLogHeader(const std::string& line, bool silent)
 {
-    if (line.find("TRACKER LOG FILE") == std::string::npos) {
+    auto notALog = [&] {
         if (!silent)
             messageSink().show(loadString(182), MessageButtons::Ok, MessageIcon::Exclamation, loadString(183));
-        return 0;
-    }
+        return 0.0f;
+    };
+    if (line.find("TRACKER LOG FILE") == std::string::npos)
+        return notALog();
     std::size_t v = line.find('V');
     std::string versionText = v == std::string::npos ? line : line.substr(v + 1);
-    float version = Vb::CSng(Vb::Val(versionText));
+    float version = 0;
+    try {
+        version = Vb::CSng(Vb::Val(versionText));
+    } catch (const Vb::Error&) {
+        // A version too large for its number ("&H" and many digits) is no header.
+        return notALog();
+    }
     if (version > 2 && !silent)
         messageSink().show(loadString(184) + versionText + kCrLf + loadString(185) + "2", MessageButtons::Ok,
                            MessageIcon::Exclamation, loadString(186));

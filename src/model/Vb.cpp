@@ -438,6 +438,10 @@ double Val(std::string_view text)
         int base = kind == 'H' ? 16 : kind == 'O' ? 8 : 0;
         if (base) {
             i += 2;
+            // Beyond 15 hex or 21 octal digits the value leaves a signed 64-bit
+            // whole number; leading zeros add nothing.
+            const int maxDigits = base == 16 ? 15 : 21;
+            int digits = 0;
             long long value = 0;
             while (i < text.size()) {
                 int digit = std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
@@ -446,6 +450,8 @@ double Val(std::string_view text)
                               : -1;
                 if (digit < 0 || digit >= base)
                     break;
+                if ((value != 0 || digit != 0) && ++digits > maxDigits)
+                    overflow();
                 value = value * base + digit;
                 ++i;
             }

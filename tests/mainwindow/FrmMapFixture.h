@@ -41,10 +41,10 @@ protected:
     }
 
     // The window designed and loaded with the command line given.
-    FrmMap& loadedWindow(const std::string& commandLine = "")
+    FrmMap& loadedWindow(const QStringList& arguments = {})
     {
         FrmMap& window = FrmMap::instance();
-        window.setCommandLine(commandLine);
+        window.setCommandLine(arguments);
         window.Form_Load();
         return window;
     }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -218,38 +221,41 @@ TEST_F(FrmMapStart, FileTypesAreRegisteredOnceAndNotRewritten)
         EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch()) << path.toStdString();
 }
 
-TEST(FrmMapCommandLine, ArgumentsAreQuotedUnlessTheyAreOptions)
+TEST(FrmMapCommandLine, ArgumentsAreTakenAsGiven)
 {
-    struct Case { QStringList arguments; const char* line; };
-    const Case cases[] = {
-        {{}, ""},
-        {{"-repeat"}, "-repeat"},
-        {{"/campo/lote-3.rpt", "-realtime"}, "\"/campo/lote-3.rpt\" -realtime"},
-        {{"/campo/lote 3.rpt", "-repeat", "-realtime"}, "\"/campo/lote 3.rpt\" -repeat -realtime"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(General::commandLineFromArguments(c.arguments), c.line) << c.line;
-}
+    // Relative names are looked up in the current folder, as the program does.
+    const std::filesystem::path folder = TestEnvironment::makeTempFolder("arguments");
+    for (const char* name : {"-lote.rpt", "a\"-realtime\".rpt", "lote-3.rpt", "say \"hi\".rpt"})
+        std::ofstream(folder / name) << "x";
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.string())));
 
-TEST(FrmMapCommandLine, LineSplitsAtDashesOutsideQuotes)
-{
-    struct Case { const char* line; const char* file; bool realtime; bool repeat; };
+    struct Case { QStringList arguments; const char* file; bool realtime; bool repeat; };
     const Case cases[] = {
-        {"", "", false, false},
-        {"-repeat", "", false, true},
-        {"\"/campo/lote-3.rpt\" -realtime", "/campo/lote-3.rpt", true, false},
-        {"\"/campo/lote.rpt\" -REPEAT", "/campo/lote.rpt", false, false},
-        {"\"/campo/lote.rpt\" -repeat -realtime", "/campo/lote.rpt", true, true},
-        // Unquoted, a dash cuts the path.
-        {"/campo/lote-3.rpt -repeat", "/campo/lote", false, true},
-        {"   ", "", false, false},
+        {{}, "", false, false},
+        {{"-repeat"}, "", false, true},
+        {{"-realtime"}, "", true, false},
+        {{"lote-3.rpt", "-realtime"}, "lote-3.rpt", true, false},
+        {{"lote-3.rpt", "-REPEAT"}, "lote-3.rpt", false, false},
+        {{"-realtime", "lote-3.rpt", "-repeat"}, "lote-3.rpt", true, true},
+        {{"-lote.rpt", "-realtime"}, "-lote.rpt", true, false},
+        {{"a\"-realtime\".rpt"}, "a\"-realtime\".rpt", false, false},
+        {{"say \"hi\".rpt"}, "say \"hi\".rpt", false, false},
+        // A missing name is still the file, so that its failure is reported;
+        // a missing one that looks like an option is not.
+        {{"/campo/no-such.rpt", "-realtime"}, "/campo/no-such.rpt", true, false},
+        {{"-no-such.rpt", "-realtime"}, "", true, false},
+        {{"   ", "lote-3.rpt"}, "lote-3.rpt", false, false},
+        {{"lote-3.rpt", "-lote.rpt"}, "lote-3.rpt", false, false},
     };
     for (const Case& c : cases) {
-        FrmMap::CommandLine parsed = FrmMap::parseCommandLine(c.line);
-        EXPECT_EQ(parsed.fileName, c.file) << c.line;
-        EXPECT_EQ(parsed.realtime, c.realtime) << c.line;
-        EXPECT_EQ(parsed.repeat, c.repeat) << c.line;
+        SCOPED_TRACE(c.arguments.join(QLatin1Char('|')).toStdString());
+        FrmMap::CommandLine parsed = FrmMap::parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.fileName, c.file);
+        EXPECT_EQ(parsed.realtime, c.realtime);
+        EXPECT_EQ(parsed.repeat, c.repeat);
     }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
@@ -258,25 +264,30 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
     // dash would name no file at all.
     const std::string withDash = (programFolder / "lote-3.rpt").string();
     const std::string missing = (programFolder / "no-such.rpt").string();
+    // A name holding quotes and an option word names that file and sets nothing.
+    const std::string quoted = (programFolder / "a\"-realtime\".rpt").string();
     std::filesystem::copy_file(std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt", withDash);
     const std::string blank = (programFolder / "blank.rpt").string();
     TestEnvironment::writeFile(blank, std::string(4096, '\0'));
+    std::filesystem::copy_file(std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt", quoted);
 
     struct Case {
         const char* name;
         QStringList arguments;
         bool failure;
-        bool loaded;
+        const char* loaded; // the selected file's name, nullptr for none
         bool repeat;
         int speed;
     };
     const Case cases[] = {
-        {"empty", {}, false, false, false, 12},
-        {"-repeat alone", {"-repeat"}, false, false, true, 12},
-        {"a path with a dash and -realtime", {QString::fromStdString(withDash), "-realtime"}, false, true, false, 1000},
-        {"-REPEAT", {QString::fromStdString(withDash), "-REPEAT"}, false, true, false, 12},
-        {"a missing file", {QString::fromStdString(missing), "-repeat", "-realtime"}, true, false, false, 12},
-        {"a file that is no work record", {QString::fromStdString(blank)}, true, false, false, 12},
+        {"empty", {}, false, nullptr, false, 12},
+        {"-repeat alone", {"-repeat"}, false, nullptr, true, 12},
+        {"a path with a dash and -realtime", {QString::fromStdString(withDash), "-realtime"}, false, "lote-3.rpt",
+         false, 1000},
+        {"-REPEAT", {QString::fromStdString(withDash), "-REPEAT"}, false, "lote-3.rpt", false, 12},
+        {"a name with quotes", {QString::fromStdString(quoted), "-repeat"}, false, "a\"-realtime\".rpt", true, 12},
+        {"a missing file", {QString::fromStdString(missing), "-repeat", "-realtime"}, true, nullptr, false, 12},
+        {"a file that is no work record", {QString::fromStdString(blank)}, true, nullptr, false, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,11 +304,12 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
         EXPECT_EQ(w.repeatPlay, c.repeat);
         EXPECT_EQ(w.Speed->value(), c.speed);
         if (c.loaded) {
-            // The whole path, dash included, was opened and is the selected file.
+            // The whole path, dashes and quotes included, was opened and is the selected file.
             ASSERT_EQ(w.plotCount(), 1);
             ASSERT_NE(fileFormats::g_selectedFile, nullptr);
-            EXPECT_EQ(fileFormats::g_selectedFile->name(), "lote-3.rpt");
-            EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("/lote-3.rpt]"))) << w.windowTitle().toStdString();
+            EXPECT_EQ(fileFormats::g_selectedFile->name(), c.loaded);
+            EXPECT_TRUE(w.windowTitle().endsWith(QLatin1Char('/') + QLatin1String(c.loaded) + QLatin1Char(']')))
+                << w.windowTitle().toStdString();
             EXPECT_TRUE(w.CmdPlay->isEnabled());
         } else {
             EXPECT_EQ(w.plotCount(), 0);

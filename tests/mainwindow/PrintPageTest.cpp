@@ -216,7 +216,7 @@ TEST_F(PrintPage_, AMapWiderThanThePrintableWidthIsScaledDownWithItsProportions)
     const QImage map = w.picture().image();
     const Page page = render(printer);
     ASSERT_GT(map.width() * 15, page.P - 200);
-    const Drawn& m = page.of(Drawn::Picture).at(0);
+    const Drawn m = page.of(Drawn::Picture).at(0);
     EXPECT_FLOAT_EQ(m.x2 - m.x1, page.P - 200);
     EXPECT_NEAR((m.y2 - m.y1) / (m.x2 - m.x1), double(map.height()) / map.width(), 1e-4);
     EXPECT_FLOAT_EQ(m.x1, (page.W - (page.P - 200)) / 2);
@@ -331,7 +331,7 @@ TEST_F(PrintPage_, FrameAndNorthArrowAndTheMapFramesColour)
         if (const char* out = std::getenv("FIELDORA_PAGE_IMAGE"); out && c.north)
             page.image.save(QString::fromLocal8Bit(out).replace(QStringLiteral(".png"), QStringLiteral("-north.png")));
         EXPECT_EQ(page.line(180, 180, 180, SH - 180) != nullptr, c.border);
-        const Drawn& map = page.of(Drawn::Picture).at(0);
+        const Drawn map = page.of(Drawn::Picture).at(0);
         const Drawn* frame = page.line(map.x1, map.y1, map.x2, map.y1);
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->color, c.frameColor);
@@ -357,7 +357,7 @@ TEST_F(PrintPage_, TheWindowGetsItsOwnBackgroundBackAWhiteOneKeepsTheBurntScaleB
     ASSERT_EQ(w.picture().image().pixel(2, 2), grey);
     const Page page = render(printer);
     // Printed on white, the window back on grey without the burnt scale bar.
-    const Drawn& map = page.of(Drawn::Picture).at(0);
+    const Drawn map = page.of(Drawn::Picture).at(0);
     EXPECT_EQ(page.image.pixel(int(map.x1 / 15) + 3, int(map.y1 / 15) + 3), qRgb(255, 255, 255));
     EXPECT_EQ(w.picture().image().pixel(2, 2), grey);
     EXPECT_EQ(w.picture().image().pixel(40, 32), grey);

@@ -429,6 +429,10 @@ TEST(FileFormats, CheckLogHeader)
         {"TRACKER LOG FILE V1.2", true, 1.2f, "", "", -1},
         {"tracker log file V1.2", false, 0, "El archivo no es compatible", "Formato de Archivo incorrecto", -1},
         {"TRACKER LOG FILE Vx", true, 0, "", "", -1},
+        {"TRACKER LOG FILE V&H10000000000000000", false, 0, "El archivo no es compatible",
+         "Formato de Archivo incorrecto", -1},
+        {"TRACKER LOG FILE V&HFFFFFFFFFFFFFFFFFFFF", true, 0, "", "", -1},
+        {"TRACKER LOG FILE V1e39", true, 0, "", "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line) + (c.silent ? " silent" : ""));

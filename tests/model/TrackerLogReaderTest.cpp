@@ -345,6 +345,13 @@ TEST_F(TrackerLogReaderTest, FailuresLeaveTheWindowAsItWas)
     EXPECT_FALSE(read(empty));
     EXPECT_EQ(messages.shown.at(0).icon, MessageIcon::Exclamation);
 
+    // A version too large for any number is no tracker header.
+    Header huge;
+    huge.version = "&HFFFFFFFFFFFFFFFFFFFF";
+    messages.expect(MessageAnswer::Ok, "El archivo no es compatible");
+    EXPECT_FALSE(read(write(trackText(huge, lines({{0x100, 0x200}, {0x100, 0x300}})))));
+    EXPECT_EQ(messages.shown.at(1).title, "Formato de Archivo incorrecto");
+
     // A header cut short, a missing file, a path of another kind: silent.
     EXPECT_FALSE(read(write("TRACKER LOG FILE V1.5\r\n0\r\n1\r\n")));
     EXPECT_FALSE(read((folder / "Log99.skv").string()));

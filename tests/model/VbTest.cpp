@@ -139,6 +139,22 @@ TEST(Vb, ValReadsTheLeadingNumber)
         EXPECT_DOUBLE_EQ(Vb::Val(c.text), c.v) << c.text;
 }
 
+TEST(Vb, ValOfAHexOrOctalNumberBeyondSixtyThreeBitsOverflows)
+{
+    EXPECT_DOUBLE_EQ(Vb::Val("&HFFFFFFFFFFFFFFF"), 1152921504606846975.0);
+    EXPECT_DOUBLE_EQ(Vb::Val("&H0000000000000000001F"), 31);
+    EXPECT_DOUBLE_EQ(Vb::Val("&O777777777777777777777"), 9223372036854775807.0);
+    for (const char* text : {"&H1000000000000000", "&hFFFFFFFFFFFFFFFFFFFFFFFF", "&O1000000000000000000000"}) {
+        try {
+            Vb::Val(text);
+            ADD_FAILURE() << text << " did not overflow";
+        } catch (const Vb::Error& e) {
+            EXPECT_EQ(e.number(), Vb::OverflowError) << text;
+            EXPECT_STREQ(e.what(), "Overflow");
+        }
+    }
+}
+
 TEST(Vb, ParseNumberWithAGivenDecimalMark)
 {
     double v = 0;

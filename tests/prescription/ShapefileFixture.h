@@ -5,6 +5,7 @@
 // format orders them) and attribute values given as the text of each column.
 
 #include "model/GeoPoint.h"
+#include "prescription/ShapefileReader.h"
 
 #include <shapefil.h>
 
@@ -85,6 +86,23 @@ inline void write(const std::filesystem::path& base, const std::vector<Field>& f
 inline std::string path(const std::filesystem::path& base, const std::string& extension)
 {
     return base.string() + extension;
+}
+
+// Everything a load touches: every record's parts, vertices, column names and values.
+inline void readEverything(ShapefileReader& reader)
+{
+    for (long r = 1; r <= reader.recordCount(); ++r) {
+        reader.gotoRecord(r);
+        for (long j = 1; j <= reader.partCount(); ++j) {
+            const ShapefilePart p = reader.part(j);
+            for (long v = p.firstVertex; v <= p.lastVertex; ++v)
+                reader.vertex(v);
+        }
+        for (int c = 1; c <= reader.fieldCount(); ++c) {
+            reader.fieldName(c);
+            reader.fieldValue(c);
+        }
+    }
 }
 
 } // namespace ShapefileFixture

@@ -14,6 +14,7 @@
 namespace {
 
 using ShapefileFixture::Field;
+using ShapefileFixture::readEverything;
 using ShapefileFixture::Record;
 using ShapefileFixture::square;
 
@@ -35,21 +36,6 @@ std::filesystem::path writeThreeRecords(const std::string& hint)
     const auto base = TestEnvironment::makeTempFolder(hint) / "mapa";
     ShapefileFixture::write(base, kFields, threeRecords());
     return base;
-}
-
-// Everything a load touches: every record's parts, vertices and values.
-void readEverything(ShapefileReader& reader)
-{
-    for (long r = 1; r <= reader.recordCount(); ++r) {
-        reader.gotoRecord(r);
-        for (long j = 1; j <= reader.partCount(); ++j) {
-            const ShapefilePart p = reader.part(j);
-            for (long v = p.firstVertex; v <= p.lastVertex; ++v)
-                reader.vertex(v);
-        }
-        for (int c = 1; c <= reader.fieldCount(); ++c)
-            reader.fieldValue(c);
-    }
 }
 
 long errorNumber(const std::function<void()>& f)

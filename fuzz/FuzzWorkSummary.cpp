@@ -1,0 +1,14 @@
+// libFuzzer target of the reader of a work summary ("Wrk" .txt file).
+
+#include "FuzzSupport.h"
+
+#include "model/FileFormats.h"
+#include "model/FileProperties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return fuzz::readScratch("Wrk1.txt", data, size, [](const std::string& path) {
+        FileProperties props;
+        fileFormats::loadWrkProperties(path, props);
+    });
+}

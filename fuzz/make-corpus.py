@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into fuzz/corpus/<target>/: a few
+tiny valid files of each reader's format. The files are committed; run this
+again only to change them. The RPT and text-log seeds are made by
+scripts/fuzz-smoke from the samples."""
+
+import pathlib
+import struct
+
+root = pathlib.Path(__file__).resolve().parent
+corpus = root / "corpus"
+
+
+def put(target, name, data):
+    folder = corpus / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data.encode("latin-1") if isinstance(data, str) else data)
+
+
+def pre(cols=3, rows=2, width=20, channel=0, doses=(0, 10, 20, 10, 0, 30)):
+    b = b"[LATITUD] = " + struct.pack("<f", 3330000)
+    b += b"[LONGITUD] = " + struct.pack("<f", 5822500)
+    b += b"[ANCHO] = " + struct.pack("<h", cols) + b"[ALTO] = " + struct.pack("<h", rows)
+    b += b"[CUADRADO] = " + struct.pack("<h", width)
+    b += b"[LAT] = " + struct.pack("<h", 1855) + b"[LONG] = " + struct.pack("<h", 1547)
+    b += b"\0\0\0" + bytes([channel]) + struct.pack("<%dh" % len(doses), *doses)
+    return b
+
+
+put("FuzzPreReader", "one-channel.pre", pre())
+put("FuzzPreReader", "two-channels.pre", pre(cols=2, rows=1, channel=1, doses=(5, 6, 7, 8)))
+
+
+def vrt(channels=1, values=(0, 12, 1250, 12, 0, 300)):
+    b = struct.pack("<ifffii", 0x016F1A9B, -58.5, -34.5, 10, 3, 2) + bytes([channels])
+    b += b"Lote 7".ljust(16, b"\0") + b"Trigo".ljust(64, b"\0") + b"\0" * 4
+    return b + struct.pack("<%dh" % len(values), *values)
+
+
+put("FuzzVrtReader", "one-channel.vrt", vrt())
+put("FuzzVrtReader", "two-channels.vrt", vrt(2, tuple(range(12))))
+
+banner = b"2 dimensional R-Tree in Main Memory. Implementation by Quorbeltravisk"
+
+
+def leaf(entries):
+    b = bytes([len(entries)]) + struct.pack("<h", -1)
+    for (x1, x2, y1, y2, i) in entries:
+        b += struct.pack("<iiiihi", x2, x1, y2, y1, 0, i)
+    return b
+
+
+def inner(children):
+    b = bytes([len(children)]) + struct.pack("<h", 0)
+    for (x1, x2, y1, y2, child) in children:
+        b += struct.pack("<iiiih", x2, x1, y2, y1, 0) + child
+    return b
+
+
+caps = bytes([4, 4, 2, 2])
+put("FuzzRTreeFile", "one-leaf.rtr", banner + caps + leaf([(0, 10, 0, 10, 1), (5, 20, 5, 20, 2)]))
+put("FuzzRTreeFile", "two-levels.rtr", banner + caps + inner([
+    (0, 20, 0, 20, leaf([(0, 10, 0, 10, 1), (5, 20, 5, 20, 2)])),
+    (30, 50, 30, 50, leaf([(30, 40, 30, 40, 3), (45, 50, 45, 50, 4)]))]))
+put("FuzzRTreeFile", "empty.rtr", banner + caps + leaf([]))
+
+
+def shapefile():
+    """A polygon with a hole and a plain one, with a table of three columns."""
+    outer = [(-60, -34), (-60, -33.99), (-59.99, -33.99), (-59.99, -34), (-60, -34)]
+    hole = [(-59.996, -33.996), (-59.994, -33.996), (-59.994, -33.994), (-59.996, -33.994), (-59.996, -33.996)]
+    shapes = [[outer, hole], [outer]]
+    records = []
+    for parts in shapes:
+        points = [p for part in parts for p in part]
+        xs, ys = [p[0] for p in points], [p[1] for p in points]
+        body = struct.pack("<i4d2i", 5, min(xs), min(ys), max(xs), max(ys), len(parts), len(points))
+        start = 0
+        for part in parts:
+            body += struct.pack("<i", start)
+            start += len(part)
+        for p in points:
+            body += struct.pack("<2d", *p)
+        records.append(body)
+    box = struct.pack("<4d", -60, -34, -59.99, -33.99) + b"\0" * 32
+
+    def header(length_bytes):
+        return struct.pack(">i5ii", 9994, 0, 0, 0, 0, 0, length_bytes // 2) + struct.pack("<ii", 1000, 5) + box
+
+    shp, shx, offset = b"", b"", 100
+    for number, body in enumerate(records, 1):
+        shp += struct.pack(">ii", number, len(body) // 2) + body
+        shx += struct.pack(">ii", offset // 2, len(body) // 2)
+        offset += 8 + len(body)
+    shp = header(100 + len(shp)) + shp
+    shx = header(100 + len(shx)) + shx
+    fields = [(b"DOSIS", b"N", 12, 2), (b"NOMBRE", b"C", 20, 0), (b"FECHA", b"D", 8, 0)]
+    record_size = 1 + sum(f[2] for f in fields)
+    dbf = struct.pack("<B3BIHH20x", 3, 124, 3, 15, len(records), 32 + 32 * len(fields) + 1, record_size)
+    for name, kind, size, decimals in fields:
+        dbf += name.ljust(11, b"\0") + kind + b"\0" * 4 + bytes([size, decimals]) + b"\0" * 14
+    dbf += b"\r"
+    for values in [(b"120.50", b"Lote Norte", b"20240315"), (b"", b"", b"")]:
+        dbf += b" " + b"".join(v.rjust(f[2]) if f[1] == b"N" else v.ljust(f[2]) for v, f in zip(values, fields))
+    return shp, shx, dbf + b"\x1a"
+
+
+for member, data in zip(("mapa.shp", "mapa.shx", "mapa.dbf"), shapefile()):
+    put("FuzzShapefile", member, data)
+
+
+def track(version, points, digits):
+    text = "TRACKER LOG FILE V%s\r\n17\r\npiloto\r\n08:15\r\n15/03/2024\r\n0001A3\r\n58.25\r\n34.5\r\n20\r\n" % version
+    for (x, y, flow, speed) in points:
+        text += "%0*X%0*X%03X%03X\r\n" % (digits, x, digits, y, flow, speed)
+    return text
+
+
+points = [(0, 500000, 30, 180), (0, 499910, 30, 180), (0, 499820, 0, 175)]
+for target in ("FuzzTrackerLog", "FuzzSwathLog", "FuzzWorkOrderListing"):
+    put(target, "v1.5.skv", track("1.5", points, 5))
+    put(target, "v2.skv", track("2", points, 7))
+    put(target, "v1.2.skv", track("1.2", points[:2], 5))
+
+put("FuzzWorkSummary", "summary.txt",
+    '"Lote:","Norte",""\r\n"Superficie:","12.5","ha"\r\n"Producto:","Glifosato","l/ha"\r\n')
+put("FuzzWorkSummary", "unquoted.txt", "Lote:,Sur,\r\nDosis:,3,l\r\n")
+
+put("FuzzRegistrationTable", "matriculas.txt", (root.parent / "resources" / "matriculas.txt").read_bytes())
+put("FuzzRegistrationTable", "damaged.txt", "0001A3: LV-TST\n\nno colon here\n0001A3: LV-DUP\n : \n")
+
+put("FuzzStringTable", "table.txt",
+    '# a comment\n102\t"Archivo"\n103\t"Abrir \\"lote\\"\\r\\n"\n\n402\t"Arquivo"\n9x\t"no id"\n')
+
+put("FuzzLotReader", "campo.lot", "Lote Norte\r\n_12\r\n34.5,58.25\r\n34.51,58.25\r\n34.51,58.26\r\n")
