@@ -8,6 +8,7 @@
 #include "GphTrack.h"
 #include "MessageSink.h"
 #include "ReaderHost.h"
+#include "RecordBlocks.h"
 #include "RptFormat.h"
 #include "SetList.h"
 #include "TrackDataRPT.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -55,60 +55,6 @@ bool isPause(float gapSeconds)
 {
     return gapSeconds < 0 || gapSeconds > LongestPauseSeconds;
 }
-
-// The records of one file live in blocks that grow as the file goes on, each
-// record handed out as a pointer that shares its block: a million points cost
-// a million records, not a million allocations with their bookkeeping.
-class RecordBlocks {
-public:
-    // A new record, and the pointer to it that the tracks keep.
-    TrackDataPtr make(TrackDataRPT*& record)
-    {
-        if (left_ == 0)
-            newBlock();
-        --left_;
-        record = block_->make();
-        return TrackDataPtr(block_, record);
-    }
-
-private:
-    // Room for a number of records, each made in its place when it is needed
-    // and never moved. A record is made by its own initialisers alone, not
-    // cleared to zero beforehand: clearing the bytes first costs more than all
-    // the rest of making it.
-    class Block {
-    public:
-        explicit Block(std::size_t size) : slots_(new Slot[size]), size_(size) {}
-        ~Block()
-        {
-            for (std::size_t i = 0; i < used_; ++i)
-                std::destroy_at(std::launder(reinterpret_cast<TrackDataRPT*>(slots_[i].bytes)));
-        }
-        Block(const Block&) = delete;
-        Block& operator=(const Block&) = delete;
-
-        TrackDataRPT* make() { return ::new (slots_[used_++].bytes) TrackDataRPT; }
-
-    private:
-        struct Slot {
-            alignas(TrackDataRPT) unsigned char bytes[sizeof(TrackDataRPT)];
-        };
-        std::unique_ptr<Slot[]> slots_;
-        std::size_t size_;
-        std::size_t used_ = 0;
-    };
-
-    [[gnu::noinline]] void newBlock()
-    {
-        size_ = std::min<std::size_t>(size_ == 0 ? 16 : size_ * 2, 1024);
-        block_ = std::make_shared<Block>(size_);
-        left_ = size_;
-    }
-
-    std::shared_ptr<Block> block_;
-    std::size_t size_ = 0;
-    std::size_t left_ = 0; // records the block still has room for
-};
 
 // The days of dated records, which come in long runs of one day: each run
 // goes to the set at once when the day changes and when the file ends. The set
@@ -342,7 +288,7 @@ private:
 
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
     GphTrackPtr track_;
-    RecordBlocks blocks_;
+    RecordBlocks<TrackDataRPT> blocks_;
     std::array<SetDoseCounts, MaxChannels> setDoses_;
     std::int64_t setBatchLeft_ = SetDoseCounts::Batch;
     DayRuns dayRuns_;
@@ -537,8 +483,9 @@ void Reader::takeRecord(const unsigned char* raw)
         unpackTime(time);
 
     // The record, made when everything it holds is known.
-    TrackDataRPT* r = nullptr;
-    TrackDataPtr shared = blocks_.make(r);
+    std::shared_ptr<TrackDataRPT> made = blocks_.make();
+    TrackDataRPT* r = made.get();
+    TrackDataPtr shared = std::move(made);
     r->id = added_;
     // The old 4-column layout: the first Long is not used, the second is the
     // applied dose, and there is no specified dose.

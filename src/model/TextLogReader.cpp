@@ -7,6 +7,7 @@
 #include "General.h"
 #include "GphTrack.h"
 #include "ReaderHost.h"
+#include "RecordBlocks.h"
 #include "RptReader.h"
 #include "TrackDataRPT.h"
 #include "Vb.h"
@@ -176,6 +177,7 @@ private:
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
     GphTrackPtr track_;
     GeoPoint secondPrevious_, previous_, current_;
+    RecordBlocks<TrackDataRPT> records_;
     TrackDataRPTPtr firstRecord_;
     TrackDataRPTPtr lastRecord_;
     long lines_ = 0; // data lines taken
@@ -267,7 +269,7 @@ bool Reader::takeLine(const std::string& line)
     if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon))
         return false;
 
-    auto r = std::make_shared<TrackDataRPT>();
+    auto r = records_.make();
     const std::int32_t applied = Vb::CLng(fieldNumber(field[3]));
     r->setCaudal({applied});
     float previousWidth = promptedWidth_;
