@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackData.h"
+#include "TrackDataBase.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@
 // The working width is the TrackData property trocha() / setTrocha(). Every
 // reader sets both dose arrays, with the same number of channels (1 to 4),
 // before the record is used; a channel missing from an array reads as 0.
-class TrackDataRPT final : public TrackData {
+class TrackDataRPT final : public TrackDataBase {
 public:
     // Wide fields first, so that a record, of which a job holds a million,
     // has no padding to speak of.
@@ -97,8 +97,6 @@ public:
     // TrackData: the rate is the sum of the applied doses; writing it does nothing.
     float caudal() override { return TrackData_caudal(); }
     void setCaudal(float) override {}
-    float trocha() override { return trocha_; }
-    void setTrocha(float value) override { trocha_ = value; }
     long color() override;
     std::string resumen() override;
     // Per channel k "D_Real<k+1>" and "D_Espec<k+1>", then "Velocidad",
@@ -147,7 +145,6 @@ private:
         std::uint8_t size_ = 0;
     };
 
-    float trocha_ = 0;
     DoseArray caudal_;
     DoseArray dosis_;
 };
