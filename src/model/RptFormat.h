@@ -5,6 +5,7 @@
 // and the fixed records read a block at a time. Shared by the reader and the
 // quick check of whether a file is a work record at all.
 
+#include "FileCloser.h"
 #include "Vb.h"
 
 #include <array>
@@ -41,21 +42,6 @@ inline float readSingle(const unsigned char* p)
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
-
-class FileCloser {
-public:
-    explicit FileCloser(std::FILE* f) : f_(f) {}
-    ~FileCloser()
-    {
-        if (f_)
-            std::fclose(f_);
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    std::FILE* f_;
-};
 
 // Hands out the file's whole records one after another, read in large blocks.
 // A last record cut short by the end of the file is never handed out.

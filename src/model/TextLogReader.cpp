@@ -1,6 +1,7 @@
 #include "TextLogReader.h"
 
 #include "CoordFunctions.h"
+#include "FileCloser.h"
 #include "FileFormats.h"
 #include "FileGphGroup.h"
 #include "FileProperties.h"
@@ -18,17 +19,6 @@
 #include <vector>
 
 namespace {
-
-class FileCloser {
-public:
-    explicit FileCloser(std::FILE* f) : f_(f) {}
-    ~FileCloser() { std::fclose(f_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    std::FILE* f_;
-};
 
 // Lines ending in CR, LF or CR LF, read through a buffer.
 class LineReader {

@@ -60,12 +60,12 @@ double TrackDataRPT::today()
 
 std::int32_t TrackDataRPT::applied(int channel) const
 {
-    return channel >= 0 && channel < static_cast<int>(caudal_.size()) ? caudal_[static_cast<std::size_t>(channel)] : 0;
+    return channel >= 0 && channel < static_cast<int>(appliedCount()) ? caudal_[static_cast<std::size_t>(channel)] : 0;
 }
 
 std::int32_t TrackDataRPT::specified(int channel) const
 {
-    return channel >= 0 && channel < static_cast<int>(dosis_.size()) ? dosis_[static_cast<std::size_t>(channel)] : 0;
+    return channel >= 0 && channel < static_cast<int>(specifiedCount()) ? dosis_[static_cast<std::size_t>(channel)] : 0;
 }
 
 double TrackDataRPT::fecha() const
@@ -104,18 +104,12 @@ std::string TrackDataRPT::getTimeDifStr(const TrackDataRPT& other) const
 
 float TrackDataRPT::TrackData_caudal() const
 {
-    float sum = 0;
-    for (std::int32_t v : caudal_)
-        sum += static_cast<float>(v);
-    return sum;
+    return caudal_.sum(appliedCount());
 }
 
 float TrackDataRPT::dosisTotal() const
 {
-    float sum = 0;
-    for (std::int32_t v : dosis_)
-        sum += static_cast<float>(v);
-    return sum;
+    return dosis_.sum(specifiedCount());
 }
 
 float TrackDataRPT::getError()
