@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <typeinfo>
 
 namespace {
@@ -49,7 +50,7 @@ void GphTrack::reserve(std::size_t n)
 
 void GphTrack::trocha(float w)
 {
-    for (const TrackDataPtr& r : records_)
+    for (TrackData* r : records_)
         if (r)
             r->setTrocha(w);
 }
@@ -58,7 +59,37 @@ TrackDataPtr GphTrack::pointInfo(long i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= records_.size())
         return nullptr;
-    return records_[static_cast<std::size_t>(i)];
+    const auto index = static_cast<std::size_t>(i);
+    const auto run = std::upper_bound(owners_.begin(), owners_.end(), index,
+                                      [](std::size_t k, const OwnerRun& r) { return k < r.from; });
+    return TrackDataPtr(std::prev(run)->owner, records_[index]);
+}
+
+std::vector<TrackDataPtr> GphTrack::records() const
+{
+    std::vector<TrackDataPtr> out;
+    out.reserve(records_.size());
+    for (std::size_t k = 0; k < owners_.size(); ++k) {
+        const std::size_t end = k + 1 < owners_.size() ? owners_[k + 1].from : records_.size();
+        for (std::size_t i = owners_[k].from; i < end; ++i)
+            out.emplace_back(owners_[k].owner, records_[i]);
+    }
+    return out;
+}
+
+void GphTrack::replaceLastRecord(TrackDataPtr&& pinfo)
+{
+    const std::size_t last = records_.size() - 1;
+    records_.back() = pinfo.get();
+    if (sameOwner(owners_.back().owner, pinfo))
+        return;
+    if (owners_.back().from != last) {
+        owners_.push_back({last, std::move(pinfo)});
+        return;
+    }
+    owners_.back().owner = std::move(pinfo);
+    if (owners_.size() > 1 && sameOwner(owners_[owners_.size() - 2].owner, owners_.back().owner))
+        owners_.pop_back();
 }
 
 EdgePair GphTrack::swathEdges(long i, float w) const
@@ -127,7 +158,7 @@ float GphTrack::getHectareasError(float errormin)
 {
     double sum = 0;
     for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
-        TrackData* record = records_[k].get();
+        TrackData* record = records_[k];
         auto* console = dynamic_cast<TrackDataRPT*>(record);
         if (!console)
             throw std::bad_cast();
@@ -186,8 +217,8 @@ float GphTrack::delayN(long i)
     const long n = static_cast<long>(points_.size());
     if (i < 0 || i >= n - 1)
         return 1;
-    auto* r0 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i)].get());
-    auto* r1 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i) + 1].get());
+    auto* r0 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i)]);
+    auto* r1 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i) + 1]);
     if (!r0 || !r1)
         return 1;
     const std::int32_t s =
@@ -244,7 +275,7 @@ void GphTrack::polygonNpoint(long n, long i, double& x, double& y)
     const long last = static_cast<long>(points_.size()) - 1;
     if (n < 0 || n >= last)
         throw Vb::Error(12223, PolygonSource, "Numero de polygono fuera de rango");
-    const TrackDataPtr& r = records_[static_cast<std::size_t>(n)];
+    TrackData* r = records_[static_cast<std::size_t>(n)];
     if (!(r->caudal() > 0 || DrawingSettings::g_drawAll) || i < 0 || i > 3)
         throw Vb::Error(1233, PolygonSource, "Punto del polygono fuera de rango");
     const float w = r->trocha();
@@ -290,7 +321,7 @@ Cell GphTrack::getCell(long row, int col)
     // cells each, and a counted copy of the pointer per cell shows.
     TrackData* r = row < 0 || static_cast<std::size_t>(row) >= records_.size()
                        ? nullptr
-                       : records_[static_cast<std::size_t>(row)].get();
+                       : records_[static_cast<std::size_t>(row)];
     if (!r)
         return std::string();
     return r->getCell(col);

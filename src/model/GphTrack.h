@@ -53,7 +53,7 @@ public:
 
     // The points and their records, same index.
     const std::vector<GeoPoint>& points() const { return points_; }
-    const std::vector<TrackDataPtr>& records() const { return records_; }
+    std::vector<TrackDataPtr> records() const;
 
     // Swath edges at point i for width w in metres.
     EdgePair swathEdges(long i, float w) const;
@@ -132,16 +132,31 @@ private:
         long lastFill = 0, lastFore = 0;
     };
 
+    // The owner of the records of the points from `from` on, up to the next
+    // run's: a reader makes its records in blocks, so one owner holds the
+    // records of a thousand points and a point keeps a plain pointer.
+    struct OwnerRun {
+        std::size_t from;
+        TrackDataPtr owner;
+    };
+
+    static bool sameOwner(const TrackDataPtr& a, const TrackDataPtr& b)
+    {
+        return !a.owner_before(b) && !b.owner_before(a);
+    }
+
     // Inline, and the record moved in: a reader hands over a million records.
     void append(double x, double y, TrackDataPtr&& pinfo, const double* cosY)
     {
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
-            records_.back() = std::move(pinfo);
+            replaceLastRecord(std::move(pinfo));
             return;
         }
         const std::size_t index = points_.size();
         points_.push_back({x, y});
-        records_.push_back(std::move(pinfo));
+        records_.push_back(pinfo.get());
+        if (owners_.empty() || !sameOwner(owners_.back().owner, pinfo))
+            owners_.push_back({index, std::move(pinfo)});
         if (index % ChunkSize == 0) {
             chunks_.push_back({x, y, x, y});
         } else {
@@ -159,6 +174,8 @@ private:
             box_->addPoint(x, y);
     }
 
+    void replaceLastRecord(TrackDataPtr&& pinfo);
+
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;
 
@@ -169,7 +186,8 @@ private:
     void plotPieces(bool fast);
 
     std::vector<GeoPoint> points_;
-    std::vector<TrackDataPtr> records_;
+    std::vector<TrackData*> records_;
+    std::vector<OwnerRun> owners_;
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
 };

@@ -8,6 +8,8 @@
 #include "GphTrack.h"
 #include "MessageSink.h"
 #include "ReaderHost.h"
+#include "RecordBlocks.h"
+#include "RptFormat.h"
 #include "SetList.h"
 #include "TrackDataRPT.h"
 #include "Vb.h"
@@ -18,46 +20,22 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr std::int32_t HeaderMagic = 0x55AA;
-constexpr std::size_t HeaderSize = 32;
-constexpr std::int32_t SprayingSerialFrom = 0x6000;
-constexpr int MaxChannels = 4;
+using namespace rptFormat;
+
 // Applied doses from this value on are console errors and stay out of every
 // dose figure.
 constexpr std::int32_t DoseLimit = 5000;
 // A step longer than this is a stray position: the point is not drawn.
 constexpr float StrayStepMetres = 10000;
-// A jump also needs more than this, whatever the working width.
-constexpr float MinimumJumpMetres = 50;
 // Records whose gap is longer than this close a working segment.
 constexpr float LongestPauseSeconds = 3600;
 // Above this score the alarm field was the console's running counter.
 constexpr int CounterScore = 30;
-
-enum class Layout { Header, Old8, Old4 };
-
-enum MachineType : std::int32_t { Seeding = 0, Spraying = 1, OldLayout = 2 };
-
-std::int32_t readLong(const unsigned char* p)
-{
-    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                            std::uint32_t(p[3]) << 24;
-    return static_cast<std::int32_t>(v);
-}
-
-float readSingle(const unsigned char* p)
-{
-    const std::uint32_t bits = static_cast<std::uint32_t>(readLong(p));
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 // Calls f(0) to f(N - 1), written out: the loops of a record run over the
 // channels of its layout, a number known beforehand, and written out they cost
@@ -77,119 +55,6 @@ bool isPause(float gapSeconds)
 {
     return gapSeconds < 0 || gapSeconds > LongestPauseSeconds;
 }
-
-class FileCloser {
-public:
-    explicit FileCloser(std::FILE* f) : f_(f) {}
-    ~FileCloser()
-    {
-        if (f_)
-            std::fclose(f_);
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    std::FILE* f_;
-};
-
-// Hands out the file's whole records one after another, read in large blocks.
-// A last record cut short by the end of the file is never handed out.
-class RecordStream {
-public:
-    RecordStream(std::FILE* f, std::size_t recordSize) : f_(f), recordSize_(recordSize), buffer_(BufferSize) {}
-
-    const unsigned char* next()
-    {
-        if (end_ - pos_ < recordSize_ && !refill())
-            return nullptr;
-        const unsigned char* record = buffer_.data() + pos_;
-        pos_ += recordSize_;
-        return record;
-    }
-
-private:
-    static constexpr std::size_t BufferSize = 1 << 16;
-
-    bool refill()
-    {
-        const std::size_t left = end_ - pos_;
-        std::memmove(buffer_.data(), buffer_.data() + pos_, left);
-        pos_ = 0;
-        end_ = left;
-        while (!eof_ && end_ < recordSize_) {
-            const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, f_);
-            if (got == 0) {
-                if (std::ferror(f_))
-                    throw Vb::Error(57, "RptReader", "Device I/O error");
-                eof_ = true;
-            }
-            end_ += got;
-        }
-        return end_ >= recordSize_;
-    }
-
-    std::FILE* f_;
-    std::size_t recordSize_;
-    std::vector<unsigned char> buffer_;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-};
-
-// The records of one file live in blocks that grow as the file goes on, each
-// record handed out as a pointer that shares its block: a million points cost
-// a million records, not a million allocations with their bookkeeping.
-class RecordBlocks {
-public:
-    // A new record, and the pointer to it that the tracks keep.
-    TrackDataPtr make(TrackDataRPT*& record)
-    {
-        if (left_ == 0)
-            newBlock();
-        --left_;
-        record = block_->make();
-        return TrackDataPtr(block_, record);
-    }
-
-private:
-    // Room for a number of records, each made in its place when it is needed
-    // and never moved. A record is made by its own initialisers alone, not
-    // cleared to zero beforehand: clearing the bytes first costs more than all
-    // the rest of making it.
-    class Block {
-    public:
-        explicit Block(std::size_t size) : slots_(new Slot[size]), size_(size) {}
-        ~Block()
-        {
-            for (std::size_t i = 0; i < used_; ++i)
-                std::destroy_at(std::launder(reinterpret_cast<TrackDataRPT*>(slots_[i].bytes)));
-        }
-        Block(const Block&) = delete;
-        Block& operator=(const Block&) = delete;
-
-        TrackDataRPT* make() { return ::new (slots_[used_++].bytes) TrackDataRPT; }
-
-    private:
-        struct Slot {
-            alignas(TrackDataRPT) unsigned char bytes[sizeof(TrackDataRPT)];
-        };
-        std::unique_ptr<Slot[]> slots_;
-        std::size_t size_;
-        std::size_t used_ = 0;
-    };
-
-    [[gnu::noinline]] void newBlock()
-    {
-        size_ = std::min<std::size_t>(size_ == 0 ? 16 : size_ * 2, 1024);
-        block_ = std::make_shared<Block>(size_);
-        left_ = size_;
-    }
-
-    std::shared_ptr<Block> block_;
-    std::size_t size_ = 0;
-    std::size_t left_ = 0; // records the block still has room for
-};
 
 // The days of dated records, which come in long runs of one day: each run
 // goes to the set at once when the day changes and when the file ends. The set
@@ -386,25 +251,6 @@ std::string widthPrompt()
     return text.empty() ? "Ingrese la nueva trocha (mts)" : text;
 }
 
-// In a 4-column file the speed place of an 8-column record holds the second
-// record's latitude, whose bits are negative in the south and far above 1000
-// in the north.
-Layout headerlessLayout(const unsigned char* head)
-{
-    const std::int32_t speed = readLong(head + 16);
-    return speed >= 0 && speed < 1000 ? Layout::Old8 : Layout::Old4;
-}
-
-struct Header {
-    Layout layout = Layout::Old8;
-    std::int32_t serialHigh = 0;
-    std::int32_t serialLow = 0;
-    std::int32_t versions = 0;
-    int lastChannel = 0; // m: the channels are 0 to m
-    MachineType machine = OldLayout;
-    std::size_t recordSize = 32;
-    long firstRecord = 0; // offset
-};
 
 class Reader {
 public:
@@ -442,7 +288,7 @@ private:
 
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
     GphTrackPtr track_;
-    RecordBlocks blocks_;
+    RecordBlocks<TrackDataRPT> blocks_;
     std::array<SetDoseCounts, MaxChannels> setDoses_;
     std::int64_t setBatchLeft_ = SetDoseCounts::Batch;
     DayRuns dayRuns_;
@@ -540,31 +386,14 @@ bool Reader::readHeader(std::FILE* f, Header& h)
     if (got < head.size() && std::ferror(f))
         return false;
 
-    if (readLong(&head[0]) == HeaderMagic) {
-        h.layout = Layout::Header;
-        h.serialHigh = readLong(&head[4]);
-        h.serialLow = readLong(&head[8]);
-        const std::int32_t channels = readLong(&head[12]);
-        if (channels < 0 || channels > MaxChannels) {
-            messageSink().show("Esta versión de Fieldora no es compatible con archivos de mas de " +
-                                   Vb::CStr(std::int32_t(MaxChannels)) + " columnas",
-                               MessageButtons::Ok, MessageIcon::Exclamation);
-            return false;
-        }
-        h.lastChannel = channels > 0 ? channels - 1 : 0;
-        h.versions = readLong(&head[16]);
-        h.machine = h.serialHigh >= SprayingSerialFrom ? Spraying : Seeding;
-        h.recordSize = h.lastChannel == 0 ? 32 : 56;
-        h.firstRecord = HeaderSize;
-    } else {
-        h.machine = OldLayout;
-        h.lastChannel = 0;
-        h.layout = headerlessLayout(head.data());
-        h.recordSize = h.layout == Layout::Old8 ? 32 : 16;
-        h.firstRecord = 0;
-        if (h.layout == Layout::Old4 && !RptReader::askWorkingWidth(host_, oldWidth_))
-            return false;
+    if (!parseHeader(head, h)) {
+        messageSink().show("Esta versión de Fieldora no es compatible con archivos de mas de " +
+                               Vb::CStr(std::int32_t(MaxChannels)) + " columnas",
+                           MessageButtons::Ok, MessageIcon::Exclamation);
+        return false;
     }
+    if (h.layout == Layout::Old4 && !RptReader::askWorkingWidth(host_, oldWidth_))
+        return false;
     return std::fseek(f, h.firstRecord, SEEK_SET) == 0;
 }
 
@@ -654,8 +483,9 @@ void Reader::takeRecord(const unsigned char* raw)
         unpackTime(time);
 
     // The record, made when everything it holds is known.
-    TrackDataRPT* r = nullptr;
-    TrackDataPtr shared = blocks_.make(r);
+    std::shared_ptr<TrackDataRPT> made = blocks_.make();
+    TrackDataRPT* r = made.get();
+    TrackDataPtr shared = std::move(made);
     r->id = added_;
     // The old 4-column layout: the first Long is not used, the second is the
     // applied dose, and there is no specified dose.
@@ -879,59 +709,6 @@ namespace RptReader {
 FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive)
 {
     return Reader(host, path, interactive).read();
-}
-
-bool formsTrack(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    FileCloser closer(f);
-    std::array<unsigned char, HeaderSize> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
-    if (got < head.size() && std::ferror(f))
-        return false;
-    if (readLong(&head[0]) == HeaderMagic)
-        return true;
-    if (std::fseek(f, 0, SEEK_SET) != 0)
-        return false;
-
-    const bool widthRecorded = headerlessLayout(head.data()) == Layout::Old8;
-    RecordStream stream(f, widthRecorded ? 32 : 16);
-    // Two steps in a row short enough to be swaths: bytes that are no work
-    // record give no such run, a real job gives thousands.
-    int shortSteps = 0;
-    bool hasPrevious = false;
-    float previousLat = 0, previousLon = 0;
-    while (const unsigned char* raw = stream.next()) {
-        const float lat = readSingle(raw);
-        const float lon = readSingle(raw + 4);
-        // Random bytes read as Singles fall within a degree of 0, 0 most of
-        // the time, open sea where no field lies.
-        if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon) ||
-            (std::fabs(lat) < 1 && std::fabs(lon) < 1)) {
-            hasPrevious = false;
-            shortSteps = 0;
-            continue;
-        }
-        if (hasPrevious) {
-            const double dx = (double(lon) - previousLon) * General::MetersPerDegree * std::cos(General::degToRad(lat));
-            const double dy = (double(lat) - previousLat) * General::MetersPerDegree;
-            // The reader's jump needs three widths, of a width a console can
-            // have (the prompt's limit); the 4-column width is asked later.
-            const std::int32_t widthCm = widthRecorded ? readLong(raw + 24) : 0;
-            const double swathStep =
-                widthCm > 0 && widthCm <= 20000 ? std::max(3 * widthCm / 100.0, double(MinimumJumpMetres))
-                                                : double(MinimumJumpMetres);
-            shortSteps = std::sqrt(dx * dx + dy * dy) <= swathStep ? shortSteps + 1 : 0;
-            if (shortSteps == 2)
-                return true;
-        }
-        hasPrevious = true;
-        previousLat = lat;
-        previousLon = lon;
-    }
-    return false;
 }
 
 bool askWorkingWidth(ReaderHost& host, float& width)

@@ -1,12 +1,14 @@
 #include "TextLogReader.h"
 
 #include "CoordFunctions.h"
+#include "FileCloser.h"
 #include "FileFormats.h"
 #include "FileGphGroup.h"
 #include "FileProperties.h"
 #include "General.h"
 #include "GphTrack.h"
 #include "ReaderHost.h"
+#include "RecordBlocks.h"
 #include "RptReader.h"
 #include "TrackDataRPT.h"
 #include "Vb.h"
@@ -17,17 +19,6 @@
 #include <vector>
 
 namespace {
-
-class FileCloser {
-public:
-    explicit FileCloser(std::FILE* f) : f_(f) {}
-    ~FileCloser() { std::fclose(f_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    std::FILE* f_;
-};
 
 // Lines ending in CR, LF or CR LF, read through a buffer.
 class LineReader {
@@ -176,6 +167,7 @@ private:
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
     GphTrackPtr track_;
     GeoPoint secondPrevious_, previous_, current_;
+    RecordBlocks<TrackDataRPT> records_;
     TrackDataRPTPtr firstRecord_;
     TrackDataRPTPtr lastRecord_;
     long lines_ = 0; // data lines taken
@@ -267,7 +259,7 @@ bool Reader::takeLine(const std::string& line)
     if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon))
         return false;
 
-    auto r = std::make_shared<TrackDataRPT>();
+    auto r = records_.make();
     const std::int32_t applied = Vb::CLng(fieldNumber(field[3]));
     r->setCaudal({applied});
     float previousWidth = promptedWidth_;

@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* const CrLf = "\r\n";
-
 std::optional<double> g_today;
 
 std::string trimBlanks(const std::string& s)
@@ -30,11 +28,6 @@ std::string trimBlanks(const std::string& s)
 bool bitSet(std::int32_t bits, int bit)
 {
     return (static_cast<std::uint32_t>(bits) >> bit) & 1u;
-}
-
-std::string rounded(double x)
-{
-    return Vb::CStr(General::roundSignificant(x));
 }
 
 // The error of one channel, the difference taken exactly.
@@ -67,12 +60,12 @@ double TrackDataRPT::today()
 
 std::int32_t TrackDataRPT::applied(int channel) const
 {
-    return channel >= 0 && channel < static_cast<int>(caudal_.size()) ? caudal_[static_cast<std::size_t>(channel)] : 0;
+    return channel >= 0 && channel < static_cast<int>(appliedCount()) ? caudal_[static_cast<std::size_t>(channel)] : 0;
 }
 
 std::int32_t TrackDataRPT::specified(int channel) const
 {
-    return channel >= 0 && channel < static_cast<int>(dosis_.size()) ? dosis_[static_cast<std::size_t>(channel)] : 0;
+    return channel >= 0 && channel < static_cast<int>(specifiedCount()) ? dosis_[static_cast<std::size_t>(channel)] : 0;
 }
 
 double TrackDataRPT::fecha() const
@@ -111,18 +104,12 @@ std::string TrackDataRPT::getTimeDifStr(const TrackDataRPT& other) const
 
 float TrackDataRPT::TrackData_caudal() const
 {
-    float sum = 0;
-    for (std::int32_t v : caudal_)
-        sum += static_cast<float>(v);
-    return sum;
+    return caudal_.sum(appliedCount());
 }
 
 float TrackDataRPT::dosisTotal() const
 {
-    float sum = 0;
-    for (std::int32_t v : dosis_)
-        sum += static_cast<float>(v);
-    return sum;
+    return dosis_.sum(specifiedCount());
 }
 
 float TrackDataRPT::getError()
@@ -196,8 +183,8 @@ long TrackDataRPT::color()
 std::string TrackDataRPT::resumen()
 {
     std::string text;
-    text += "Velocidad = " + rounded(velocidad) + " km/h" + CrLf;
-    text += "Ancho de labor = " + rounded(trocha_) + " mts" + CrLf;
+    text += "Velocidad = " + shown(velocidad) + " km/h" + CrLf;
+    text += "Ancho de labor = " + shown(trocha_) + " mts" + CrLf;
     if (tiene_fecha)
         text += "Fecha = " + Vb::shortDate(fecha()) + CrLf;
     text += "Hora = " + hora() + CrLf;
@@ -206,9 +193,9 @@ std::string TrackDataRPT::resumen()
     for (int i = 0; i < n; ++i) {
         if (n > 1)
             text += "Canal " + Vb::CStr(std::int32_t(i + 1)) + CrLf;
-        text += indent + "Dosis especificada = " + rounded(specified(i)) + CrLf;
-        text += indent + "Dosis real = " + rounded(applied(i)) + CrLf;
-        text += indent + "Error = " + rounded(channelError(applied(i), specified(i))) + "%" + CrLf;
+        text += indent + "Dosis especificada = " + shown(specified(i)) + CrLf;
+        text += indent + "Dosis real = " + shown(applied(i)) + CrLf;
+        text += indent + "Error = " + shown(channelError(applied(i), specified(i))) + "%" + CrLf;
     }
     if (mapState().alarmMapOn()) {
         // Only the blanks go: the first alarm loses its indentation, the last

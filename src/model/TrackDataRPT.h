@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackData.h"
+#include "TrackDataBase.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@
 // The working width is the TrackData property trocha() / setTrocha(). Every
 // reader sets both dose arrays, with the same number of channels (1 to 4),
 // before the record is used; a channel missing from an array reads as 0.
-class TrackDataRPT final : public TrackData {
+class TrackDataRPT final : public TrackDataBase {
 public:
     // Wide fields first, so that a record, of which a job holds a million,
     // has no padding to speak of.
@@ -35,6 +35,14 @@ public:
     std::uint8_t t_segundos = 0;
     std::uint8_t t_dia = 0;
     std::uint8_t t_mes = 0;
+
+private:
+    // The channel counts of the two dose arrays, applied in the low four bits
+    // and specified in the high four, kept in the byte the fields around it
+    // leave free: so a record takes 72 bytes, not 80.
+    std::uint8_t doseCounts_ = 0;
+
+public:
     std::int16_t t_anio = 0; // four digits
     bool tiene_fecha = false;
 
@@ -57,12 +65,18 @@ public:
     // The captured day; outside any capture, the date of the system clock now.
     static double today();
 
-    void setCaudal(const std::vector<std::int32_t>& values) { caudal_ = values; }
+    void setCaudal(const std::vector<std::int32_t>& values)
+    {
+        doseCounts_ = static_cast<std::uint8_t>((doseCounts_ & 0xF0) | caudal_.assign(values));
+    }
     // So that a braced list of doses is not taken for the TrackData rate.
     void setCaudal(std::initializer_list<std::int32_t> values) { setCaudal(std::vector<std::int32_t>(values)); }
-    std::vector<std::int32_t> getCaudal() const { return caudal_.toVector(); }
-    void setDosis(const std::vector<std::int32_t>& values) { dosis_ = values; }
-    std::vector<std::int32_t> getDosis() const { return dosis_.toVector(); }
+    std::vector<std::int32_t> getCaudal() const { return caudal_.toVector(appliedCount()); }
+    void setDosis(const std::vector<std::int32_t>& values)
+    {
+        doseCounts_ = static_cast<std::uint8_t>((doseCounts_ & 0x0F) | dosis_.assign(values) << 4);
+    }
+    std::vector<std::int32_t> getDosis() const { return dosis_.toVector(specifiedCount()); }
     // The first N doses of each array, for readers that hold a record's four
     // dose pairs in place; N is known when the reader is compiled, so this
     // costs a record a few stores.
@@ -71,6 +85,7 @@ public:
     {
         caudal_.assign<N>(applied);
         dosis_.assign<N>(specified);
+        doseCounts_ = static_cast<std::uint8_t>(N | N << 4);
     }
 
     // The date t_anio-t_mes-t_dia; fields out of range roll over into the next
@@ -97,8 +112,6 @@ public:
     // TrackData: the rate is the sum of the applied doses; writing it does nothing.
     float caudal() override { return TrackData_caudal(); }
     void setCaudal(float) override {}
-    float trocha() override { return trocha_; }
-    void setTrocha(float value) override { trocha_ = value; }
     long color() override;
     std::string resumen() override;
     // Per channel k "D_Real<k+1>" and "D_Espec<k+1>", then "Velocidad",
@@ -112,7 +125,9 @@ public:
 private:
     enum class Column { None, Applied, Specified, Speed, Alarms, Width, Time, Date };
     Column column(int index, int& channel) const;
-    int channels() const { return static_cast<int>(caudal_.size()); }
+    std::size_t appliedCount() const { return doseCounts_ & 0x0Fu; }
+    std::size_t specifiedCount() const { return doseCounts_ >> 4; }
+    int channels() const { return static_cast<int>(appliedCount()); }
     std::int32_t applied(int channel) const;
     std::int32_t specified(int channel) const;
     long defaultColor() const;
@@ -122,32 +137,35 @@ private:
     // heap arrays per record would double its memory.
     class DoseArray {
     public:
-        DoseArray& operator=(const std::vector<std::int32_t>& values)
+        // Answers how many values are kept: four at most.
+        std::uint8_t assign(const std::vector<std::int32_t>& values)
         {
-            size_ = static_cast<std::uint8_t>(values.size() < values_.size() ? values.size() : values_.size());
-            for (std::size_t i = 0; i < size_; ++i)
+            const std::size_t n = values.size() < values_.size() ? values.size() : values_.size();
+            for (std::size_t i = 0; i < n; ++i)
                 values_[i] = values[i];
-            return *this;
+            return static_cast<std::uint8_t>(n);
         }
         template <std::size_t N> void assign(const std::array<std::int32_t, 4>& values)
         {
             static_assert(N >= 1 && N <= 4);
             for (std::size_t i = 0; i < 4; ++i)
                 values_[i] = i < N ? values[i] : 0;
-            size_ = N;
         }
-        std::size_t size() const { return size_; }
         std::int32_t operator[](std::size_t i) const { return values_[i]; }
-        const std::int32_t* begin() const { return values_.data(); }
-        const std::int32_t* end() const { return values_.data() + size_; }
-        std::vector<std::int32_t> toVector() const { return {begin(), end()}; }
+        // The sum of the first n values, in channel order.
+        float sum(std::size_t n) const
+        {
+            float total = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                total += static_cast<float>(values_[i]);
+            return total;
+        }
+        std::vector<std::int32_t> toVector(std::size_t n) const { return {values_.data(), values_.data() + n}; }
 
     private:
         std::array<std::int32_t, 4> values_{};
-        std::uint8_t size_ = 0;
     };
 
-    float trocha_ = 0;
     DoseArray caudal_;
     DoseArray dosis_;
 };

@@ -2,30 +2,9 @@
 
 #include "ColorScale.h"
 #include "DrawingSettings.h"
-#include "General.h"
 #include "MapState.h"
 #include "NroSerieTranslate.h"
 #include "Vb.h"
-
-namespace {
-
-const char* const kCrLf = "\r\n";
-
-std::string shown(float x)
-{
-    return Vb::CStr(General::roundSignificant(x));
-}
-
-long settingColor(const std::string& text)
-{
-    try {
-        return DrawingSettings::colorValue(text);
-    } catch (const Vb::Error&) {
-        return 0; // a colour setting that is no number draws black rather than failing the drawing
-    }
-}
-
-} // namespace
 
 float TrackDataSkv::litrosH()
 {
@@ -45,19 +24,19 @@ long TrackDataSkv::color()
         if (auto scale = state.defaultColorScale())
             return scale->getColor(state.graduatedByLitresPerHectare() ? litrosH() : caudal_);
     }
-    return settingColor(caudal_ == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
+    return DrawingSettings::colorValueOrBlack(caudal_ == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
 }
 
 std::string TrackDataSkv::resumen()
 {
-    std::string text = "Velocidad: " + shown(velocidad) + " km/h" + kCrLf;
-    text += "Caudal: " + shown(caudal_) + " lts/min" + kCrLf;
-    text += "Ancho de labor: " + shown(trocha_) + " mts" + kCrLf;
+    std::string text = "Velocidad: " + shown(velocidad) + " km/h" + CrLf;
+    text += "Caudal: " + shown(caudal_) + " lts/min" + CrLf;
+    text += "Ancho de labor: " + shown(trocha_) + " mts" + CrLf;
     if (velocidad != 0)
-        text += "Lt/Hect: " + shown(litrosH()) + kCrLf;
+        text += "Lt/Hect: " + shown(litrosH()) + CrLf;
     std::string registration = nroSerieTranslate::translate(nroSerieSKV);
     if (!registration.empty())
-        text += "Avion: " + registration + kCrLf;
+        text += "Avion: " + registration + CrLf;
     return text;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackData.h"
+#include "TrackDataBase.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 //
 // The flow and the working width are the TrackData properties caudal() /
 // setCaudal() and trocha() / setTrocha().
-class TrackDataSkv : public TrackData {
+class TrackDataSkv : public TrackDataBase {
 public:
     float velocidad = 0;     // km/h
     std::string nroSerieSKV; // serial of the tracker, from the track file's header
@@ -21,8 +21,6 @@ public:
     // TrackData. caudal is the flow in litres per minute.
     float caudal() override { return caudal_; }
     void setCaudal(float value) override { caudal_ = value; }
-    float trocha() override { return trocha_; }
-    void setTrocha(float value) override { trocha_ = value; }
     // Through the legend's colour scale when it is shown, by litres per hectare
     // or per minute as the main window chose; else the applied or unapplied colour.
     long color() override;
@@ -35,5 +33,4 @@ public:
 
 private:
     float caudal_ = 0;
-    float trocha_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "MessageSink.h"
 #include "NroSerieTranslate.h"
 #include "ReaderHost.h"
+#include "RecordBlocks.h"
 #include "TrackDataSkv.h"
 #include "Vb.h"
 
@@ -85,6 +86,7 @@ private:
     DoseStatistics stats_;
 
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
+    RecordBlocks<TrackDataSkv> records_;
     GphTrackPtr track_ = std::make_shared<GphTrack>();
     long total_ = 0;
     double previousLon_ = 0;
@@ -179,7 +181,7 @@ void Reader::takeLine(const std::string& line)
     const double lon = baseLon_ - x / 1e6;
     const double lat = baseLat_ - y / 1e6;
 
-    auto record = std::make_shared<TrackDataSkv>();
+    auto record = records_.make();
     record->setCaudal(hexField(line, layout_.flowAt));
     record->setTrocha(width_);
     record->nroSerieSKV = serial_;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -157,6 +158,50 @@ TEST_F(GphTrackTest, RepeatedPositionReplacesTheRecordOnly)
     EXPECT_DOUBLE_EQ(box->XMin, -58.2);
     EXPECT_DOUBLE_EQ(box->XMax, -58.1);
     EXPECT_TRUE(box->isInitialized());
+}
+
+// Records that share one owner, as a reader's blocks do, and records of their
+// own: each point answers its record, held by that record's owner, and a
+// replaced record is let go.
+TEST_F(GphTrackTest, PointsAnswerTheirRecordsWithTheirOwners)
+{
+    struct Block {
+        std::array<TestRecord, 3> records{TestRecord(1, 20), TestRecord(2, 20), TestRecord(3, 20)};
+    };
+    auto block = std::make_shared<Block>();
+    auto own = record(9);
+    std::weak_ptr<TestRecord> replaced;
+    GphTrack t;
+    {
+        auto lost = record(8);
+        replaced = lost;
+        t.addPoint(-58.1, -34.1, TrackDataPtr(block, &block->records[0]));
+        t.addPoint(-58.2, -34.1, TrackDataPtr(block, &block->records[1]));
+        t.addPoint(-58.3, -34.1, lost);
+        t.addPoint(-58.3, -34.1, TrackDataPtr(block, &block->records[2]));
+        t.addPoint(-58.4, -34.1, own);
+        t.addPoint(-58.5, -34.1, TrackDataPtr(block, &block->records[0]));
+    }
+    EXPECT_TRUE(replaced.expired());
+    const std::vector<TrackData*> expected{&block->records[0], &block->records[1], &block->records[2], own.get(),
+                                           &block->records[0]};
+    const std::vector<TrackDataPtr> records = t.records();
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(t.pointInfo(long(i)).get(), expected[i]) << i;
+        EXPECT_EQ(records[i].get(), expected[i]) << i;
+        const TrackDataPtr got = t.pointInfo(long(i));
+        const bool ofBlock = !got.owner_before(block) && !block.owner_before(got);
+        const bool ofOwn = !got.owner_before(own) && !own.owner_before(got);
+        EXPECT_EQ(ofBlock, i != 3) << i;
+        EXPECT_EQ(ofOwn, i == 3) << i;
+    }
+    std::weak_ptr<Block> blockAlive = block;
+    const TrackDataPtr kept = t.pointInfo(1);
+    block.reset();
+    t = GphTrack();
+    EXPECT_FALSE(blockAlive.expired());
+    EXPECT_EQ(kept.get(), expected[1]);
 }
 
 TEST_F(GphTrackTest, EmptyAndOnePointTracks)
