@@ -87,7 +87,7 @@ void writeName(LineWriter& out, const Lines& head, const std::string& name, cons
 void appendCoordinate(std::string& out, double v)
 {
     const std::size_t start = out.size();
-    out += General::formatDecimalPoint(v);
+    General::appendDecimalPoint(out, v);
     if (std::string_view(out).substr(start).find_first_of("123456789") == std::string_view::npos) {
         out.resize(start);
         out += '0';

@@ -3,6 +3,7 @@
 #include "SystemServices.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -46,24 +47,170 @@ void civilFromDays(long long z, int& y, int& m, int& d)
 
 const long long kEpoch = daysFromCivil(1899, 12, 30);
 
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr auto powersOfTen = [] {
+    std::array<std::uint64_t, 20> p{1};
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+std::uint64_t powerOfTen(int n)
+{
+    return powersOfTen[static_cast<std::size_t>(n)];
+}
+
+// The first `digits` significant digits of a positive finite x as a whole
+// number, correctly rounded from its exact binary value, and the decimal
+// exponent of the first: what to_chars writes in scientific form, computed in
+// whole numbers. x is m / 2^shift exactly; below 2^52 and above 1e-8 the
+// product m * 10^s that puts the last wanted digit in the units fits in 128
+// bits, and that product shifted right, rounded to nearest, is the digits.
+// False outside that range and when the part shifted out is exactly a half:
+// the caller asks to_chars then.
+bool exactSignificand(double x, int digits, std::uint64_t& significand, int& exponent)
+{
+    if (!(x >= 1e-8 && x < 0x1p52) || digits < 1 || digits > 15)
+        return false;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>(bits >> 52); // x is positive and normal here
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int shift = 1075 - biased; // x = m / 2^shift, shift > 0
+    // The decimal exponent from the binary one, off by at most one.
+    int e = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
+    const std::uint64_t low = powerOfTen(digits - 1), high = powerOfTen(digits);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = digits - 1 - e;
+        if (s < 0 || s > 22)
+            return false;
+        Wide scaled = m;
+        for (int rest = s; rest > 0; rest -= 19)
+            scaled *= powerOfTen(std::min(rest, 19));
+        const Wide one = 1;
+        const Wide remainder = scaled & ((one << shift) - 1);
+        const Wide half = one << (shift - 1);
+        Wide value = scaled >> shift;
+        if (remainder == half)
+            return false;
+        if (remainder > half)
+            ++value;
+        if (value >= high) {
+            ++e;
+            continue;
+        }
+        if (value < low) {
+            --e;
+            continue;
+        }
+        significand = static_cast<std::uint64_t>(value);
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
+void writeDigits(std::uint64_t value, int count, char* out)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+bool exactSignificantDigits(double x, int digits, char* mantissa, int& exponent)
+{
+    std::uint64_t significand = 0;
+    if (!exactSignificand(x, digits, significand, exponent))
+        return false;
+    writeDigits(significand, digits, mantissa);
+    return true;
+}
+
+// What format gives for a pattern of plain places (forcedWhole "0" before the
+// mark, then decimals places of which the first forcedDecimals are "0"),
+// worked in whole numbers: the 15 digits as above, rounded to three places
+// beyond the last shown one, then rounded half up on the first of those three.
+// False, with nothing appended, where format takes the slow way (an exact half
+// at the three places, places finer than the 15th digit, values outside the
+// range of exactSignificand): the caller formats those itself.
+bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals, int forcedDecimals, bool point,
+                       std::string_view decimalSeparator)
+{
+    std::uint64_t significand = 0;
+    int exponent = 0;
+    if (decimals > 15 || !exactSignificand(std::fabs(x), 15, significand, exponent))
+        return false;
+    const int beyond = 14 - exponent - (decimals + 3); // digits of the 15 finer than the three places
+    if (beyond < 0)
+        return false;
+    std::uint64_t scaled = significand;
+    if (beyond > 0) {
+        if (beyond > 15)
+            scaled = 0; // every digit lies beyond the places; less than a half of the last one
+        else {
+            const std::uint64_t unit = powerOfTen(beyond);
+            const std::uint64_t rest = significand % unit;
+            scaled = significand / unit;
+            if (rest * 2 == unit)
+                return false;
+            if (rest * 2 > unit)
+                ++scaled;
+        }
+    }
+    std::uint64_t shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
+    const std::uint64_t unit = powerOfTen(decimals);
+    const std::uint64_t whole = shown / unit;
+    std::uint64_t fraction = shown % unit;
+    int fractionCount = decimals;
+    while (fractionCount > forcedDecimals && fraction % 10 == 0 && fractionCount > 0) {
+        fraction /= 10;
+        --fractionCount;
+    }
+    char text[64];
+    char* p = text;
+    if (x < 0 && shown != 0)
+        *p++ = '-';
+    int wholeCount = 0;
+    for (std::uint64_t w = whole; w != 0; w /= 10)
+        ++wholeCount;
+    for (int i = wholeCount; i < forcedWhole; ++i)
+        *p++ = '0';
+    writeDigits(whole, wholeCount, p);
+    p += wholeCount;
+    out.append(text, p);
+    if (point) {
+        if (decimalSeparator.empty())
+            out += localeDecimalSeparator();
+        else
+            out += decimalSeparator;
+        writeDigits(fraction, fractionCount, text);
+        out.append(text, static_cast<std::size_t>(fractionCount));
+    }
+    return true;
+}
+
 // Digits of |x| rounded to `digits` significant digits (trailing zeros
 // dropped), and the decimal exponent of the first one. Returns the number of
 // mantissa digits written to `mantissa`, which holds at least `digits`.
 int significantDigits(double x, int digits, char* mantissa, int& exponent)
 {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific,
-                                   digits - 1)
-                         .ptr;
-    const char* e = std::find(buffer, end, 'e');
-    const char* exponentText = e + 1;
-    if (exponentText < end && *exponentText == '+')
-        ++exponentText;
-    std::from_chars(exponentText, end, exponent);
-    int count = 0;
-    for (const char* c = buffer; c < e; ++c)
-        if (*c >= '0' && *c <= '9')
-            mantissa[count++] = *c;
+    int count = digits;
+    if (!exactSignificantDigits(std::fabs(x), digits, mantissa, exponent)) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific,
+                                       digits - 1)
+                             .ptr;
+        const char* e = std::find(buffer, end, 'e');
+        const char* exponentText = e + 1;
+        if (exponentText < end && *exponentText == '+')
+            ++exponentText;
+        std::from_chars(exponentText, end, exponent);
+        count = 0;
+        for (const char* c = buffer; c < e; ++c)
+            if (*c >= '0' && *c <= '9')
+                mantissa[count++] = *c;
+    }
     while (count > 1 && mantissa[count - 1] == '0')
         --count;
     return count;
@@ -290,6 +437,14 @@ std::string CStr(std::int64_t x)
 std::string format(double x, std::string_view pattern, std::string_view decimalSeparator,
                    std::string_view groupSeparator)
 {
+    std::string out;
+    appendFormat(out, x, pattern, decimalSeparator, groupSeparator);
+    return out;
+}
+
+void appendFormat(std::string& out, double x, std::string_view pattern, std::string_view decimalSeparator,
+                  std::string_view groupSeparator)
+{
     // Where the placeholders are: before and after the decimal mark.
     const std::size_t point = pattern.find('.');
     const std::string_view before = pattern.substr(0, point);
@@ -312,6 +467,11 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
                 forcedDecimals = decimals;
         }
     }
+    if (!percent && !grouping && !pattern.empty() && pattern.find_first_not_of("0#.") == std::string_view::npos &&
+        pattern.find('.', point + 1) == std::string_view::npos &&
+        appendPlainPlaces(out, x, forcedWhole, decimals, forcedDecimals, point != std::string_view::npos,
+                          decimalSeparator))
+        return;
     if (percent)
         x *= 100;
 
@@ -319,9 +479,12 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     // beyond the last shown one: the rounding below looks at the first of them
     // only, as the text of the original conversion did.
     char scientific[32];
-    char* const scientificEnd = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(x),
-                                              std::chars_format::scientific, 14)
-                                    .ptr;
+    char* scientificEnd = nullptr;
+    auto writeScientific = [&] {
+        scientificEnd = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(x),
+                                      std::chars_format::scientific, 14)
+                            .ptr;
+    };
     // The widest fixed text is 309 whole digits, the mark and the decimals,
     // behind one place kept for a carry out of the first digit.
     const std::size_t fixedSize = 1 + 320 + static_cast<std::size_t>(decimals) + 3;
@@ -337,7 +500,8 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     char mantissa[15];
     int exponent = 0;
     const bool finite = std::isfinite(x);
-    if (finite) {
+    if (finite && !exactSignificantDigits(std::fabs(x), 15, mantissa, exponent)) {
+        writeScientific();
         mantissa[0] = scientific[0];
         std::memcpy(mantissa + 1, scientific + 2, 14);
         const char* exponentText = scientific + 17; // past "d.dddddddddddddde"
@@ -346,6 +510,8 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
         std::from_chars(exponentText, scientificEnd, exponent);
     }
     if (!finite || !fixedFromDigits(mantissa, exponent, decimals + 3, digits + 1, digitsEnd)) {
+        if (!scientificEnd)
+            writeScientific();
         double decimalValue = 0;
         if (std::from_chars(scientific, scientificEnd, decimalValue).ec != std::errc()) {
             // Beyond the range of a Double once rounded (the largest ones): take
@@ -392,12 +558,11 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
 
     const std::size_t firstPlace = pattern.find_first_of("0#.");
     const std::size_t lastPlace = pattern.find_last_of("0#.");
-    std::string out;
     if (x < 0 && !isZero)
         out += '-';
     if (firstPlace == std::string_view::npos) {
         out += pattern;
-        return out;
+        return;
     }
     out.reserve(out.size() + pattern.size() + whole.size() + fraction.size() + 8);
     // Literal characters before the first and after the last placeholder stay
@@ -422,7 +587,6 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     }
     for (std::size_t i = lastPlace + 1; i < pattern.size(); ++i)
         out += pattern[i];
-    return out;
 }
 
 double Val(std::string_view text)
