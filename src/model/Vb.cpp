@@ -110,12 +110,26 @@ bool exactSignificand(double x, int digits, std::uint64_t& significand, int& exp
     return false;
 }
 
+// The last `count` digits of value, two at a time.
 void writeDigits(std::uint64_t value, int count, char* out)
 {
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    static constexpr auto pairs = [] {
+        std::array<char, 200> p{};
+        for (int i = 0; i < 100; ++i) {
+            p[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            p[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return p;
+    }();
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        out[i - 2] = pairs[pair];
+        out[i - 1] = pairs[pair + 1];
     }
+    if (i == 1)
+        out[0] = static_cast<char>('0' + value % 10);
 }
 
 bool exactSignificantDigits(double x, int digits, char* mantissa, int& exponent)
@@ -167,26 +181,28 @@ bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals
         fraction /= 10;
         --fractionCount;
     }
-    char text[64];
-    char* p = text;
-    if (x < 0 && shown != 0)
-        *p++ = '-';
+    const std::string localeMark = point && decimalSeparator.empty() ? localeDecimalSeparator() : std::string();
+    const std::string_view mark = point ? (decimalSeparator.empty() ? std::string_view(localeMark) : decimalSeparator)
+                                        : std::string_view();
     int wholeCount = 0;
     for (std::uint64_t w = whole; w != 0; w /= 10)
         ++wholeCount;
+    // Sign, 20 digits, 32 forced zeros at most; a longer mark or more forced
+    // zeros go the slow way.
+    char text[96];
+    if (mark.size() > 16 || forcedWhole > 32)
+        return false;
+    char* p = text;
+    if (x < 0 && shown != 0)
+        *p++ = '-';
     for (int i = wholeCount; i < forcedWhole; ++i)
         *p++ = '0';
     writeDigits(whole, wholeCount, p);
     p += wholeCount;
+    p = std::copy(mark.begin(), mark.end(), p);
+    writeDigits(fraction, fractionCount, p);
+    p += fractionCount;
     out.append(text, p);
-    if (point) {
-        if (decimalSeparator.empty())
-            out += localeDecimalSeparator();
-        else
-            out += decimalSeparator;
-        writeDigits(fraction, fractionCount, text);
-        out.append(text, static_cast<std::size_t>(fractionCount));
-    }
     return true;
 }
 
@@ -445,32 +461,32 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
 void appendFormat(std::string& out, double x, std::string_view pattern, std::string_view decimalSeparator,
                   std::string_view groupSeparator)
 {
-    // Where the placeholders are: before and after the decimal mark.
-    const std::size_t point = pattern.find('.');
-    const std::string_view before = pattern.substr(0, point);
-    const std::string_view after = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
+    // Where the placeholders are: before and after the decimal mark. One pass:
+    // the exports format every value of their files through here.
+    std::size_t point = std::string_view::npos;
     int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
-    bool grouping = false, seenDigit = false;
-    const bool percent = pattern.find('%') != std::string_view::npos;
-    for (char c : before) {
-        if (c == '0')
-            ++forcedWhole;
-        if (c == '0' || c == '#')
-            seenDigit = true;
-        if (c == ',' && seenDigit)
-            grouping = true;
-    }
-    for (char c : after) {
-        if (c == '0' || c == '#') {
+    bool grouping = false, seenDigit = false, percent = false, plainPlaces = !pattern.empty();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '.' && point == std::string_view::npos) {
+            point = i;
+            continue;
+        }
+        const bool place = c == '0' || c == '#';
+        plainPlaces &= place;
+        percent |= c == '%';
+        if (point == std::string_view::npos) {
+            forcedWhole += c == '0';
+            seenDigit |= place;
+            grouping |= c == ',' && seenDigit;
+        } else if (place) {
             ++decimals;
             if (c == '0')
                 forcedDecimals = decimals;
         }
     }
-    if (!percent && !grouping && !pattern.empty() && pattern.find_first_not_of("0#.") == std::string_view::npos &&
-        pattern.find('.', point + 1) == std::string_view::npos &&
-        appendPlainPlaces(out, x, forcedWhole, decimals, forcedDecimals, point != std::string_view::npos,
-                          decimalSeparator))
+    if (plainPlaces && appendPlainPlaces(out, x, forcedWhole, decimals, forcedDecimals,
+                                         point != std::string_view::npos, decimalSeparator))
         return;
     if (percent)
         x *= 100;
