@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -43,8 +44,9 @@ int ansiCode(char32_t c)
 
 // The program's texts are UTF-8; the table stores one byte per character. A
 // byte that does not start a valid UTF-8 sequence is taken as it stands.
-std::string toAnsi(const std::string& text)
+std::string toAnsi(std::string text)
 {
+    // Plain ASCII, as every number and most names are, is its own code.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return text;
     std::string out;
@@ -116,7 +118,7 @@ double cellDate(const Cell& value)
 // long fills the field with "*", as dBase marks an overflow, because cut
 // digits would read as another number. A text that is no number is left to be
 // cut like any other.
-std::string fitNumber(const std::string& text, std::size_t length)
+std::string fitNumber(std::string text, std::size_t length)
 {
     if (text.size() <= length)
         return text;
@@ -249,7 +251,7 @@ void dbfFile::recordField(int index, const Cell& value)
                 if (c == ',')
                     c = '.';
             if (f.type == 'N')
-                text = fitNumber(text, f.length);
+                text = fitNumber(std::move(text), f.length);
         }
     }
     values_[static_cast<std::size_t>(index - 1)] = std::move(text);

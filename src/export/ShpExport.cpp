@@ -11,6 +11,7 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -44,8 +45,12 @@ void putDouble(std::string& out, double v)
 {
     const auto u = std::bit_cast<std::uint64_t>(v);
     char bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<char>(u >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &u, 8);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<char>(u >> (8 * i));
+    }
     out.append(bytes, 8);
 }
 

@@ -151,18 +151,22 @@ bool exactSignificantDigits(double x, int digits, char* mantissa, int& exponent)
 bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals, int forcedDecimals, bool point,
                        std::string_view decimalSeparator)
 {
-    std::uint64_t significand = 0;
-    int exponent = 0;
-    if (decimals > 15 || !exactSignificand(std::fabs(x), 15, significand, exponent))
+    if (decimals > 15 || forcedWhole > 32)
         return false;
-    const int beyond = 14 - exponent - (decimals + 3); // digits of the 15 finer than the three places
-    if (beyond < 0)
-        return false;
-    std::uint64_t scaled = significand;
-    if (beyond > 0) {
-        if (beyond > 15)
+    // x rounded to the shown places, in units of the last.
+    std::uint64_t shown = 0;
+    if (x != 0) {
+        std::uint64_t significand = 0;
+        int exponent = 0;
+        if (!exactSignificand(std::fabs(x), 15, significand, exponent))
+            return false;
+        const int beyond = 14 - exponent - (decimals + 3); // digits of the 15 finer than the three places
+        if (beyond < 0)
+            return false;
+        std::uint64_t scaled = significand;
+        if (beyond > 15) {
             scaled = 0; // every digit lies beyond the places; less than a half of the last one
-        else {
+        } else if (beyond > 0) {
             const std::uint64_t unit = powerOfTen(beyond);
             const std::uint64_t rest = significand % unit;
             scaled = significand / unit;
@@ -171,8 +175,8 @@ bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals
             if (rest * 2 > unit)
                 ++scaled;
         }
+        shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
     }
-    std::uint64_t shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
     const std::uint64_t unit = powerOfTen(decimals);
     const std::uint64_t whole = shown / unit;
     std::uint64_t fraction = shown % unit;
@@ -190,7 +194,7 @@ bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals
     // Sign, 20 digits, 32 forced zeros at most; a longer mark or more forced
     // zeros go the slow way.
     char text[96];
-    if (mark.size() > 16 || forcedWhole > 32)
+    if (mark.size() > 16)
         return false;
     char* p = text;
     if (x < 0 && shown != 0)
@@ -202,7 +206,7 @@ bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals
     p = std::copy(mark.begin(), mark.end(), p);
     writeDigits(fraction, fractionCount, p);
     p += fractionCount;
-    out.append(text, p);
+    out.append(text, static_cast<std::size_t>(p - text));
     return true;
 }
 
