@@ -284,6 +284,53 @@ bool fixedFromDigits(const char* mantissa, int exponent, int places, char* out, 
     return false;
 }
 
+// Where the placeholders of a pattern are: before and after the decimal mark.
+struct PatternLayout {
+    std::size_t point = std::string_view::npos;
+    int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
+    bool grouping = false, percent = false, plainPlaces = false;
+};
+
+PatternLayout readPattern(std::string_view pattern)
+{
+    PatternLayout layout;
+    layout.plainPlaces = !pattern.empty();
+    bool seenDigit = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '.' && layout.point == std::string_view::npos) {
+            layout.point = i;
+            continue;
+        }
+        const bool place = c == '0' || c == '#';
+        layout.plainPlaces &= place;
+        layout.percent |= c == '%';
+        if (layout.point == std::string_view::npos) {
+            layout.forcedWhole += c == '0';
+            seenDigit |= place;
+            layout.grouping |= c == ',' && seenDigit;
+        } else if (place) {
+            ++layout.decimals;
+            if (c == '0')
+                layout.forcedDecimals = layout.decimals;
+        }
+    }
+    return layout;
+}
+
+// The exports format every value of a file with one pattern: the layout of
+// the last pattern is kept rather than read again each time.
+PatternLayout patternLayout(std::string_view pattern)
+{
+    thread_local std::string lastPattern;
+    thread_local PatternLayout lastLayout = readPattern({});
+    if (pattern != lastPattern) {
+        lastLayout = readPattern(pattern);
+        lastPattern.assign(pattern);
+    }
+    return lastLayout;
+}
+
 std::string numberText(double x, int digits, int largeExponent, std::string_view separator)
 {
     if (x == 0)
@@ -465,30 +512,10 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
 void appendFormat(std::string& out, double x, std::string_view pattern, std::string_view decimalSeparator,
                   std::string_view groupSeparator)
 {
-    // Where the placeholders are: before and after the decimal mark. One pass:
-    // the exports format every value of their files through here.
-    std::size_t point = std::string_view::npos;
-    int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
-    bool grouping = false, seenDigit = false, percent = false, plainPlaces = !pattern.empty();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c == '.' && point == std::string_view::npos) {
-            point = i;
-            continue;
-        }
-        const bool place = c == '0' || c == '#';
-        plainPlaces &= place;
-        percent |= c == '%';
-        if (point == std::string_view::npos) {
-            forcedWhole += c == '0';
-            seenDigit |= place;
-            grouping |= c == ',' && seenDigit;
-        } else if (place) {
-            ++decimals;
-            if (c == '0')
-                forcedDecimals = decimals;
-        }
-    }
+    const PatternLayout layout = patternLayout(pattern);
+    const std::size_t point = layout.point;
+    const int forcedWhole = layout.forcedWhole, decimals = layout.decimals, forcedDecimals = layout.forcedDecimals;
+    const bool grouping = layout.grouping, percent = layout.percent, plainPlaces = layout.plainPlaces;
     if (plainPlaces && appendPlainPlaces(out, x, forcedWhole, decimals, forcedDecimals,
                                          point != std::string_view::npos, decimalSeparator))
         return;
