@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,7 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t JobPoints = 1'000'000;
+// FIELDORA_EXPORT_BENCH_POINTS makes the job smaller, for a run under a
+// profiler that counts instructions.
+const std::int64_t JobPoints = [] {
+    const char* points = std::getenv("FIELDORA_EXPORT_BENCH_POINTS");
+    return points && std::atoll(points) > 0 ? std::atoll(points) : 1'000'000;
+}();
 
 fs::path g_folder;
 std::map<std::string, std::uint64_t> g_bytes; // bytes written, by export

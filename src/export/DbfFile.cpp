@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -43,8 +44,11 @@ int ansiCode(char32_t c)
 
 // The program's texts are UTF-8; the table stores one byte per character. A
 // byte that does not start a valid UTF-8 sequence is taken as it stands.
-std::string toAnsi(const std::string& text)
+std::string toAnsi(std::string text)
 {
+    // Plain ASCII, as every number and most names are, is its own code.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -114,7 +118,7 @@ double cellDate(const Cell& value)
 // long fills the field with "*", as dBase marks an overflow, because cut
 // digits would read as another number. A text that is no number is left to be
 // cut like any other.
-std::string fitNumber(const std::string& text, std::size_t length)
+std::string fitNumber(std::string text, std::size_t length)
 {
     if (text.size() <= length)
         return text;
@@ -218,6 +222,7 @@ void dbfFile::createDBF(const std::string& basePath)
         write(d.data(), d.size());
     }
     write(&Terminator, 1);
+    block_.reserve(BlockSize + 65536);
 }
 
 void dbfFile::recordField(int index, const Cell& value)
@@ -233,9 +238,9 @@ void dbfFile::recordField(int index, const Cell& value)
         text.clear();
     } else if (f.type == 'D') {
         const Vb::DateParts d = Vb::splitDate(cellDate(value));
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%04d%02d%02d", d.year, d.month, d.day);
-        text = digits;
+        Vb::appendPadded(text, d.year, 4);
+        Vb::appendPadded(text, d.month, 2);
+        Vb::appendPadded(text, d.day, 2);
     } else {
         text = toAnsi(cellText(value));
         if (f.type == 'C' && text.size() < f.length) {
@@ -246,25 +251,35 @@ void dbfFile::recordField(int index, const Cell& value)
                 if (c == ',')
                     c = '.';
             if (f.type == 'N')
-                text = fitNumber(text, f.length);
+                text = fitNumber(std::move(text), f.length);
         }
     }
-    values_[static_cast<std::size_t>(index - 1)] = text;
+    values_[static_cast<std::size_t>(index - 1)] = std::move(text);
 }
 
 void dbfFile::writeRecord()
 {
-    std::string record(static_cast<std::size_t>(recordLength()), ' ');
-    std::size_t pos = 1;
+    if (!file_)
+        throw std::runtime_error("dbfFile: the table is not open");
+    std::size_t pos = block_.size();
+    block_.append(static_cast<std::size_t>(recordLength()), ' ');
+    ++pos;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         std::string& text = values_[i];
         if (text.size() > fields_[i].length)
             text.resize(fields_[i].length);
-        record.replace(pos, text.size(), text);
+        std::copy(text.begin(), text.end(), block_.begin() + static_cast<std::ptrdiff_t>(pos));
         pos += fields_[i].length;
     }
-    write(record.data(), record.size());
     ++recordCount_;
+    if (block_.size() >= BlockSize)
+        flushBlock();
+}
+
+void dbfFile::flushBlock()
+{
+    write(block_.data(), block_.size());
+    block_.clear();
 }
 
 void dbfFile::closeDBF()
@@ -275,6 +290,7 @@ void dbfFile::closeDBF()
     const long length = recordLength();
     if (headerLength > 65535 || length > 65535)
         throw Vb::Error(Vb::OverflowError, "dbfFile.closeDBF", "Overflow");
+    flushBlock();
     std::array<std::uint8_t, 8> counts{};
     for (int i = 0; i < 4; ++i)
         counts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(recordCount_ >> (8 * i));

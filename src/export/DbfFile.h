@@ -80,6 +80,10 @@ private:
     };
 
     void write(const void* data, std::size_t size);
+    void flushBlock();
+
+    // Records gather in a block of about this size before they go to the file.
+    static constexpr std::size_t BlockSize = 1 << 18;
 
     std::FILE* file_ = nullptr;
     std::string target_;
@@ -90,4 +94,5 @@ private:
     std::vector<Field> fields_;
     // The text of each field for the next record, as the bytes to store.
     std::vector<std::string> values_;
+    std::string block_; // records not yet in the file
 };

@@ -1,5 +1,7 @@
 #include "KmlExport.h"
 
+#include "LineWriter.h"
+
 #include "model/Exportable.h"
 #include "model/GeoPoint.h"
 #include "model/General.h"
@@ -59,25 +61,13 @@ std::string markupText(const std::string& text)
     return out;
 }
 
-// The output goes through a ReplacingFile so that a failed export never leaves
-// a half-written document where a good one stood.
-void writeLine(ReplacingFile& out, std::string_view text)
+void writeLines(LineWriter& out, Lines::const_iterator first, Lines::const_iterator last)
 {
-    out.write(text);
-    out.write(LineEnd);
-    out.throwOnFailure(Source);
+    for (; first != last; ++first)
+        out.line(*first);
 }
 
-void writeLines(ReplacingFile& out, Lines::const_iterator first, Lines::const_iterator last)
-{
-    for (; first != last; ++first) {
-        out.write(*first);
-        out.write(LineEnd);
-    }
-    out.throwOnFailure(Source);
-}
-
-void writeLines(ReplacingFile& out, const Lines& lines)
+void writeLines(LineWriter& out, const Lines& lines)
 {
     writeLines(out, lines.begin(), lines.end());
 }
@@ -85,19 +75,23 @@ void writeLines(ReplacingFile& out, const Lines& lines)
 // The name goes between the last line of the head and the first of the next
 // include, on one line with them, so that the document's name is the name
 // alone and not the name between two line breaks.
-void writeName(ReplacingFile& out, const Lines& head, const std::string& name, const Lines& headB)
+void writeName(LineWriter& out, const Lines& head, const std::string& name, const Lines& headB)
 {
     writeLines(out, head.begin(), head.empty() ? head.end() : head.end() - 1);
-    writeLine(out, (head.empty() ? "" : head.back()) + markupText(name) + (headB.empty() ? "" : headB.front()));
+    out.line((head.empty() ? "" : head.back()) + markupText(name) + (headB.empty() ? "" : headB.front()));
     writeLines(out, headB.empty() ? headB.begin() : headB.begin() + 1, headB.end());
 }
 
 // A coordinate in the program's decimal-point form, except that a zero, which
 // that form writes as a bare point, is written as a number.
-std::string coordinateText(double v)
+void appendCoordinate(std::string& out, double v)
 {
-    const std::string text = General::formatDecimalPoint(v);
-    return text.find_first_of("123456789") == std::string::npos ? "0" : text;
+    const std::size_t start = out.size();
+    General::appendDecimalPoint(out, v);
+    if (std::string_view(out).substr(start).find_first_of("123456789") == std::string_view::npos) {
+        out.resize(start);
+        out += '0';
+    }
 }
 
 } // namespace
@@ -121,8 +115,11 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
         const Lines polyEnd = readInclude("kmlPolyend.inc");
         const Lines end = readInclude("kmlend.inc");
 
-        ReplacingFile out(fileName);
-        out.throwOnFailure(Source);
+        // The document goes through a ReplacingFile so that a failed export
+        // never leaves a half-written one where a good one stood.
+        ReplacingFile file(fileName);
+        file.throwOnFailure(Source);
+        LineWriter out(file, Source);
         writeName(out, head, General::getFileName(fileName), headB);
         for (const GphPtr& g : objects) {
             auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
@@ -144,14 +141,21 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
                 if (!(ring.back() == ring.front()))
                     ring.push_back(ring.front());
                 writeLines(out, polyHead);
-                for (const GeoPoint& pt : ring)
-                    writeLine(out, coordinateText(pt.lon) + "," + coordinateText(pt.lat) + ",50");
+                for (const GeoPoint& pt : ring) {
+                    std::string& line = out.block();
+                    appendCoordinate(line, pt.lon);
+                    line += ',';
+                    appendCoordinate(line, pt.lat);
+                    line += ",50";
+                    out.endLine();
+                }
                 writeLines(out, polyEnd);
             }
         }
         writeLines(out, end);
-        out.commit();
-        out.throwOnFailure(Source);
+        out.flush();
+        file.commit();
+        file.throwOnFailure(Source);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -27,22 +28,30 @@ constexpr std::int32_t PointContentBytes = 20;
 void putLittle32(std::string& out, std::int32_t v)
 {
     const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((u >> (8 * i)) & 0xFF);
+    const char bytes[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                           static_cast<char>(u >> 24)};
+    out.append(bytes, 4);
 }
 
 void putBig32(std::string& out, std::int32_t v)
 {
     const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 3; i >= 0; --i)
-        out += static_cast<char>((u >> (8 * i)) & 0xFF);
+    const char bytes[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
+                           static_cast<char>(u)};
+    out.append(bytes, 4);
 }
 
 void putDouble(std::string& out, double v)
 {
     const auto u = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i)
-        out += static_cast<char>((u >> (8 * i)) & 0xFF);
+    char bytes[8];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &u, 8);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<char>(u >> (8 * i));
+    }
+    out.append(bytes, 8);
 }
 
 // A coordinate that is no number would reach every reader as garbage.
@@ -113,10 +122,12 @@ std::string leftChars(const std::string& text, std::size_t n)
     return text.substr(0, i);
 }
 
-// A cell as a number: a text counts when it reads as a number in the user's locale.
-double cellNumber(const Cell& cell)
+// A cell as a number: a text counts when it reads as a number in the user's
+// locale (decimal mark `mark`).
+double cellNumber(const Cell& cell, const std::string& mark)
 {
     struct Visitor {
+        const std::string& mark;
         double operator()(std::monostate) const { return 0; }
         double operator()(std::int32_t v) const { return v; }
         double operator()(float v) const { return v; }
@@ -125,26 +136,26 @@ double cellNumber(const Cell& cell)
         double operator()(const std::string& v) const
         {
             double value = 0;
-            if (!Vb::tryParseNumber(v, Vb::localeDecimalSeparator(), value))
+            if (!Vb::tryParseNumber(v, mark, value))
                 throw Vb::Error(TypeMismatch, "shpExport", "Type mismatch");
             return value;
         }
     };
-    return std::visit(Visitor{}, cell);
+    return std::visit(Visitor{mark}, cell);
 }
 
 // The cell formatted with "0.000"; a text that is no number stays as it is.
-std::string formatThreeDecimals(const Cell& cell)
+std::string formatThreeDecimals(const Cell& cell, const std::string& mark)
 {
     if (std::holds_alternative<std::monostate>(cell))
         return {};
     if (const auto* text = std::get_if<std::string>(&cell)) {
         double value = 0;
-        if (!Vb::tryParseNumber(*text, Vb::localeDecimalSeparator(), value))
+        if (!Vb::tryParseNumber(*text, mark, value))
             return *text;
-        return Vb::format(value, "0.000");
+        return Vb::format(value, "0.000", mark);
     }
-    return Vb::format(cellNumber(cell), "0.000");
+    return Vb::format(cellNumber(cell, mark), "0.000", mark);
 }
 
 // The table layout, decided once from the first graphic of the list.
@@ -156,6 +167,8 @@ struct TableLayout {
     };
     bool hasData = false;
     std::vector<Column> columns;
+    // The user locale's decimal mark, read once: reading it asks the system.
+    std::string decimalMark;
 };
 
 TableLayout declareTable(const GphPtr& first, dbfFile& table)
@@ -198,9 +211,11 @@ void recordRow(const TableLayout& layout, dbfFile& table, ExportableData* data, 
             const Cell cell = data->getCell(row, col.column);
             switch (col.type) {
             case ColumnType::WholeNumber:
-                table.recordField(col.field, std::int32_t(Vb::CInt(cellNumber(cell))));
+                table.recordField(col.field, std::int32_t(Vb::CInt(cellNumber(cell, layout.decimalMark))));
                 break;
-            case ColumnType::Decimal: table.recordField(col.field, formatThreeDecimals(cell)); break;
+            case ColumnType::Decimal:
+                table.recordField(col.field, formatThreeDecimals(cell, layout.decimalMark));
+                break;
             default: table.recordField(col.field, cell); break;
             }
         } catch (const std::exception&) {
@@ -223,6 +238,7 @@ void openSet(ExportSet& set, const std::vector<GphPtr>& objects, const std::stri
     if (!objects.front())
         throw std::runtime_error("shpExport: nothing to export");
     set.layout = declareTable(objects.front(), set.table);
+    set.layout.decimalMark = Vb::localeDecimalSeparator();
     set.table.createDBF(baseName);
     set.shapes.create(baseName, shapeType);
 }
@@ -279,10 +295,10 @@ std::int64_t polygonContentLength(const ShpPolygonRecord& rec)
     return 44 + 4 * std::int64_t(rec.numParts) + 16 * std::int64_t(rec.numPoints);
 }
 
-void putPolygon(std::FILE* f, const ShpPolygonRecord& rec)
+namespace {
+
+void appendPolygon(std::string& c, const ShpPolygonRecord& rec)
 {
-    std::string c;
-    c.reserve(static_cast<std::size_t>(polygonContentLength(rec)));
     putLittle32(c, rec.shapeType);
     putDouble(c, rec.xMin);
     putDouble(c, rec.yMin);
@@ -296,6 +312,15 @@ void putPolygon(std::FILE* f, const ShpPolygonRecord& rec)
         putDouble(c, rec.points[static_cast<std::size_t>(i)].lon);
         putDouble(c, rec.points[static_cast<std::size_t>(i)].lat);
     }
+}
+
+} // namespace
+
+void putPolygon(std::FILE* f, const ShpPolygonRecord& rec)
+{
+    std::string c;
+    c.reserve(static_cast<std::size_t>(polygonContentLength(rec)));
+    appendPolygon(c, rec);
     writeBytes(f, c);
 }
 
@@ -314,9 +339,10 @@ void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType)
     shx_ = FileReplacement::openBeside(shxPath(), shxTemporary_);
     if (!shp_ || !shx_)
         throw std::runtime_error("shpExport: cannot create " + shpPath());
-    const std::string header = fileHeader(shapeType, 0, 0, 0, 0);
-    writeBytes(shp_, header);
-    writeBytes(shx_, header);
+    shpBlock_.reserve(BlockSize + 4096);
+    shxBlock_.reserve(BlockSize + 4096);
+    shpBlock_ = fileHeader(shapeType, 0, 0, 0, 0);
+    shxBlock_ = shpBlock_;
     shpBytes_ = shxBytes_ = HeaderBytes;
 }
 
@@ -329,11 +355,26 @@ void ShapeFiles::writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std:
     header.contentLength = static_cast<std::int32_t>(words);
     entry.contentLength = header.contentLength;
     entry.offset = static_cast<std::int32_t>(shpBytes_ / 2);
-    std::string h;
-    putBig32(h, header.recordNumber);
-    putBig32(h, header.contentLength);
-    writeBytes(shp_, h);
+    putBig32(shpBlock_, header.recordNumber);
+    putBig32(shpBlock_, header.contentLength);
     shpBytes_ += 8;
+}
+
+void ShapeFiles::writeIndexEntry(const ShxEntry& entry)
+{
+    putBig32(shxBlock_, entry.offset);
+    putBig32(shxBlock_, entry.contentLength);
+    shxBytes_ += 8;
+    if (shpBlock_.size() >= BlockSize || shxBlock_.size() >= BlockSize)
+        flushBlocks();
+}
+
+void ShapeFiles::flushBlocks()
+{
+    write(shp_, shpBlock_.data(), shpBlock_.size());
+    shpBlock_.clear();
+    write(shx_, shxBlock_.data(), shxBlock_.size());
+    shxBlock_.clear();
 }
 
 void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)
@@ -352,14 +393,10 @@ void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& head
     rec.parts[0] = 0;
     const std::int64_t content = polygonContentLength(rec);
     writeRecordStart(header, entry, content);
-    putPolygon(shp_, rec);
+    appendPolygon(shpBlock_, rec);
     shpBytes_ += content;
     widenBox(rec.xMin, rec.yMin, rec.xMax, rec.yMax);
-    std::string e;
-    putBig32(e, entry.offset);
-    putBig32(e, entry.contentLength);
-    writeBytes(shx_, e);
-    shxBytes_ += 8;
+    writeIndexEntry(entry);
 }
 
 void ShapeFiles::writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry)
@@ -367,18 +404,12 @@ void ShapeFiles::writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, S
     requireFinite(pt.x, pt.y);
     pt.shapeType = PointShape;
     writeRecordStart(header, entry, PointContentBytes);
-    std::string c;
-    putLittle32(c, pt.shapeType);
-    putDouble(c, pt.x);
-    putDouble(c, pt.y);
-    writeBytes(shp_, c);
+    putLittle32(shpBlock_, pt.shapeType);
+    putDouble(shpBlock_, pt.x);
+    putDouble(shpBlock_, pt.y);
     shpBytes_ += PointContentBytes;
     widenBox(pt.x, pt.y, pt.x, pt.y);
-    std::string e;
-    putBig32(e, entry.offset);
-    putBig32(e, entry.contentLength);
-    writeBytes(shx_, e);
-    shxBytes_ += 8;
+    writeIndexEntry(entry);
 }
 
 void ShapeFiles::widenBox(double xMin, double yMin, double xMax, double yMax)
@@ -404,6 +435,7 @@ void ShapeFiles::finish()
 {
     if (!shp_ || !shx_)
         throw std::logic_error("shpExport: the shapefile is not open");
+    flushBlocks();
     std::string box;
     for (double v : box_)
         putDouble(box, v);

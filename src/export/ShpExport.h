@@ -101,6 +101,12 @@ private:
     void write(std::FILE* f, const void* data, std::size_t size);
     void writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std::int64_t contentBytes);
     void widenBox(double xMin, double yMin, double xMax, double yMax);
+    void writeIndexEntry(const ShxEntry& entry);
+    void flushBlocks();
+
+    // Records gather in blocks of about this size before they go to the
+    // files: a write per record costs more than the record.
+    static constexpr std::size_t BlockSize = 1 << 18;
 
     std::string base_;
     std::string shpTemporary_;
@@ -109,6 +115,8 @@ private:
     std::FILE* shx_ = nullptr;
     std::int64_t shpBytes_ = 0;
     std::int64_t shxBytes_ = 0;
+    std::string shpBlock_; // bytes not yet in the files
+    std::string shxBlock_;
     std::array<double, 4> box_{}; // xMin, yMin, xMax, yMax
     bool hasBox_ = false;
     bool finished_ = false;

@@ -1,5 +1,7 @@
 #include "TxtExport.h"
 
+#include "LineWriter.h"
+
 #include "model/Cell.h"
 #include "model/Exportable.h"
 #include "model/ExportState.h"
@@ -18,36 +20,6 @@ namespace txtExport {
 namespace {
 
 constexpr const char* Source = "txtExport";
-constexpr std::string_view LineEnd = "\r\n";
-
-// The output goes through a ReplacingFile so that a failed export never leaves
-// a half-written file where a good one stood. Lines gather in a block that
-// goes to the file whole: a write per line costs more than the line's text.
-class LineWriter {
-public:
-    explicit LineWriter(ReplacingFile& out) : out_(out) { block_.reserve(BlockSize + 4096); }
-
-    void line(std::string_view text)
-    {
-        block_ += text;
-        block_ += LineEnd;
-        if (block_.size() >= BlockSize)
-            flush();
-    }
-
-    void flush()
-    {
-        out_.write(block_);
-        block_.clear();
-        out_.throwOnFailure(Source);
-    }
-
-private:
-    static constexpr std::size_t BlockSize = 1 << 18;
-    ReplacingFile& out_;
-    std::string block_;
-};
-
 std::string trimBlanks(const std::string& s)
 {
     const auto first = s.find_first_not_of(' ');
@@ -120,7 +92,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
 
     ReplacingFile out(fileName);
     out.throwOnFailure(Source);
-    LineWriter lines(out);
+    LineWriter lines(out, Source);
 
     // Longitude first, as the files this export has always written; the text
     // work logs of the consoles hold the latitude first instead.

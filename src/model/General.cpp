@@ -183,9 +183,18 @@ std::int32_t secondsBetween(int h1, int m1, int s1, int h2, int m2, int s2)
     return seconds < 0 ? seconds + 86400 : seconds;
 }
 
+namespace {
+constexpr std::string_view DecimalPointPattern = "##.##########";
+} // namespace
+
 std::string formatDecimalPoint(double x)
 {
-    return Vb::format(x, "##.##########", ".");
+    return Vb::format(x, DecimalPointPattern, ".");
+}
+
+void appendDecimalPoint(std::string& out, double x)
+{
+    Vb::appendFormat(out, x, DecimalPointPattern, ".");
 }
 
 double degToRad(double x)

@@ -59,6 +59,8 @@ std::int32_t secondsBetween(int h1, int m1, int s1, int h2, int m2, int s2);
 // decimals, no digit forced before the mark, the mark always written
 // (0.25 -> ".25", 5 -> "5.").
 std::string formatDecimalPoint(double x);
+// The same text appended to out.
+void appendDecimalPoint(std::string& out, double x);
 
 double degToRad(double x);
 // Arc cosine in radians; |x| > 1 raises error 5.

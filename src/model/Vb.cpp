@@ -3,6 +3,7 @@
 #include "SystemServices.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -46,24 +47,190 @@ void civilFromDays(long long z, int& y, int& m, int& d)
 
 const long long kEpoch = daysFromCivil(1899, 12, 30);
 
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr auto powersOfTen = [] {
+    std::array<std::uint64_t, 20> p{1};
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+std::uint64_t powerOfTen(int n)
+{
+    return powersOfTen[static_cast<std::size_t>(n)];
+}
+
+// The first `digits` significant digits of a positive finite x as a whole
+// number, correctly rounded from its exact binary value, and the decimal
+// exponent of the first: what to_chars writes in scientific form, computed in
+// whole numbers. x is m / 2^shift exactly; below 2^52 and above 1e-8 the
+// product m * 10^s that puts the last wanted digit in the units fits in 128
+// bits, and that product shifted right, rounded to nearest, is the digits.
+// False outside that range and when the part shifted out is exactly a half:
+// the caller asks to_chars then.
+bool exactSignificand(double x, int digits, std::uint64_t& significand, int& exponent)
+{
+    if (!(x >= 1e-8 && x < 0x1p52) || digits < 1 || digits > 15)
+        return false;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>(bits >> 52); // x is positive and normal here
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int shift = 1075 - biased; // x = m / 2^shift, shift > 0
+    // The decimal exponent from the binary one, off by at most one.
+    int e = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
+    const std::uint64_t low = powerOfTen(digits - 1), high = powerOfTen(digits);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = digits - 1 - e;
+        if (s < 0 || s > 22)
+            return false;
+        Wide scaled = m;
+        for (int rest = s; rest > 0; rest -= 19)
+            scaled *= powerOfTen(std::min(rest, 19));
+        const Wide one = 1;
+        const Wide remainder = scaled & ((one << shift) - 1);
+        const Wide half = one << (shift - 1);
+        Wide value = scaled >> shift;
+        if (remainder == half)
+            return false;
+        if (remainder > half)
+            ++value;
+        if (value >= high) {
+            ++e;
+            continue;
+        }
+        if (value < low) {
+            --e;
+            continue;
+        }
+        significand = static_cast<std::uint64_t>(value);
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
+// The last `count` digits of value, two at a time.
+void writeDigits(std::uint64_t value, int count, char* out)
+{
+    static constexpr auto pairs = [] {
+        std::array<char, 200> p{};
+        for (int i = 0; i < 100; ++i) {
+            p[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            p[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return p;
+    }();
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        out[i - 2] = pairs[pair];
+        out[i - 1] = pairs[pair + 1];
+    }
+    if (i == 1)
+        out[0] = static_cast<char>('0' + value % 10);
+}
+
+bool exactSignificantDigits(double x, int digits, char* mantissa, int& exponent)
+{
+    std::uint64_t significand = 0;
+    if (!exactSignificand(x, digits, significand, exponent))
+        return false;
+    writeDigits(significand, digits, mantissa);
+    return true;
+}
+
+// What format gives for a pattern of plain places (forcedWhole "0" before the
+// mark, then decimals places of which the first forcedDecimals are "0"),
+// worked in whole numbers: the 15 digits as above, rounded to three places
+// beyond the last shown one, then rounded half up on the first of those three.
+// False, with nothing appended, where format takes the slow way (an exact half
+// at the three places, places finer than the 15th digit, values outside the
+// range of exactSignificand): the caller formats those itself.
+bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals, int forcedDecimals, bool point,
+                       std::string_view decimalSeparator)
+{
+    if (decimals > 15 || forcedWhole > 32)
+        return false;
+    // x rounded to the shown places, in units of the last.
+    std::uint64_t shown = 0;
+    if (x != 0) {
+        std::uint64_t significand = 0;
+        int exponent = 0;
+        if (!exactSignificand(std::fabs(x), 15, significand, exponent))
+            return false;
+        const int beyond = 14 - exponent - (decimals + 3); // digits of the 15 finer than the three places
+        if (beyond < 0)
+            return false;
+        std::uint64_t scaled = significand;
+        if (beyond > 15) {
+            scaled = 0; // every digit lies beyond the places; less than a half of the last one
+        } else if (beyond > 0) {
+            const std::uint64_t unit = powerOfTen(beyond);
+            const std::uint64_t rest = significand % unit;
+            scaled = significand / unit;
+            if (rest * 2 == unit)
+                return false;
+            if (rest * 2 > unit)
+                ++scaled;
+        }
+        shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
+    }
+    const std::uint64_t unit = powerOfTen(decimals);
+    const std::uint64_t whole = shown / unit;
+    std::uint64_t fraction = shown % unit;
+    int fractionCount = decimals;
+    while (fractionCount > forcedDecimals && fraction % 10 == 0 && fractionCount > 0) {
+        fraction /= 10;
+        --fractionCount;
+    }
+    const std::string localeMark = point && decimalSeparator.empty() ? localeDecimalSeparator() : std::string();
+    const std::string_view mark = point ? (decimalSeparator.empty() ? std::string_view(localeMark) : decimalSeparator)
+                                        : std::string_view();
+    int wholeCount = 0;
+    for (std::uint64_t w = whole; w != 0; w /= 10)
+        ++wholeCount;
+    // Sign, 20 digits, 32 forced zeros at most; a longer mark or more forced
+    // zeros go the slow way.
+    char text[96];
+    if (mark.size() > 16)
+        return false;
+    char* p = text;
+    if (x < 0 && shown != 0)
+        *p++ = '-';
+    for (int i = wholeCount; i < forcedWhole; ++i)
+        *p++ = '0';
+    writeDigits(whole, wholeCount, p);
+    p += wholeCount;
+    p = std::copy(mark.begin(), mark.end(), p);
+    writeDigits(fraction, fractionCount, p);
+    p += fractionCount;
+    out.append(text, static_cast<std::size_t>(p - text));
+    return true;
+}
+
 // Digits of |x| rounded to `digits` significant digits (trailing zeros
 // dropped), and the decimal exponent of the first one. Returns the number of
 // mantissa digits written to `mantissa`, which holds at least `digits`.
 int significantDigits(double x, int digits, char* mantissa, int& exponent)
 {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific,
-                                   digits - 1)
-                         .ptr;
-    const char* e = std::find(buffer, end, 'e');
-    const char* exponentText = e + 1;
-    if (exponentText < end && *exponentText == '+')
-        ++exponentText;
-    std::from_chars(exponentText, end, exponent);
-    int count = 0;
-    for (const char* c = buffer; c < e; ++c)
-        if (*c >= '0' && *c <= '9')
-            mantissa[count++] = *c;
+    int count = digits;
+    if (!exactSignificantDigits(std::fabs(x), digits, mantissa, exponent)) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific,
+                                       digits - 1)
+                             .ptr;
+        const char* e = std::find(buffer, end, 'e');
+        const char* exponentText = e + 1;
+        if (exponentText < end && *exponentText == '+')
+            ++exponentText;
+        std::from_chars(exponentText, end, exponent);
+        count = 0;
+        for (const char* c = buffer; c < e; ++c)
+            if (*c >= '0' && *c <= '9')
+                mantissa[count++] = *c;
+    }
     while (count > 1 && mantissa[count - 1] == '0')
         --count;
     return count;
@@ -115,6 +282,53 @@ bool fixedFromDigits(const char* mantissa, int exponent, int places, char* out, 
         *c = '0';
     }
     return false;
+}
+
+// Where the placeholders of a pattern are: before and after the decimal mark.
+struct PatternLayout {
+    std::size_t point = std::string_view::npos;
+    int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
+    bool grouping = false, percent = false, plainPlaces = false;
+};
+
+PatternLayout readPattern(std::string_view pattern)
+{
+    PatternLayout layout;
+    layout.plainPlaces = !pattern.empty();
+    bool seenDigit = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '.' && layout.point == std::string_view::npos) {
+            layout.point = i;
+            continue;
+        }
+        const bool place = c == '0' || c == '#';
+        layout.plainPlaces &= place;
+        layout.percent |= c == '%';
+        if (layout.point == std::string_view::npos) {
+            layout.forcedWhole += c == '0';
+            seenDigit |= place;
+            layout.grouping |= c == ',' && seenDigit;
+        } else if (place) {
+            ++layout.decimals;
+            if (c == '0')
+                layout.forcedDecimals = layout.decimals;
+        }
+    }
+    return layout;
+}
+
+// The exports format every value of a file with one pattern: the layout of
+// the last pattern is kept rather than read again each time.
+PatternLayout patternLayout(std::string_view pattern)
+{
+    thread_local std::string lastPattern;
+    thread_local PatternLayout lastLayout = readPattern({});
+    if (pattern != lastPattern) {
+        lastLayout = readPattern(pattern);
+        lastPattern.assign(pattern);
+    }
+    return lastLayout;
 }
 
 std::string numberText(double x, int digits, int largeExponent, std::string_view separator)
@@ -290,28 +504,21 @@ std::string CStr(std::int64_t x)
 std::string format(double x, std::string_view pattern, std::string_view decimalSeparator,
                    std::string_view groupSeparator)
 {
-    // Where the placeholders are: before and after the decimal mark.
-    const std::size_t point = pattern.find('.');
-    const std::string_view before = pattern.substr(0, point);
-    const std::string_view after = point == std::string_view::npos ? std::string_view{} : pattern.substr(point + 1);
-    int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
-    bool grouping = false, seenDigit = false;
-    const bool percent = pattern.find('%') != std::string_view::npos;
-    for (char c : before) {
-        if (c == '0')
-            ++forcedWhole;
-        if (c == '0' || c == '#')
-            seenDigit = true;
-        if (c == ',' && seenDigit)
-            grouping = true;
-    }
-    for (char c : after) {
-        if (c == '0' || c == '#') {
-            ++decimals;
-            if (c == '0')
-                forcedDecimals = decimals;
-        }
-    }
+    std::string out;
+    appendFormat(out, x, pattern, decimalSeparator, groupSeparator);
+    return out;
+}
+
+void appendFormat(std::string& out, double x, std::string_view pattern, std::string_view decimalSeparator,
+                  std::string_view groupSeparator)
+{
+    const PatternLayout layout = patternLayout(pattern);
+    const std::size_t point = layout.point;
+    const int forcedWhole = layout.forcedWhole, decimals = layout.decimals, forcedDecimals = layout.forcedDecimals;
+    const bool grouping = layout.grouping, percent = layout.percent, plainPlaces = layout.plainPlaces;
+    if (plainPlaces && appendPlainPlaces(out, x, forcedWhole, decimals, forcedDecimals,
+                                         point != std::string_view::npos, decimalSeparator))
+        return;
     if (percent)
         x *= 100;
 
@@ -319,9 +526,12 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     // beyond the last shown one: the rounding below looks at the first of them
     // only, as the text of the original conversion did.
     char scientific[32];
-    char* const scientificEnd = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(x),
-                                              std::chars_format::scientific, 14)
-                                    .ptr;
+    char* scientificEnd = nullptr;
+    auto writeScientific = [&] {
+        scientificEnd = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(x),
+                                      std::chars_format::scientific, 14)
+                            .ptr;
+    };
     // The widest fixed text is 309 whole digits, the mark and the decimals,
     // behind one place kept for a carry out of the first digit.
     const std::size_t fixedSize = 1 + 320 + static_cast<std::size_t>(decimals) + 3;
@@ -337,7 +547,8 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     char mantissa[15];
     int exponent = 0;
     const bool finite = std::isfinite(x);
-    if (finite) {
+    if (finite && !exactSignificantDigits(std::fabs(x), 15, mantissa, exponent)) {
+        writeScientific();
         mantissa[0] = scientific[0];
         std::memcpy(mantissa + 1, scientific + 2, 14);
         const char* exponentText = scientific + 17; // past "d.dddddddddddddde"
@@ -346,6 +557,8 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
         std::from_chars(exponentText, scientificEnd, exponent);
     }
     if (!finite || !fixedFromDigits(mantissa, exponent, decimals + 3, digits + 1, digitsEnd)) {
+        if (!scientificEnd)
+            writeScientific();
         double decimalValue = 0;
         if (std::from_chars(scientific, scientificEnd, decimalValue).ec != std::errc()) {
             // Beyond the range of a Double once rounded (the largest ones): take
@@ -392,12 +605,11 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
 
     const std::size_t firstPlace = pattern.find_first_of("0#.");
     const std::size_t lastPlace = pattern.find_last_of("0#.");
-    std::string out;
     if (x < 0 && !isZero)
         out += '-';
     if (firstPlace == std::string_view::npos) {
         out += pattern;
-        return out;
+        return;
     }
     out.reserve(out.size() + pattern.size() + whole.size() + fraction.size() + 8);
     // Literal characters before the first and after the last placeholder stay
@@ -422,7 +634,6 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
     }
     for (std::size_t i = lastPlace + 1; i < pattern.size(); ++i)
         out += pattern[i];
-    return out;
 }
 
 double Val(std::string_view text)

@@ -98,6 +98,9 @@ inline std::string CStr(std::int16_t x) { return CStr(std::int64_t(x)); }
 // grouping marks are the given ones ("" takes the user locale's decimal mark).
 std::string format(double x, std::string_view pattern, std::string_view decimalSeparator = "",
                    std::string_view groupSeparator = ",");
+// The text of format appended to out, for lines built in place.
+void appendFormat(std::string& out, double x, std::string_view pattern, std::string_view decimalSeparator = "",
+                  std::string_view groupSeparator = ",");
 
 // Reads a number the way Val does: leading blanks skipped, "." as decimal
 // mark, reading stops at the first character that does not fit; "&H" hexadecimal

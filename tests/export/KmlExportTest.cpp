@@ -211,6 +211,32 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
     }
 }
 
+TEST_F(KmlExportTest, ManyPolygonsGoOutAsTheirLinesOneByOne)
+{
+    writeMarkerIncludes();
+    // Enough polygons for the document to fill several of the blocks it is
+    // written in, with coordinates of every length of text.
+    std::vector<std::vector<GeoPoint>> rings;
+    for (int i = 0; i < 12000; ++i) {
+        const double lon = -58.0 - i * 0.0000123456789, lat = -34.0 + i * 0.00000987654321;
+        rings.push_back({{lon, lat}, {lon + 0.0001, lat}, {lon + 0.0001, lat - 0.25}});
+    }
+    std::string expected = "H1\r\nH2big.kmlB\r\n";
+    for (const auto& ring : rings) {
+        expected += "P\r\n";
+        for (std::size_t k : {2, 1, 0, 2})
+            expected += General::formatDecimalPoint(ring[k].lon) + "," + General::formatDecimalPoint(ring[k].lat) +
+                        ",50\r\n";
+        expected += "Q\r\n";
+    }
+    expected += "Z\r\n";
+    ASSERT_GT(expected.size(), 3u << 18);
+
+    const fs::path target = outFolder / "big.kml";
+    ASSERT_TRUE(kmlExport::exportKml({std::make_shared<Polygons>(rings)}, target.string()));
+    EXPECT_TRUE(readFile(target) == expected);
+}
+
 TEST_F(KmlExportTest, NameLineIsTheFileNameAlone)
 {
     writeMarkerIncludes();

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -690,6 +691,42 @@ TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
     EXPECT_EQ(littleDouble(shp, 164 + 5 * 16), -34.5);
     EXPECT_EQ(big32(shx, 100), 50);
     EXPECT_EQ(big32(shx, 104), 72);
+}
+
+TEST(ShpExportTest, ManyShapesGoOutWholeAcrossTheWriteBlocks)
+{
+    ScopedFakeSystemServices services;
+    services.fake.separator = ",";
+    // More records than the shapes, the index and the table each take in one
+    // block on their way to the disk.
+    constexpr int Count = 40000;
+    auto g = std::make_shared<FakeTable>();
+    g->columns = {{"Dosis", ColumnType::Decimal}, {"Lote", ColumnType::Text}, {"Pasada", ColumnType::WholeNumber}};
+    const auto dose = [](int i) { return i * 0.001 + 0.0002 - 20; };
+    for (int i = 0; i < Count; ++i) {
+        g->rings.push_back(square(-60 + i * 0.0001, -35 + i * 0.00002, 0.00005));
+        g->rows.push_back({dose(i), std::string("L") + std::to_string(i % 997), std::int32_t(i % 30000)});
+    }
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-many");
+    const std::string base = (dir / "many").string();
+    ASSERT_TRUE(shpExport::exportPolygons({g}, base));
+
+    EXPECT_GT(fs::file_size(base + ".shx"), 1u << 18);
+    int type = 0;
+    double minB[4], maxB[4];
+    const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+    ASSERT_EQ(shapes.size(), std::size_t(Count));
+    const TableRead table = readTable(base);
+    ASSERT_EQ(table.rows.size(), std::size_t(Count));
+    for (int i = 0; i < Count; ++i) {
+        std::vector<GeoPoint> ring = g->rings[static_cast<std::size_t>(i)];
+        ring.push_back(ring.front());
+        ASSERT_EQ(shapes[static_cast<std::size_t>(i)].vertices, ring) << i;
+        char number[32];
+        std::snprintf(number, sizeof number, "%.3f", dose(i));
+        const std::vector<std::string> row = {number, "L" + std::to_string(i % 997), std::to_string(i % 30000)};
+        ASSERT_EQ(table.rows[static_cast<std::size_t>(i)], row) << i;
+    }
 }
 
 TEST(ShpExportTest, FailedExportLeavesNoFiles)

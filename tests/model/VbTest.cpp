@@ -343,6 +343,19 @@ std::vector<double> sampleValues(std::size_t randomCount)
                 values.push_back(std::nextafter(v, 1e300));
             }
     }
+    // Around the powers of ten, where the first digit moves, and on Doubles
+    // that lie exactly halfway between two texts of 15 or 7 digits.
+    for (int e = -10; e <= 17; ++e) {
+        const double p = std::pow(10.0, e);
+        for (double v : {p, p * 0.99999999999999994, p * 0.9999999999999995, p * 0.99999995})
+            for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)}) {
+                values.push_back(w);
+                values.push_back(-w);
+            }
+    }
+    for (double whole : {123456789012345.0, 999999999999999.0, 100000000000000.0, 1234567.0, 9999999.0})
+        for (double v : {whole + 0.5, whole * 2 + 1, whole * 4 + 2, (whole + 0.5) / 1024})
+            values.push_back(v);
     std::mt19937_64 random(20261218);
     std::uniform_real_distribution<double> coordinate(-180, 180);
     std::uniform_int_distribution<int> exponent(-30, 30);

@@ -1,0 +1,48 @@
+#pragma once
+
+// Lines of a text export on their way into a ReplacingFile, so that a failed
+// export never leaves a half-written file where a good one stood. Lines
+// gather in a block that goes to the file whole: a write per line costs more
+// than the line's text. Every flush checks the file and throws on a failure.
+
+#include "model/ReplacingFile.h"
+
+#include <string>
+#include <string_view>
+
+class LineWriter {
+public:
+    LineWriter(ReplacingFile& out, const char* source) : out_(out), source_(source)
+    {
+        block_.reserve(BlockSize + 4096);
+    }
+
+    void line(std::string_view text)
+    {
+        block_ += text;
+        endLine();
+    }
+
+    // The block itself, for a line built in place; endLine() closes it.
+    std::string& block() { return block_; }
+
+    void endLine()
+    {
+        block_ += "\r\n";
+        if (block_.size() >= BlockSize)
+            flush();
+    }
+
+    void flush()
+    {
+        out_.write(block_);
+        block_.clear();
+        out_.throwOnFailure(source_);
+    }
+
+private:
+    static constexpr std::size_t BlockSize = 1 << 18;
+    ReplacingFile& out_;
+    const char* source_;
+    std::string block_;
+};
