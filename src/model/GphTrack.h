@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -132,11 +133,48 @@ private:
         long lastFill = 0, lastFore = 0;
     };
 
+    // Everything outside the record that a console or tracker record reads
+    // when it chooses its colour. The colours worked out for the pieces hold
+    // while these stay equal; inputs a mode does not read are left at their
+    // defaults, so that changing them keeps the colours.
+    struct ColorInputs {
+        struct ScaleClass {
+            long color;
+            double min, max;
+            bool operator==(const ScaleClass&) const = default;
+        };
+        const void* state = nullptr;
+        bool alarmMap = false, dateMap = false, errorMap = false, scaleShown = false, litresPerHectare = false;
+        int channel = 0;
+        float errorMin = 0;
+        long errorColor = 0;
+        // The alarm bits that colour a point, seeding consoles then spraying ones.
+        std::array<std::uint32_t, 2> alarms{};
+        bool hasScale = false;
+        std::vector<ScaleClass> scale;
+        std::array<std::string, 4> settings; // applied, unapplied, alarm and no-alarm colours
+        bool operator==(const ColorInputs&) const = default;
+    };
+    static ColorInputs currentColorInputs();
+
+    // A point's cosine of latitude, and those of its swath edge points keyed
+    // by the latitude they belong to (edges move with the width and the next
+    // point): the same cosine, worked out once rather than at every redraw.
+    struct PointCosines {
+        double lat = std::numeric_limits<double>::quiet_NaN();
+        double cosLat = 1;
+        double latA = std::numeric_limits<double>::quiet_NaN(), cosA = 1;
+        double latB = std::numeric_limits<double>::quiet_NaN(), cosB = 1;
+    };
+    // A colour no record gives (they are 32-bit values): not yet worked out.
+    static constexpr long NoColor = std::numeric_limits<long>::min();
+
     // Inline, and the record moved in: a reader hands over a million records.
     void append(double x, double y, TrackDataPtr&& pinfo, const double* cosY)
     {
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
             records_.back() = std::move(pinfo);
+            colors_.clear();
             return;
         }
         const std::size_t index = points_.size();
@@ -161,6 +199,14 @@ private:
 
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;
+    // swathEdges for a point inside the track whose cosine of latitude is known.
+    EdgePair swathEdgesAt(long i, float w, double cosLat) const;
+
+    // The colour of point i's record, worked out once while the colour inputs stay.
+    long cachedColor(std::size_t i) const;
+    // Point i's swath edges and their picture pixels, from the cosines kept.
+    EdgePair cachedEdges(std::size_t i, float w, double& cosLat) const;
+    CanvasPoint cachedScreenPoint(const GeoPoint& p, double& lat, double& cosLat) const;
 
     bool isShown(std::size_t k) const;
     // cache nullptr: each piece computed on its own.
@@ -172,6 +218,11 @@ private:
     std::vector<TrackDataPtr> records_;
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
+    // The drawing's memory, beside the points, same index; filled as pieces
+    // are drawn.
+    mutable std::vector<long> colors_;
+    ColorInputs colorInputs_;
+    mutable std::vector<PointCosines> cosines_;
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;

@@ -3,10 +3,13 @@
 
 #include "GphTrack.h"
 
+#include "ColorScale.h"
 #include "CoordFunctions.h"
 #include "DrawingSettings.h"
 #include "General.h"
 #include "MapCanvas.h"
+#include "MapState.h"
+#include "OrvAlarmas.h"
 #include "Vb.h"
 
 #include <array>
@@ -88,11 +91,81 @@ bool GphTrack::isShown(std::size_t k) const
     return records_[k]->caudal() > 0 || DrawingSettings::g_drawAll;
 }
 
+GphTrack::ColorInputs GphTrack::currentColorInputs()
+{
+    MapState& state = mapState();
+    ColorInputs in;
+    in.state = &state;
+    in.alarmMap = state.alarmMapOn();
+    in.dateMap = state.dateMapOn();
+    in.errorMap = state.errorMapOn();
+    in.scaleShown = state.colorScaleShown();
+    in.litresPerHectare = state.graduatedByLitresPerHectare();
+    in.channel = state.selectedChannel();
+    in.errorMin = state.errorMapMin();
+    in.errorColor = state.errorColor();
+    if (in.alarmMap) {
+        // Console kind 1 sprays, any other seeds.
+        for (long kind = 0; kind < 2; ++kind)
+            for (int bit = 0; bit < 32; ++bit) {
+                const auto b = static_cast<std::uint8_t>(bit);
+                if (OrvAlarmas::alarmText(kind, b).find_first_not_of(' ') != std::string::npos &&
+                    state.isAlarmChecked(kind, b))
+                    in.alarms[static_cast<std::size_t>(kind)] |= std::uint32_t(1) << bit;
+            }
+    }
+    if (in.dateMap || in.scaleShown) {
+        if (const std::shared_ptr<ColorScale> scale = state.defaultColorScale()) {
+            // The classes themselves: the legend may change one without an event.
+            in.hasScale = true;
+            in.scale.reserve(static_cast<std::size_t>(scale->count()));
+            for (int k = 0; k < scale->count(); ++k) {
+                const ClasePtr c = scale->getClass(k);
+                in.scale.push_back({c->color, c->Min, c->max});
+            }
+        }
+    }
+    in.settings = {DrawingSettings::mapDrawcolor, DrawingSettings::mapNoDrawcolor, DrawingSettings::mapAlarmColor,
+                   DrawingSettings::mapNoAlarmColor};
+    return in;
+}
+
+long GphTrack::cachedColor(std::size_t i) const
+{
+    long& c = colors_[i];
+    if (c == NoColor)
+        c = records_[i]->color();
+    return c;
+}
+
+EdgePair GphTrack::cachedEdges(std::size_t i, float w, double& cosLat) const
+{
+    PointCosines& m = cosines_[i];
+    const GeoPoint& p = points_[i];
+    if (!(m.lat == p.lat)) {
+        m.lat = p.lat;
+        m.cosLat = CoordFunctions::cosLatitude(p.lat);
+    }
+    cosLat = m.cosLat;
+    return swathEdgesAt(static_cast<long>(i), w, cosLat);
+}
+
+CanvasPoint GphTrack::cachedScreenPoint(const GeoPoint& p, double& lat, double& cosLat) const
+{
+    if (!(lat == p.lat)) {
+        lat = p.lat;
+        cosLat = CoordFunctions::cosLatitude(p.lat);
+    }
+    std::int32_t x = 0, y = 0;
+    CoordFunctions::worldToScreen(p.lon, p.lat, cosLat, x, y);
+    return {x, y};
+}
+
 void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const
 {
     MapCanvas& map = mapCanvas();
     TrackData& r = *records_[i];
-    const long color = r.color();
+    const long color = cache ? cachedColor(i) : r.color();
     map.setFillColor(color);
     if (!DrawingSettings::g_drawBorders)
         map.setForeColor(color);
@@ -116,14 +189,17 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
         corners[0] = cache->a;
         corners[3] = cache->b;
     } else {
-        const EdgePair near = swathEdges(static_cast<long>(i), w);
-        corners[0] = screenPoint(near.a);
-        corners[3] = screenPoint(near.b);
+        double cosNear = 1;
+        const EdgePair near = cachedEdges(i, w, cosNear);
+        PointCosines& m = cosines_[i];
+        corners[0] = cachedScreenPoint(near.a, m.latA, m.cosA);
+        corners[3] = cachedScreenPoint(near.b, m.latB, m.cosB);
     }
     double cosLat = 1;
-    const EdgePair far = swathEdges(static_cast<long>(i + s), w, cosLat);
-    corners[1] = screenPoint(far.a);
-    corners[2] = screenPoint(far.b);
+    const EdgePair far = cachedEdges(i + s, w, cosLat);
+    PointCosines& m = cosines_[i + s];
+    corners[1] = cachedScreenPoint(far.a, m.latA, m.cosA);
+    corners[2] = cachedScreenPoint(far.b, m.latB, m.cosB);
     cache->index = i + s;
     cache->width = w;
     cache->a = corners[1];
@@ -196,6 +272,16 @@ void GphTrack::plotPieces(bool fast)
                 m |= East;
             sides[c] = m;
         }
+    }
+
+    if (fast) {
+        ColorInputs inputs = currentColorInputs();
+        if (!(inputs == colorInputs_)) {
+            colors_.clear();
+            colorInputs_ = std::move(inputs);
+        }
+        colors_.resize(n, NoColor);
+        cosines_.resize(n);
     }
 
     EdgeCache cache;
