@@ -157,14 +157,14 @@ private:
     };
     static ColorInputs currentColorInputs();
 
-    // A point's cosine of latitude, and those of its swath edge points keyed
-    // by the latitude they belong to (edges move with the width and the next
-    // point): the same cosine, worked out once rather than at every redraw.
-    struct PointCosines {
-        double lat = std::numeric_limits<double>::quiet_NaN();
-        double cosLat = 1;
-        double latA = std::numeric_limits<double>::quiet_NaN(), cosA = 1;
-        double latB = std::numeric_limits<double>::quiet_NaN(), cosB = 1;
+    // A point's swath edges at one width with the cosines of latitude that
+    // picture pixels and view tests need: worked out once rather than at every
+    // redraw. The edges also follow the next point, so the last point's are
+    // never kept.
+    struct PointEdges {
+        float width = std::numeric_limits<float>::quiet_NaN();
+        EdgePair edges;
+        double cosLat = 1, cosA = 1, cosB = 1;
     };
     // A colour no record gives (they are 32-bit values): not yet worked out.
     static constexpr long NoColor = std::numeric_limits<long>::min();
@@ -174,7 +174,6 @@ private:
     {
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
             records_.back() = std::move(pinfo);
-            colors_.clear();
             return;
         }
         const std::size_t index = points_.size();
@@ -204,9 +203,7 @@ private:
 
     // The colour of point i's record, worked out once while the colour inputs stay.
     long cachedColor(std::size_t i) const;
-    // Point i's swath edges and their picture pixels, from the cosines kept.
-    EdgePair cachedEdges(std::size_t i, float w, double& cosLat) const;
-    CanvasPoint cachedScreenPoint(const GeoPoint& p, double& lat, double& cosLat) const;
+    PointEdges cachedEdges(std::size_t i, float w) const;
 
     bool isShown(std::size_t k) const;
     // cache nullptr: each piece computed on its own.
@@ -222,7 +219,7 @@ private:
     // are drawn.
     mutable std::vector<long> colors_;
     ColorInputs colorInputs_;
-    mutable std::vector<PointCosines> cosines_;
+    mutable std::vector<PointEdges> edges_;
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;

@@ -31,6 +31,13 @@ CanvasPoint screenPoint(const GeoPoint& p)
     return {x, y};
 }
 
+CanvasPoint screenPoint(const GeoPoint& p, double cosLat)
+{
+    std::int32_t x = 0, y = 0;
+    CoordFunctions::worldToScreen(p.lon, p.lat, cosLat, x, y);
+    return {x, y};
+}
+
 } // namespace
 
 int GphTrack::scaleStep()
@@ -138,27 +145,19 @@ long GphTrack::cachedColor(std::size_t i) const
     return c;
 }
 
-EdgePair GphTrack::cachedEdges(std::size_t i, float w, double& cosLat) const
+GphTrack::PointEdges GphTrack::cachedEdges(std::size_t i, float w) const
 {
-    PointCosines& m = cosines_[i];
-    const GeoPoint& p = points_[i];
-    if (!(m.lat == p.lat)) {
-        m.lat = p.lat;
-        m.cosLat = CoordFunctions::cosLatitude(p.lat);
-    }
-    cosLat = m.cosLat;
-    return swathEdgesAt(static_cast<long>(i), w, cosLat);
-}
-
-CanvasPoint GphTrack::cachedScreenPoint(const GeoPoint& p, double& lat, double& cosLat) const
-{
-    if (!(lat == p.lat)) {
-        lat = p.lat;
-        cosLat = CoordFunctions::cosLatitude(p.lat);
-    }
-    std::int32_t x = 0, y = 0;
-    CoordFunctions::worldToScreen(p.lon, p.lat, cosLat, x, y);
-    return {x, y};
+    if (edges_[i].width == w)
+        return edges_[i];
+    PointEdges e;
+    e.width = w;
+    e.cosLat = CoordFunctions::cosLatitude(points_[i].lat);
+    e.edges = swathEdgesAt(static_cast<long>(i), w, e.cosLat);
+    e.cosA = CoordFunctions::cosLatitude(e.edges.a.lat);
+    e.cosB = CoordFunctions::cosLatitude(e.edges.b.lat);
+    if (i + 1 < points_.size())
+        edges_[i] = e;
+    return e;
 }
 
 void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const
@@ -189,17 +188,14 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
         corners[0] = cache->a;
         corners[3] = cache->b;
     } else {
-        double cosNear = 1;
-        const EdgePair near = cachedEdges(i, w, cosNear);
-        PointCosines& m = cosines_[i];
-        corners[0] = cachedScreenPoint(near.a, m.latA, m.cosA);
-        corners[3] = cachedScreenPoint(near.b, m.latB, m.cosB);
+        const PointEdges near = cachedEdges(i, w);
+        corners[0] = screenPoint(near.edges.a, near.cosA);
+        corners[3] = screenPoint(near.edges.b, near.cosB);
     }
-    double cosLat = 1;
-    const EdgePair far = cachedEdges(i + s, w, cosLat);
-    PointCosines& m = cosines_[i + s];
-    corners[1] = cachedScreenPoint(far.a, m.latA, m.cosA);
-    corners[2] = cachedScreenPoint(far.b, m.latB, m.cosB);
+    const PointEdges far = cachedEdges(i + s, w);
+    corners[1] = screenPoint(far.edges.a, far.cosA);
+    corners[2] = screenPoint(far.edges.b, far.cosB);
+    const double cosLat = far.cosLat;
     cache->index = i + s;
     cache->width = w;
     cache->a = corners[1];
@@ -281,7 +277,7 @@ void GphTrack::plotPieces(bool fast)
             colorInputs_ = std::move(inputs);
         }
         colors_.resize(n, NoColor);
-        cosines_.resize(n);
+        edges_.resize(n);
     }
 
     EdgeCache cache;
