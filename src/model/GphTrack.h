@@ -203,7 +203,8 @@ private:
 
     // The colour of point i's record, worked out once while the colour inputs stay.
     long cachedColor(std::size_t i) const;
-    PointEdges cachedEdges(std::size_t i, float w) const;
+    // Point i's edges at width w; valid until the next call.
+    const PointEdges& cachedEdges(std::size_t i, float w) const;
 
     bool isShown(std::size_t k) const;
     // cache nullptr: each piece computed on its own.
@@ -220,6 +221,7 @@ private:
     mutable std::vector<long> colors_;
     ColorInputs colorInputs_;
     mutable std::vector<PointEdges> edges_;
+    mutable PointEdges lastPointEdges_;
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;

@@ -145,18 +145,16 @@ long GphTrack::cachedColor(std::size_t i) const
     return c;
 }
 
-GphTrack::PointEdges GphTrack::cachedEdges(std::size_t i, float w) const
+const GphTrack::PointEdges& GphTrack::cachedEdges(std::size_t i, float w) const
 {
     if (edges_[i].width == w)
         return edges_[i];
-    PointEdges e;
+    PointEdges& e = i + 1 < points_.size() ? edges_[i] : lastPointEdges_;
     e.width = w;
     e.cosLat = CoordFunctions::cosLatitude(points_[i].lat);
     e.edges = swathEdgesAt(static_cast<long>(i), w, e.cosLat);
     e.cosA = CoordFunctions::cosLatitude(e.edges.a.lat);
     e.cosB = CoordFunctions::cosLatitude(e.edges.b.lat);
-    if (i + 1 < points_.size())
-        edges_[i] = e;
     return e;
 }
 
@@ -188,11 +186,11 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
         corners[0] = cache->a;
         corners[3] = cache->b;
     } else {
-        const PointEdges near = cachedEdges(i, w);
+        const PointEdges& near = cachedEdges(i, w);
         corners[0] = screenPoint(near.edges.a, near.cosA);
         corners[3] = screenPoint(near.edges.b, near.cosB);
     }
-    const PointEdges far = cachedEdges(i + s, w);
+    const PointEdges& far = cachedEdges(i + s, w);
     corners[1] = screenPoint(far.edges.a, far.cosA);
     corners[2] = screenPoint(far.edges.b, far.cosB);
     const double cosLat = far.cosLat;
