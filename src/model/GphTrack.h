@@ -135,8 +135,8 @@ private:
 
     // Everything outside the record that a console or tracker record reads
     // when it chooses its colour. The colours worked out for the pieces hold
-    // while these stay equal; inputs a mode does not read are left at their
-    // defaults, so that changing them keeps the colours.
+    // while these stay equal; the alarm filter and the scale's classes are
+    // taken only in the modes that read them.
     struct ColorInputs {
         struct ScaleClass {
             long color;
