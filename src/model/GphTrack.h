@@ -157,17 +157,9 @@ private:
     };
     static ColorInputs currentColorInputs();
 
-    // A point's swath edges at one width with the cosines of latitude that
-    // picture pixels and view tests need: worked out once rather than at every
-    // redraw. The edges also follow the next point, so the last point's are
-    // never kept.
-    struct PointEdges {
-        float width = std::numeric_limits<float>::quiet_NaN();
-        EdgePair edges;
-        double cosLat = 1, cosA = 1, cosB = 1;
-    };
-    // A colour no record gives (they are 32-bit values): not yet worked out.
-    static constexpr long NoColor = std::numeric_limits<long>::min();
+    // Colours are 24-bit RGB values, so a point's colour is kept in 32 bits;
+    // this one no record gives: not yet worked out.
+    static constexpr std::uint32_t NoColor = std::numeric_limits<std::uint32_t>::max();
 
     // Inline, and the record moved in: a reader hands over a million records.
     void append(double x, double y, TrackDataPtr&& pinfo, const double* cosY)
@@ -203,8 +195,6 @@ private:
 
     // The colour of point i's record, worked out once while the colour inputs stay.
     long cachedColor(std::size_t i) const;
-    // Point i's edges at width w; valid until the next call.
-    const PointEdges& cachedEdges(std::size_t i, float w) const;
 
     bool isShown(std::size_t k) const;
     // cache nullptr: each piece computed on its own.
@@ -217,11 +207,9 @@ private:
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
     // The drawing's memory, beside the points, same index; filled as pieces
-    // are drawn.
-    mutable std::vector<long> colors_;
+    // are drawn by a fast redraw.
+    mutable std::vector<std::uint32_t> colors_;
     ColorInputs colorInputs_;
-    mutable std::vector<PointEdges> edges_;
-    mutable PointEdges lastPointEdges_;
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;

@@ -31,13 +31,6 @@ CanvasPoint screenPoint(const GeoPoint& p)
     return {x, y};
 }
 
-CanvasPoint screenPoint(const GeoPoint& p, double cosLat)
-{
-    std::int32_t x = 0, y = 0;
-    CoordFunctions::worldToScreen(p.lon, p.lat, cosLat, x, y);
-    return {x, y};
-}
-
 } // namespace
 
 int GphTrack::scaleStep()
@@ -139,23 +132,14 @@ GphTrack::ColorInputs GphTrack::currentColorInputs()
 
 long GphTrack::cachedColor(std::size_t i) const
 {
-    long& c = colors_[i];
-    if (c == NoColor)
-        c = records_[i]->color();
-    return c;
-}
-
-const GphTrack::PointEdges& GphTrack::cachedEdges(std::size_t i, float w) const
-{
-    if (edges_[i].width == w)
-        return edges_[i];
-    PointEdges& e = i + 1 < points_.size() ? edges_[i] : lastPointEdges_;
-    e.width = w;
-    e.cosLat = CoordFunctions::cosLatitude(points_[i].lat);
-    e.edges = swathEdgesAt(static_cast<long>(i), w, e.cosLat);
-    e.cosA = CoordFunctions::cosLatitude(e.edges.a.lat);
-    e.cosB = CoordFunctions::cosLatitude(e.edges.b.lat);
-    return e;
+    std::uint32_t& kept = colors_[i];
+    if (kept != NoColor)
+        return kept;
+    const long color = records_[i]->color();
+    // A value beyond 24 bits would not come back as it was: asked for again.
+    if (color >= 0 && color <= 0xFFFFFF)
+        kept = static_cast<std::uint32_t>(color);
+    return color;
 }
 
 void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const
@@ -186,14 +170,14 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
         corners[0] = cache->a;
         corners[3] = cache->b;
     } else {
-        const PointEdges& near = cachedEdges(i, w);
-        corners[0] = screenPoint(near.edges.a, near.cosA);
-        corners[3] = screenPoint(near.edges.b, near.cosB);
+        const EdgePair near = swathEdges(static_cast<long>(i), w);
+        corners[0] = screenPoint(near.a);
+        corners[3] = screenPoint(near.b);
     }
-    const PointEdges& far = cachedEdges(i + s, w);
-    corners[1] = screenPoint(far.edges.a, far.cosA);
-    corners[2] = screenPoint(far.edges.b, far.cosB);
-    const double cosLat = far.cosLat;
+    double cosLat = 1;
+    const EdgePair far = swathEdges(static_cast<long>(i + s), w, cosLat);
+    corners[1] = screenPoint(far.a);
+    corners[2] = screenPoint(far.b);
     cache->index = i + s;
     cache->width = w;
     cache->a = corners[1];
@@ -275,7 +259,6 @@ void GphTrack::plotPieces(bool fast)
             colorInputs_ = std::move(inputs);
         }
         colors_.resize(n, NoColor);
-        edges_.resize(n);
     }
 
     EdgeCache cache;
