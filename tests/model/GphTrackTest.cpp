@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -864,4 +865,21 @@ TEST_F(GphTrackTest, RedrawFollowsEveryChangeOfTheColourInputs)
     DrawingSettings::mapNoDrawcolor = settings[1];
     DrawingSettings::mapAlarmColor = settings[2];
     DrawingSettings::mapNoAlarmColor = settings[3];
+}
+
+TEST_F(GphTrackTest, RedrawGivesColoursOutsideTwentyFourBitsAsTheRecordsDo)
+{
+    const long colours[] = {0, 0xFFFFFF, 0x1000000, -1, -2, std::numeric_limits<long>::max(),
+                            std::numeric_limits<long>::min()};
+    GphTrack t;
+    for (std::size_t k = 0; k <= std::size(colours); ++k) {
+        const GeoPoint p = at(1000 + 100 * static_cast<double>(k), 3000);
+        t.addPoint(p.lon, p.lat, record(100, 20, k < std::size(colours) ? colours[k] : Green));
+    }
+    const std::vector<long> expected(std::begin(colours), std::end(colours));
+    for (int redraw = 0; redraw < 2; ++redraw) {
+        canvas.calls.clear();
+        t.plot();
+        EXPECT_EQ(fillColours(canvas), expected) << "redraw " << redraw;
+    }
 }
