@@ -25,9 +25,9 @@ double cosDeg(double degrees)
     return std::cos(degrees * Vb::Pi / 180);
 }
 
-// Pixel rounding, halves to even; a point far off a deeply zoomed view
-// saturates at the edge of the range instead of failing the drawing.
-std::int32_t pixel(double v)
+} // namespace
+
+std::int32_t farPixel(double v)
 {
     double r = Vb::roundHalfEven(v);
     if (!(r > std::numeric_limits<std::int32_t>::min()))
@@ -36,6 +36,8 @@ std::int32_t pixel(double v)
         return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(r);
 }
+
+namespace {
 
 // Metres from the south edge and from the west edge at the point's own
 // latitude, held as Singles the way the view extent is.
@@ -59,18 +61,6 @@ float eastMetres(const GeoPoint& p)
 double cosLatitude(double lat)
 {
     return cosDeg(lat);
-}
-
-void worldToScreen(double lon, double lat, std::int32_t& x, std::int32_t& y)
-{
-    worldToScreen(lon, lat, cosDeg(lat), x, y);
-}
-
-void worldToScreen(double lon, double lat, double cosLat, std::int32_t& x, std::int32_t& y)
-{
-    std::int32_t t = pixel((lat - g_viewSouthLat) * M / g_scaleY);
-    x = pixel((lon - g_viewWestLon) * M * cosLat / g_scaleX);
-    y = pixel(g_pictureHeight - t);
 }
 
 GeoPoint screenToWorld(float x, float y)

@@ -4,6 +4,7 @@
 // the map picture (111320 m per degree of latitude, 111320 x cos(latitude) m per
 // degree of longitude), view tests, turn angles, polygons and coordinate texts.
 
+#include "General.h"
 #include "GeoPoint.h"
 #include "PolygonMerge.h"
 
@@ -39,7 +40,7 @@ inline bool isValidLon(double v)
     return a > 0 && a < 180;
 }
 
-void worldToScreen(double lon, double lat, std::int32_t& x, std::int32_t& y);
+inline void worldToScreen(double lon, double lat, std::int32_t& x, std::int32_t& y);
 GeoPoint screenToWorld(float x, float y);
 
 // cos(lat°), the stretch of a degree of longitude at that latitude, exactly as
@@ -47,7 +48,7 @@ GeoPoint screenToWorld(float x, float y);
 // that has it already (the track drawing reuses it for a point's swath edge
 // and its view test) and answer exactly what the plain forms answer.
 double cosLatitude(double lat);
-void worldToScreen(double lon, double lat, double cosLat, std::int32_t& x, std::int32_t& y);
+inline void worldToScreen(double lon, double lat, double cosLat, std::int32_t& x, std::int32_t& y);
 bool isPointInView(double lon, double lat, double cosLat);
 bool isSegmentInView(const GeoPoint& p0, double cosLat0, const GeoPoint& p1);
 
@@ -80,5 +81,37 @@ std::string formatCoord(double v, std::int32_t format);
 double fromDegMinSec(double d, double m, double s);
 // Negative when d is below 0 or negative is set: the way to enter -0º 30'.
 double fromDegMinSec(double d, double m, double s, bool negative);
+
+// Pixel rounding, halves to even; a point far off a deeply zoomed view
+// saturates at the edge of the range instead of failing the drawing. Out of
+// line: the values beyond the fast path of pixel below.
+std::int32_t farPixel(double v);
+
+// Inline with the conversions below: a redraw turns millions of swath edges
+// into pixels. Under 2^30 in size, adding and taking away 1.5 x 2^52 leaves v
+// rounded to a whole number by the default rounding mode, halves to even, as
+// farPixel rounds it, and the result needs no saturation.
+inline std::int32_t pixel(double v)
+{
+    if (std::fabs(v) < 0x1p30) {
+        constexpr double Shift = 0x1.8p52;
+        const double r = (v + Shift) - Shift;
+        return static_cast<std::int32_t>(r);
+    }
+    return farPixel(v);
+}
+
+inline void worldToScreen(double lon, double lat, double cosLat, std::int32_t& x, std::int32_t& y)
+{
+    constexpr double M = General::MetersPerDegree;
+    const std::int32_t t = pixel((lat - g_viewSouthLat) * M / g_scaleY);
+    x = pixel((lon - g_viewWestLon) * M * cosLat / g_scaleX);
+    y = pixel(g_pictureHeight - t);
+}
+
+inline void worldToScreen(double lon, double lat, std::int32_t& x, std::int32_t& y)
+{
+    worldToScreen(lon, lat, cosLatitude(lat), x, y);
+}
 
 } // namespace CoordFunctions

@@ -53,6 +53,7 @@ void GphTrack::trocha(float w)
     for (TrackData* r : records_)
         if (r)
             r->setTrocha(w);
+    colors_.clear(); // a tracker record's litres per hectare follow the width
 }
 
 TrackDataPtr GphTrack::pointInfo(long i)
@@ -79,6 +80,7 @@ std::vector<TrackDataPtr> GphTrack::records() const
 
 void GphTrack::replaceLastRecord(TrackDataPtr&& pinfo)
 {
+    colors_.clear();
     const std::size_t last = records_.size() - 1;
     records_.back() = pinfo.get();
     if (sameOwner(owners_.back().owner, pinfo))
@@ -101,9 +103,15 @@ EdgePair GphTrack::swathEdges(long i, float w) const
 EdgePair GphTrack::swathEdges(long i, float w, double& cosLat) const
 {
     cosLat = 1;
-    const long n = static_cast<long>(points_.size());
-    if (i < 0 || i >= n)
+    if (i < 0 || i >= static_cast<long>(points_.size()))
         return {};
+    cosLat = CoordFunctions::cosLatitude(points_[static_cast<std::size_t>(i)].lat);
+    return swathEdgesAt(i, w, cosLat);
+}
+
+EdgePair GphTrack::swathEdgesAt(long i, float w, double cosLat) const
+{
+    const long n = static_cast<long>(points_.size());
     const auto at = [this](long k) -> const GeoPoint& { return points_[static_cast<std::size_t>(k)]; };
     const double h = Vb::CSng(static_cast<double>(w) / 2 / MetersPerDegree);
 
@@ -148,7 +156,6 @@ EdgePair GphTrack::swathEdges(long i, float w, double& cosLat) const
     }
 
     const GeoPoint& p = at(i);
-    cosLat = CoordFunctions::cosLatitude(p.lat);
     const double x = mx / cosLat;
     const double y = my;
     return {{p.lon + x, p.lat + y}, {p.lon - x, p.lat - y}};

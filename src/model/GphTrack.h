@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -145,6 +146,34 @@ private:
         return !a.owner_before(b) && !b.owner_before(a);
     }
 
+    // Everything outside the record that a console or tracker record reads
+    // when it chooses its colour. The colours worked out for the pieces hold
+    // while these stay equal; the alarm filter and the scale's classes are
+    // taken only in the modes that read them.
+    struct ColorInputs {
+        struct ScaleClass {
+            long color;
+            double min, max;
+            bool operator==(const ScaleClass&) const = default;
+        };
+        const void* state = nullptr;
+        bool alarmMap = false, dateMap = false, errorMap = false, scaleShown = false, litresPerHectare = false;
+        int channel = 0;
+        float errorMin = 0;
+        long errorColor = 0;
+        // The alarm bits that colour a point, seeding consoles then spraying ones.
+        std::array<std::uint32_t, 2> alarms{};
+        bool hasScale = false;
+        std::vector<ScaleClass> scale;
+        std::array<std::string, 4> settings; // applied, unapplied, alarm and no-alarm colours
+        bool operator==(const ColorInputs&) const = default;
+    };
+    static ColorInputs currentColorInputs();
+
+    // Colours are 24-bit RGB values, so a point's colour is kept in 32 bits;
+    // this one no record gives: not yet worked out.
+    static constexpr std::uint32_t NoColor = std::numeric_limits<std::uint32_t>::max();
+
     // Inline, and the record moved in: a reader hands over a million records.
     void append(double x, double y, TrackDataPtr&& pinfo, const double* cosY)
     {
@@ -178,6 +207,11 @@ private:
 
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;
+    // swathEdges for a point inside the track whose cosine of latitude is known.
+    EdgePair swathEdgesAt(long i, float w, double cosLat) const;
+
+    // The colour of point i's record, worked out once while the colour inputs stay.
+    long cachedColor(std::size_t i) const;
 
     bool isShown(std::size_t k) const;
     // cache nullptr: each piece computed on its own.
@@ -190,6 +224,10 @@ private:
     std::vector<OwnerRun> owners_;
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
+    // The drawing's memory, beside the points, same index; filled as pieces
+    // are drawn by a fast redraw.
+    mutable std::vector<std::uint32_t> colors_;
+    ColorInputs colorInputs_;
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;

@@ -3,10 +3,13 @@
 
 #include "GphTrack.h"
 
+#include "ColorScale.h"
 #include "CoordFunctions.h"
 #include "DrawingSettings.h"
 #include "General.h"
 #include "MapCanvas.h"
+#include "MapState.h"
+#include "OrvAlarmas.h"
 #include "Vb.h"
 
 #include <array>
@@ -88,11 +91,62 @@ bool GphTrack::isShown(std::size_t k) const
     return records_[k]->caudal() > 0 || DrawingSettings::g_drawAll;
 }
 
+GphTrack::ColorInputs GphTrack::currentColorInputs()
+{
+    MapState& state = mapState();
+    ColorInputs in;
+    in.state = &state;
+    in.alarmMap = state.alarmMapOn();
+    in.dateMap = state.dateMapOn();
+    in.errorMap = state.errorMapOn();
+    in.scaleShown = state.colorScaleShown();
+    in.litresPerHectare = state.graduatedByLitresPerHectare();
+    in.channel = state.selectedChannel();
+    in.errorMin = state.errorMapMin();
+    in.errorColor = state.errorColor();
+    if (in.alarmMap) {
+        // Console kind 1 sprays, any other seeds.
+        for (long kind = 0; kind < 2; ++kind)
+            for (int bit = 0; bit < 32; ++bit) {
+                const auto b = static_cast<std::uint8_t>(bit);
+                if (OrvAlarmas::alarmText(kind, b).find_first_not_of(' ') != std::string::npos &&
+                    state.isAlarmChecked(kind, b))
+                    in.alarms[static_cast<std::size_t>(kind)] |= std::uint32_t(1) << bit;
+            }
+    }
+    if (in.dateMap || in.scaleShown) {
+        if (const std::shared_ptr<ColorScale> scale = state.defaultColorScale()) {
+            // The classes themselves: the legend may change one without an event.
+            in.hasScale = true;
+            in.scale.reserve(static_cast<std::size_t>(scale->count()));
+            for (int k = 0; k < scale->count(); ++k) {
+                const ClasePtr c = scale->getClass(k);
+                in.scale.push_back({c->color, c->Min, c->max});
+            }
+        }
+    }
+    in.settings = {DrawingSettings::mapDrawcolor, DrawingSettings::mapNoDrawcolor, DrawingSettings::mapAlarmColor,
+                   DrawingSettings::mapNoAlarmColor};
+    return in;
+}
+
+long GphTrack::cachedColor(std::size_t i) const
+{
+    std::uint32_t& kept = colors_[i];
+    if (kept != NoColor)
+        return kept;
+    const long color = records_[i]->color();
+    // A value beyond 24 bits would not come back as it was: asked for again.
+    if (color >= 0 && color <= 0xFFFFFF)
+        kept = static_cast<std::uint32_t>(color);
+    return color;
+}
+
 void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const
 {
     MapCanvas& map = mapCanvas();
     TrackData& r = *records_[i];
-    const long color = r.color();
+    const long color = cache ? cachedColor(i) : r.color();
     map.setFillColor(color);
     if (!DrawingSettings::g_drawBorders)
         map.setForeColor(color);
@@ -196,6 +250,15 @@ void GphTrack::plotPieces(bool fast)
                 m |= East;
             sides[c] = m;
         }
+    }
+
+    if (fast) {
+        ColorInputs inputs = currentColorInputs();
+        if (!(inputs == colorInputs_)) {
+            colors_.clear();
+            colorInputs_ = std::move(inputs);
+        }
+        colors_.resize(n, NoColor);
     }
 
     EdgeCache cache;

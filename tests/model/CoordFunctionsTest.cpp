@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -138,6 +139,46 @@ TEST_F(CoordFunctionsTest, FormsGivenTheCosineAnswerAsThePlainForms)
         for (const GeoPoint& q : {points[(k + 1) % points.size()], points[(k * 7 + 3) % points.size()]})
             ASSERT_EQ(CoordFunctions::isSegmentInView(p, c, q), CoordFunctions::isSegmentInView(p, q)) << k;
     }
+}
+
+TEST(CoordFunctions, PixelsRoundHalvesToEvenAndSaturateFarOff)
+{
+    constexpr std::int32_t Lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Hi = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        double v;
+        std::int32_t pixel;
+    } cases[] = {
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49999999999999994, 0},
+        {-0.49999999999999994, 0},
+        {1e9 + 0.5, 1000000000},
+        {1073741823.5, 1073741824},
+        {1073741824.5, 1073741824},
+        {-1073741824.5, -1073741824},
+        {2147483646.5, 2147483646},
+        {2147483647.5, Hi},
+        {-2147483648.5, Lo},
+        {3e9, Hi},
+        {-3e9, Lo},
+        {1e300, Hi},
+        {std::numeric_limits<double>::quiet_NaN(), Lo},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CoordFunctions::pixel(c.v), c.pixel) << c.v;
+    // The halves and their neighbours on both sides of where the fast rounding ends.
+    for (const double base : {0.0, 1000.0, -1000.0, 1073741820.0, -1073741828.0})
+        for (int k = 0; k < 16; ++k)
+            for (const double d : {0.5, std::nextafter(0.5, 0.0), std::nextafter(0.5, 1.0)}) {
+                const double v = base + k + d;
+                ASSERT_EQ(CoordFunctions::pixel(v), CoordFunctions::farPixel(v)) << v;
+                ASSERT_EQ(CoordFunctions::pixel(-v), CoordFunctions::farPixel(-v)) << -v;
+            }
 }
 
 TEST(CoordFunctions, ValidCoordinates)

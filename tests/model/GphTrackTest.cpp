@@ -1,13 +1,17 @@
 #include "model/GphTrack.h"
 
 #include "model/BoundingBox.h"
+#include "model/ColorScale.h"
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
 #include "model/MapCanvas.h"
+#include "model/OrvAlarmas.h"
 #include "model/TrackDataRPT.h"
+#include "model/TrackDataSkv.h"
 #include "model/Vb.h"
 
 #include "MapViewSetup.h"
+#include "FakeMapState.h"
 #include "FakeSystemServices.h"
 #include "RecordingCanvas.h"
 #include "TestEnvironment.h"
@@ -18,7 +22,9 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -745,4 +751,180 @@ TEST_F(GphTrackTest, ZoomedDrawingReadsOnlyTheRecordsNearTheView)
     EXPECT_EQ(canvas.callsOf("polygon").size(), drawn);
     EXPECT_GT(drawn, 1000u);
     EXPECT_LT(TestRecord::rateReads, plainReads / 10);
+}
+
+namespace {
+
+// Console records along an east-west line, 100 m apart: two channels, some
+// with an alarm bit, some dated, one with nothing applied on channel 0.
+void addConsoleTrack(GphTrack& t)
+{
+    struct Point {
+        std::int32_t ch0, ch1, alarms;
+        bool dated;
+    };
+    const Point points[] = {{40, 190, 1, true}, {90, 120, 0, true}, {140, 60, 1, false},
+                            {190, 10, 0, true}, {0, 50, 1, false},  {60, 60, 0, false}};
+    double east = 1000;
+    for (const Point& p : points) {
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setCaudal({p.ch0, p.ch1});
+        r->setDosis({100, 100});
+        r->setTrocha(20);
+        r->Alarmas = p.alarms;
+        if (p.dated) {
+            r->tiene_fecha = true;
+            r->t_anio = 2024;
+            r->t_mes = 3;
+            r->t_dia = 15;
+        }
+        const GeoPoint g = at(east, 3000);
+        t.addPoint(g.lon, g.lat, r);
+        east += 100;
+    }
+}
+
+// Tracker records of 30 l/min at 180 km/h: 5 l/ha over a 20 m swath.
+void addTrackerTrack(GphTrack& t)
+{
+    for (int k = 0; k < 6; ++k) {
+        auto r = std::make_shared<TrackDataSkv>();
+        r->setCaudal(k % 2 == 0 ? 30.0f : 15.0f);
+        r->velocidad = 180;
+        r->setTrocha(20);
+        const GeoPoint g = at(1000 + 100 * k, 3000);
+        t.addPoint(g.lon, g.lat, r);
+    }
+}
+
+std::vector<long> fillColours(const RecordingCanvas& canvas)
+{
+    std::vector<long> fills;
+    for (const CanvasCall& c : canvas.callsOf("polygon"))
+        fills.push_back(c.fillColor);
+    return fills;
+}
+
+} // namespace
+
+TEST_F(GphTrackTest, RedrawFollowsEveryChangeOfTheColourInputs)
+{
+    OrvAlarmas::initAlarmTexts();
+    const std::array<std::string, 4> settings{DrawingSettings::mapDrawcolor, DrawingSettings::mapNoDrawcolor,
+                                              DrawingSettings::mapAlarmColor, DrawingSettings::mapNoAlarmColor};
+    const std::string firstAlarmText = OrvAlarmas::g_korvelAlarmTexts[0];
+    using Step = std::function<void(FakeMapState&, GphTrack&)>;
+    struct Case {
+        const char* what;
+        bool tracker;
+        Step base, change;
+    };
+    const Step none = [](FakeMapState&, GphTrack&) {};
+    const Step scaleShown = [](FakeMapState& s, GphTrack&) { s.scaleShown = true; };
+    const Step errorMap = [](FakeMapState& s, GphTrack&) {
+        s.scaleShown = true;
+        s.errorMap = true;
+    };
+    const Step alarmMap = [](FakeMapState& s, GphTrack&) { s.alarmMap = true; };
+    const Step graduated = [](FakeMapState& s, GphTrack&) {
+        s.scaleShown = true;
+        s.byLitresPerHectare = true;
+    };
+    const Case cases[] = {
+        {"alarm map marked", false, none, alarmMap},
+        {"alarm filter", false, alarmMap, [](FakeMapState& s, GphTrack&) { s.checkAllAlarms(false); }},
+        {"alarm text", false, alarmMap, [](FakeMapState&, GphTrack&) { OrvAlarmas::g_korvelAlarmTexts[0] = " "; }},
+        {"alarm colour", false, alarmMap, [](FakeMapState&, GphTrack&) { DrawingSettings::mapAlarmColor = "1193046"; }},
+        {"no-alarm colour", false, alarmMap,
+         [](FakeMapState&, GphTrack&) { DrawingSettings::mapNoAlarmColor = "1193046"; }},
+        {"date map marked", false, none, [](FakeMapState& s, GphTrack&) { s.dateMap = true; }},
+        {"scale shown", false, none, scaleShown},
+        {"error map marked", false, scaleShown, errorMap},
+        {"channel shown", false, scaleShown, [](FakeMapState& s, GphTrack&) { s.channel = 1; }},
+        {"channel total", false, scaleShown, [](FakeMapState& s, GphTrack&) { s.channel = -1; }},
+        {"error threshold", false, errorMap, [](FakeMapState& s, GphTrack&) { s.threshold = 50; }},
+        {"error colour", false, errorMap, [](FakeMapState& s, GphTrack&) { s.errorColour = 1193046; }},
+        {"scale gradient, announced", false, scaleShown,
+         [](FakeMapState& s, GphTrack&) { s.scale->degrade(255, -1, 16711680, true); }},
+        {"scale class colour, unannounced", false, scaleShown,
+         [](FakeMapState& s, GphTrack&) {
+             for (int k = 0; k < s.scale->count(); ++k)
+                 s.scale->getClass(k)->color = 1193046 + k;
+         }},
+        {"scale class limits", false, scaleShown,
+         [](FakeMapState& s, GphTrack&) { s.scale->setClassNumberExt(4, 0, 400); }},
+        {"another scale", false, scaleShown,
+         [](FakeMapState& s, GphTrack&) {
+             s.scale = std::make_shared<ColorScale>();
+             s.scale->degrade(255, -1, 16711680, false);
+             s.scale->setClassNumberExt(4, 0, 200);
+         }},
+        {"applied colour", false, none, [](FakeMapState&, GphTrack&) { DrawingSettings::mapDrawcolor = "1193046"; }},
+        {"unapplied colour", false, none,
+         [](FakeMapState&, GphTrack&) { DrawingSettings::mapNoDrawcolor = "1193046"; }},
+        {"record replaced", false, none,
+         [](FakeMapState&, GphTrack& t) {
+             // The last point takes a new record, then the track goes on.
+             const GeoPoint last = t.points().back();
+             auto r = std::make_shared<TrackDataRPT>();
+             r->setCaudal({0, 50});
+             r->setTrocha(20);
+             t.addPoint(last.lon, last.lat, r);
+             const GeoPoint next = at(1700, 3000);
+             t.addPoint(next.lon, next.lat, r);
+         }},
+        {"graduation", true, scaleShown, graduated},
+        {"tracker width", true, graduated, [](FakeMapState&, GphTrack& t) { t.trocha(5); }},
+        {"tracker scale shown", true, none, scaleShown},
+    };
+    for (const Case& c : cases) {
+        FakeMapState state;
+        state.scale->setClassNumberExt(4, 0, 200);
+        DrawingSettings::mapDrawcolor = "65280";
+        DrawingSettings::mapNoDrawcolor = "8421504";
+        DrawingSettings::mapAlarmColor = "255";
+        DrawingSettings::mapNoAlarmColor = "16776960";
+        GphTrack t;
+        if (c.tracker) {
+            addTrackerTrack(t);
+            state.scale->setClassNumberExt(4, 0, 40);
+        } else {
+            addConsoleTrack(t);
+        }
+        c.base(state, t);
+        canvas.calls.clear();
+        t.plot();
+        const std::vector<long> before = fillColours(canvas);
+
+        c.change(state, t);
+        canvas.calls.clear();
+        t.plotEveryPiece();
+        const std::vector<long> expected = fillColours(canvas);
+        canvas.calls.clear();
+        t.plot();
+        EXPECT_EQ(fillColours(canvas), expected) << c.what;
+        EXPECT_NE(expected, before) << c.what << ": the change shows";
+        OrvAlarmas::g_korvelAlarmTexts[0] = firstAlarmText;
+    }
+    DrawingSettings::mapDrawcolor = settings[0];
+    DrawingSettings::mapNoDrawcolor = settings[1];
+    DrawingSettings::mapAlarmColor = settings[2];
+    DrawingSettings::mapNoAlarmColor = settings[3];
+}
+
+TEST_F(GphTrackTest, RedrawGivesColoursOutsideTwentyFourBitsAsTheRecordsDo)
+{
+    const long colours[] = {0, 0xFFFFFF, 0x1000000, -1, -2, std::numeric_limits<long>::max(),
+                            std::numeric_limits<long>::min()};
+    GphTrack t;
+    for (std::size_t k = 0; k <= std::size(colours); ++k) {
+        const GeoPoint p = at(1000 + 100 * static_cast<double>(k), 3000);
+        t.addPoint(p.lon, p.lat, record(100, 20, k < std::size(colours) ? colours[k] : Green));
+    }
+    const std::vector<long> expected(std::begin(colours), std::end(colours));
+    for (int redraw = 0; redraw < 2; ++redraw) {
+        canvas.calls.clear();
+        t.plot();
+        EXPECT_EQ(fillColours(canvas), expected) << "redraw " << redraw;
+    }
 }
