@@ -243,9 +243,9 @@ long GphTrack::mouseOver(double x, double y, long startOn)
         const auto index = static_cast<std::size_t>(k);
         if (!CoordFunctions::isSegmentInView(points_[index], points_[index + 1]))
             continue;
-        if (!(records_[index]->caudal() > 0 || DrawingSettings::g_drawAll))
+        if (!(rateAt(index) > 0 || DrawingSettings::g_drawAll))
             continue;
-        const float w = records_[index]->trocha();
+        const float w = widthAt(index);
         const EdgePair e0 = swathEdges(k, w);
         const EdgePair e1 = swathEdges(k + 1, w);
         quad[0] = e0.a;
@@ -282,10 +282,10 @@ void GphTrack::polygonNpoint(long n, long i, double& x, double& y)
     const long last = static_cast<long>(points_.size()) - 1;
     if (n < 0 || n >= last)
         throw Vb::Error(12223, PolygonSource, "Numero de polygono fuera de rango");
-    TrackData* r = records_[static_cast<std::size_t>(n)];
-    if (!(r->caudal() > 0 || DrawingSettings::g_drawAll) || i < 0 || i > 3)
+    const auto index = static_cast<std::size_t>(n);
+    if (!(rateAt(index) > 0 || DrawingSettings::g_drawAll) || i < 0 || i > 3)
         throw Vb::Error(1233, PolygonSource, "Punto del polygono fuera de rango");
-    const float w = r->trocha();
+    const float w = widthAt(index);
     GeoPoint p;
     switch (i) {
     case 0: p = swathEdges(n, w).a; break;

@@ -205,6 +205,11 @@ private:
 
     void replaceLastRecord(TrackDataPtr&& pinfo);
 
+    // What the drawing and the swath geometry read of point i's record.
+    float rateAt(std::size_t i) const { return records_[i]->caudal(); }
+    float widthAt(std::size_t i) const { return records_[i]->trocha(); }
+    long recordColor(std::size_t i) const { return records_[i]->color(); }
+
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;
     // swathEdges for a point inside the track whose cosine of latitude is known.

@@ -88,7 +88,7 @@ void GphTrack::fillSwathPolygon(std::vector<EdgePair>& edges)
 
 bool GphTrack::isShown(std::size_t k) const
 {
-    return records_[k]->caudal() > 0 || DrawingSettings::g_drawAll;
+    return rateAt(k) > 0 || DrawingSettings::g_drawAll;
 }
 
 GphTrack::ColorInputs GphTrack::currentColorInputs()
@@ -135,7 +135,7 @@ long GphTrack::cachedColor(std::size_t i) const
     std::uint32_t& kept = colors_[i];
     if (kept != NoColor)
         return kept;
-    const long color = records_[i]->color();
+    const long color = recordColor(i);
     // A value beyond 24 bits would not come back as it was: asked for again.
     if (color >= 0 && color <= 0xFFFFFF)
         kept = static_cast<std::uint32_t>(color);
@@ -145,13 +145,12 @@ long GphTrack::cachedColor(std::size_t i) const
 void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const
 {
     MapCanvas& map = mapCanvas();
-    TrackData& r = *records_[i];
-    const long color = cache ? cachedColor(i) : r.color();
+    const long color = cache ? cachedColor(i) : recordColor(i);
     map.setFillColor(color);
     if (!DrawingSettings::g_drawBorders)
         map.setForeColor(color);
-    const float w = r.trocha();
-    if (r.caudal() <= 0 && DrawingSettings::g_drawDotted) {
+    const float w = widthAt(i);
+    if (rateAt(i) <= 0 && DrawingSettings::g_drawDotted) {
         map.setForeColor(foreColor);
         const std::array<GeoPoint, 2> line{points_[i], points_[i + s]};
         drawDottedLine(line);
@@ -313,11 +312,10 @@ bool GphTrack::plotN(long i)
                          (i < n - 2 && isShown(k + 1) && CoordFunctions::isSegmentInView(points_[k + 1], points_[k + 2]));
     if (!visible || !isShown(k))
         return false;
-    TrackData& r = *records_[k];
-    const long color = r.color();
+    const long color = recordColor(k);
     map.setFillColor(color);
-    const float w = r.trocha();
-    if (r.caudal() <= 0 && DrawingSettings::g_drawDotted) {
+    const float w = widthAt(k);
+    if (rateAt(k) <= 0 && DrawingSettings::g_drawDotted) {
         map.setForeColor(foreColor);
         const std::array<GeoPoint, 2> line{points_[k], points_[k + 1]};
         drawDottedLine(line);
