@@ -3,6 +3,7 @@
 #include "BoundingBox.h"
 #include "FileProperties.h"
 #include "General.h"
+#include "GphTrack.h"
 #include "MapState.h"
 #include "TrackDataRPT.h"
 #include "TrackOps.h"
@@ -48,6 +49,12 @@ void FileGphGroup::calcErrorArea()
 void FileGphGroup::clearAlarmas()
 {
     for (const GphPtr& g : graphics_) {
+        // A track keeps its console records in columns, which its records
+        // handed out are only copies of.
+        if (auto own = std::dynamic_pointer_cast<GphTrack>(g)) {
+            own->clearAlarms();
+            continue;
+        }
         auto track = std::dynamic_pointer_cast<TrackOps>(g);
         if (!track)
             continue;

@@ -4,6 +4,7 @@
 #include "CoordFunctions.h"
 #include "DrawingSettings.h"
 #include "General.h"
+#include "RecordBlocks.h"
 #include "ReplacingFile.h"
 #include "TrackDataRPT.h"
 #include "Vb.h"
@@ -44,23 +45,83 @@ void segmentOffset(const GeoPoint& from, const GeoPoint& to, double h, double& o
 void GphTrack::reserve(std::size_t n)
 {
     points_.reserve(n);
-    records_.reserve(n);
+    if (console_)
+        console_->reserve(n);
+    else
+        records_.reserve(n);
     chunks_.reserve((n + ChunkSize - 1) / ChunkSize);
+}
+
+void GphTrack::startConsolePoints(int channels, std::int32_t console, bool dated)
+{
+    console_ = std::make_unique<ConsoleColumns>(channels, console, dated);
+}
+
+std::shared_ptr<GphTrack> GphTrack::takeFitted()
+{
+    auto fitted = std::make_shared<GphTrack>();
+    fitted->points_ = std::vector<GeoPoint>(points_.begin(), points_.end());
+    fitted->chunks_ = std::vector<ChunkBox>(chunks_.begin(), chunks_.end());
+    fitted->records_ = std::vector<TrackData*>(records_.begin(), records_.end());
+    fitted->owners_ = std::move(owners_);
+    if (console_) {
+        fitted->console_ = std::make_unique<ConsoleColumns>(console_->fitted());
+        console_->clear();
+    }
+    fitted->box_ = std::move(box_);
+    points_.clear();
+    chunks_.clear();
+    records_.clear();
+    owners_.clear();
+    box_.reset();
+    colors_.clear();
+    return fitted;
+}
+
+void GphTrack::makeRecords()
+{
+    const std::unique_ptr<ConsoleColumns> columns = std::move(console_);
+    RecordBlocks<TrackDataRPT> blocks;
+    records_.clear();
+    owners_.clear();
+    records_.reserve(columns->size());
+    for (std::size_t i = 0; i < columns->size(); ++i) {
+        std::shared_ptr<TrackDataRPT> r = blocks.make();
+        *r = columns->record(i);
+        records_.push_back(r.get());
+        TrackDataPtr owner = std::move(r);
+        if (owners_.empty() || !sameOwner(owners_.back().owner, owner))
+            owners_.push_back({i, std::move(owner)});
+    }
 }
 
 void GphTrack::trocha(float w)
 {
+    if (console_)
+        console_->setWidth(w);
     for (TrackData* r : records_)
         if (r)
             r->setTrocha(w);
     colors_.clear(); // a tracker record's litres per hectare follow the width
 }
 
+void GphTrack::clearAlarms()
+{
+    if (console_)
+        console_->clearAlarms();
+    for (TrackData* r : records_)
+        if (auto* console = dynamic_cast<TrackDataRPT*>(r))
+            console->Alarmas = 0;
+    colors_.clear();
+}
+
 TrackDataPtr GphTrack::pointInfo(long i)
 {
-    if (i < 0 || static_cast<std::size_t>(i) >= records_.size())
+    if (i < 0 || static_cast<std::size_t>(i) >= points_.size())
         return nullptr;
     const auto index = static_cast<std::size_t>(i);
+    if (console_)
+        return std::make_shared<TrackDataRPT>(console_->record(index));
     const auto run = std::upper_bound(owners_.begin(), owners_.end(), index,
                                       [](std::size_t k, const OwnerRun& r) { return k < r.from; });
     return TrackDataPtr(std::prev(run)->owner, records_[index]);
@@ -69,6 +130,12 @@ TrackDataPtr GphTrack::pointInfo(long i)
 std::vector<TrackDataPtr> GphTrack::records() const
 {
     std::vector<TrackDataPtr> out;
+    if (console_) {
+        out.reserve(console_->size());
+        for (std::size_t i = 0; i < console_->size(); ++i)
+            out.push_back(std::make_shared<TrackDataRPT>(console_->record(i)));
+        return out;
+    }
     out.reserve(records_.size());
     for (std::size_t k = 0; k < owners_.size(); ++k) {
         const std::size_t end = k + 1 < owners_.size() ? owners_[k + 1].from : records_.size();
@@ -165,8 +232,14 @@ float GphTrack::getHectareasError(float errormin)
 {
     double sum = 0;
     for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
-        TrackData* record = records_[k];
-        auto* console = dynamic_cast<TrackDataRPT*>(record);
+        TrackDataRPT made;
+        TrackDataRPT* console = nullptr;
+        if (console_) {
+            made = console_->record(k);
+            console = &made;
+        } else {
+            console = dynamic_cast<TrackDataRPT*>(records_[k]);
+        }
         if (!console)
             throw std::bad_cast();
         if (!(console->getError() > errormin))
@@ -224,6 +297,10 @@ float GphTrack::delayN(long i)
     const long n = static_cast<long>(points_.size());
     if (i < 0 || i >= n - 1)
         return 1;
+    if (console_) {
+        const std::int32_t s = console_->secondsBetween(std::size_t(i), std::size_t(i) + 1);
+        return s == 0 ? 1.0f : static_cast<float>(s);
+    }
     auto* r0 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i)]);
     auto* r1 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i) + 1]);
     if (!r0 || !r1)
@@ -304,18 +381,24 @@ long GphTrack::getDataCount()
 
 int GphTrack::getColumnCount()
 {
+    if (console_ && !points_.empty())
+        return console_->record(0).getColumnCount();
     TrackDataPtr r = pointInfo(0);
     return r ? r->getColumnCount() : 0;
 }
 
 std::string GphTrack::getColumnNname(int n)
 {
+    if (console_ && !points_.empty())
+        return console_->record(0).getColumnNname(n);
     TrackDataPtr r = pointInfo(0);
     return r ? r->getColumnNname(n) : std::string();
 }
 
 long GphTrack::getColumnNtype(int n)
 {
+    if (console_ && !points_.empty())
+        return console_->record(0).getColumnNtype(n);
     TrackDataPtr r = pointInfo(0);
     if (!r)
         throw Vb::Error(ObjectNotSet, "GphTrack.getColumnNtype", "Object variable or With block variable not set");
@@ -326,6 +409,10 @@ Cell GphTrack::getCell(long row, int col)
 {
     // The record looked at in place: an export asks a million rows a dozen
     // cells each, and a counted copy of the pointer per cell shows.
+    if (console_)
+        return row < 0 || static_cast<std::size_t>(row) >= console_->size()
+                   ? Cell(std::string())
+                   : console_->cell(static_cast<std::size_t>(row), col);
     TrackData* r = row < 0 || static_cast<std::size_t>(row) >= records_.size()
                        ? nullptr
                        : records_[static_cast<std::size_t>(row)];

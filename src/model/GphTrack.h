@@ -6,6 +6,7 @@
 // point k to point k + 1 and takes the record of point k.
 
 #include "BoundingBox.h"
+#include "ConsoleColumns.h"
 #include "Exportable.h"
 #include "GeoPoint.h"
 #include "MapCanvas.h"
@@ -47,9 +48,34 @@ public:
     // Room for n points without regrowing, for readers that know their size.
     void reserve(std::size_t n);
 
+    // The console points of the work-record reader, kept in columns (see
+    // ConsoleColumns): startConsolePoints on an empty track, then
+    // addConsolePoint for each point, which treats an exact repeat of the
+    // last position as addPoint does. N is the channel count given at the
+    // start. A general addPoint afterwards turns the columns into records.
+    void startConsolePoints(int channels, std::int32_t console, bool dated);
+    template <std::size_t N> void addConsolePoint(double x, double y, double cosY, const ConsolePoint& p)
+    {
+        if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
+            colors_.clear();
+            console_->replaceLast<N>(p);
+            return;
+        }
+        addPosition(x, y, &cosY);
+        console_->append<N>(p);
+    }
+    // A track with the same points in storage of their exact size, leaving
+    // this one empty with its room kept: a reader builds every track of a file
+    // in the same roomy storage, and the tracks it keeps hold no slack.
+    std::shared_ptr<GphTrack> takeFitted();
+
     // Sets the working width of every record.
     void trocha(float w);
-    // The record of point i; nullptr outside the track.
+    // Wipes the alarm bits of every console record.
+    void clearAlarms();
+    // The record of point i; nullptr outside the track. A track of console
+    // points makes the record from its columns: a copy, whose changes the
+    // track does not see (trocha and clearAlarms change the track).
     TrackDataPtr pointInfo(long i) override;
 
     // The points and their records, same index.
@@ -177,15 +203,24 @@ private:
     // Inline, and the record moved in: a reader hands over a million records.
     void append(double x, double y, TrackDataPtr&& pinfo, const double* cosY)
     {
+        if (console_)
+            makeRecords();
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
             replaceLastRecord(std::move(pinfo));
             return;
         }
         const std::size_t index = points_.size();
-        points_.push_back({x, y});
+        addPosition(x, y, cosY);
         records_.push_back(pinfo.get());
         if (owners_.empty() || !sameOwner(owners_.back().owner, pinfo))
             owners_.push_back({index, std::move(pinfo)});
+    }
+
+    // A new last point, its chunk box and the bound widened.
+    void addPosition(double x, double y, const double* cosY)
+    {
+        const std::size_t index = points_.size();
+        points_.push_back({x, y});
         if (index % ChunkSize == 0) {
             chunks_.push_back({x, y, x, y});
         } else {
@@ -204,11 +239,13 @@ private:
     }
 
     void replaceLastRecord(TrackDataPtr&& pinfo);
+    // The console columns turned into records, for a general addPoint.
+    void makeRecords();
 
     // What the drawing and the swath geometry read of point i's record.
-    float rateAt(std::size_t i) const { return records_[i]->caudal(); }
-    float widthAt(std::size_t i) const { return records_[i]->trocha(); }
-    long recordColor(std::size_t i) const { return records_[i]->color(); }
+    float rateAt(std::size_t i) const { return console_ ? console_->rate(i) : records_[i]->caudal(); }
+    float widthAt(std::size_t i) const { return console_ ? console_->width(i) : records_[i]->trocha(); }
+    long recordColor(std::size_t i) const { return console_ ? console_->record(i).color() : records_[i]->color(); }
 
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;
@@ -225,6 +262,9 @@ private:
     void plotPieces(bool fast);
 
     std::vector<GeoPoint> points_;
+    // The records: console columns for a track of the work-record reader,
+    // otherwise a record per point with the runs of their owners.
+    std::unique_ptr<ConsoleColumns> console_;
     std::vector<TrackData*> records_;
     std::vector<OwnerRun> owners_;
     std::vector<ChunkBox> chunks_;

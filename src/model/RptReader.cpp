@@ -8,7 +8,6 @@
 #include "GphTrack.h"
 #include "MessageSink.h"
 #include "ReaderHost.h"
-#include "RecordBlocks.h"
 #include "RptFormat.h"
 #include "SetList.h"
 #include "TrackDataRPT.h"
@@ -19,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -287,8 +287,9 @@ private:
     DoseStatistics stats_;
 
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
-    GphTrackPtr track_;
-    RecordBlocks<TrackDataRPT> blocks_;
+    // Every track of the file is built here, in room for the whole file, and
+    // the group takes a copy of its exact size.
+    GphTrack building_;
     std::array<SetDoseCounts, MaxChannels> setDoses_;
     std::int64_t setBatchLeft_ = SetDoseCounts::Batch;
     DayRuns dayRuns_;
@@ -303,8 +304,9 @@ private:
     float recordBeforeWidth_ = 0;
     // Held apart: a repeat of its position or the drops after it can leave
     // the first record in no track.
-    TrackDataPtr firstRecordShared_;
-    TrackDataRPT* firstRecord_ = nullptr;
+    TrackDataRPT firstRecord_;
+    // The day of undated points.
+    double today_ = 0;
     double recordBeforeTime_ = 0;
     // The day of the last dated record, which most records share.
     std::int32_t lastDatePacked_ = -1;
@@ -353,7 +355,7 @@ FilePtr Reader::read()
         if (!readHeader(f, h_))
             return nullptr;
         readRecords(f);
-        group_->addGph(track_ ? track_ : std::make_shared<GphTrack>());
+        group_->addGph(building_.takeFitted());
         if (spanOpen_)
             workingSeconds_ += segmentSeconds(spanEnd_);
         // Nothing to average over: the file is not read.
@@ -402,6 +404,17 @@ void Reader::readRecords(std::FILE* f)
     for (std::size_t k = 0; k < setDoses_.size(); ++k)
         setDoses_[k].bind(stats_.channelDoseSets[k].get());
     dayRuns_.bind(stats_.dateSet.get());
+    today_ = TrackDataRPT::today();
+    building_.startConsolePoints(h_.layout == Layout::Header ? h_.lastChannel + 1 : 1, h_.machine, h_.versions != 0);
+    // No track holds more points than the file has records, and one more
+    // where it starts at a turn; past a size no work record reaches, the
+    // columns grow as they fill.
+    constexpr std::uintmax_t RoomLimit = std::uintmax_t(1) << 24;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    const auto first = static_cast<std::uintmax_t>(h_.firstRecord);
+    if (!error && size > first)
+        building_.reserve(static_cast<std::size_t>(std::min((size - first) / h_.recordSize + 1, RoomLimit)));
     RecordStream stream(f, h_.recordSize);
     switch (h_.layout) {
     case Layout::Header:
@@ -482,40 +495,33 @@ void Reader::takeRecord(const unsigned char* raw)
     if (dated && (time != lastTimePacked_ || !hasTime_))
         unpackTime(time);
 
-    // The record, made when everything it holds is known.
-    std::shared_ptr<TrackDataRPT> made = blocks_.make();
-    TrackDataRPT* r = made.get();
-    TrackDataPtr shared = std::move(made);
-    r->id = added_;
+    // The record, complete when everything it holds is known.
+    ConsolePoint p;
+    p.id = added_;
     // The old 4-column layout: the first Long is not used, the second is the
     // applied dose, and there is no specified dose.
     const std::array<std::int32_t, MaxChannels>& applied = L == Layout::Old4 ? second : first;
-    static constexpr std::array<std::int32_t, MaxChannels> NoDoses{};
-    const std::array<std::int32_t, MaxChannels>& specified = L == Layout::Old4 ? NoDoses : second;
-    r->setDoses<Channels>(applied, specified);
-    r->Alarmas = alarms;
-    r->consola = h_.machine;
-    r->setTrocha(widthMetres);
+    if constexpr (L == Layout::Old4) {
+        p.applied[0] = applied[0];
+    } else {
+        forEachChannel<Channels>([&](std::size_t k) {
+            p.applied[k] = applied[k];
+            p.specified[k] = second[k];
+        });
+    }
+    p.alarms = alarms;
+    p.width = widthMetres;
+    p.time = time;
     double t = 0; // the record's fechaHora
     if (dated) {
-        r->velocidad = Vb::tenthsToSingle(speed);
-        r->t_hora = timeHour_;
-        r->t_minutos = timeMinute_;
-        r->t_segundos = timeSecond_;
-        r->t_dia = timeDay_;
-        r->t_mes = timeMonth_;
-        r->t_anio = timeYear_;
-        r->tiene_fecha = true;
+        p.speed = Vb::tenthsToSingle(speed);
         dayRuns_.add(lastDay_);
         t = lastDateTime_;
     } else {
-        r->velocidad = static_cast<float>(speed);
+        p.speed = static_cast<float>(speed);
         const auto bits = static_cast<std::uint32_t>(time);
-        r->t_hora = static_cast<std::uint8_t>(bits & 0xFF);
-        r->t_minutos = static_cast<std::uint8_t>((bits >> 8) & 0xFF);
-        r->t_segundos = static_cast<std::uint8_t>((bits >> 16) & 0xFF);
-        r->tiene_fecha = false;
-        t = r->fechaHora();
+        const int hour = int(bits & 0xFF), minute = int((bits >> 8) & 0xFF), second = int((bits >> 16) & 0xFF);
+        t = today_ + (hour * 3600.0 + minute * 60.0 + second) / 86400;
     }
 
     // Working time: a pause of more than an hour, or a clock going back, closes
@@ -574,11 +580,24 @@ void Reader::takeRecord(const unsigned char* raw)
     recordBeforeWidth_ = widthMetres;
     recordBeforeTime_ = t;
 
-    if (!track_)
-        track_ = std::make_shared<GphTrack>();
+    constexpr auto N = static_cast<std::size_t>(Channels);
     if (added_ == 0) {
-        firstRecord_ = r;
-        firstRecordShared_ = shared;
+        // The start time is all the summary reads of it.
+        TrackDataRPT& r = firstRecord_;
+        r.tiene_fecha = dated;
+        if (dated) {
+            r.t_hora = timeHour_;
+            r.t_minutos = timeMinute_;
+            r.t_segundos = timeSecond_;
+            r.t_dia = timeDay_;
+            r.t_mes = timeMonth_;
+            r.t_anio = timeYear_;
+        } else {
+            const auto bits = static_cast<std::uint32_t>(time);
+            r.t_hora = static_cast<std::uint8_t>(bits & 0xFF);
+            r.t_minutos = static_cast<std::uint8_t>((bits >> 8) & 0xFF);
+            r.t_segundos = static_cast<std::uint8_t>((bits >> 16) & 0xFF);
+        }
     } else {
         const double dx = (current_.lon - previous_.lon) * General::MetersPerDegree * cosCurrent_;
         const double dy = (current_.lat - previous_.lat) * General::MetersPerDegree;
@@ -592,17 +611,17 @@ void Reader::takeRecord(const unsigned char* raw)
             closeTrack();
         } else {
             area_ = static_cast<float>(double(area_) + double(dist) * double(previousWidth_));
-            speedSum_ += r->velocidad;
+            speedSum_ += p.speed;
             ++steps_;
             if (added_ >= 2 && mayTurnBeyondRightAngle() &&
                 CoordFunctions::turnAngle(secondPrevious_, previous_, current_) > 90) {
                 // The new track starts at the turn.
                 closeTrack();
-                track_->addPoint(previous_.lon, previous_.lat, shared, cosPrevious_);
+                building_.addConsolePoint<N>(previous_.lon, previous_.lat, cosPrevious_, p);
             }
         }
     }
-    track_->addPoint(current_.lon, current_.lat, std::move(shared), cosCurrent_);
+    building_.addConsolePoint<N>(current_.lon, current_.lat, cosCurrent_, p);
     ++added_;
 }
 
@@ -662,12 +681,7 @@ void Reader::endSetBatches()
 
 void Reader::closeTrack()
 {
-    const std::size_t last = track_ ? track_->points().size() : 0;
-    group_->addGph(track_ ? track_ : std::make_shared<GphTrack>());
-    track_ = std::make_shared<GphTrack>();
-    // The passes of a field are much alike: room for the points of the last
-    // one and an eighth more spares the new track most of its regrowing.
-    track_->reserve(last + last / 8);
+    group_->addGph(building_.takeFitted());
 }
 
 void Reader::addSummary()
@@ -697,7 +711,7 @@ void Reader::addSummary()
         summary.addProperty(name, rounded(doseSum_[std::size_t(k)] / steps), doseUnit);
     }
     summary.addProperty("Vel Promedio:", rounded(speedSum_ / steps), "km/h");
-    summary.addProperty("Hora inicio:", firstRecord_->fechaHoraStr(), "");
+    summary.addProperty("Hora inicio:", firstRecord_.fechaHoraStr(), "");
     summary.addProperty("Duración:", Vb::CStr(static_cast<std::int64_t>(Vb::roundHalfEven(workingSeconds_ / 60.0))),
                         "min");
 }

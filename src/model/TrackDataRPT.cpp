@@ -209,9 +209,8 @@ std::string TrackDataRPT::resumen()
     return text + CrLf;
 }
 
-TrackDataRPT::Column TrackDataRPT::column(int index, int& channel) const
+TrackDataRPT::Column TrackDataRPT::columnOf(int index, int n, bool dated, int& channel)
 {
-    const int n = channels();
     channel = -1;
     if (index < 0)
         return Column::None;
@@ -224,7 +223,7 @@ TrackDataRPT::Column TrackDataRPT::column(int index, int& channel) const
     case 1: return Column::Alarms;
     case 2: return Column::Width;
     case 3: return Column::Time;
-    case 4: return tiene_fecha ? Column::Date : Column::None;
+    case 4: return dated ? Column::Date : Column::None;
     default: return Column::None;
     }
 }

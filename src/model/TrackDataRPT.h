@@ -77,6 +77,14 @@ public:
         doseCounts_ = static_cast<std::uint8_t>((doseCounts_ & 0x0F) | dosis_.assign(values) << 4);
     }
     std::vector<std::int32_t> getDosis() const { return dosis_.toVector(specifiedCount()); }
+    // The first n doses (four at most) of each array, as a record made from
+    // a track's columns takes them.
+    void setDoses(const std::int32_t* applied, const std::int32_t* specified, std::size_t n)
+    {
+        const std::uint8_t kept = caudal_.assign(applied, n);
+        dosis_.assign(specified, n);
+        doseCounts_ = static_cast<std::uint8_t>(kept | kept << 4);
+    }
     // The first N doses of each array, for readers that hold a record's four
     // dose pairs in place; N is known when the reader is compiled, so this
     // costs a record a few stores.
@@ -122,9 +130,13 @@ public:
     long getColumnNtype(int index) override;
     Cell getCell(int col) override;
 
-private:
+    // What export column index holds for a record of the given channels,
+    // dated or not; channel is the dose's channel, -1 for the other columns.
     enum class Column { None, Applied, Specified, Speed, Alarms, Width, Time, Date };
-    Column column(int index, int& channel) const;
+    static Column columnOf(int index, int channels, bool dated, int& channel);
+
+private:
+    Column column(int index, int& channel) const { return columnOf(index, channels(), tiene_fecha, channel); }
     std::size_t appliedCount() const { return doseCounts_ & 0x0Fu; }
     std::size_t specifiedCount() const { return doseCounts_ >> 4; }
     int channels() const { return static_cast<int>(appliedCount()); }
@@ -138,9 +150,10 @@ private:
     class DoseArray {
     public:
         // Answers how many values are kept: four at most.
-        std::uint8_t assign(const std::vector<std::int32_t>& values)
+        std::uint8_t assign(const std::vector<std::int32_t>& values) { return assign(values.data(), values.size()); }
+        std::uint8_t assign(const std::int32_t* values, std::size_t count)
         {
-            const std::size_t n = values.size() < values_.size() ? values.size() : values_.size();
+            const std::size_t n = count < values_.size() ? count : values_.size();
             for (std::size_t i = 0; i < n; ++i)
                 values_[i] = values[i];
             return static_cast<std::uint8_t>(n);

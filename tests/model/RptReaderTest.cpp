@@ -122,7 +122,11 @@ TEST_F(RptReaderTest, TurnsOfMoreThanNinetyDegreesStartATrackAtTheTurn)
             EXPECT_EQ(t[0]->points().size(), 3u);
             EXPECT_EQ(t[1]->points().size(), 3u);
             EXPECT_EQ(t[1]->points()[0], t[0]->points()[2]);
-            EXPECT_EQ(t[1]->records()[0], t[1]->records()[1]);
+            const auto first = std::dynamic_pointer_cast<TrackDataRPT>(t[1]->pointInfo(0));
+            const auto second = std::dynamic_pointer_cast<TrackDataRPT>(t[1]->pointInfo(1));
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(first->id, 3);
+            EXPECT_EQ(second->id, 3);
         }
     }
 }

@@ -1,0 +1,95 @@
+#include "ConsoleColumns.h"
+
+#include "ExportState.h"
+#include "FileFormats.h"
+#include "General.h"
+#include "Vb.h"
+
+ConsoleColumns::ConsoleColumns(int channels, std::int32_t console, bool dated)
+    : channels_(std::clamp(channels, 1, 4)), console_(console), dated_(dated)
+{
+}
+
+void ConsoleColumns::reserve(std::size_t n)
+{
+    applied_.reserve(n * std::size_t(channels_));
+    speed_.reserve(n);
+    time_.reserve(n);
+}
+
+void ConsoleColumns::clear()
+{
+    applied_.clear();
+    speed_.clear();
+    time_.clear();
+    widths_.clear();
+    specified_.clear();
+    alarms_.clear();
+    ids_.clear();
+}
+
+ConsoleColumns ConsoleColumns::fitted() const
+{
+    // A copied vector takes room for its elements only.
+    return *this;
+}
+
+ConsoleColumns::Time ConsoleColumns::timeAt(std::size_t i) const
+{
+    const std::int32_t packed = time_[i];
+    if (dated_) {
+        const fileFormats::DosDateTime t = fileFormats::unpackDosDateTime(packed);
+        return {t.hour, t.minute, t.second, t.day, t.month, t.year};
+    }
+    const auto bits = static_cast<std::uint32_t>(packed);
+    return {static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>((bits >> 8) & 0xFF),
+            static_cast<std::uint8_t>((bits >> 16) & 0xFF), 0, 0, 0};
+}
+
+TrackDataRPT ConsoleColumns::record(std::size_t i) const
+{
+    TrackDataRPT r;
+    r.setDoses(applied_.data() + i * std::size_t(channels_), valueAt(specified_, i).data(), std::size_t(channels_));
+    r.velocidad = speed_[i];
+    r.Alarmas = valueAt(alarms_, i);
+    r.id = static_cast<std::int32_t>(valueAt(ids_, i) + std::int64_t(i));
+    r.consola = console_;
+    const Time t = timeAt(i);
+    r.t_hora = t.hour;
+    r.t_minutos = t.minute;
+    r.t_segundos = t.second;
+    r.t_dia = t.day;
+    r.t_mes = t.month;
+    r.t_anio = t.year;
+    r.tiene_fecha = dated_;
+    r.setTrocha(width(i));
+    return r;
+}
+
+Cell ConsoleColumns::cell(std::size_t i, int col) const
+{
+    int channel = -1;
+    switch (TrackDataRPT::columnOf(col, channels_, dated_, channel)) {
+    case TrackDataRPT::Column::Applied: return applied_[i * std::size_t(channels_) + std::size_t(channel)];
+    case TrackDataRPT::Column::Specified: return valueAt(specified_, i)[std::size_t(channel)];
+    case TrackDataRPT::Column::Speed: return speed_[i];
+    case TrackDataRPT::Column::Alarms: return valueAt(alarms_, i);
+    case TrackDataRPT::Column::Width: return ExportState::g_exportingText ? width(i) * 100.0f : width(i);
+    case TrackDataRPT::Column::Time: {
+        const Time t = timeAt(i);
+        return Vb::timeText(t.hour, t.minute, t.second);
+    }
+    case TrackDataRPT::Column::Date: {
+        const Time t = timeAt(i);
+        return DateCell{Vb::DateSerial(t.year, t.month, t.day)};
+    }
+    case TrackDataRPT::Column::None: break;
+    }
+    return {};
+}
+
+std::int32_t ConsoleColumns::secondsBetween(std::size_t i, std::size_t j) const
+{
+    const Time a = timeAt(i), b = timeAt(j);
+    return General::secondsBetween(a.hour, a.minute, a.second, b.hour, b.minute, b.second);
+}

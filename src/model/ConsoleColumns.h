@@ -1,0 +1,154 @@
+#pragma once
+
+// The console records of one track as the work-record reader keeps them:
+// column by column, the values that change from point to point once per
+// point, and those that hold along a job (the specified doses, the working
+// width, the alarm bits, the record numbers) once per run of equal values.
+// Channel count, console kind and whether the points are dated are the
+// track's. A job of a million points then holds some forty bytes a point
+// instead of an object, a pointer and its share of an owner each. A record is
+// made from the columns whenever one is asked for, and is a copy: what is
+// written into it stays in it.
+
+#include "Cell.h"
+#include "TrackDataRPT.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What a reader hands over for one console point.
+struct ConsolePoint {
+    std::array<std::int32_t, 4> applied{};
+    std::array<std::int32_t, 4> specified{};
+    float speed = 0; // km/h
+    std::int32_t alarms = 0;
+    std::int32_t id = 0;
+    // As the file holds it: the packed date and time of a dated file, the
+    // hour, minute and second bytes otherwise.
+    std::int32_t time = 0;
+    float width = 0; // metres
+};
+
+class ConsoleColumns {
+public:
+    // channels 1 to 4; console as TrackDataRPT::consola.
+    ConsoleColumns(int channels, std::int32_t console, bool dated);
+
+    int channels() const { return channels_; }
+    std::size_t size() const { return speed_.size(); }
+    void reserve(std::size_t n);
+    // Empties the columns and keeps their room.
+    void clear();
+    // The same points in columns of their exact size.
+    ConsoleColumns fitted() const;
+
+    // N is the channel count: a reader knows it when it is compiled.
+    template <std::size_t N> void append(const ConsolePoint& p)
+    {
+        const std::size_t index = size();
+        applied_.insert(applied_.end(), p.applied.begin(), p.applied.begin() + N);
+        speed_.push_back(p.speed);
+        time_.push_back(p.time);
+        extend(widths_, index, p.width);
+        extend(specified_, index, dosesOf<N>(p.specified));
+        extend(alarms_, index, p.alarms);
+        extend(ids_, index, std::int64_t(p.id) - std::int64_t(index));
+    }
+    // The last point takes the record p in place of its own.
+    template <std::size_t N> void replaceLast(const ConsolePoint& p)
+    {
+        const std::size_t last = size() - 1;
+        std::copy(p.applied.begin(), p.applied.begin() + N, applied_.begin() + std::ptrdiff_t(last * N));
+        speed_.back() = p.speed;
+        time_.back() = p.time;
+        setLast(widths_, last, p.width);
+        setLast(specified_, last, dosesOf<N>(p.specified));
+        setLast(alarms_, last, p.alarms);
+        setLast(ids_, last, std::int64_t(p.id) - std::int64_t(last));
+    }
+
+    // The sum of the applied doses, as TrackDataRPT::caudal gives it.
+    float rate(std::size_t i) const
+    {
+        const std::int32_t* doses = applied_.data() + i * std::size_t(channels_);
+        float total = 0;
+        for (int k = 0; k < channels_; ++k)
+            total += static_cast<float>(doses[k]);
+        return total;
+    }
+    float width(std::size_t i) const { return valueAt(widths_, i); }
+    // The record of point i, as a reader would have made it.
+    TrackDataRPT record(std::size_t i) const;
+    // record(i).getCell(col), read from the columns.
+    Cell cell(std::size_t i, int col) const;
+    // Seconds from point i to point j by their times of day.
+    std::int32_t secondsBetween(std::size_t i, std::size_t j) const;
+
+    // Every point's working width, or alarm bits, set at once.
+    void setWidth(float w) { widths_.assign(1, {0, w}); }
+    void clearAlarms() { alarms_.assign(1, {0, 0}); }
+
+private:
+    using Doses = std::array<std::int32_t, 4>;
+    template <class V> struct Run {
+        std::size_t from; // the first point of the run
+        V value;
+    };
+    struct Time {
+        std::uint8_t hour, minute, second, day, month;
+        std::int16_t year;
+    };
+
+    template <std::size_t N> static Doses dosesOf(const Doses& doses)
+    {
+        Doses kept{};
+        std::copy(doses.begin(), doses.begin() + N, kept.begin());
+        return kept;
+    }
+    // Widths compared by their bits, so that a run gives back each value as it came.
+    static bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+    template <class V> static bool same(const V& a, const V& b) { return a == b; }
+    template <class V> static void extend(std::vector<Run<V>>& runs, std::size_t index, const V& value)
+    {
+        if (runs.empty() || !same(runs.back().value, value))
+            runs.push_back({index, value});
+    }
+    // The run of the last point, which may be the last run or a run of its own.
+    template <class V> static void setLast(std::vector<Run<V>>& runs, std::size_t last, const V& value)
+    {
+        if (runs.back().from != last) {
+            extend(runs, last, value);
+            return;
+        }
+        runs.back().value = value;
+        if (runs.size() > 1 && same(runs[runs.size() - 2].value, value))
+            runs.pop_back();
+    }
+    template <class V> static const V& valueAt(const std::vector<Run<V>>& runs, std::size_t i)
+    {
+        // Most jobs keep one width and one set of alarm bits a long way.
+        if (runs.size() == 1 || i >= runs.back().from)
+            return runs.back().value;
+        const auto after = std::upper_bound(runs.begin(), runs.end(), i,
+                                            [](std::size_t k, const Run<V>& r) { return k < r.from; });
+        return std::prev(after)->value;
+    }
+    Time timeAt(std::size_t i) const;
+
+    int channels_;
+    std::int32_t console_;
+    bool dated_;
+    std::vector<std::int32_t> applied_; // channels_ a point
+    std::vector<float> speed_;
+    std::vector<std::int32_t> time_;
+    std::vector<Run<float>> widths_;
+    std::vector<Run<Doses>> specified_;
+    std::vector<Run<std::int32_t>> alarms_;
+    // The record number less the point's index: it steps only where the
+    // reader dropped or replaced a record or repeated one at a turn.
+    std::vector<Run<std::int64_t>> ids_;
+};
