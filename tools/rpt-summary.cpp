@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -83,10 +84,13 @@ int main(int argc, char** argv)
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::cout << "heap\t" << heapInUse() - heapBefore << "\npeak_rss\t" << usage.ru_maxrss * 1024LL << '\n';
-        return 0;
+    } else {
+        const auto summary = f->resumen();
+        for (int i = 0; i < summary->count(); ++i)
+            std::cout << summary->property(i) << '\t' << summary->value_(i) << '\t' << summary->unit_(i) << '\n';
     }
-    const auto summary = f->resumen();
-    for (int i = 0; i < summary->count(); ++i)
-        std::cout << summary->property(i) << '\t' << summary->value_(i) << '\t' << summary->unit_(i) << '\n';
-    return 0;
+    // The system takes the read file's memory back at once when the process
+    // ends; freeing its tracks one by one first would only delay the end.
+    std::cout.flush();
+    std::_Exit(std::cout ? 0 : 1);
 }

@@ -12,16 +12,13 @@ ConsoleColumns::ConsoleColumns(int channels, std::int32_t console, bool dated)
 
 void ConsoleColumns::reserve(std::size_t n)
 {
-    applied_.reserve(n * std::size_t(channels_));
-    speed_.reserve(n);
-    time_.reserve(n);
+    values_.reserve(n * stride());
 }
 
 void ConsoleColumns::clear()
 {
-    applied_.clear();
-    speed_.clear();
-    time_.clear();
+    values_.clear();
+    count_ = 0;
     widths_.clear();
     specified_.clear();
     alarms_.clear();
@@ -36,7 +33,7 @@ ConsoleColumns ConsoleColumns::fitted() const
 
 ConsoleColumns::Time ConsoleColumns::timeAt(std::size_t i) const
 {
-    const std::int32_t packed = time_[i];
+    const std::int32_t packed = values_[i * stride() + std::size_t(channels_) + 1];
     if (dated_) {
         const fileFormats::DosDateTime t = fileFormats::unpackDosDateTime(packed);
         return {t.hour, t.minute, t.second, t.day, t.month, t.year};
@@ -49,10 +46,10 @@ ConsoleColumns::Time ConsoleColumns::timeAt(std::size_t i) const
 TrackDataRPT ConsoleColumns::record(std::size_t i) const
 {
     TrackDataRPT r;
-    r.setDoses(applied_.data() + i * std::size_t(channels_), valueAt(specified_, i).data(), std::size_t(channels_));
-    r.velocidad = speed_[i];
+    r.setDoses(values_.data() + i * stride(), valueAt(specified_, i).data(), std::size_t(channels_));
+    r.velocidad = speedAt(i);
     r.Alarmas = valueAt(alarms_, i);
-    r.id = static_cast<std::int32_t>(valueAt(ids_, i) + std::int64_t(i));
+    r.id = static_cast<std::int32_t>(valueAt(ids_, i) + static_cast<std::uint32_t>(i));
     r.consola = console_;
     const Time t = timeAt(i);
     r.t_hora = t.hour;
@@ -70,9 +67,9 @@ Cell ConsoleColumns::cell(std::size_t i, int col) const
 {
     int channel = -1;
     switch (TrackDataRPT::columnOf(col, channels_, dated_, channel)) {
-    case TrackDataRPT::Column::Applied: return applied_[i * std::size_t(channels_) + std::size_t(channel)];
+    case TrackDataRPT::Column::Applied: return values_[i * stride() + std::size_t(channel)];
     case TrackDataRPT::Column::Specified: return valueAt(specified_, i)[std::size_t(channel)];
-    case TrackDataRPT::Column::Speed: return speed_[i];
+    case TrackDataRPT::Column::Speed: return speedAt(i);
     case TrackDataRPT::Column::Alarms: return valueAt(alarms_, i);
     case TrackDataRPT::Column::Width: return ExportState::g_exportingText ? width(i) * 100.0f : width(i);
     case TrackDataRPT::Column::Time: {

@@ -39,7 +39,7 @@ public:
     ConsoleColumns(int channels, std::int32_t console, bool dated);
 
     int channels() const { return channels_; }
-    std::size_t size() const { return speed_.size(); }
+    std::size_t size() const { return count_; }
     void reserve(std::size_t n);
     // Empties the columns and keeps their room.
     void clear();
@@ -47,34 +47,39 @@ public:
     ConsoleColumns fitted() const;
 
     // N is the channel count: a reader knows it when it is compiled.
+    // A point is numbered in 32 bits, its runs too.
+    static constexpr std::size_t MaxPoints = 0xFFFFFFFFu;
+
     template <std::size_t N> void append(const ConsolePoint& p)
     {
-        const std::size_t index = size();
-        applied_.insert(applied_.end(), p.applied.begin(), p.applied.begin() + N);
-        speed_.push_back(p.speed);
-        time_.push_back(p.time);
+        const Index index = count_++;
+        for (std::size_t k = 0; k < N; ++k)
+            values_.push_back(p.applied[k]);
+        values_.push_back(std::bit_cast<std::int32_t>(p.speed));
+        values_.push_back(p.time);
         extend(widths_, index, p.width);
         extend(specified_, index, dosesOf<N>(p.specified));
         extend(alarms_, index, p.alarms);
-        extend(ids_, index, std::int64_t(p.id) - std::int64_t(index));
+        extend(ids_, index, idOffset(p.id, index));
     }
     // The last point takes the record p in place of its own.
     template <std::size_t N> void replaceLast(const ConsolePoint& p)
     {
-        const std::size_t last = size() - 1;
-        std::copy(p.applied.begin(), p.applied.begin() + N, applied_.begin() + std::ptrdiff_t(last * N));
-        speed_.back() = p.speed;
-        time_.back() = p.time;
+        const auto last = static_cast<Index>(size() - 1);
+        std::int32_t* values = values_.data() + std::size_t(last) * (N + 2);
+        std::copy(p.applied.begin(), p.applied.begin() + N, values);
+        values[N] = std::bit_cast<std::int32_t>(p.speed);
+        values[N + 1] = p.time;
         setLast(widths_, last, p.width);
         setLast(specified_, last, dosesOf<N>(p.specified));
         setLast(alarms_, last, p.alarms);
-        setLast(ids_, last, std::int64_t(p.id) - std::int64_t(last));
+        setLast(ids_, last, idOffset(p.id, last));
     }
 
     // The sum of the applied doses, as TrackDataRPT::caudal gives it.
     float rate(std::size_t i) const
     {
-        const std::int32_t* doses = applied_.data() + i * std::size_t(channels_);
+        const std::int32_t* doses = values_.data() + i * stride();
         float total = 0;
         for (int k = 0; k < channels_; ++k)
             total += static_cast<float>(doses[k]);
@@ -93,11 +98,18 @@ public:
     void clearAlarms() { alarms_.assign(1, {0, 0}); }
 
 private:
+    using Index = std::uint32_t;
     using Doses = std::array<std::int32_t, 4>;
     template <class V> struct Run {
-        std::size_t from; // the first point of the run
+        Index from; // the first point of the run
         V value;
     };
+
+    // A point's values: its applied doses, the bits of its speed, its time.
+    std::size_t stride() const { return std::size_t(channels_) + 2; }
+    // The record number less the point's index, taken round 2^32 so that
+    // every pair of numbers has one.
+    static std::uint32_t idOffset(std::int32_t id, Index index) { return std::uint32_t(id) - index; }
     struct Time {
         std::uint8_t hour, minute, second, day, month;
         std::int16_t year;
@@ -111,14 +123,23 @@ private:
     }
     // Widths compared by their bits, so that a run gives back each value as it came.
     static bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-    template <class V> static bool same(const V& a, const V& b) { return a == b; }
-    template <class V> static void extend(std::vector<Run<V>>& runs, std::size_t index, const V& value)
+    static bool same(const Doses& a, const Doses& b)
     {
-        if (runs.empty() || !same(runs.back().value, value))
-            runs.push_back({index, value});
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+    }
+    template <class V> static bool same(const V& a, const V& b) { return a == b; }
+    // Inline, the new run out of line: a value mostly goes on as it was.
+    template <class V> static void extend(std::vector<Run<V>>& runs, Index index, const V& value)
+    {
+        if (runs.empty() || !same(runs.back().value, value)) [[unlikely]]
+            startRun(runs, index, value);
+    }
+    template <class V> [[gnu::noinline]] static void startRun(std::vector<Run<V>>& runs, Index index, const V& value)
+    {
+        runs.push_back({index, value});
     }
     // The run of the last point, which may be the last run or a run of its own.
-    template <class V> static void setLast(std::vector<Run<V>>& runs, std::size_t last, const V& value)
+    template <class V> static void setLast(std::vector<Run<V>>& runs, Index last, const V& value)
     {
         if (runs.back().from != last) {
             extend(runs, last, value);
@@ -134,21 +155,23 @@ private:
         if (runs.size() == 1 || i >= runs.back().from)
             return runs.back().value;
         const auto after = std::upper_bound(runs.begin(), runs.end(), i,
-                                            [](std::size_t k, const Run<V>& r) { return k < r.from; });
+                                            [](std::size_t k, const Run<V>& r) { return k < std::size_t(r.from); });
         return std::prev(after)->value;
     }
     Time timeAt(std::size_t i) const;
+    float speedAt(std::size_t i) const { return std::bit_cast<float>(values_[i * stride() + std::size_t(channels_)]); }
 
     int channels_;
     std::int32_t console_;
     bool dated_;
-    std::vector<std::int32_t> applied_; // channels_ a point
-    std::vector<float> speed_;
-    std::vector<std::int32_t> time_;
+    // stride() values a point, in one column: a point is written and read
+    // whole.
+    std::vector<std::int32_t> values_;
+    Index count_ = 0;
     std::vector<Run<float>> widths_;
     std::vector<Run<Doses>> specified_;
     std::vector<Run<std::int32_t>> alarms_;
     // The record number less the point's index: it steps only where the
     // reader dropped or replaced a record or repeated one at a turn.
-    std::vector<Run<std::int64_t>> ids_;
+    std::vector<Run<std::uint32_t>> ids_;
 };

@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
             console_->replaceLast<N>(p);
             return;
         }
+        if (points_.size() >= ConsoleColumns::MaxPoints)
+            throw std::length_error("a track holds too many points");
         addPosition(x, y, &cosY);
         console_->append<N>(p);
     }
