@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -413,8 +414,12 @@ void Reader::readRecords(std::FILE* f)
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path_, error);
     const auto first = static_cast<std::uintmax_t>(h_.firstRecord);
-    if (!error && size > first)
-        building_.reserve(static_cast<std::size_t>(std::min((size - first) / h_.recordSize + 1, RoomLimit)));
+    try {
+        if (!error && size > first)
+            building_.reserve(static_cast<std::size_t>(std::min((size - first) / h_.recordSize + 1, RoomLimit)));
+    } catch (const std::bad_alloc&) {
+        // Without the room the columns grow as they fill, as far as memory goes.
+    }
     RecordStream stream(f, h_.recordSize);
     switch (h_.layout) {
     case Layout::Header:
