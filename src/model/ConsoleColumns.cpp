@@ -33,8 +33,12 @@ ConsoleColumns ConsoleColumns::fitted() const
 
 ConsoleColumns::Time ConsoleColumns::timeAt(std::size_t i) const
 {
-    const std::int32_t packed = values_[i * stride() + std::size_t(channels_) + 1];
-    if (dated_) {
+    return timeOf(values_[i * stride() + std::size_t(channels_) + 1], dated_);
+}
+
+ConsoleColumns::Time ConsoleColumns::timeOf(std::int32_t packed, bool dated)
+{
+    if (dated) {
         const fileFormats::DosDateTime t = fileFormats::unpackDosDateTime(packed);
         return {t.hour, t.minute, t.second, t.day, t.month, t.year};
     }
@@ -51,16 +55,21 @@ TrackDataRPT ConsoleColumns::record(std::size_t i) const
     r.Alarmas = valueAt(alarms_, i);
     r.id = static_cast<std::int32_t>(valueAt(ids_, i) + static_cast<std::uint32_t>(i));
     r.consola = console_;
-    const Time t = timeAt(i);
+    setTime(r, values_[i * stride() + std::size_t(channels_) + 1], dated_);
+    r.setTrocha(width(i));
+    return r;
+}
+
+void ConsoleColumns::setTime(TrackDataRPT& r, std::int32_t time, bool dated)
+{
+    const Time t = timeOf(time, dated);
     r.t_hora = t.hour;
     r.t_minutos = t.minute;
     r.t_segundos = t.second;
     r.t_dia = t.day;
     r.t_mes = t.month;
     r.t_anio = t.year;
-    r.tiene_fecha = dated_;
-    r.setTrocha(width(i));
-    return r;
+    r.tiene_fecha = dated;
 }
 
 Cell ConsoleColumns::cell(std::size_t i, int col) const

@@ -90,6 +90,8 @@ public:
     TrackDataRPT record(std::size_t i) const;
     // record(i).getCell(col), read from the columns.
     Cell cell(std::size_t i, int col) const;
+    // The time fields of r from a time as the file holds it.
+    static void setTime(TrackDataRPT& r, std::int32_t time, bool dated);
     // Seconds from point i to point j by their times of day.
     std::int32_t secondsBetween(std::size_t i, std::size_t j) const;
 
@@ -159,6 +161,7 @@ private:
         return std::prev(after)->value;
     }
     Time timeAt(std::size_t i) const;
+    static Time timeOf(std::int32_t time, bool dated);
     float speedAt(std::size_t i) const { return std::bit_cast<float>(values_[i * stride() + std::size_t(channels_)]); }
 
     int channels_;

@@ -268,8 +268,7 @@ private:
     // The loop and the record of one layout with its number of channels.
     template <int Channels, Layout L> void takeRecords(RecordStream& stream);
     template <int Channels, Layout L> void takeRecord(const unsigned char* raw);
-    // Unpacks a packed date and time into the time fields, lastDate_, lastDay_
-    // and lastDateTime_.
+    // Unpacks a packed date and time into lastDate_, lastDay_ and lastDateTime_.
     void unpackTime(std::int32_t time);
     // The whole seconds from the segment's start to end.
     std::int64_t segmentSeconds(double end) const;
@@ -314,8 +313,6 @@ private:
     // The last packed date and time unpacked, and what it gave.
     bool hasTime_ = false;
     std::int32_t lastTimePacked_ = 0;
-    std::uint8_t timeHour_ = 0, timeMinute_ = 0, timeSecond_ = 0, timeDay_ = 0, timeMonth_ = 0;
-    std::int16_t timeYear_ = 0;
     double lastDate_ = 0;
     double lastDay_ = 0;
     double lastDateTime_ = 0;
@@ -588,21 +585,7 @@ void Reader::takeRecord(const unsigned char* raw)
     constexpr auto N = static_cast<std::size_t>(Channels);
     if (added_ == 0) {
         // The start time is all the summary reads of it.
-        TrackDataRPT& r = firstRecord_;
-        r.tiene_fecha = dated;
-        if (dated) {
-            r.t_hora = timeHour_;
-            r.t_minutos = timeMinute_;
-            r.t_segundos = timeSecond_;
-            r.t_dia = timeDay_;
-            r.t_mes = timeMonth_;
-            r.t_anio = timeYear_;
-        } else {
-            const auto bits = static_cast<std::uint32_t>(time);
-            r.t_hora = static_cast<std::uint8_t>(bits & 0xFF);
-            r.t_minutos = static_cast<std::uint8_t>((bits >> 8) & 0xFF);
-            r.t_segundos = static_cast<std::uint8_t>((bits >> 16) & 0xFF);
-        }
+        ConsoleColumns::setTime(firstRecord_, time, dated);
     } else {
         const double dx = (current_.lon - previous_.lon) * General::MetersPerDegree * cosCurrent_;
         const double dy = (current_.lat - previous_.lat) * General::MetersPerDegree;
@@ -635,14 +618,6 @@ void Reader::unpackTime(std::int32_t time)
     hasTime_ = true;
     lastTimePacked_ = time;
     const fileFormats::DosDateTime dt = fileFormats::unpackDosDateTime(time);
-    // Kept field by field: the record reads them back at once, and a wide
-    // store read back in bytes would stall it.
-    timeHour_ = dt.hour;
-    timeMinute_ = dt.minute;
-    timeSecond_ = dt.second;
-    timeDay_ = dt.day;
-    timeMonth_ = dt.month;
-    timeYear_ = dt.year;
     const std::int32_t datePacked = static_cast<std::int32_t>(static_cast<std::uint32_t>(time) >> 16);
     if (datePacked != lastDatePacked_) {
         lastDatePacked_ = datePacked;
