@@ -1,6 +1,7 @@
 #include "TxtExport.h"
 
 #include "LineWriter.h"
+#include "NumberText.h"
 
 #include "model/Cell.h"
 #include "model/Exportable.h"
@@ -11,9 +12,16 @@
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace txtExport {
 
@@ -61,19 +69,124 @@ std::string dateText(double serial)
     return text;
 }
 
-std::string cellText(const Cell& cell, const std::string& mark)
-{
-    struct Visitor {
-        const std::string& mark;
-        std::string operator()(std::monostate) const { return {}; }
-        std::string operator()(std::int32_t v) const { return Vb::CStr(v); }
-        std::string operator()(float v) const { return Vb::CStr(v, mark); }
-        std::string operator()(double v) const { return Vb::CStr(v, mark); }
-        std::string operator()(const std::string& v) const { return v; }
-        std::string operator()(const DateCell& v) const { return dateText(v.serial); }
+// A point line in the making, written through a pointer into room made
+// ahead: appending a dozen short texts to a string one by one costs more than
+// the digits.
+class PointLine {
+public:
+    void clear() { size_ = 0; }
+    // Room for n more characters; wrote() tells where the writing ended.
+    char* room(std::size_t n)
+    {
+        if (text_.size() - size_ < n)
+            grow(n);
+        return text_.data() + size_;
+    }
+    void wrote(const char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
+    void add(std::string_view s)
+    {
+        char* p = room(s.size());
+        if (s.size() == 1)
+            *p = s[0]; // the usual separator: a call to copy it costs more
+        else
+            std::memcpy(p, s.data(), s.size());
+        size_ += s.size();
+    }
+    void addNumber(double v, std::string_view mark) { wrote(numberText::write(room(numberRoom(mark)), v, mark)); }
+    void addNumber(float v, std::string_view mark) { wrote(numberText::write(room(numberRoom(mark)), v, mark)); }
+    void addNumber(std::int32_t v)
+    {
+        char* p = room(12);
+        wrote(std::to_chars(p, p + 12, v).ptr);
+    }
+
+    // Every `from` becomes `to`, as the replacement over the whole line text
+    // does it.
+    void replace(const std::string& from, const std::string& to)
+    {
+        if (from.empty() || from == to)
+            return;
+        if (from.size() == 1 && to.size() == 1) {
+            char* const end = text_.data() + size_;
+            for (char* p = text_.data(); (p = static_cast<char*>(std::memchr(p, from[0], static_cast<std::size_t>(end - p)))); ++p)
+                *p = to[0];
+            return;
+        }
+        std::string line(text());
+        replaceAll(line, from, to);
+        clear();
+        add(line);
+    }
+
+    std::string_view text() const { return {text_.data(), size_}; }
+
+private:
+    static std::size_t numberRoom(std::string_view mark) { return numberText::Room + mark.size(); }
+    [[gnu::noinline]] void grow(std::size_t n) { text_.resize(std::max(2 * text_.size(), size_ + n)); }
+
+    std::string text_ = std::string(256, '\0');
+    std::size_t size_ = 0;
+};
+
+// The texts the conversion to String gives for the cells of a line. The
+// points of a run share their day and often their width, rate or speed: the
+// text of each column's last number or date is kept, and a copy of it costs
+// less than the conversion.
+class CellTexts {
+public:
+    explicit CellTexts(std::string_view mark) : mark_(mark) {}
+
+    void add(PointLine& line, int column, const Cell& cell)
+    {
+        if (const auto* whole = std::get_if<std::int32_t>(&cell)) {
+            line.addNumber(*whole);
+            return;
+        }
+        if (const auto* text = std::get_if<std::string>(&cell)) {
+            line.add(*text);
+            return;
+        }
+        if (std::holds_alternative<std::monostate>(cell))
+            return;
+        const std::uint64_t key = keyOf(cell);
+        if (static_cast<std::size_t>(column) >= last_.size())
+            last_.resize(static_cast<std::size_t>(column) + 1);
+        Last& last = last_[static_cast<std::size_t>(column)];
+        if (last.kind == cell.index() && last.key == key) {
+            line.add(last.text);
+            return;
+        }
+        const std::size_t start = line.text().size();
+        if (const auto* single = std::get_if<float>(&cell))
+            line.addNumber(*single, mark_);
+        else if (const auto* number = std::get_if<double>(&cell))
+            line.addNumber(*number, mark_);
+        else
+            line.add(dateText(std::get<DateCell>(cell).serial));
+        last.kind = cell.index();
+        last.key = key;
+        last.text.assign(line.text().substr(start));
+    }
+
+private:
+    // The same bits give the same text.
+    static std::uint64_t keyOf(const Cell& cell)
+    {
+        if (const auto* single = std::get_if<float>(&cell))
+            return std::bit_cast<std::uint32_t>(*single);
+        if (const auto* number = std::get_if<double>(&cell))
+            return std::bit_cast<std::uint64_t>(*number);
+        return std::bit_cast<std::uint64_t>(std::get<DateCell>(cell).serial);
+    }
+
+    struct Last {
+        std::size_t kind = std::variant_npos;
+        std::uint64_t key = 0;
+        std::string text;
     };
-    return std::visit(Visitor{mark}, cell);
-}
+    std::string_view mark_;
+    std::vector<Last> last_;
+};
 
 void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
               const std::string& decSep)
@@ -109,7 +222,8 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     }
     lines.line(header);
 
-    std::string line;
+    PointLine line;
+    CellTexts cells(localeMark);
     for (const GphPtr& g : objects) {
         auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
         if (!points)
@@ -121,15 +235,16 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             double x = 0;
             double y = 0;
             points->pointN(n, x, y);
-            line = Vb::CStr(x, localeMark);
-            line += sep;
-            line += Vb::CStr(y, localeMark);
+            line.clear();
+            line.addNumber(x, localeMark);
+            line.add(sep);
+            line.addNumber(y, localeMark);
             for (int c = 0; c < columns; ++c) {
-                line += sep;
-                line += cellText(data->getCell(n, c), localeMark);
+                line.add(sep);
+                cells.add(line, c, data->getCell(n, c));
             }
-            replaceAll(line, localeMark, decSep);
-            lines.line(line);
+            line.replace(localeMark, decSep);
+            lines.line(line.text());
         }
     }
     lines.flush();
