@@ -28,6 +28,23 @@ struct Rounded {
     int exponent = 0;
 };
 
+// scaled / 2^shift, 0 < shift < 128, rounded to the nearest whole number,
+// which is below 2^64 here; false when the part shifted out is exactly a half.
+// Values from 2^-11 up need no more than 64-bit steps.
+bool roundShifted(Wide scaled, int shift, std::uint64_t& value)
+{
+    if (shift < 64) {
+        const auto low = static_cast<std::uint64_t>(scaled), high = static_cast<std::uint64_t>(scaled >> 64);
+        const std::uint64_t half = std::uint64_t(1) << (shift - 1), dropped = low & ((half << 1) - 1);
+        value = (high << (64 - shift)) | (low >> shift);
+        value += dropped > half ? 1 : 0;
+        return dropped != half;
+    }
+    const Wide half = Wide(1) << (shift - 1), dropped = scaled & ((half << 1) - 1);
+    value = static_cast<std::uint64_t>(scaled >> shift) + (dropped > half ? 1 : 0);
+    return dropped != half;
+}
+
 // What to_chars gives in scientific form, worked in whole numbers: x is
 // m * 2^-shift exactly, and m * 10^s, with s the power that brings the last
 // wanted digit to the units, is exact in 128 bits for 1e-8 <= x < 2^52 and
@@ -42,7 +59,6 @@ bool roundExactly(double x, int digits, Rounded& r)
     const int biased = static_cast<int>(bits >> 52);
     const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
     const int shift = 1075 - biased;
-    const Wide half = Wide(1) << (shift - 1);
     // floor((biased - 1023) * log10(2)) for every binary exponent of a Double
     const int estimate = ((biased - 1023) * 78913) >> 18;
     for (int exponent = estimate; exponent <= estimate + 1; ++exponent) {
@@ -51,15 +67,14 @@ bool roundExactly(double x, int digits, Rounded& r)
             return false;
         const Wide scaled = s > 19 ? Wide(m) * tens[19] * tens[static_cast<std::size_t>(s - 19)]
                                    : Wide(m) * tens[static_cast<std::size_t>(s)];
-        const Wide dropped = scaled & ((half << 1) - 1);
-        if (dropped == half)
+        std::uint64_t value = 0;
+        if (!roundShifted(scaled, shift, value))
             return false;
-        const Wide value = (scaled >> shift) + (dropped > half ? 1 : 0);
         if (value >= tens[static_cast<std::size_t>(digits)])
             continue; // the first digit stands one place higher
         if (value < tens[static_cast<std::size_t>(digits - 1)])
             return false;
-        r.digits = static_cast<std::uint64_t>(value);
+        r.digits = value;
         r.exponent = exponent;
         return true;
     }

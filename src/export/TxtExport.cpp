@@ -153,7 +153,7 @@ public:
             last_.resize(static_cast<std::size_t>(column) + 1);
         Last& last = last_[static_cast<std::size_t>(column)];
         if (last.kind == cell.index() && last.key == key) {
-            line.add(last.text);
+            line.add({last.text, last.length});
             return;
         }
         const std::size_t start = line.text().size();
@@ -163,9 +163,11 @@ public:
             line.addNumber(*number, mark_);
         else
             line.add(dateText(std::get<DateCell>(cell).serial));
-        last.kind = cell.index();
+        const std::string_view text = line.text().substr(start);
+        last.kind = text.size() <= sizeof last.text ? cell.index() : std::variant_npos;
         last.key = key;
-        last.text.assign(line.text().substr(start));
+        last.length = std::min(text.size(), sizeof last.text);
+        std::memcpy(last.text, text.data(), last.length);
     }
 
 private:
@@ -179,10 +181,13 @@ private:
         return std::bit_cast<std::uint64_t>(std::get<DateCell>(cell).serial);
     }
 
+    // A text of its own per column would cost an allocation check per copy;
+    // longer texts than the room here are not kept.
     struct Last {
         std::size_t kind = std::variant_npos;
         std::uint64_t key = 0;
-        std::string text;
+        std::size_t length = 0;
+        char text[64];
     };
     std::string_view mark_;
     std::vector<Last> last_;
