@@ -69,12 +69,53 @@ std::string dateText(double serial)
     return text;
 }
 
-// A point line in the making, written through a pointer into room made
-// ahead: appending a dozen short texts to a string one by one costs more than
-// the digits.
-class PointLine {
+// Point lines in the making, written through a pointer into room made ahead
+// (appending a dozen short texts to a string one by one costs more than the
+// digits), and handed to the writer a run at a time with their line ends
+// inside. The locale's decimal marks of a line become decSep as the
+// replacement over the whole line text does it; when both marks are one
+// character that no number text holds otherwise, numbers are written with
+// decSep at once and only the other texts are looked through.
+class PointLines {
 public:
-    void clear() { size_ = 0; }
+    PointLines(LineWriter& lines, const std::string& localeMark, const std::string& decSep, const std::string& sep)
+        : lines_(lines), from_(localeMark), to_(decSep), sep_(sep)
+    {
+        if (from_.empty() || from_ == to_)
+            marks_ = Marks::Kept;
+        else if (from_.size() == 1 && to_.size() == 1 && !isNumberCharacter(from_[0]))
+            marks_ = Marks::CharForChar;
+        if (marks_ == Marks::CharForChar)
+            std::replace(sep_.begin(), sep_.end(), from_[0], to_[0]);
+    }
+
+    // The mark numbers are written with.
+    std::string_view numberMark() const { return marks_ == Marks::CharForChar ? to_ : from_; }
+
+    void startLine() { lineStart_ = size_; }
+    void endLine()
+    {
+        if (marks_ == Marks::Replaced) {
+            std::string line(text().substr(lineStart_));
+            replaceAll(line, from_, to_);
+            size_ = lineStart_;
+            add(line);
+        }
+        char* p = room(2);
+        p[0] = '\r';
+        p[1] = '\n';
+        size_ += 2;
+        if (size_ >= RunSize)
+            flush();
+    }
+    // The run so far to the writer, which ends its last line itself.
+    void flush()
+    {
+        if (size_ > 0)
+            lines_.line(text().substr(0, size_ - 2));
+        size_ = 0;
+    }
+
     // Room for n more characters; wrote() tells where the writing ended.
     char* room(std::size_t n)
     {
@@ -86,46 +127,58 @@ public:
     void add(std::string_view s)
     {
         char* p = room(s.size());
-        if (s.size() == 1)
-            *p = s[0]; // the usual separator: a call to copy it costs more
-        else
-            std::memcpy(p, s.data(), s.size());
+        // Separators and times of day: copies of a size known here are a
+        // few moves, a call to copy costs more than they do.
+        switch (s.size()) {
+        case 1: *p = s[0]; break;
+        case 8: std::memcpy(p, s.data(), 8); break;
+        default: std::memcpy(p, s.data(), s.size()); break;
+        }
         size_ += s.size();
     }
-    void addNumber(double v, std::string_view mark) { wrote(numberText::write(room(numberRoom(mark)), v, mark)); }
-    void addNumber(float v, std::string_view mark) { wrote(numberText::write(room(numberRoom(mark)), v, mark)); }
+    void addSeparator() { add(sep_); }
+    // A text of a cell: in its own marks too.
+    void addText(std::string_view s)
+    {
+        const std::size_t start = size_;
+        add(s);
+        if (marks_ != Marks::CharForChar)
+            return;
+        char* const end = text_.data() + size_;
+        for (char* p = text_.data() + start;
+             (p = static_cast<char*>(std::memchr(p, from_[0], static_cast<std::size_t>(end - p)))); ++p)
+            *p = to_[0];
+    }
+    void addNumber(double v) { wrote(numberText::write(room(numberRoom()), v, numberMark())); }
+    void addNumber(float v) { wrote(numberText::write(room(numberRoom()), v, numberMark())); }
     void addNumber(std::int32_t v)
     {
         char* p = room(12);
         wrote(std::to_chars(p, p + 12, v).ptr);
     }
 
-    // Every `from` becomes `to`, as the replacement over the whole line text
-    // does it.
-    void replace(const std::string& from, const std::string& to)
-    {
-        if (from.empty() || from == to)
-            return;
-        if (from.size() == 1 && to.size() == 1) {
-            char* const end = text_.data() + size_;
-            for (char* p = text_.data(); (p = static_cast<char*>(std::memchr(p, from[0], static_cast<std::size_t>(end - p)))); ++p)
-                *p = to[0];
-            return;
-        }
-        std::string line(text());
-        replaceAll(line, from, to);
-        clear();
-        add(line);
-    }
-
     std::string_view text() const { return {text_.data(), size_}; }
 
 private:
-    static std::size_t numberRoom(std::string_view mark) { return numberText::Room + mark.size(); }
+    enum class Marks { Kept, CharForChar, Replaced };
+    static constexpr std::size_t RunSize = 1 << 16;
+
+    // A character of a number text other than its mark.
+    static bool isNumberCharacter(char c)
+    {
+        return std::string_view("0123456789+-EInfNa").find(c) != std::string_view::npos;
+    }
+
+    std::size_t numberRoom() const { return numberText::Room + numberMark().size(); }
     [[gnu::noinline]] void grow(std::size_t n) { text_.resize(std::max(2 * text_.size(), size_ + n)); }
 
-    std::string text_ = std::string(256, '\0');
+    LineWriter& lines_;
+    const std::string from_, to_;
+    std::string sep_;
+    Marks marks_ = Marks::Replaced;
+    std::string text_ = std::string(RunSize + 4096, '\0');
     std::size_t size_ = 0;
+    std::size_t lineStart_ = 0;
 };
 
 // The texts the conversion to String gives for the cells of a line. The
@@ -134,16 +187,14 @@ private:
 // less than the conversion.
 class CellTexts {
 public:
-    explicit CellTexts(std::string_view mark) : mark_(mark) {}
-
-    void add(PointLine& line, int column, const Cell& cell)
+    void add(PointLines& line, int column, const Cell& cell)
     {
         if (const auto* whole = std::get_if<std::int32_t>(&cell)) {
             line.addNumber(*whole);
             return;
         }
         if (const auto* text = std::get_if<std::string>(&cell)) {
-            line.add(*text);
+            line.addText(*text);
             return;
         }
         if (std::holds_alternative<std::monostate>(cell))
@@ -158,11 +209,11 @@ public:
         }
         const std::size_t start = line.text().size();
         if (const auto* single = std::get_if<float>(&cell))
-            line.addNumber(*single, mark_);
+            line.addNumber(*single);
         else if (const auto* number = std::get_if<double>(&cell))
-            line.addNumber(*number, mark_);
+            line.addNumber(*number);
         else
-            line.add(dateText(std::get<DateCell>(cell).serial));
+            line.addText(dateText(std::get<DateCell>(cell).serial));
         const std::string_view text = line.text().substr(start);
         last.kind = text.size() <= sizeof last.text ? cell.index() : std::variant_npos;
         last.key = key;
@@ -189,7 +240,6 @@ private:
         std::size_t length = 0;
         char text[64];
     };
-    std::string_view mark_;
     std::vector<Last> last_;
 };
 
@@ -227,8 +277,8 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     }
     lines.line(header);
 
-    PointLine line;
-    CellTexts cells(localeMark);
+    PointLines line(lines, localeMark, decSep, sep);
+    CellTexts cells;
     for (const GphPtr& g : objects) {
         auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
         if (!points)
@@ -240,18 +290,18 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             double x = 0;
             double y = 0;
             points->pointN(n, x, y);
-            line.clear();
-            line.addNumber(x, localeMark);
-            line.add(sep);
-            line.addNumber(y, localeMark);
+            line.startLine();
+            line.addNumber(x);
+            line.addSeparator();
+            line.addNumber(y);
             for (int c = 0; c < columns; ++c) {
-                line.add(sep);
+                line.addSeparator();
                 cells.add(line, c, data->getCell(n, c));
             }
-            line.replace(localeMark, decSep);
-            lines.line(line.text());
+            line.endLine();
         }
     }
+    line.flush();
     lines.flush();
     out.commit();
     out.throwOnFailure(Source);

@@ -284,7 +284,9 @@ TEST_F(TxtExportTest, LinesAreTheBytesOfThePlainConversion)
         const char* decSep;
     };
     const Case cases[] = {{".", "\t", ","}, {",", "\t", "."}, {".", "\t", "."}, {",", ",", "."}, {".", " | ", "."},
-                          {",", ";", "<>"}, {"<>", "\t", ","}, {"::", ":", ":"}, {".", ".", ""}};
+                          {",", ";", "<>"}, {"<>", "\t", ","}, {"::", ":", ":"}, {".", ".", ""},
+                          // marks that number texts hold as their own characters too
+                          {"E", "\t", ","}, {"0", "\t", "."}, {"N", "\t", "n"}};
     const std::vector<std::vector<GphPtr>> jobs = {{oneChannel}, {fourChannels}, {fourChannels, oneChannel}, {cells}};
     for (const Case& c : cases) {
         services.fake.separator = c.localeMark;
