@@ -138,20 +138,22 @@ char* copyDigits(char* p, const char* digits, int count)
 // from the power 10^digits up and below 10^-4.
 char* writeNumber(char* p, double x, int digits, std::string_view mark)
 {
-    if (x == 0) {
-        *p = '0';
-        return p + 1;
-    }
-    if (std::isnan(x))
-        return std::copy_n("NaN", 3, p);
-    if (std::isinf(x))
-        return x < 0 ? std::copy_n("-Inf", 4, p) : std::copy_n("Inf", 3, p);
     Rounded r;
-    if (!roundExactly(std::fabs(x), digits, r))
+    if (!roundExactly(std::fabs(x), digits, r)) {
+        if (x == 0) {
+            *p = '0';
+            return p + 1;
+        }
+        if (std::isnan(x))
+            return std::copy_n("NaN", 3, p);
+        if (std::isinf(x))
+            return x < 0 ? std::copy_n("-Inf", 4, p) : std::copy_n("Inf", 3, p);
         r = roundThroughCharConv(std::fabs(x), digits);
+    }
     // The digits end at the sixteenth place; the places after it are read by
     // the copies of fixed size only.
-    char places[32] = {};
+    char places[32];
+    std::memset(places + 16, 0, 16);
     if (r.digits >= 100000000)
         writeEightDigits(places, static_cast<std::uint32_t>(r.digits / 100000000));
     else
