@@ -14,12 +14,11 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr auto tens = [] {
-    std::array<std::uint64_t, 20> t{1};
-    for (std::size_t i = 1; i < t.size(); ++i)
-        t[i] = t[i - 1] * 10;
-    return t;
-}();
+// 10^0 to 10^19.
+constexpr std::uint64_t tens[] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
+                                  1000000000u, 10000000000u, 100000000000u, 1000000000000u, 10000000000000u,
+                                  100000000000000u, 1000000000000000u, 10000000000000000u, 100000000000000000u,
+                                  1000000000000000000u, 10000000000000000000u};
 
 // A positive x rounded to `digits` significant digits: the digits as a whole
 // number and the power of ten of the first.
@@ -65,14 +64,13 @@ bool roundExactly(double x, int digits, Rounded& r)
         const int s = digits - 1 - exponent;
         if (s < 0 || s > 22)
             return false;
-        const Wide scaled = s > 19 ? Wide(m) * tens[19] * tens[static_cast<std::size_t>(s - 19)]
-                                   : Wide(m) * tens[static_cast<std::size_t>(s)];
+        const Wide scaled = s > 19 ? Wide(m) * tens[19] * tens[s - 19] : Wide(m) * tens[s];
         std::uint64_t value = 0;
         if (!roundShifted(scaled, shift, value))
             return false;
-        if (value >= tens[static_cast<std::size_t>(digits)])
+        if (value >= tens[digits])
             continue; // the first digit stands one place higher
-        if (value < tens[static_cast<std::size_t>(digits - 1)])
+        if (value < tens[digits - 1])
             return false;
         r.digits = value;
         r.exponent = exponent;
