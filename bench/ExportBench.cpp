@@ -13,6 +13,8 @@
 #include "export/KmlExport.h"
 #include "export/ShpExport.h"
 #include "export/TxtExport.h"
+#include "model/Exportable.h"
+#include "model/ExportState.h"
 #include "model/General.h"
 #include "model/MessageSink.h"
 
@@ -130,6 +132,29 @@ void BM_KmlPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[
 void BM_TxtExport(benchmark::State& state) { runExport(state, Exports[2]); }
 void BM_TxtPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[2]); }
 
+// What the text export asks of the records, with no text made: every point
+// and every cell of the job, as the export reads them, while the export's
+// flag is on. The part of the export that the records' cells cost.
+void BM_TxtCells(benchmark::State& state)
+{
+    ExportState::ExportingTextScope exporting;
+    for (auto _ : state)
+        for (const GphPtr& g : objects()) {
+            auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
+            auto data = std::dynamic_pointer_cast<ExportableData>(g);
+            const int columns = data->getColumnCount();
+            for (long n = 0; n < points->pointCount(); ++n) {
+                double x = 0, y = 0;
+                points->pointN(n, x, y);
+                benchmark::DoNotOptimize(x + y);
+                for (int c = 0; c < columns; ++c) {
+                    Cell cell = data->getCell(n, c);
+                    benchmark::DoNotOptimize(cell);
+                }
+            }
+        }
+}
+
 } // namespace
 
 BENCHMARK(BM_ShpExport)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -138,6 +163,7 @@ BENCHMARK(BM_KmlExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtCells)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -166,6 +192,10 @@ int main(int argc, char** argv)
     line("shapefile + dBase", "Shp", "million polygons", double(JobPoints), 1);
     line("KML", "Kml", "MB", double(g_bytes["kml"]), 250);
     line("text", "Txt", "MB", double(g_bytes["txt"]), 120);
+    const double txt = reporter.seconds["BM_TxtExport"], cells = reporter.seconds["BM_TxtCells"];
+    if (txt > 0 && cells > 0)
+        std::printf("text: reading the points and cells of the records takes %.0f ms of it (%.0f %%)\n", cells * 1000,
+                    100 * cells / txt);
     fs::remove_all(g_folder);
     return 0;
 }

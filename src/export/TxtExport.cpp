@@ -1,6 +1,7 @@
 #include "TxtExport.h"
 
 #include "LineWriter.h"
+#include "NumberText.h"
 
 #include "model/Cell.h"
 #include "model/Exportable.h"
@@ -11,9 +12,16 @@
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace txtExport {
 
@@ -61,19 +69,179 @@ std::string dateText(double serial)
     return text;
 }
 
-std::string cellText(const Cell& cell, const std::string& mark)
-{
-    struct Visitor {
-        const std::string& mark;
-        std::string operator()(std::monostate) const { return {}; }
-        std::string operator()(std::int32_t v) const { return Vb::CStr(v); }
-        std::string operator()(float v) const { return Vb::CStr(v, mark); }
-        std::string operator()(double v) const { return Vb::CStr(v, mark); }
-        std::string operator()(const std::string& v) const { return v; }
-        std::string operator()(const DateCell& v) const { return dateText(v.serial); }
+// Point lines in the making, written through a pointer into room made ahead
+// (appending a dozen short texts to a string one by one costs more than the
+// digits), and handed to the writer a run at a time with their line ends
+// inside. The locale's decimal marks of a line become decSep as the
+// replacement over the whole line text does it; when both marks are one
+// character that no number text holds otherwise, numbers are written with
+// decSep at once and only the other texts are looked through.
+class PointLines {
+public:
+    PointLines(LineWriter& lines, const std::string& localeMark, const std::string& decSep, const std::string& sep)
+        : lines_(lines), from_(localeMark), to_(decSep), sep_(sep)
+    {
+        if (from_.empty() || from_ == to_)
+            marks_ = Marks::Kept;
+        else if (from_.size() == 1 && to_.size() == 1 && !isNumberCharacter(from_[0]))
+            marks_ = Marks::CharForChar;
+        if (marks_ == Marks::CharForChar)
+            std::replace(sep_.begin(), sep_.end(), from_[0], to_[0]);
+    }
+
+    // The mark numbers are written with.
+    std::string_view numberMark() const { return marks_ == Marks::CharForChar ? to_ : from_; }
+
+    void startLine() { lineStart_ = size_; }
+    void endLine()
+    {
+        if (marks_ == Marks::Replaced) {
+            std::string line(text().substr(lineStart_));
+            replaceAll(line, from_, to_);
+            size_ = lineStart_;
+            add(line);
+        }
+        char* p = room(2);
+        p[0] = '\r';
+        p[1] = '\n';
+        size_ += 2;
+        if (size_ >= RunSize)
+            flush();
+    }
+    // The run so far to the writer, which ends its last line itself.
+    void flush()
+    {
+        if (size_ > 0)
+            lines_.line(text().substr(0, size_ - 2));
+        size_ = 0;
+    }
+
+    // Room for n more characters; wrote() tells where the writing ended.
+    char* room(std::size_t n)
+    {
+        if (text_.size() - size_ < n)
+            grow(n);
+        return text_.data() + size_;
+    }
+    void wrote(const char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
+    void add(std::string_view s)
+    {
+        char* p = room(s.size());
+        // Separators and times of day: copies of a size known here are a
+        // few moves, a call to copy costs more than they do.
+        switch (s.size()) {
+        case 1: *p = s[0]; break;
+        case 8: std::memcpy(p, s.data(), 8); break;
+        default: std::memcpy(p, s.data(), s.size()); break;
+        }
+        size_ += s.size();
+    }
+    void addSeparator() { add(sep_); }
+    // A text of a cell: in its own marks too.
+    void addText(std::string_view s)
+    {
+        const std::size_t start = size_;
+        add(s);
+        if (marks_ != Marks::CharForChar)
+            return;
+        char* const end = text_.data() + size_;
+        for (char* p = text_.data() + start;
+             (p = static_cast<char*>(std::memchr(p, from_[0], static_cast<std::size_t>(end - p)))); ++p)
+            *p = to_[0];
+    }
+    void addNumber(double v) { wrote(numberText::write(room(numberRoom()), v, numberMark())); }
+    void addNumber(float v) { wrote(numberText::write(room(numberRoom()), v, numberMark())); }
+    void addNumber(std::int32_t v)
+    {
+        char* p = room(12);
+        wrote(std::to_chars(p, p + 12, v).ptr);
+    }
+
+    std::string_view text() const { return {text_.data(), size_}; }
+
+private:
+    enum class Marks { Kept, CharForChar, Replaced };
+    static constexpr std::size_t RunSize = 1 << 16;
+
+    // A character of a number text other than its mark.
+    static bool isNumberCharacter(char c)
+    {
+        return std::string_view("0123456789+-EInfNa").find(c) != std::string_view::npos;
+    }
+
+    std::size_t numberRoom() const { return numberText::Room + numberMark().size(); }
+    [[gnu::noinline]] void grow(std::size_t n) { text_.resize(std::max(2 * text_.size(), size_ + n)); }
+
+    LineWriter& lines_;
+    const std::string from_, to_;
+    std::string sep_;
+    Marks marks_ = Marks::Replaced;
+    std::string text_ = std::string(RunSize + 4096, '\0');
+    std::size_t size_ = 0;
+    std::size_t lineStart_ = 0;
+};
+
+// The texts the conversion to String gives for the cells of a line. The
+// points of a run share their day and often their width, rate or speed: the
+// text of each column's last number or date is kept, and a copy of it costs
+// less than the conversion.
+class CellTexts {
+public:
+    void add(PointLines& line, int column, const Cell& cell)
+    {
+        if (const auto* whole = std::get_if<std::int32_t>(&cell)) {
+            line.addNumber(*whole);
+            return;
+        }
+        if (const auto* text = std::get_if<std::string>(&cell)) {
+            line.addText(*text);
+            return;
+        }
+        if (std::holds_alternative<std::monostate>(cell))
+            return;
+        const std::uint64_t key = keyOf(cell);
+        if (static_cast<std::size_t>(column) >= last_.size())
+            last_.resize(static_cast<std::size_t>(column) + 1);
+        Last& last = last_[static_cast<std::size_t>(column)];
+        if (last.kind == cell.index() && last.key == key) {
+            line.add({last.text, last.length});
+            return;
+        }
+        const std::size_t start = line.text().size();
+        if (const auto* single = std::get_if<float>(&cell))
+            line.addNumber(*single);
+        else if (const auto* number = std::get_if<double>(&cell))
+            line.addNumber(*number);
+        else
+            line.addText(dateText(std::get<DateCell>(cell).serial));
+        const std::string_view text = line.text().substr(start);
+        last.kind = text.size() <= sizeof last.text ? cell.index() : std::variant_npos;
+        last.key = key;
+        last.length = std::min(text.size(), sizeof last.text);
+        std::memcpy(last.text, text.data(), last.length);
+    }
+
+private:
+    // The same bits give the same text.
+    static std::uint64_t keyOf(const Cell& cell)
+    {
+        if (const auto* single = std::get_if<float>(&cell))
+            return std::bit_cast<std::uint32_t>(*single);
+        if (const auto* number = std::get_if<double>(&cell))
+            return std::bit_cast<std::uint64_t>(*number);
+        return std::bit_cast<std::uint64_t>(std::get<DateCell>(cell).serial);
+    }
+
+    // A text of its own per column would cost an allocation check per copy;
+    // longer texts than the room here are not kept.
+    struct Last {
+        std::size_t kind = std::variant_npos;
+        std::uint64_t key = 0;
+        std::size_t length = 0;
+        char text[64];
     };
-    return std::visit(Visitor{mark}, cell);
-}
+    std::vector<Last> last_;
+};
 
 void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
               const std::string& decSep)
@@ -109,7 +277,8 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     }
     lines.line(header);
 
-    std::string line;
+    PointLines line(lines, localeMark, decSep, sep);
+    CellTexts cells;
     for (const GphPtr& g : objects) {
         auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
         if (!points)
@@ -121,17 +290,18 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             double x = 0;
             double y = 0;
             points->pointN(n, x, y);
-            line = Vb::CStr(x, localeMark);
-            line += sep;
-            line += Vb::CStr(y, localeMark);
+            line.startLine();
+            line.addNumber(x);
+            line.addSeparator();
+            line.addNumber(y);
             for (int c = 0; c < columns; ++c) {
-                line += sep;
-                line += cellText(data->getCell(n, c), localeMark);
+                line.addSeparator();
+                cells.add(line, c, data->getCell(n, c));
             }
-            replaceAll(line, localeMark, decSep);
-            lines.line(line);
+            line.endLine();
         }
     }
+    line.flush();
     lines.flush();
     out.commit();
     out.throwOnFailure(Source);

@@ -14,7 +14,10 @@
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -113,6 +116,83 @@ TrackDataRPTPtr record(int applied, int specified, float speed, float width, int
     return r;
 }
 
+// The plain way to the same file: each cell's text through the string
+// conversion, then every locale mark of a point line replaced over the whole
+// line text.
+std::string plainExport(const std::vector<GphPtr>& objects, const std::string& sep, const std::string& decSep,
+                        const std::string& localeMark)
+{
+    ExportState::ExportingTextScope exporting;
+    auto replaced = [&](std::string line) {
+        if (localeMark == decSep)
+            return line;
+        for (auto at = line.find(localeMark); at != std::string::npos; at = line.find(localeMark, at + decSep.size()))
+            line.replace(at, localeMark.size(), decSep);
+        return line;
+    };
+    struct CellText {
+        const std::string& mark;
+        std::string operator()(std::monostate) const { return ""; }
+        std::string operator()(std::int32_t v) const { return Vb::CStr(v); }
+        std::string operator()(float v) const { return Vb::CStr(v, mark); }
+        std::string operator()(double v) const { return Vb::CStr(v, mark); }
+        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(const DateCell& v) const
+        {
+            std::string text = Vb::shortDate(v.serial);
+            if (v.serial != std::floor(v.serial)) {
+                const Vb::DateParts p = Vb::splitDate(v.serial);
+                text += " " + Vb::timeText(p.hour, p.minute, p.second);
+            }
+            return text;
+        }
+    };
+    std::string text = "Longitud" + sep + "Latitud";
+    auto first = std::dynamic_pointer_cast<ExportableData>(objects.front());
+    for (int c = 0; c < first->getColumnCount(); ++c)
+        text += sep + first->getColumnNname(c);
+    text += "\r\n";
+    for (const GphPtr& g : objects) {
+        auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
+        auto data = std::dynamic_pointer_cast<ExportableData>(g);
+        for (long n = 0; n < points->pointCount(); ++n) {
+            double x = 0, y = 0;
+            points->pointN(n, x, y);
+            std::string line = Vb::CStr(x, localeMark) + sep + Vb::CStr(y, localeMark);
+            for (int c = 0; c < data->getColumnCount(); ++c)
+                line += sep + std::visit(CellText{localeMark}, data->getCell(n, c));
+            text += replaced(line) + "\r\n";
+        }
+    }
+    return text;
+}
+
+// A console record of `channels` rates a channel, dated when day > 0.
+TrackDataRPTPtr channelRecord(int channels, std::int32_t rate, float speed, float width, int day, int second)
+{
+    auto r = std::make_shared<TrackDataRPT>();
+    std::vector<std::int32_t> applied, specified;
+    for (int k = 0; k < channels; ++k) {
+        applied.push_back(rate ^ k);
+        specified.push_back(k % 2 ? ~rate : rate / 2);
+    }
+    r->setCaudal(applied);
+    r->setDosis(specified);
+    r->velocidad = speed;
+    r->Alarmas = rate & 0x5;
+    r->setTrocha(width);
+    r->t_hora = 23;
+    r->t_minutos = 59;
+    r->t_segundos = static_cast<std::uint8_t>(second % 60);
+    if (day > 0) {
+        r->tiene_fecha = true;
+        r->t_dia = static_cast<std::uint8_t>(day);
+        r->t_mes = 2;
+        r->t_anio = 2024;
+    }
+    return r;
+}
+
 class TxtExportTest : public ::testing::Test {
 protected:
     void SetUp() override { folder = TestEnvironment::makeTempFolder("txt"); }
@@ -160,6 +240,63 @@ TEST_F(TxtExportTest, TrackLinesForEachDecimalMark)
     // Outside the export the width is in metres again.
     EXPECT_FALSE(ExportState::g_exportingText);
     EXPECT_EQ(track->getCell(0, 4), Cell(12.5f));
+}
+
+// The lines built in place give the very bytes of the plain conversion, cell
+// by cell, over tracks of one and four channels, dated and undated points,
+// repeated and changing values, and cells of every kind, for each pairing of
+// locale mark, separator and decimal mark.
+TEST_F(TxtExportTest, LinesAreTheBytesOfThePlainConversion)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto oneChannel = std::make_shared<GphTrack>();
+    auto fourChannels = std::make_shared<GphTrack>();
+    const float speeds[] = {8.5f, 8.5f, 0.1f, -3.25f, 0.0f, -0.0f, 1e-7f, 123456.7f, 12345675.0f, 3e38f};
+    const float widths[] = {12.5f, 12.5f, 0.333f, 28.0f, 1e-6f, 2.5e30f};
+    for (int i = 0; i < 60; ++i) {
+        const double lon = -58.25 + i * 1.234567890123e-5, lat = -34.5 - i * 9.87654321e-6;
+        const float speed = speeds[i % 10], width = widths[i / 10];
+        const std::int32_t rate = i == 7   ? std::numeric_limits<std::int32_t>::min()
+                                  : i == 8 ? std::numeric_limits<std::int32_t>::max()
+                                           : 100 + i / 3;
+        oneChannel->addPoint(i % 4 == 0 ? 0.5 * i : lon, lat, channelRecord(1, rate, speed, width, 0, i));
+        // Dated, the day changing within the track, and a few undated points
+        // between: their date cells are empty.
+        fourChannels->addPoint(-lon, -lat, channelRecord(4, rate, speed, width, i % 13 == 5 ? 0 : 1 + i / 20, i));
+    }
+    const float single = std::bit_cast<float>(0x3DCCCCCDu);
+    const double sameBits = std::bit_cast<double>(std::uint64_t(0x3DCCCCCDu));
+    auto cells = std::make_shared<Table>(
+        std::vector<Point>{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {nan, -inf}},
+        std::vector<std::string>{"A", "B", "C"},
+        std::vector<std::vector<Cell>>{
+            {single, 2.5, DateCell{Vb::DateSerial(2025, 12, 9) + 0.75}},
+            {sameBits, 2.5, DateCell{sameBits}},
+            {single, std::string("1.5,2<>3"), DateCell{Vb::DateSerial(2025, 12, 9) + 0.75}},
+            {DateCell{sameBits}, nan, DateCell{Vb::DateSerial(2025, 12, 10)}},
+            {-0.0, inf, DateCell{-1.5}},
+            {0.0, std::monostate{}, DateCell{Vb::DateSerial(2025, 12, 10)}},
+            {std::int32_t(-5), 1e300, std::string("")}});
+    struct Case {
+        const char* localeMark;
+        const char* sep;
+        const char* decSep;
+    };
+    const Case cases[] = {{".", "\t", ","}, {",", "\t", "."}, {".", "\t", "."}, {",", ",", "."}, {".", " | ", "."},
+                          {",", ";", "<>"}, {"<>", "\t", ","}, {"::", ":", ":"}, {".", ".", ""},
+                          // marks that number texts hold as their own characters too
+                          {"E", "\t", ","}, {"0", "\t", "."}, {"N", "\t", "n"}};
+    const std::vector<std::vector<GphPtr>> jobs = {{oneChannel}, {fourChannels}, {fourChannels, oneChannel}, {cells}};
+    for (const Case& c : cases) {
+        services.fake.separator = c.localeMark;
+        for (const auto& job : jobs) {
+            const fs::path target = folder / "puntos.txt";
+            ASSERT_TRUE(txtExport::exportTxt(job, target.string(), -1, c.sep, c.decSep));
+            EXPECT_EQ(readFile(target), plainExport(job, c.sep, c.decSep, c.localeMark))
+                << "locale " << c.localeMark << ", separator " << c.sep << ", mark " << c.decSep;
+        }
+    }
 }
 
 TEST_F(TxtExportTest, TextLogReaderReadsTheExportBack)
