@@ -1,0 +1,142 @@
+#pragma once
+
+// Numbers of a fixed count of decimals written straight into a character
+// buffer, for the table rows of an export: the text Vb::format gives for a
+// pattern of one forced whole digit and `decimals` forced decimals ("0.000",
+// "#0.00") with "." as the mark, without a string per value. It works the
+// value the same way, in whole numbers: its 15 significant digits, correctly
+// rounded from the exact binary value, rounded to three places beyond the
+// last shown one, then half up on the first of those. Where that way meets an
+// exact half, format reads the digits back as a Double and rounds that half
+// to even; so does write where the digits are the Double's whole value, and
+// elsewhere, and for a value beyond its range (no number, below 1e-8, too
+// many whole digits), it writes nothing and the caller formats the value
+// itself.
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace fixedPlaces {
+
+// The most decimals write takes, and the room its text needs.
+constexpr int MaxDecimals = 6;
+constexpr std::size_t MaxLength = 24;
+
+namespace detail {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr auto powersOfTen = [] {
+    std::array<Wide, 23> p{1};
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+inline std::uint64_t power(int n)
+{
+    return static_cast<std::uint64_t>(powersOfTen[static_cast<std::size_t>(n)]);
+}
+
+// The 15 significant digits of a (positive, 1e-8 <= a < 2^52) as a whole
+// number and the decimal exponent of the first, and whether they are a's
+// whole value.
+inline bool fifteenDigits(double a, std::uint64_t& digits, int& exponent, bool& exact)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(a);
+    const int biased = static_cast<int>(bits >> 52);
+    const Wide m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int shift = 1075 - biased; // a = m / 2^shift, shift > 0 in the range
+    const Wide one = 1;
+    const Wide low = power(14), high = power(15);
+    int e = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = 14 - e;
+        if (s < 0 || s > 22)
+            return false;
+        const Wide scaled = m * powersOfTen[static_cast<std::size_t>(s)];
+        const Wide remainder = scaled & ((one << shift) - 1);
+        const Wide half = one << (shift - 1);
+        Wide value = scaled >> shift;
+        // A tie goes to even, as the shortest conversion format falls back on
+        // writes it.
+        if (remainder == half)
+            value += value & 1;
+        else if (remainder > half)
+            ++value;
+        if (value >= high) {
+            ++e;
+            continue;
+        }
+        if (value < low) {
+            --e;
+            continue;
+        }
+        digits = static_cast<std::uint64_t>(value);
+        exponent = e;
+        exact = remainder == 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace detail
+
+// Writes x with `decimals` places (1 to MaxDecimals) at out, which holds
+// MaxLength characters; the count written, 0 where the caller must format x
+// itself.
+inline std::size_t write(double x, int decimals, char* out)
+{
+    if (decimals < 1 || decimals > MaxDecimals)
+        return 0;
+    std::uint64_t shown = 0; // x in units of the last place
+    if (x != 0) {
+        const double a = std::fabs(x);
+        if (!(a >= 1e-8 && a < 0x1p52))
+            return 0;
+        std::uint64_t digits = 0;
+        int exponent = 0;
+        bool exact = false;
+        if (!detail::fifteenDigits(a, digits, exponent, exact))
+            return 0;
+        const int beyond = 14 - exponent - (decimals + 3); // of the 15 digits, those finer than the three places
+        if (beyond < 0)
+            return 0;
+        std::uint64_t scaled = digits;
+        if (beyond > 15) {
+            scaled = 0;
+        } else if (beyond > 0) {
+            const std::uint64_t unit = detail::power(beyond);
+            const std::uint64_t rest = digits % unit;
+            scaled = digits / unit;
+            if (rest * 2 == unit) {
+                if (!exact)
+                    return 0;
+                scaled += scaled & 1;
+            } else if (rest * 2 > unit) {
+                ++scaled;
+            }
+        }
+        shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
+    }
+    const std::uint64_t unit = detail::power(decimals);
+    const std::uint64_t whole = shown / unit;
+    std::uint64_t fraction = shown % unit;
+    char* p = out;
+    if (x < 0 && shown != 0)
+        *p++ = '-';
+    p = std::to_chars(p, out + MaxLength, whole).ptr;
+    *p++ = '.';
+    for (int i = decimals - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    p += decimals;
+    return static_cast<std::size_t>(p - out);
+}
+
+} // namespace fixedPlaces
