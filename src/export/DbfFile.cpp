@@ -1,4 +1,5 @@
 #include "DbfFile.h"
+#include "Writeback.h"
 
 #include "model/FileReplacement.h"
 #include "model/Vb.h"
@@ -208,6 +209,7 @@ void dbfFile::write(const void* data, std::size_t size)
         throw std::runtime_error("dbfFile: the table is not open");
     if (std::fwrite(data, 1, size, file_) != size)
         throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+    written_ += static_cast<std::int64_t>(size);
 }
 
 void dbfFile::createDBF(const std::string& basePath)
@@ -316,6 +318,7 @@ void dbfFile::flushBlock()
 {
     write(block_.data(), block_.size());
     block_.clear();
+    writeback::start(file_, handedOver_, written_);
 }
 
 void dbfFile::closeDBF()

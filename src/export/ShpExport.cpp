@@ -2,6 +2,7 @@
 
 #include "DbfFile.h"
 #include "FixedPlaces.h"
+#include "Writeback.h"
 
 #include "model/Exportable.h"
 #include "model/FileReplacement.h"
@@ -44,6 +45,17 @@ void putBig32(std::string& out, std::int32_t v)
     const char bytes[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
                            static_cast<char>(u)};
     out.append(bytes, 4);
+}
+
+// Two big-endian values in one append: every record has such a pair in each file.
+void putBig32Pair(std::string& out, std::int32_t first, std::int32_t second)
+{
+    char bytes[8];
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>(static_cast<std::uint32_t>(first) >> (24 - 8 * i));
+        bytes[4 + i] = static_cast<char>(static_cast<std::uint32_t>(second) >> (24 - 8 * i));
+    }
+    out.append(bytes, 8);
 }
 
 void putDouble(std::string& out, double v)
@@ -423,15 +435,13 @@ void ShapeFiles::writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std:
     header.contentLength = static_cast<std::int32_t>(words);
     entry.contentLength = header.contentLength;
     entry.offset = static_cast<std::int32_t>(shpBytes_ / 2);
-    putBig32(shpBlock_, header.recordNumber);
-    putBig32(shpBlock_, header.contentLength);
+    putBig32Pair(shpBlock_, header.recordNumber, header.contentLength);
     shpBytes_ += 8;
 }
 
 void ShapeFiles::writeIndexEntry(const ShxEntry& entry)
 {
-    putBig32(shxBlock_, entry.offset);
-    putBig32(shxBlock_, entry.contentLength);
+    putBig32Pair(shxBlock_, entry.offset, entry.contentLength);
     shxBytes_ += 8;
     if (shpBlock_.size() >= BlockSize || shxBlock_.size() >= BlockSize)
         flushBlocks();
@@ -443,6 +453,8 @@ void ShapeFiles::flushBlocks()
     shpBlock_.clear();
     write(shx_, shxBlock_.data(), shxBlock_.size());
     shxBlock_.clear();
+    writeback::start(shp_, shpHandedOver_, shpBytes_);
+    writeback::start(shx_, shxHandedOver_, shxBytes_);
 }
 
 void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)

@@ -115,6 +115,8 @@ private:
     std::FILE* shx_ = nullptr;
     std::int64_t shpBytes_ = 0;
     std::int64_t shxBytes_ = 0;
+    std::int64_t shpHandedOver_ = 0; // bytes the disk was set to write
+    std::int64_t shxHandedOver_ = 0;
     std::string shpBlock_; // bytes not yet in the files
     std::string shxBlock_;
     std::array<double, 4> box_{}; // xMin, yMin, xMax, yMax
