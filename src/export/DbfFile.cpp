@@ -267,7 +267,7 @@ void dbfFile::recordField(int index, const Cell& value)
     if (index <= 0)
         return;
     const Field& f = fieldAt(index);
-    // The kinds of nearly every cell of a large table, stored without a text of their own.
+    // A short plain text, as the time of day of each console record, goes in as it stands.
     if (const auto* shortText = std::get_if<std::string>(&value);
         shortText && f.type == 'C' && shortText->size() < f.length && isAscii(*shortText)) {
         store(f, *shortText);

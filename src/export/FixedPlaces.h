@@ -6,10 +6,10 @@
 // "#0.00") with "." as the mark, without a string per value. It works the
 // value the same way, in whole numbers: its 15 significant digits, correctly
 // rounded from the exact binary value, rounded to three places beyond the
-// last shown one, then half up on the first of those. Where that way meets an
-// exact half, format reads the digits back as a Double and rounds that half
-// to even; so does write where the digits are the Double's whole value, and
-// elsewhere, and for a value beyond its range (no number, below 1e-8, too
+// last shown one, then half up on the first of those. An exact half at those
+// three places format settles by reading the digits back as a Double; write
+// settles it only where the digits are the Double's whole value. For the
+// other halves, and for values beyond its range (no number, below 1e-8, too
 // many whole digits), it writes nothing and the caller formats the value
 // itself.
 
@@ -77,8 +77,7 @@ inline bool fifteenDigits(double a, std::uint64_t& digits, int& exponent, bool& 
         const Wide remainder = scaled & ((one << shift) - 1);
         const Wide half = one << (shift - 1);
         Wide value = scaled >> shift;
-        // A tie goes to even, as the shortest conversion format falls back on
-        // writes it.
+        // A tie goes to even, as in the scientific text format falls back on.
         if (remainder == half)
             value += value & 1;
         else if (remainder > half)
