@@ -318,7 +318,8 @@ void dbfFile::flushBlock()
 {
     write(block_.data(), block_.size());
     block_.clear();
-    writeback::start(file_, handedOver_, written_);
+    if (!writeback::start(file_, handedOver_, written_))
+        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
 }
 
 void dbfFile::closeDBF()

@@ -453,8 +453,8 @@ void ShapeFiles::flushBlocks()
     shpBlock_.clear();
     write(shx_, shxBlock_.data(), shxBlock_.size());
     shxBlock_.clear();
-    writeback::start(shp_, shpHandedOver_, shpBytes_);
-    writeback::start(shx_, shxHandedOver_, shxBytes_);
+    if (!writeback::start(shp_, shpHandedOver_, shpBytes_) || !writeback::start(shx_, shxHandedOver_, shxBytes_))
+        throw std::runtime_error("shpExport: cannot write " + shpPath());
 }
 
 void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)

@@ -19,20 +19,21 @@ constexpr std::int64_t Stretch = std::int64_t(8) << 20;
 
 // Starts writing what f holds from `from` up to `to` (byte offsets) to the
 // disk, without waiting; from becomes to. Nothing happens for a stretch
-// shorter than Stretch, which waits for the next call, or where the system
-// has no such request. A failure here changes nothing: the sync at the end
-// reports what could not be written.
-inline void start(std::FILE* f, std::int64_t& from, std::int64_t to)
+// shorter than Stretch, which waits for the next call. False when the bytes
+// f still held could not be handed to the system: the file is incomplete. A
+// system without the request, or one that refuses it, changes nothing else:
+// the sync at the end writes and reports the rest.
+inline bool start(std::FILE* f, std::int64_t& from, std::int64_t to)
 {
     if (to - from < Stretch)
-        return;
+        return true;
+    if (std::fflush(f) != 0)
+        return false;
 #ifdef __linux__
-    if (std::fflush(f) == 0)
-        ::sync_file_range(::fileno(f), from, to - from, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)f;
+    ::sync_file_range(::fileno(f), from, to - from, SYNC_FILE_RANGE_WRITE);
 #endif
     from = to;
+    return true;
 }
 
 } // namespace writeback
