@@ -251,8 +251,19 @@ void dbfFile::store(const Field& f, std::string_view text)
 {
     const std::size_t n = std::min<std::size_t>(text.size(), f.length);
     char* at = record_.data() + f.offset;
-    std::memcpy(at, text.data(), n);
-    std::memset(at + n, ' ', f.length - n);
+    // Fields are a few bytes long, too few for the string instructions a
+    // copy of variable length turns into to pay for their start: the text
+    // and the blanks go eight bytes at a time, the last few one by one.
+    static constexpr char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        std::memcpy(at + i, text.data() + i, 8);
+    for (; i < n; ++i)
+        at[i] = text[i];
+    for (; i + 8 <= f.length; i += 8)
+        std::memcpy(at + i, blanks, 8);
+    for (; i < f.length; ++i)
+        at[i] = ' ';
 }
 
 void dbfFile::recordFieldText(int index, std::string_view text)
