@@ -1,4 +1,5 @@
 #include "DbfFile.h"
+#include "Writeback.h"
 
 #include "model/FileReplacement.h"
 #include "model/Vb.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -42,12 +44,23 @@ int ansiCode(char32_t c)
     return -1;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The last decimal digit of a number of 0 or more.
+char digit(int value)
+{
+    return static_cast<char>('0' + value % 10);
+}
+
 // The program's texts are UTF-8; the table stores one byte per character. A
 // byte that does not start a valid UTF-8 sequence is taken as it stands.
 std::string toAnsi(std::string text)
 {
     // Plain ASCII, as every number and most names are, is its own code.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (isAscii(text))
         return text;
     std::string out;
     out.reserve(text.size());
@@ -176,8 +189,9 @@ int dbfFile::addField(const std::string& name, long type, int length, int decima
     default:
         break;
     }
+    f.offset = static_cast<std::size_t>(recordLength());
     fields_.push_back(f);
-    values_.assign(fields_.size(), std::string());
+    record_.assign(static_cast<std::size_t>(recordLength()), ' ');
     return static_cast<int>(fields_.size());
 }
 
@@ -195,6 +209,7 @@ void dbfFile::write(const void* data, std::size_t size)
         throw std::runtime_error("dbfFile: the table is not open");
     if (std::fwrite(data, 1, size, file_) != size)
         throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+    written_ += static_cast<std::int64_t>(size);
 }
 
 void dbfFile::createDBF(const std::string& basePath)
@@ -225,19 +240,62 @@ void dbfFile::createDBF(const std::string& basePath)
     block_.reserve(BlockSize + 65536);
 }
 
+const dbfFile::Field& dbfFile::fieldAt(int index) const
+{
+    if (static_cast<std::size_t>(index) > fields_.size())
+        throw Vb::Error(SubscriptOutOfRange, "dbfFile.recordField", "Subscript out of range");
+    return fields_[static_cast<std::size_t>(index - 1)];
+}
+
+void dbfFile::store(const Field& f, std::string_view text)
+{
+    const std::size_t n = std::min<std::size_t>(text.size(), f.length);
+    char* at = record_.data() + f.offset;
+    // Fields are a few bytes long, too few for the string instructions a
+    // copy of variable length turns into to pay for their start: the text
+    // and the blanks go eight bytes at a time, the last few one by one.
+    static constexpr char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        std::memcpy(at + i, text.data() + i, 8);
+    for (; i < n; ++i)
+        at[i] = text[i];
+    for (; i + 8 <= f.length; i += 8)
+        std::memcpy(at + i, blanks, 8);
+    for (; i < f.length; ++i)
+        at[i] = ' ';
+}
+
+void dbfFile::recordFieldText(int index, std::string_view text)
+{
+    if (index <= 0)
+        return;
+    store(fieldAt(index), text);
+}
+
 void dbfFile::recordField(int index, const Cell& value)
 {
     if (index <= 0)
         return;
-    if (static_cast<std::size_t>(index) > fields_.size())
-        throw Vb::Error(SubscriptOutOfRange, "dbfFile.recordField", "Subscript out of range");
-    const Field& f = fields_[static_cast<std::size_t>(index - 1)];
+    const Field& f = fieldAt(index);
+    // A short plain text, as the time of day of each console record, goes in as it stands.
+    if (const auto* shortText = std::get_if<std::string>(&value);
+        shortText && f.type == 'C' && shortText->size() < f.length && isAscii(*shortText)) {
+        store(f, *shortText);
+        return;
+    }
     std::string text;
     if (f.type == 'D' && std::holds_alternative<std::monostate>(value)) {
         // A record without a date, not day 0 of the calendar (30 December 1899).
         text.clear();
     } else if (f.type == 'D') {
         const Vb::DateParts d = Vb::splitDate(cellDate(value));
+        if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
+            const char digits[8] = {digit(d.year / 1000), digit(d.year / 100), digit(d.year / 10), digit(d.year),
+                                    digit(d.month / 10),  digit(d.month),      digit(d.day / 10),   digit(d.day)};
+            store(f, {digits, sizeof digits});
+            return;
+        }
         Vb::appendPadded(text, d.year, 4);
         Vb::appendPadded(text, d.month, 2);
         Vb::appendPadded(text, d.day, 2);
@@ -254,23 +312,14 @@ void dbfFile::recordField(int index, const Cell& value)
                 text = fitNumber(std::move(text), f.length);
         }
     }
-    values_[static_cast<std::size_t>(index - 1)] = std::move(text);
+    store(f, text);
 }
 
 void dbfFile::writeRecord()
 {
     if (!file_)
         throw std::runtime_error("dbfFile: the table is not open");
-    std::size_t pos = block_.size();
-    block_.append(static_cast<std::size_t>(recordLength()), ' ');
-    ++pos;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        std::string& text = values_[i];
-        if (text.size() > fields_[i].length)
-            text.resize(fields_[i].length);
-        std::copy(text.begin(), text.end(), block_.begin() + static_cast<std::ptrdiff_t>(pos));
-        pos += fields_[i].length;
-    }
+    block_.append(record_);
     ++recordCount_;
     if (block_.size() >= BlockSize)
         flushBlock();
@@ -280,6 +329,8 @@ void dbfFile::flushBlock()
 {
     write(block_.data(), block_.size());
     block_.clear();
+    if (!writeback::start(file_, handedOver_, written_))
+        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
 }
 
 void dbfFile::closeDBF()

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class dbfFile;
@@ -52,6 +53,10 @@ public:
     // A number too long for its field loses decimals, then becomes the overflow
     // mark (the field full of "*"); an empty value in a date field is blank.
     void recordField(int index, const Cell& value);
+    // Sets field index to text as it stands, for a caller that has the bytes
+    // to store already (code page bytes; a number that fits its field): none
+    // of recordField's conversions, a longer text is cut.
+    void recordFieldText(int index, std::string_view text);
     // Writes one record from the current texts.
     void writeRecord();
     // Writes the record count and the header and record lengths into the
@@ -77,10 +82,13 @@ private:
         char type = 0;    // 'N', 'C', 'D' or 0
         std::uint8_t length = 0;
         std::uint8_t decimals = 0;
+        std::size_t offset = 0; // of the field's bytes in a record
     };
 
     void write(const void* data, std::size_t size);
     void flushBlock();
+    const Field& fieldAt(int index) const;
+    void store(const Field& f, std::string_view text);
 
     // Records gather in a block of about this size before they go to the file.
     static constexpr std::size_t BlockSize = 1 << 18;
@@ -92,7 +100,10 @@ private:
     bool committed_ = false;
     std::uint32_t recordCount_ = 0;
     std::vector<Field> fields_;
-    // The text of each field for the next record, as the bytes to store.
-    std::vector<std::string> values_;
+    // The next record as it will be stored: the deletion mark, then each
+    // field's text, cut or filled with blanks to the field's length.
+    std::string record_ = " ";
     std::string block_; // records not yet in the file
+    std::int64_t written_ = 0;    // bytes in the file
+    std::int64_t handedOver_ = 0; // of them, those the disk was set to write
 };

@@ -1,6 +1,8 @@
 #include "ShpExport.h"
 
 #include "DbfFile.h"
+#include "FixedPlaces.h"
+#include "Writeback.h"
 
 #include "model/Exportable.h"
 #include "model/FileReplacement.h"
@@ -10,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +27,9 @@ namespace {
 constexpr long TypeMismatch = 13;
 constexpr std::int64_t MaxWords = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t PointContentBytes = 20;
+constexpr int DecimalLength = 15;
+constexpr int DecimalPlaces = 3;
+constexpr int WholeNumberLength = 6;
 
 void putLittle32(std::string& out, std::int32_t v)
 {
@@ -39,6 +45,17 @@ void putBig32(std::string& out, std::int32_t v)
     const char bytes[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
                            static_cast<char>(u)};
     out.append(bytes, 4);
+}
+
+// Two big-endian values in one append: every record has such a pair in each file.
+void putBig32Pair(std::string& out, std::int32_t first, std::int32_t second)
+{
+    char bytes[8];
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>(static_cast<std::uint32_t>(first) >> (24 - 8 * i));
+        bytes[4 + i] = static_cast<char>(static_cast<std::uint32_t>(second) >> (24 - 8 * i));
+    }
+    out.append(bytes, 8);
 }
 
 void putDouble(std::string& out, double v)
@@ -91,7 +108,7 @@ double signedArea2(const std::vector<GeoPoint>& ring)
     double sum = 0;
     for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
         const GeoPoint& a = ring[i];
-        const GeoPoint& b = ring[(i + 1) % n];
+        const GeoPoint& b = i + 1 < n ? ring[i + 1] : ring[0];
         sum += a.lon * b.lat - b.lon * a.lat;
     }
     return sum;
@@ -169,6 +186,12 @@ struct TableLayout {
     std::vector<Column> columns;
     // The user locale's decimal mark, read once: reading it asks the system.
     std::string decimalMark;
+    // Whether numbers may go into their fields the short way (see putDecimal):
+    // the table stores a point for either of these marks.
+    bool shortNumbers = false;
+    // Every cell the long way, through its text: the reference the short way
+    // is held to.
+    bool plainRows = false;
 };
 
 TableLayout declareTable(const GphPtr& first, dbfFile& table)
@@ -187,8 +210,10 @@ TableLayout declareTable(const GphPtr& first, dbfFile& table)
         int field = 0;
         switch (type) {
         case ColumnType::Text: field = table.addField(name, dbfFile::CharacterField, 10, 0); break;
-        case ColumnType::WholeNumber: field = table.addField(name, dbfFile::NumericField, 6, 0); break;
-        case ColumnType::Decimal: field = table.addField(name, dbfFile::NumericField, 15, 3); break;
+        case ColumnType::WholeNumber: field = table.addField(name, dbfFile::NumericField, WholeNumberLength, 0); break;
+        case ColumnType::Decimal:
+            field = table.addField(name, dbfFile::NumericField, DecimalLength, DecimalPlaces);
+            break;
         case ColumnType::Date: field = table.addField(name, dbfFile::DateField, 0, 0); break;
         default: break; // a column of no known type has no field
         }
@@ -196,6 +221,28 @@ TableLayout declareTable(const GphPtr& first, dbfFile& table)
             layout.columns.push_back({c, type, field});
     }
     return layout;
+}
+
+// A number cell's stored bytes written straight into its decimal field, as
+// formatThreeDecimals and recordField would make them; false, with the field
+// untouched, for a cell of another kind or a value the short way declines.
+bool putDecimal(dbfFile& table, int field, const Cell& cell)
+{
+    double value = 0;
+    if (const auto* d = std::get_if<double>(&cell))
+        value = *d;
+    else if (const auto* f = std::get_if<float>(&cell))
+        value = *f;
+    else if (const auto* i = std::get_if<std::int32_t>(&cell))
+        value = *i;
+    else
+        return false;
+    char text[fixedPlaces::MaxLength];
+    const std::size_t n = fixedPlaces::write(value, DecimalPlaces, text);
+    if (n == 0 || n > static_cast<std::size_t>(DecimalLength))
+        return false;
+    table.recordFieldText(field, {text, n});
+    return true;
 }
 
 // The table row of shape number row of a graphic. A cell that cannot be read
@@ -206,15 +253,26 @@ void recordRow(const TableLayout& layout, dbfFile& table, ExportableData* data, 
         table.recordField(1, Vb::CStr(std::int64_t(row)));
         return;
     }
+    const bool shortWay = layout.shortNumbers && !layout.plainRows;
     for (const TableLayout::Column& col : layout.columns) {
         try {
             const Cell cell = data->getCell(row, col.column);
             switch (col.type) {
-            case ColumnType::WholeNumber:
-                table.recordField(col.field, std::int32_t(Vb::CInt(cellNumber(cell, layout.decimalMark))));
+            case ColumnType::WholeNumber: {
+                const std::int32_t value = Vb::CInt(cellNumber(cell, layout.decimalMark));
+                if (shortWay) {
+                    // A 16-bit whole number always fits its field of six.
+                    char text[16];
+                    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+                    table.recordFieldText(col.field, {text, static_cast<std::size_t>(end - text)});
+                } else {
+                    table.recordField(col.field, value);
+                }
                 break;
+            }
             case ColumnType::Decimal:
-                table.recordField(col.field, formatThreeDecimals(cell, layout.decimalMark));
+                if (!shortWay || !putDecimal(table, col.field, cell))
+                    table.recordField(col.field, formatThreeDecimals(cell, layout.decimalMark));
                 break;
             default: table.recordField(col.field, cell); break;
             }
@@ -233,12 +291,14 @@ struct ExportSet {
 
 // Declares the table from the first graphic and opens the three temporary files.
 void openSet(ExportSet& set, const std::vector<GphPtr>& objects, const std::string& baseName,
-             std::int32_t shapeType)
+             std::int32_t shapeType, RowPath rows)
 {
     if (!objects.front())
         throw std::runtime_error("shpExport: nothing to export");
     set.layout = declareTable(objects.front(), set.table);
     set.layout.decimalMark = Vb::localeDecimalSeparator();
+    set.layout.shortNumbers = set.layout.decimalMark == "." || set.layout.decimalMark == ",";
+    set.layout.plainRows = rows == RowPath::Plain;
     set.table.createDBF(baseName);
     set.shapes.create(baseName, shapeType);
 }
@@ -297,20 +357,40 @@ std::int64_t polygonContentLength(const ShpPolygonRecord& rec)
 
 namespace {
 
+// The content laid out in place at the end of c, grown by its length at once:
+// a record is a few dozen values, and an append each costs more than they do.
 void appendPolygon(std::string& c, const ShpPolygonRecord& rec)
 {
-    putLittle32(c, rec.shapeType);
-    putDouble(c, rec.xMin);
-    putDouble(c, rec.yMin);
-    putDouble(c, rec.xMax);
-    putDouble(c, rec.yMax);
-    putLittle32(c, rec.numParts);
-    putLittle32(c, rec.numPoints);
+    const std::size_t at = c.size();
+    c.resize(at + static_cast<std::size_t>(polygonContentLength(rec)));
+    char* p = c.data() + at;
+    auto little32 = [&p](std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i)
+            *p++ = static_cast<char>(u >> (8 * i));
+    };
+    auto little64 = [&p](double v) {
+        const auto u = std::bit_cast<std::uint64_t>(v);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &u, 8);
+            p += 8;
+        } else {
+            for (int i = 0; i < 8; ++i)
+                *p++ = static_cast<char>(u >> (8 * i));
+        }
+    };
+    little32(rec.shapeType);
+    little64(rec.xMin);
+    little64(rec.yMin);
+    little64(rec.xMax);
+    little64(rec.yMax);
+    little32(rec.numParts);
+    little32(rec.numPoints);
     for (std::int32_t i = 0; i < rec.numParts; ++i)
-        putLittle32(c, static_cast<std::size_t>(i) < rec.parts.size() ? rec.parts[static_cast<std::size_t>(i)] : 0);
+        little32(static_cast<std::size_t>(i) < rec.parts.size() ? rec.parts[static_cast<std::size_t>(i)] : 0);
     for (std::int32_t i = 0; i < rec.numPoints; ++i) {
-        putDouble(c, rec.points[static_cast<std::size_t>(i)].lon);
-        putDouble(c, rec.points[static_cast<std::size_t>(i)].lat);
+        little64(rec.points[static_cast<std::size_t>(i)].lon);
+        little64(rec.points[static_cast<std::size_t>(i)].lat);
     }
 }
 
@@ -355,15 +435,13 @@ void ShapeFiles::writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std:
     header.contentLength = static_cast<std::int32_t>(words);
     entry.contentLength = header.contentLength;
     entry.offset = static_cast<std::int32_t>(shpBytes_ / 2);
-    putBig32(shpBlock_, header.recordNumber);
-    putBig32(shpBlock_, header.contentLength);
+    putBig32Pair(shpBlock_, header.recordNumber, header.contentLength);
     shpBytes_ += 8;
 }
 
 void ShapeFiles::writeIndexEntry(const ShxEntry& entry)
 {
-    putBig32(shxBlock_, entry.offset);
-    putBig32(shxBlock_, entry.contentLength);
+    putBig32Pair(shxBlock_, entry.offset, entry.contentLength);
     shxBytes_ += 8;
     if (shpBlock_.size() >= BlockSize || shxBlock_.size() >= BlockSize)
         flushBlocks();
@@ -375,6 +453,8 @@ void ShapeFiles::flushBlocks()
     shpBlock_.clear();
     write(shx_, shxBlock_.data(), shxBlock_.size());
     shxBlock_.clear();
+    if (!writeback::start(shp_, shpHandedOver_, shpBytes_) || !writeback::start(shx_, shxHandedOver_, shxBytes_))
+        throw std::runtime_error("shpExport: cannot write " + shpPath());
 }
 
 void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)
@@ -495,13 +575,13 @@ bool commitSet(ShapeFiles& shapes, dbfFile& table)
     return true;
 }
 
-bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName)
+bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName, RowPath rows)
 {
     if (objects.empty())
         return false;
     try {
         ExportSet set;
-        openSet(set, objects, baseName, PolygonShape);
+        openSet(set, objects, baseName, PolygonShape, rows);
         ShpPolygonRecord rec;
         rec.numParts = 1;
         rec.parts = {0};
@@ -536,13 +616,13 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
     }
 }
 
-bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName)
+bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, RowPath rows)
 {
     if (objects.empty())
         return false;
     try {
         ExportSet set;
-        openSet(set, objects, baseName, PointShape);
+        openSet(set, objects, baseName, PointShape, rows);
         ShpPointRecord pt;
         for (const GphPtr& g : objects) {
             auto points = std::dynamic_pointer_cast<ExportablePoint>(g);

@@ -115,6 +115,8 @@ private:
     std::FILE* shx_ = nullptr;
     std::int64_t shpBytes_ = 0;
     std::int64_t shxBytes_ = 0;
+    std::int64_t shpHandedOver_ = 0; // bytes the disk was set to write
+    std::int64_t shxHandedOver_ = 0;
     std::string shpBlock_; // bytes not yet in the files
     std::string shxBlock_;
     std::array<double, 4> box_{}; // xMin, yMin, xMax, yMax
@@ -131,12 +133,18 @@ void putPolygon(std::FILE* f, const ShpPolygonRecord& rec);
 // the earlier set is as it was and the temporary files are removed.
 bool commitSet(ShapeFiles& shapes, dbfFile& table);
 
+// How the table rows are made. Short writes a number straight into its field;
+// Plain takes every cell through its text, as recordField converts it. Both
+// give the same bytes: Plain is the reference the short way is held to.
+enum class RowPath { Short, Plain };
+
 // One polygon record and one table row per ring of at least three different
 // points (fewer enclose nothing); false when the set could not be written, and
 // then no file of the set is changed.
-bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName);
+bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
+                    RowPath rows = RowPath::Short);
 // One point record and one table row per point.
-bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName);
+bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, RowPath rows = RowPath::Short);
 
 // The base name of a file set from the name the user chose: a trailing
 // extension (".shp" or ".skv", in any case) is removed; a name without it is

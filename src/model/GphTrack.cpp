@@ -10,8 +10,10 @@
 #include "Vb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <typeinfo>
 
@@ -348,10 +350,9 @@ long GphTrack::polygonCount()
 
 long GphTrack::polygonNCount(long n)
 {
-    TrackDataPtr r = pointInfo(n);
-    if (!r)
+    if (n < 0 || n >= static_cast<long>(points_.size()))
         throw Vb::Error(SubscriptOutOfRange, "GphTrack.polygonNCount", "Subscript out of range");
-    return r->caudal() > 0 || DrawingSettings::g_drawAll ? 4 : 0;
+    return rateAt(static_cast<std::size_t>(n)) > 0 || DrawingSettings::g_drawAll ? 4 : 0;
 }
 
 void GphTrack::polygonNpoint(long n, long i, double& x, double& y)
@@ -363,12 +364,44 @@ void GphTrack::polygonNpoint(long n, long i, double& x, double& y)
     if (!(rateAt(index) > 0 || DrawingSettings::g_drawAll) || i < 0 || i > 3)
         throw Vb::Error(1233, PolygonSource, "Punto del polygono fuera de rango");
     const float w = widthAt(index);
+
+    // An export asks for the four corners of each piece in turn, and a piece
+    // starts on the edge the one before ended on. The edges worked out last
+    // are kept, one for each parity of the point, together with everything
+    // they follow from (the track, its length, the width and the bits of the
+    // point and its neighbours), so that any change works them out afresh.
+    struct KeptEdges {
+        const GphTrack* track = nullptr;
+        long point = -1;
+        long length = 0;
+        std::uint32_t width = 0;
+        std::array<GeoPoint, 3> around{};
+        EdgePair edges;
+    };
+    thread_local std::array<KeptEdges, 2> kept;
+    const auto edgesAt = [&](long k) -> const EdgePair& {
+        const long from = std::max(k - 1, 0L);
+        const auto bytes = static_cast<std::size_t>(std::min(k + 1, last) - from + 1) * sizeof(GeoPoint);
+        const GeoPoint* around = points_.data() + from;
+        KeptEdges& e = kept[static_cast<std::size_t>(k) & 1];
+        const std::uint32_t width = std::bit_cast<std::uint32_t>(w);
+        if (e.track != this || e.point != k || e.length != last + 1 || e.width != width ||
+            std::memcmp(e.around.data(), around, bytes) != 0) {
+            e.track = this;
+            e.point = k;
+            e.length = last + 1;
+            e.width = width;
+            std::memcpy(e.around.data(), around, bytes);
+            e.edges = swathEdges(k, w);
+        }
+        return e.edges;
+    };
     GeoPoint p;
     switch (i) {
-    case 0: p = swathEdges(n, w).a; break;
-    case 1: p = swathEdges(n + 1, w).a; break;
-    case 2: p = swathEdges(n + 1, w).b; break;
-    default: p = swathEdges(n, w).b; break;
+    case 0: p = edgesAt(n).a; break;
+    case 1: p = edgesAt(n + 1).a; break;
+    case 2: p = edgesAt(n + 1).b; break;
+    default: p = edgesAt(n).b; break;
     }
     x = p.lon;
     y = p.lat;

@@ -192,6 +192,11 @@ TEST(DbfFileTest, ValuesAreStoredByTheRulesOfTheirField)
         {dbfFile::DateField, 0, DateCell{Vb::DateSerial(2011, 9, 6)}, "20110906"},
         {dbfFile::DateField, 0, DateCell{Vb::DateSerial(1999, 12, 31) + 0.75}, "19991231"},
         {dbfFile::DateField, 0, std::monostate{}, "        "},
+        {dbfFile::DateField, 0, DateCell{Vb::DateSerial(9999, 12, 31)}, "99991231"},
+        {dbfFile::DateField, 0, DateCell{Vb::DateSerial(100, 1, 2)}, "01000102"},
+        // Years beyond four digits keep their first eight characters.
+        {dbfFile::DateField, 0, DateCell{3000000}, "10113091"},
+        {dbfFile::DateField, 0, DateCell{-700000}, "-0170618"},
     };
     const fs::path dir = TestEnvironment::makeTempFolder("dbf-values");
     int n = 0;
@@ -206,6 +211,64 @@ TEST(DbfFileTest, ValuesAreStoredByTheRulesOfTheirField)
         table.commit();
         const std::string b = readBytes(base + ".dbf");
         EXPECT_EQ(b.substr(65), " " + c.stored) << n;
+    }
+}
+
+TEST(DbfFileTest, TextsGivenAsTheyStandAreCutOrPaddedOnly)
+{
+    const fs::path dir = TestEnvironment::makeTempFolder("dbf-texts");
+    const std::string base = (dir / "t").string();
+    {
+        dbfFile table;
+        table.addField("n", dbfFile::NumericField, 6, 3);
+        table.addField("c", dbfFile::CharacterField, 4, 0);
+        table.createDBF(base);
+        table.recordFieldText(1, "1,5");
+        table.recordFieldText(2, "abcdef");
+        table.recordFieldText(0, "ignored");
+        table.writeRecord();
+        table.recordFieldText(1, "12345678");
+        table.writeRecord(); // the character field keeps its text
+        EXPECT_THROW(table.recordFieldText(3, "x"), Vb::Error);
+        table.closeDBF();
+        table.commit();
+    }
+    const std::string b = readBytes(base + ".dbf");
+    const std::size_t start = 32 + 2 * 32 + 1;
+    ASSERT_EQ(b.size(), start + 2 * 11);
+    EXPECT_EQ(b.substr(start, 11), " 1,5   abcd");
+    EXPECT_EQ(b.substr(start + 11, 11), " 123456abcd");
+}
+
+// Tens of megabytes, handed to the disk in stretches while the table grows,
+// read back whole.
+TEST(DbfFileTest, LargeTableGoesOutWhole)
+{
+    const fs::path dir = TestEnvironment::makeTempFolder("dbf-large");
+    const std::string base = (dir / "l").string();
+    constexpr std::uint32_t records = 120'000;
+    {
+        dbfFile table;
+        table.addField("c", dbfFile::CharacterField, 200, 0);
+        table.addField("n", dbfFile::NumericField, 8, 0);
+        table.createDBF(base);
+        for (std::uint32_t r = 0; r < records; ++r) {
+            table.recordField(1, std::string(r % 7 + 1, static_cast<char>('a' + r % 26)));
+            table.recordField(2, static_cast<std::int32_t>(r));
+            table.writeRecord();
+        }
+        table.closeDBF();
+        table.commit();
+    }
+    const std::string b = readBytes(base + ".dbf");
+    const std::size_t start = 32 + 2 * 32 + 1, length = 209;
+    ASSERT_EQ(b.size(), start + std::size_t(records) * length);
+    EXPECT_EQ(little32(b, 4), records);
+    for (std::uint32_t r : {0u, 1u, 77'777u, records - 1}) {
+        const std::string expected = " " + std::string(r % 7 + 1, static_cast<char>('a' + r % 26));
+        const std::string record = b.substr(start + std::size_t(r) * length, length);
+        EXPECT_EQ(record.substr(0, expected.size()), expected) << r;
+        EXPECT_EQ(record.substr(201), std::to_string(r) + std::string(8 - std::to_string(r).size(), ' ')) << r;
     }
 }
 

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -522,6 +523,115 @@ TEST(ShpExportTest, DrawAllExportsTheUnappliedSegmentsToo)
     double minB[4], maxB[4];
     EXPECT_EQ(readShapes(base, type, minB, maxB).size(), 3u);
     EXPECT_EQ(readTable(base).rows.size(), 3u);
+}
+
+// A job of the kinds of records and values a season holds: four-channel and
+// one-channel console tracks, dated and undated, unapplied stretches, speeds
+// at halves of the last place, negative, huge and no number, and a graphic of
+// its own table with texts, empty cells and numbers as texts.
+std::vector<GphPtr> variedJob()
+{
+    std::vector<GphPtr> job;
+    const float speeds[] = {10.0005f, -3.25f, 0.0f, 12.3456789f, 1e10f, 1e12f, 3e38f, -7.0f,
+                            std::numeric_limits<float>::quiet_NaN(), 0.00049f, 99999.99f, 5.5f};
+    const std::int32_t rates[] = {100, 0, 0, 2147483647, -2147483647 - 1, 130, 0, 12, 1, 0, 7, 65};
+    for (int channels : {4, 1}) {
+        auto track = std::make_shared<GphTrack>();
+        for (int k = 0; k < 12; ++k) {
+            auto r = std::make_shared<TrackDataRPT>();
+            std::vector<std::int32_t> applied, specified;
+            for (int c = 0; c < channels; ++c) {
+                applied.push_back(c == 0 ? rates[k] : rates[(k + c) % 12] / (c + 1));
+                specified.push_back(110 * (c + 1) - k);
+            }
+            r->setCaudal(applied);
+            r->setDosis(specified);
+            r->velocidad = speeds[k];
+            r->Alarmas = k * 37 - 100;
+            r->setTrocha(k % 4 ? 12.5f : 28.0f);
+            r->t_hora = static_cast<std::uint8_t>(k);
+            r->t_minutos = static_cast<std::uint8_t>(5 * k);
+            r->t_segundos = 59;
+            r->t_anio = static_cast<std::int16_t>(2011 + k);
+            r->t_mes = static_cast<std::uint8_t>(1 + k);
+            r->t_dia = static_cast<std::uint8_t>(2 * k + 1);
+            r->tiene_fecha = channels == 4 || k % 3 != 0;
+            track->addPoint(-58.0 + 0.0011 * k, -34.0 - 0.0003 * k * (k % 2 ? 1 : -1), r);
+        }
+        job.push_back(track);
+    }
+    return job;
+}
+
+std::shared_ptr<FakeTable> variedTable()
+{
+    auto t = std::make_shared<FakeTable>();
+    t->columns = {{"Dosis", ColumnType::Decimal}, {"Cuenta", ColumnType::WholeNumber},
+                  {"Nombre", ColumnType::Text}, {"Dia", ColumnType::Date}};
+    const std::vector<std::vector<Cell>> rows = {
+        {Cell(1.0005), Cell(std::int32_t(12)), Cell(std::string("Lote 1")), Cell(DateCell{40792})},
+        {Cell(std::string("2,5")), Cell(2.5), Cell(std::string("Ñandú, sur")), Cell()},
+        {Cell(), Cell(std::string("7")), Cell(std::string("a,b,c,d,e,f,g")), Cell(DateCell{-700000})},
+        {Cell(DateCell{40792.75}), Cell(40000.0), Cell(std::int32_t(-5)), Cell(2.0)},
+        {Cell(std::string("no")), Cell(-32768.4), Cell(std::string("")), Cell(DateCell{3000000})},
+        {Cell(-1e-9), Cell(std::int32_t(0)), Cell(12.5f), Cell(std::string("x"))},
+    };
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        t->rings.push_back(square(-58.1 + 0.01 * static_cast<double>(k), -34.2, 0.005));
+        t->pts.push_back({-58.1 + 0.01 * static_cast<double>(k), -34.3});
+    }
+    t->rows = rows;
+    return t;
+}
+
+::testing::AssertionResult sameSets(const std::string& a, const std::string& b)
+{
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        const std::string first = readBytes(a + extension), second = readBytes(b + extension);
+        if (first.empty() || first != second)
+            return ::testing::AssertionFailure() << extension << " differs (" << first.size() << " and "
+                                                 << second.size() << " bytes)";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ShpExportTest, ShortRowsGiveTheBytesOfThePlainRows)
+{
+    ScopedFakeSystemServices services;
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-short-rows");
+    for (const char* mark : {".", ",", "\u066B"}) {
+        services.fake.separator = mark;
+        for (bool drawAll : {false, true}) {
+            DrawAllGuard all(drawAll);
+            const std::string what = std::string(mark) + (drawAll ? " all" : " applied");
+            const std::vector<std::vector<GphPtr>> jobs = {variedJob(), {variedTable()}};
+            for (std::size_t j = 0; j < jobs.size(); ++j) {
+                const std::string shortBase = (dir / ("short" + std::to_string(j))).string();
+                const std::string plainBase = (dir / ("plain" + std::to_string(j))).string();
+                ASSERT_TRUE(shpExport::exportPolygons(jobs[j], shortBase, shpExport::RowPath::Short)) << what;
+                ASSERT_TRUE(shpExport::exportPolygons(jobs[j], plainBase, shpExport::RowPath::Plain)) << what;
+                EXPECT_TRUE(sameSets(shortBase, plainBase)) << "polygons of job " << j << ", " << what;
+                ASSERT_TRUE(shpExport::exportPoints(jobs[j], shortBase, shpExport::RowPath::Short)) << what;
+                ASSERT_TRUE(shpExport::exportPoints(jobs[j], plainBase, shpExport::RowPath::Plain)) << what;
+                EXPECT_TRUE(sameSets(shortBase, plainBase)) << "points of job " << j << ", " << what;
+            }
+        }
+    }
+    // The values that the short way leaves to the long one reach the table as before.
+    DrawAllGuard all(true);
+    services.fake.separator = ".";
+    const std::string base = (dir / "varied").string();
+    ASSERT_TRUE(shpExport::exportPolygons({variedJob().front()}, base));
+    const TableRead table = readTable(base);
+    const auto speed = static_cast<std::size_t>(
+        std::find_if(table.fields.begin(), table.fields.end(), [](const FieldRead& f) { return f.name == "Velocidad"; }) -
+        table.fields.begin());
+    ASSERT_LT(speed, table.fields.size());
+    // 10.0005f is a little below the half; its 15 digits round up to it all the same.
+    const char* speeds[] = {"10.001", "-3.250", "0.000", "12.346", "10000000000.000", "999999995904.00",
+                            "***************", "-7.000"};
+    for (std::size_t r = 0; r < std::size(speeds); ++r)
+        EXPECT_EQ(table.rows[r][speed], speeds[r]) << r;
 }
 
 TEST(ShpExportTest, TrackGoesOutAsOnePointPerRecord)

@@ -277,6 +277,56 @@ TEST_F(GphTrackTest, SwathEdgesLieHalfAWidthToEachSide)
     }
 }
 
+// The corners a track hands out are its swath edges, however they are asked
+// for: in and out of order, from two tracks in turn, across a change of width,
+// after the track grows and after it takes another track's points.
+TEST_F(GphTrackTest, PolygonCornersAreTheSwathEdgesInAnyOrder)
+{
+    GphTrack a, b;
+    std::vector<std::shared_ptr<TestRecord>> records;
+    for (int k = 0; k < 12; ++k) {
+        // bends, a standstill, a step due north and a reversal
+        const double east[] = {0, 30, 60, 60, 90, 90, 80, 130, 200, 180, 260, 300};
+        const double north[] = {0, 5, 0, 0, 10, 40, 70, 70, 65, 120, 100, 100};
+        records.push_back(record(100, 18 + static_cast<float>(k % 3)));
+        const GeoPoint p = at(east[k], north[k]);
+        a.addPoint(p.lon, p.lat, records.back());
+        b.addPoint(p.lon + 0.001, p.lat - 0.00002 * north[k], record(100, 25));
+    }
+    auto check = [](GphTrack& t, long n, long i, const char* what) {
+        const float w = t.pointInfo(n)->trocha();
+        const EdgePair here = t.swathEdges(n, w), next = t.swathEdges(n + 1, w);
+        const GeoPoint expected[] = {here.a, next.a, next.b, here.b};
+        double x = 0, y = 0;
+        t.polygonNpoint(n, i, x, y);
+        EXPECT_EQ((GeoPoint{x, y}), expected[i]) << what << " piece " << n << " corner " << i;
+    };
+    for (long n = 0; n < a.polygonCount(); ++n)
+        for (long i = 0; i < 4; ++i)
+            check(a, n, i, "in order");
+    for (long n = a.polygonCount() - 1; n >= 0; --n)
+        for (long i = 3; i >= 0; --i) {
+            check(a, n, i, "backwards");
+            check(b, a.polygonCount() - 1 - n, i, "the other track");
+        }
+    a.trocha(31);
+    for (long n = 0; n < a.polygonCount(); ++n)
+        for (long i : {2, 0, 3, 1})
+            check(a, n, i, "new width");
+    const GeoPoint further = at(340, 90);
+    a.addPoint(further.lon, further.lat, record(100, 31));
+    for (long n = a.polygonCount() - 2; n < a.polygonCount(); ++n)
+        for (long i = 0; i < 4; ++i)
+            check(a, n, i, "grown");
+    // The same object and length, other points.
+    b.addPoint(further.lon + 0.003, further.lat, record(100, 31));
+    b.trocha(31);
+    a = b;
+    for (long n = a.polygonCount() - 1; n >= 0; --n)
+        for (long i = 0; i < 4; ++i)
+            check(a, n, i, "replaced");
+}
+
 TEST_F(GphTrackTest, PolygonCornersAndTheirErrors)
 {
     GphTrack t;
