@@ -22,7 +22,7 @@ constexpr double M = General::MetersPerDegree;
 
 double cosDeg(double degrees)
 {
-    return std::cos(degrees * Vb::Pi / 180);
+    return std::cos(latitudeRadians(degrees));
 }
 
 } // namespace
