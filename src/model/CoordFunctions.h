@@ -147,26 +147,27 @@ public:
     // poles and for a latitude that is no number.
     explicit NearCosine(double lat)
     {
-        const double r = latitudeRadians(lat);
         const double c = cosLatitude(lat);
-        if (c > 0 && std::fabs(r) < 2) {
-            radians_ = r;
+        if (c > 0 && std::fabs(latitudeRadians(lat)) < 2) {
+            lat_ = lat;
             cos_ = c;
-            sin_ = std::copysign(std::sqrt(std::max(0.0, 1 - c * c)), r);
+            sin_ = std::copysign(std::sqrt(std::max(0.0, 1 - c * c)), lat);
         }
     }
     // lo <= cosLatitude(lat) <= hi, with lo above 0 (both the cosine itself
     // at the anchor's own latitude); false when lat lies beyond the reach of
-    // the anchor, is no number, or comes too near a pole.
+    // the anchor, is no number, or comes too near a pole. The step in radians
+    // is taken without the division that latitudeRadians makes: that is off
+    // by less than 1e-14, well within the margin.
     bool bounds(double lat, double& lo, double& hi) const
     {
-        const double d = latitudeRadians(lat) - radians_;
-        if (!(std::fabs(d) <= Reach))
-            return false;
-        if (d == 0) {
+        if (lat == lat_) {
             lo = hi = cos_;
             return true;
         }
+        const double d = (lat - lat_) * RadiansPerDegree;
+        if (!(std::fabs(d) <= Reach))
+            return false;
         const double c = cos_ - sin_ * d - cos_ * (d * d * 0.5);
         lo = c - Slack;
         hi = c + Slack;
@@ -174,9 +175,10 @@ public:
     }
 
 private:
+    static constexpr double RadiansPerDegree = Vb::Pi / 180;
     static constexpr double Reach = 0x1p-12; // radians: 1.5 km of latitude
     static constexpr double Slack = 0x1p-36;
-    double radians_ = std::numeric_limits<double>::quiet_NaN();
+    double lat_ = std::numeric_limits<double>::quiet_NaN();
     double cos_ = 1, sin_ = 0;
 };
 

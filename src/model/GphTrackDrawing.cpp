@@ -153,6 +153,7 @@ struct GphTrack::Sweep {
     explicit Sweep(const GphTrack& t) : track(t) {}
 
     const GphTrack& track;
+    MapCanvas& map = mapCanvas();
     CoordFunctions::NearCosine anchor;
 
     std::size_t index = static_cast<std::size_t>(-1);
@@ -253,7 +254,7 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor) const
 
 void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, float rate, Sweep& sweep) const
 {
-    MapCanvas& map = mapCanvas();
+    MapCanvas& map = sweep.map;
     const long color = cachedColor(i);
     map.setFillColor(color);
     if (!DrawingSettings::g_drawBorders)
