@@ -153,8 +153,9 @@ TEST(SwathGeometry, EdgesMatchTheOnePieceWorkingBitForBit)
                         gotFails = true;
                     }
                     ASSERT_EQ(gotFails, expectedFails) << "point " << i << " width " << w << " shape " << shape;
-                    if (!gotFails)
+                    if (!gotFails) {
                         ASSERT_TRUE(sameBits(got, expected)) << "point " << i << " width " << w << " shape " << shape;
+                    }
                     ++compared;
                     failures += gotFails;
                 }
