@@ -106,11 +106,6 @@ bool isPointInView(double lon, double lat, double cosLat)
            eastMetres(lon, cosLat) < g_viewWidthM;
 }
 
-bool isSegmentInView(const GeoPoint& p0, double cosLat0, const GeoPoint& p1)
-{
-    return isPointInView(p0.lon, p0.lat, cosLat0) || isSegmentInView(p0, p1);
-}
-
 bool isSegmentInView(const GeoPoint& p0, const GeoPoint& p1)
 {
     if (isPointInView(p0.lon, p0.lat))

@@ -47,8 +47,7 @@ GeoPoint screenToWorld(float x, float y);
 
 // cos(lat°), the stretch of a degree of longitude at that latitude, exactly as
 // the conversions here take it. The overloads below take it from a caller
-// that has it already (the track drawing reuses it for a point's swath edge
-// and its view test) and answer exactly what the plain forms answer.
+// that has it already, and answer exactly what the plain forms answer.
 double cosLatitude(double lat);
 // The angle in radians whose cosine cosLatitude takes.
 inline double latitudeRadians(double lat)
@@ -57,7 +56,6 @@ inline double latitudeRadians(double lat)
 }
 inline void worldToScreen(double lon, double lat, double cosLat, std::int32_t& x, std::int32_t& y);
 bool isPointInView(double lon, double lat, double cosLat);
-bool isSegmentInView(const GeoPoint& p0, double cosLat0, const GeoPoint& p1);
 
 // Degrees between the steps p0->p1 and p1->p2: 0 straight on, 180 a reversal.
 float turnAngle(const GeoPoint& p0, const GeoPoint& p1, const GeoPoint& p2);

@@ -118,7 +118,7 @@ TEST_F(CoordFunctionsTest, FormsGivenTheCosineAnswerAsThePlainForms)
 {
     // Points on a grid that runs past every edge of the view, and points on
     // pixel centres and on the halves between pixels, where the rounding
-    // decides; segments between neighbours and across the view.
+    // decides.
     std::vector<GeoPoint> points;
     for (int i = -12; i <= 92; i += 2)
         for (int j = -10; j <= 60; j += 2)
@@ -137,8 +137,6 @@ TEST_F(CoordFunctionsTest, FormsGivenTheCosineAnswerAsThePlainForms)
         CoordFunctions::worldToScreen(p.lon, p.lat, c, x1, y1);
         ASSERT_TRUE(x0 == x1 && y0 == y1) << k;
         ASSERT_EQ(CoordFunctions::isPointInView(p.lon, p.lat, c), CoordFunctions::isPointInView(p.lon, p.lat)) << k;
-        for (const GeoPoint& q : {points[(k + 1) % points.size()], points[(k * 7 + 3) % points.size()]})
-            ASSERT_EQ(CoordFunctions::isSegmentInView(p, c, q), CoordFunctions::isSegmentInView(p, q)) << k;
     }
 }
 
