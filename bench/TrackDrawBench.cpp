@@ -6,7 +6,8 @@
 //
 // Counters: points (of the job), inView (points inside the view), pieces
 // (swath pieces and dotted lines drawn), stride, scale (metres per pixel).
-// The goals: BM_DrawFitted within 150 ms, and the zoomed draws costing in
+// The goals: BM_DrawFitted at most 0.056 times BM_PlainPainterFitted (35 ms
+// where the plain fill takes 628 ms), and the zoomed draws costing in
 // proportion to inView rather than to the job. BM_DrawFittedByPainter draws
 // the fitted view with every polygon going through the painter, for the
 // share of the picture's shape stamps.
@@ -284,7 +285,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double fast = reporter.seconds["BM_DrawFitted"], plain = reporter.seconds["BM_PlainPainterFitted"];
     if (fast > 0 && plain > 0)
-        std::printf("\nfitted redraw: %.1f ms (goal at most 35); plain painter fill of the same pieces %.1f ms; %.2f times\n",
+        std::printf("\nfitted redraw: %.1f ms; plain painter fill of the same pieces %.1f ms; %.3f times (goal at most "
+                    "0.056, 35 ms where the plain fill takes 628 ms)\n",
                     fast * 1000, plain * 1000, fast / plain);
     return 0;
 }

@@ -22,7 +22,7 @@ constexpr double M = General::MetersPerDegree;
 
 double cosDeg(double degrees)
 {
-    return std::cos(degrees * Vb::Pi / 180);
+    return std::cos(latitudeRadians(degrees));
 }
 
 } // namespace
@@ -104,11 +104,6 @@ bool isPointInView(double lon, double lat, double cosLat)
     GeoPoint p{lon, lat};
     return lon > g_viewWestLon && lat > g_viewSouthLat && northMetres(p) < g_viewHeightM &&
            eastMetres(lon, cosLat) < g_viewWidthM;
-}
-
-bool isSegmentInView(const GeoPoint& p0, double cosLat0, const GeoPoint& p1)
-{
-    return isPointInView(p0.lon, p0.lat, cosLat0) || isSegmentInView(p0, p1);
 }
 
 bool isSegmentInView(const GeoPoint& p0, const GeoPoint& p1)

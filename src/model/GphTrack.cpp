@@ -6,6 +6,7 @@
 #include "General.h"
 #include "RecordBlocks.h"
 #include "ReplacingFile.h"
+#include "SwathGeometry.h"
 #include "TrackDataRPT.h"
 #include "Vb.h"
 
@@ -23,24 +24,6 @@ constexpr double MetersPerDegree = General::MetersPerDegree;
 constexpr const char* PolygonSource = "GphTrack.polygonNpoint";
 constexpr long SubscriptOutOfRange = 9;
 constexpr long ObjectNotSet = 91;
-
-// Offset of one segment: half a width to the left of the direction of travel,
-// in plain degrees (the longitude is stretched only once the joint is known).
-void segmentOffset(const GeoPoint& from, const GeoPoint& to, double h, double& ox, double& oy)
-{
-    const double dx = to.lon - from.lon;
-    const double dy = to.lat - from.lat;
-    if (dx != 0) {
-        const double slope = dy / dx;
-        oy = h / std::sqrt(1 + slope * slope);
-        if (dx < 0)
-            oy = -oy;
-        ox = -slope * oy;
-    } else {
-        oy = 0;
-        ox = to.lat > from.lat ? -h : h;
-    }
-}
 
 } // namespace
 
@@ -180,54 +163,19 @@ EdgePair GphTrack::swathEdges(long i, float w, double& cosLat) const
 
 EdgePair GphTrack::swathEdgesAt(long i, float w, double cosLat) const
 {
+    using namespace SwathGeometry;
     const long n = static_cast<long>(points_.size());
     const auto at = [this](long k) -> const GeoPoint& { return points_[static_cast<std::size_t>(k)]; };
-    const double h = Vb::CSng(static_cast<double>(w) / 2 / MetersPerDegree);
-
-    double ox1 = 0, oy1 = 0, ox2 = 0, oy2 = 0;
+    const double h = halfWidth(w);
+    Offset before, after;
     if (i > 0)
-        segmentOffset(at(i - 1), at(i), h, ox1, oy1);
+        before = segmentOffset(at(i - 1), at(i), h);
     if (i < n - 1)
-        segmentOffset(at(i), at(i + 1), h, ox2, oy2);
-
-    double mx = 0, my = 0;
-    if (i == 0) {
-        mx = ox2;
-        my = oy2;
-    } else if (i == n - 1) {
-        mx = ox1;
-        my = oy1;
-    } else {
-        // Where the two offset lines cross, so that the swath keeps its width
-        // through the bend.
-        if (oy1 == 0 && oy2 == 0) {
-            mx = ox1;
-            my = oy1;
-        } else if (oy1 == 0) {
-            mx = ox1;
-            my = (oy2 * oy2 + ox2 * ox2 - ox1 * ox2) / oy2;
-        } else {
-            const double r = oy2 / oy1;
-            const double d = ox2 - ox1 * r;
-            if (d == 0) {
-                mx = ox1;
-                my = oy1;
-            } else {
-                mx = (oy2 * oy2 + ox2 * ox2 - ox1 * ox1 * r - oy1 * oy2) / d;
-                my = (oy1 * oy1 + ox1 * ox1 - ox1 * mx) / oy1;
-            }
-        }
-        // A sharp turn would throw the joint far out: take the segment before.
-        if (Vb::CSng(std::sqrt(mx * mx + my * my)) > Vb::CSng(3 * h)) {
-            mx = ox1;
-            my = oy1;
-        }
-    }
-
-    const GeoPoint& p = at(i);
-    const double x = mx / cosLat;
-    const double y = my;
-    return {{p.lon + x, p.lat + y}, {p.lon - x, p.lat - y}};
+        after = segmentOffset(at(i), at(i + 1), h);
+    const Offset m = jointOffset(i > 0 ? &before : nullptr, i < n - 1 ? &after : nullptr, h);
+    EdgePair e;
+    edges(at(i), m, cosLat, e.a, e.b);
+    return e;
 }
 
 float GphTrack::getHectareasError(float errormin)

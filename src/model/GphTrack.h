@@ -144,23 +144,8 @@ private:
         double lonMin, latMin, lonMax, latMax;
     };
 
-    // The far edge of the last piece drawn, in picture pixels: the next piece
-    // starts there and, at the same width, has the same near edge. Whatever
-    // the width, the next piece's view test takes the cosine of that point's
-    // latitude from here.
-    struct EdgeCache {
-        std::size_t index = static_cast<std::size_t>(-1);
-        float width = 0;
-        CanvasPoint a, b;
-        double cosLat = 1;
-        // The swath piece painted last and its colours, while nothing else has
-        // been drawn since: painting the same opaque piece again over itself
-        // changes no pixel, and at a fitted view of a large job half the
-        // pieces are such repeats.
-        bool lastPainted = false;
-        std::array<CanvasPoint, 4> lastCorners;
-        long lastFill = 0, lastFore = 0;
-    };
+    // The fast redraw's running state along a track, defined with the drawing.
+    struct Sweep;
 
     // The owner of the records of the points from `from` on, up to the next
     // run's: a reader makes its records in blocks, so one owner holds the
@@ -259,8 +244,11 @@ private:
     long cachedColor(std::size_t i) const;
 
     bool isShown(std::size_t k) const;
-    // cache nullptr: each piece computed on its own.
-    void drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const;
+    // Each piece decided and computed on its own.
+    void drawPiece(std::size_t i, std::size_t s, long foreColor) const;
+    // The same piece drawn from and for the running state of a fast redraw;
+    // rate is point i's.
+    void drawPiece(std::size_t i, std::size_t s, long foreColor, float rate, Sweep& sweep) const;
     // fast: pass over the chunks beyond the view and reuse shared edges.
     void plotPieces(bool fast);
 

@@ -10,6 +10,7 @@
 #include "MapCanvas.h"
 #include "MapState.h"
 #include "OrvAlarmas.h"
+#include "SwathGeometry.h"
 #include "Vb.h"
 
 #include <array>
@@ -142,10 +143,101 @@ long GphTrack::cachedColor(std::size_t i) const
     return color;
 }
 
-void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache* cache) const
+// The far edge of the last piece drawn, in picture pixels: the next piece
+// starts there and, at the same width, has the same near edge. The edges are
+// worked out from bounds on the cosines of their latitudes (one cosine taken
+// for a whole field, not three per piece), and from the offset of the segment
+// that the previous point handed on; where the bounds leave a pixel in doubt,
+// as the plain drawing does.
+struct GphTrack::Sweep {
+    explicit Sweep(const GphTrack& t) : track(t) {}
+
+    const GphTrack& track;
+    MapCanvas& map = mapCanvas();
+    CoordFunctions::NearCosine anchor;
+
+    std::size_t index = static_cast<std::size_t>(-1);
+    float width = 0;
+    CanvasPoint a, b;
+    // Bounds on the cosine of the latitude of point index, for the next
+    // piece's view test.
+    double cosLo = 1, cosHi = 1;
+
+    // The offset of the segment from point offsetFrom on, at half width offsetHalf.
+    std::size_t offsetFrom = static_cast<std::size_t>(-1);
+    double offsetHalf = 0;
+    SwathGeometry::Offset offset;
+
+    // The swath piece painted last and its colours, while nothing else has
+    // been drawn since: painting the same opaque piece again over itself
+    // changes no pixel, and at a fitted view of a large job half the pieces
+    // are such repeats.
+    bool lastPainted = false;
+    std::array<CanvasPoint, 4> lastCorners;
+    long lastFill = 0, lastFore = 0;
+
+    // The pixels of the swath edges a and b at point k for width w, and
+    // bounds on the cosine of k's latitude.
+    void corners(std::size_t k, float w, CanvasPoint& ca, CanvasPoint& cb, double& lo, double& hi)
+    {
+        using namespace SwathGeometry;
+        const std::vector<GeoPoint>& pts = track.points_;
+        const GeoPoint& p = pts[k];
+        const double h = halfWidth(w);
+        Offset before, after;
+        if (k > 0) {
+            // At stride 1 the previous point worked this segment out already.
+            if (offsetFrom == k - 1 && offsetHalf == h)
+                before = offset;
+            else
+                before = segmentOffset(pts[k - 1], p, h);
+        }
+        const bool last = k + 1 == pts.size();
+        if (!last) {
+            after = segmentOffset(p, pts[k + 1], h);
+            offsetFrom = k;
+            offsetHalf = h;
+            offset = after;
+        }
+        const Offset m = jointOffset(k > 0 ? &before : nullptr, last ? nullptr : &after, h);
+        if (!anchor.bounds(p.lat, lo, hi)) {
+            anchor = CoordFunctions::NearCosine(p.lat);
+            if (!anchor.bounds(p.lat, lo, hi)) {
+                exactCorners(p, m, ca, cb, lo, hi);
+                return;
+            }
+        }
+        // x = m.x / cos, as the swath edges divide it, lies between these.
+        const double xLo = m.x / (m.x < 0 ? lo : hi), xHi = m.x / (m.x < 0 ? hi : lo);
+        const double aLat = p.lat + m.y, bLat = p.lat - m.y;
+        double aLo, aHi, bLo, bHi;
+        std::int32_t ax, bx;
+        if (anchor.bounds(aLat, aLo, aHi) && anchor.bounds(bLat, bLo, bHi) &&
+            CoordFunctions::screenXWithin(p.lon + xLo, p.lon + xHi, aLo, aHi, ax) &&
+            CoordFunctions::screenXWithin(p.lon - xHi, p.lon - xLo, bLo, bHi, bx)) {
+            ca = {ax, CoordFunctions::screenY(aLat)};
+            cb = {bx, CoordFunctions::screenY(bLat)};
+            return;
+        }
+        exactCorners(p, m, ca, cb, lo, hi);
+    }
+
+    static void exactCorners(const GeoPoint& p, const SwathGeometry::Offset& m, CanvasPoint& ca, CanvasPoint& cb,
+                             double& lo, double& hi)
+    {
+        const double c = CoordFunctions::cosLatitude(p.lat);
+        GeoPoint ea, eb;
+        SwathGeometry::edges(p, m, c, ea, eb);
+        ca = screenPoint(ea);
+        cb = screenPoint(eb);
+        lo = hi = c;
+    }
+};
+
+void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor) const
 {
     MapCanvas& map = mapCanvas();
-    const long color = cache ? cachedColor(i) : recordColor(i);
+    const long color = recordColor(i);
     map.setFillColor(color);
     if (!DrawingSettings::g_drawBorders)
         map.setForeColor(color);
@@ -154,41 +246,48 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, EdgeCache
         map.setForeColor(foreColor);
         const std::array<GeoPoint, 2> line{points_[i], points_[i + s]};
         drawDottedLine(line);
-        if (cache)
-            cache->lastPainted = false;
         return;
     }
-    if (!cache) {
-        std::vector<EdgePair> edges{swathEdges(static_cast<long>(i), w), swathEdges(static_cast<long>(i + s), w)};
-        fillSwathPolygon(edges);
+    std::vector<EdgePair> edges{swathEdges(static_cast<long>(i), w), swathEdges(static_cast<long>(i + s), w)};
+    fillSwathPolygon(edges);
+}
+
+void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, float rate, Sweep& sweep) const
+{
+    MapCanvas& map = sweep.map;
+    const long color = cachedColor(i);
+    map.setFillColor(color);
+    if (!DrawingSettings::g_drawBorders)
+        map.setForeColor(color);
+    const float w = widthAt(i);
+    if (rate <= 0 && DrawingSettings::g_drawDotted) {
+        map.setForeColor(foreColor);
+        const std::array<GeoPoint, 2> line{points_[i], points_[i + s]};
+        drawDottedLine(line);
+        sweep.lastPainted = false;
         return;
     }
     // The same corners, in the same order, as fillSwathPolygon gives them.
     std::array<CanvasPoint, 4> corners;
-    if (cache->index == i && cache->width == w) {
-        corners[0] = cache->a;
-        corners[3] = cache->b;
+    if (sweep.index == i && sweep.width == w) {
+        corners[0] = sweep.a;
+        corners[3] = sweep.b;
     } else {
-        const EdgePair near = swathEdges(static_cast<long>(i), w);
-        corners[0] = screenPoint(near.a);
-        corners[3] = screenPoint(near.b);
+        double lo, hi;
+        sweep.corners(i, w, corners[0], corners[3], lo, hi);
     }
-    double cosLat = 1;
-    const EdgePair far = swathEdges(static_cast<long>(i + s), w, cosLat);
-    corners[1] = screenPoint(far.a);
-    corners[2] = screenPoint(far.b);
-    cache->index = i + s;
-    cache->width = w;
-    cache->a = corners[1];
-    cache->b = corners[2];
-    cache->cosLat = cosLat;
+    sweep.corners(i + s, w, corners[1], corners[2], sweep.cosLo, sweep.cosHi);
+    sweep.index = i + s;
+    sweep.width = w;
+    sweep.a = corners[1];
+    sweep.b = corners[2];
     const long fore = DrawingSettings::g_drawBorders ? foreColor : color;
-    if (cache->lastPainted && cache->lastCorners == corners && cache->lastFill == color && cache->lastFore == fore)
+    if (sweep.lastPainted && sweep.lastCorners == corners && sweep.lastFill == color && sweep.lastFore == fore)
         return;
-    cache->lastPainted = true;
-    cache->lastCorners = corners;
-    cache->lastFill = color;
-    cache->lastFore = fore;
+    sweep.lastPainted = true;
+    sweep.lastCorners = corners;
+    sweep.lastFill = color;
+    sweep.lastFore = fore;
     map.polygon(corners);
 }
 
@@ -260,7 +359,7 @@ void GphTrack::plotPieces(bool fast)
         colors_.resize(n, NoColor);
     }
 
-    EdgeCache cache;
+    Sweep sweep(*this);
     std::size_t i = 0;
     while (i <= lastStart) {
         if (!sides.empty()) {
@@ -282,15 +381,29 @@ void GphTrack::plotPieces(bool fast)
             }
         }
 
-        if (isShown(i)) {
+        if (!fast) {
+            if (isShown(i)) {
+                const bool own = CoordFunctions::isSegmentInView(points_[i], points_[i == 0 ? 1 : i + s]);
+                const bool next = !own && i < lastStart && isShown(i + s) &&
+                                  CoordFunctions::isSegmentInView(points_[i + s], points_[i + 2 * s]);
+                if (own || next)
+                    drawPiece(i, s, foreColor);
+            }
+            i += s;
+            continue;
+        }
+
+        const float rate = rateAt(i);
+        if (rate > 0 || DrawingSettings::g_drawAll) {
             const GeoPoint& p = points_[i];
-            const bool own = i == 0             ? CoordFunctions::isSegmentInView(points_[0], points_[1])
-                             : cache.index == i ? CoordFunctions::isSegmentInView(p, cache.cosLat, points_[i + s])
-                                                : CoordFunctions::isSegmentInView(p, points_[i + s]);
+            bool own = false;
+            if (i != 0 && sweep.index == i)
+                own = CoordFunctions::pointInViewWithin(p.lon, p.lat, sweep.cosLo, sweep.cosHi) == 1;
+            own = own || CoordFunctions::isSegmentInView(p, points_[i == 0 ? 1 : i + s]);
             const bool next = !own && i < lastStart && isShown(i + s) &&
                               CoordFunctions::isSegmentInView(points_[i + s], points_[i + 2 * s]);
             if (own || next)
-                drawPiece(i, s, foreColor, fast ? &cache : nullptr);
+                drawPiece(i, s, foreColor, rate, sweep);
         }
         i += s;
     }

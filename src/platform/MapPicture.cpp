@@ -228,6 +228,7 @@ struct MapPicture::ShapeStamps {
     std::vector<Stamp> table = std::vector<Stamp>(std::size_t(1) << SlotBits);
     std::vector<Run> runs;
     std::size_t shapes = 0;
+    std::size_t lastFound = 0;
     QImage scratch{ScratchSize, ScratchSize, QImage::Format_RGB32};
 
     // Corners relative to the shape's top-left, each within 0 to MaxExtent.
@@ -243,11 +244,17 @@ struct MapPicture::ShapeStamps {
     const Stamp& find(std::span<const CanvasPoint> relative, bool filled)
     {
         const std::uint64_t key = keyOf(relative, filled);
+        // A track's pieces come in runs of one shape: the last one found is
+        // looked at first.
+        if (table[lastFound].key == key)
+            return table[lastFound];
         const std::size_t mask = table.size() - 1;
         std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - SlotBits));
         while (table[at].key != 0) {
-            if (table[at].key == key)
+            if (table[at].key == key) {
+                lastFound = at;
                 return table[at];
+            }
             at = (at + 1) & mask;
         }
         if (shapes >= MaxShapes || runs.size() + std::size_t(ScratchSize) * ScratchSize > MaxRuns) {
@@ -260,6 +267,7 @@ struct MapPicture::ShapeStamps {
         stamp.key = key;
         paint(relative, filled, stamp);
         ++shapes;
+        lastFound = at;
         return stamp;
     }
 
@@ -475,7 +483,7 @@ bool MapPicture::stampPolygon(std::span<const CanvasPoint> points)
     // Kept two pixels clear of the edges, so that the painter would cut
     // nothing of the shape there.
     if (right - left > Stamps::MaxExtent || bottom - top > Stamps::MaxExtent || left < 2 || top < 2 ||
-        right > image_.width() - 3L || bottom > image_.height() - 3L)
+        right > imageWidth_ - 3L || bottom > imageHeight_ - 3L)
         return false;
     std::array<CanvasPoint, Stamps::MaxPoints> relative;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -489,13 +497,13 @@ bool MapPicture::stampPolygon(std::span<const CanvasPoint> points)
     const long originX = left - Stamps::Margin, originY = top - Stamps::Margin;
     if (stamp.count == 0)
         return true; // the painter paints nothing for this shape either
-    if (originX + stamp.left < 0 || originY + stamp.top < 0 || originX + stamp.right > image_.width() ||
-        originY + stamp.bottom > image_.height())
+    if (originX + stamp.left < 0 || originY + stamp.top < 0 || originX + stamp.right > imageWidth_ ||
+        originY + stamp.bottom > imageHeight_)
         return false;
     const Stamps::Run* runs = stamps_->runs.data() + stamp.first;
     const QRgb outline = toRgb(foreColor()), fill = toRgb(fillColor());
     uchar* bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
+    const qsizetype stride = imageStride_;
     for (std::uint32_t k = 0; k < stamp.count; ++k) {
         const Stamps::Run& r = runs[k];
         QRgb* row = reinterpret_cast<QRgb*>(bits + (originY + r.dy) * stride) + originX + r.dx;
@@ -710,6 +718,9 @@ void MapPicture::resize(int width, int height)
         }
     }
     image_ = std::move(resized);
+    imageWidth_ = image_.width();
+    imageHeight_ = image_.height();
+    imageStride_ = image_.bytesPerLine();
 }
 
 const QImage& MapPicture::image()

@@ -79,6 +79,9 @@ private:
     struct ShapeStamps;
 
     QImage image_;
+    // The image's size and row length, read by every stamped piece.
+    long imageWidth_ = 0, imageHeight_ = 0;
+    qsizetype imageStride_ = 0;
     std::unique_ptr<QPainter> painter_;
     std::function<void()> refreshHandler_;
     std::unique_ptr<ShapeStamps> stamps_;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(CoordFunctionsTest, FormsGivenTheCosineAnswerAsThePlainForms)
 {
     // Points on a grid that runs past every edge of the view, and points on
     // pixel centres and on the halves between pixels, where the rounding
-    // decides; segments between neighbours and across the view.
+    // decides.
     std::vector<GeoPoint> points;
     for (int i = -12; i <= 92; i += 2)
         for (int j = -10; j <= 60; j += 2)
@@ -136,9 +137,120 @@ TEST_F(CoordFunctionsTest, FormsGivenTheCosineAnswerAsThePlainForms)
         CoordFunctions::worldToScreen(p.lon, p.lat, c, x1, y1);
         ASSERT_TRUE(x0 == x1 && y0 == y1) << k;
         ASSERT_EQ(CoordFunctions::isPointInView(p.lon, p.lat, c), CoordFunctions::isPointInView(p.lon, p.lat)) << k;
-        for (const GeoPoint& q : {points[(k + 1) % points.size()], points[(k * 7 + 3) % points.size()]})
-            ASSERT_EQ(CoordFunctions::isSegmentInView(p, c, q), CoordFunctions::isSegmentInView(p, q)) << k;
     }
+}
+
+TEST(CoordFunctions, NearCosinesBoundTheCosineWithinTheirReach)
+{
+    // Anchors from the equator to near the poles, on both sides; latitudes
+    // up to just past the reach (about 0.014 degrees) on either side, and
+    // far ones, which give no bounds.
+    std::mt19937_64 random(19);
+    std::uniform_real_distribution<double> anyLatitude(-89.99, 89.99);
+    std::uniform_real_distribution<double> step(-0.0145, 0.0145);
+    std::vector<double> anchors{0.0, -0.0, 1e-300, -1e-9, 1e-9, 0.007, -34.6, 45.0, 60.0, -89.9, 89.99999, 89.995};
+    for (int k = 0; k < 2000; ++k)
+        anchors.push_back(anyLatitude(random));
+    long bounded = 0, checked = 0;
+    for (const double at : anchors) {
+        const CoordFunctions::NearCosine near(at);
+        double lo = 0, hi = 0;
+        ASSERT_TRUE(near.bounds(at, lo, hi) || !(CoordFunctions::cosLatitude(at) > 0)) << at;
+        for (int k = 0; k < 500; ++k) {
+            const double lat = at + step(random);
+            ++checked;
+            if (!near.bounds(lat, lo, hi))
+                continue;
+            ++bounded;
+            const double c = CoordFunctions::cosLatitude(lat);
+            ASSERT_TRUE(lo > 0 && lo <= c && c <= hi) << at << " " << lat;
+            ASSERT_LT(hi - lo, 1e-10);
+        }
+        ASSERT_FALSE(near.bounds(at + 0.02, lo, hi)) << at;
+        ASSERT_FALSE(near.bounds(std::numeric_limits<double>::quiet_NaN(), lo, hi));
+    }
+    EXPECT_GT(bounded, checked * 9 / 10);
+    double lo = 0, hi = 0;
+    // At 90 degrees the program's pi leaves a cosine of about 3e-15, and the
+    // bounds are that cosine itself.
+    for (const double pole : {90.0, -90.0}) {
+        ASSERT_TRUE(CoordFunctions::NearCosine(pole).bounds(pole, lo, hi));
+        EXPECT_TRUE(lo == CoordFunctions::cosLatitude(pole) && hi == lo);
+    }
+    for (const double beyond : {90.01, -120.0, 400.0, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(CoordFunctions::NearCosine(beyond).bounds(beyond, lo, hi)) << beyond;
+    EXPECT_FALSE(CoordFunctions::NearCosine().bounds(0.5, lo, hi));
+}
+
+TEST(CoordFunctions, ColumnsWithinBoundsAreTheColumnsOfEveryValueBetween)
+{
+    // Views at several scales, longitudes on and around the halves between
+    // columns (where the bounds must give up rather than guess), west of the
+    // view, east of it and far off; the cosine bounds as narrow as the near
+    // cosines give them and wider.
+    ScopedMapView kept;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    long answered = 0, gaveUp = 0;
+    for (const float scale : {0.3f, 1.0f, 10.78f, 64.0f, 3000.0f}) {
+        setMapView(W, S, scale, 1600, 1000);
+        for (int k = 0; k < 40000; ++k) {
+            const double lat = S + unit(random) * 0.05;
+            const double c = CoordFunctions::cosLatitude(lat);
+            // A longitude whose column is a whole number plus a fraction near
+            // one half in a quarter of the cases, anywhere otherwise.
+            double column = (unit(random) * 2000 - 200);
+            if (k % 4 == 0)
+                column = std::floor(column) + 0.5 + (unit(random) - 0.5) * 1e-9;
+            double lon = W + column * scale / (111320 * c);
+            if (k % 97 == 0)
+                lon = W + (unit(random) - 0.5) * 1e-12; // the west edge
+            const double spread = k % 3 == 0 ? 0 : std::ldexp(1.0, -36 - static_cast<int>(k % 8));
+            const double lonSpread = k % 5 == 0 ? 0 : std::ldexp(std::fabs(lon), -50);
+            const double cosLo = c * (1 - spread), cosHi = c * (1 + spread);
+            const double lonLo = lon - lonSpread, lonHi = lon + lonSpread;
+            std::int32_t x = 0;
+            if (!CoordFunctions::screenXWithin(lonLo, lonHi, cosLo, cosHi, x)) {
+                ++gaveUp;
+                continue;
+            }
+            ++answered;
+            for (const double l : {lonLo, lon, lonHi})
+                for (const double cc : {cosLo, c, cosHi}) {
+                    std::int32_t ex = 0, ey = 0;
+                    CoordFunctions::worldToScreen(l, lat, cc, ex, ey);
+                    ASSERT_EQ(x, ex) << scale << " " << l << " " << cc;
+                }
+        }
+    }
+    EXPECT_GT(answered, gaveUp);
+    EXPECT_GT(gaveUp, 1000) << "the halves are left to the plain conversion";
+    // Far off the picture the plain conversion decides.
+    setMapView(W, S, 1e-6f, 1600, 1000);
+    std::int32_t x = 0;
+    EXPECT_FALSE(CoordFunctions::screenXWithin(W + 10, W + 10, 0.8, 0.8, x));
+}
+
+TEST_F(CoordFunctionsTest, PointInViewWithinBoundsAnswersAsThePlainTest)
+{
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(-0.1, 1.1);
+    long undecided = 0;
+    for (int k = 0; k < 200000; ++k) {
+        GeoPoint p{W + unit(random) * 0.0867, S + unit(random) * 0.0449};
+        if (k % 10 < 4) // on the east edge, where the cosine decides
+            p.lon = W + 8000 / (M * CoordFunctions::cosLatitude(p.lat)) + (unit(random) - 0.5) * 1e-12;
+        const double c = CoordFunctions::cosLatitude(p.lat);
+        const double spread = k % 2 == 0 ? 0 : k % 4 == 1 ? 1e-11 : 1e-5;
+        const int within = CoordFunctions::pointInViewWithin(p.lon, p.lat, c - spread, c + spread);
+        if (within < 0) {
+            ++undecided;
+            continue;
+        }
+        ASSERT_EQ(within == 1, CoordFunctions::isPointInView(p.lon, p.lat)) << k;
+    }
+    EXPECT_GT(undecided, 0);
+    EXPECT_LT(undecided, 20000);
 }
 
 TEST(CoordFunctions, PixelsRoundHalvesToEvenAndSaturateFarOff)

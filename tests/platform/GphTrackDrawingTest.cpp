@@ -368,3 +368,131 @@ TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
     DrawingSettings::g_drawDotted = false;
     DrawingSettings::g_drawAll = true;
 }
+
+namespace {
+
+// The calls of a redraw less each polygon that repeats the one just before
+// it with the same colours, nothing drawn in between.
+std::vector<CanvasCall> withoutRepeats(const std::vector<CanvasCall>& calls)
+{
+    std::vector<CanvasCall> kept;
+    for (const CanvasCall& c : calls) {
+        const bool repeat = c.op == "polygon" && !kept.empty() && kept.back().op == "polygon" &&
+                            c.points == kept.back().points && c.fillColor == kept.back().fillColor &&
+                            c.foreColor == kept.back().foreColor;
+        if (!repeat)
+            kept.push_back(c);
+    }
+    return kept;
+}
+
+// A track of points lon0 + k * dLon, lat0 + k * dLat with a wobble, one
+// console record each; every fifth stretch of ten points applies nothing.
+GphTrack lineTrack(double lon0, double lat0, double dLon, double dLat, int points, float width, int repeatEvery = 0)
+{
+    GphTrack t;
+    for (int k = 0; k < points; ++k) {
+        const double wobble = std::sin(k * 0.37) * 0.3;
+        double lon = lon0 + k * dLon + wobble * dLat, lat = lat0 + k * dLat - wobble * dLon;
+        if (repeatEvery && k % repeatEvery == 1) {
+            // a hair from the point before, as a console standing still records
+            const GeoPoint& last = t.points().back();
+            lon = last.lon + 1e-13;
+            lat = last.lat;
+        }
+        if (lon > 180)
+            lon -= 360; // over the antimeridian
+        auto r = std::make_shared<TrackDataRPT>();
+        r->setCaudal({k / 10 % 5 == 4 ? 0 : 100 + k % 7});
+        r->setDosis({100});
+        r->setTrocha(width);
+        t.addPoint(lon, lat, r);
+    }
+    return t;
+}
+
+} // namespace
+
+TEST(GphTrackDrawingJob, FastRedrawMatchesThePlainOneOnAwkwardTracks)
+{
+    ScopedMapView kept;
+    constexpr int W = 320, H = 200;
+    struct Case {
+        const char* what;
+        double west, south, scale;
+        GphTrack track;
+        bool borders, dotted, drawAll;
+    };
+    const double deg = 1.0 / 111320; // a metre of latitude
+    Case cases[] = {
+        {"fitted, swaths", -58.3, -34.6, 2, lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6),
+         false, false, true},
+        {"fitted, borders and dotted gaps", -58.3, -34.6, 2,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6), true, true, true},
+        {"unapplied hidden", -58.3, -34.6, 2,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6), false, false, false},
+        {"zoomed, across every edge", -58.3, -34.6, 0.25,
+         lineTrack(-58.3 - 10 * deg, -34.6 - 5 * deg, 0.2 * deg, 0.15 * deg, 700, 3), false, false, true},
+        {"stride 2", -58.3, -34.6, 15, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 9 * deg, 5 * deg, 500, 40), true,
+         false, true},
+        {"stride 5", -58.3, -34.6, 34, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 20 * deg, 11 * deg, 500, 90), false,
+         true, true},
+        {"stride 8", -58.3, -34.6, 70, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 40 * deg, 23 * deg, 600, 150), true,
+         true, true},
+        {"near the north pole", 10, 89.99, 0.5, lineTrack(10.0001, 89.9901, 0.5 * deg, 0.05 * deg, 600, 4), false, false,
+         true},
+        {"near the south pole", -70, -89.999, 0.5, lineTrack(-69.995, -89.9989, 2 * deg, 0.02 * deg, 600, 4), true,
+         false, true},
+        {"over the antimeridian", 179.999, 12, 0.5, lineTrack(179.9995, 12 + 20 * deg, 0.4 * deg, 0.1 * deg, 800, 5),
+         false, false, true},
+        {"on the equator", -0.0005, -0.0003, 0.4, lineTrack(-0.0004, -0.0002, 0.3 * deg, 0.2 * deg, 600, 4), false,
+         true, true},
+        {"points repeated by a hair", -58.3, -34.6, 1,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.5 * deg, 0.2 * deg, 600, 5, 3), true, false, true},
+        {"zero width", -58.3, -34.6, 1, lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.5 * deg, 0.2 * deg, 600, 0),
+         true, false, true},
+    };
+    MapPicture plainPicture(W, H), fastPicture(W, H);
+    plainPicture.setShapeStamps(false);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setMapView(c.west, c.south, static_cast<float>(c.scale), W, H);
+        DrawingSettings::g_drawBorders = c.borders;
+        DrawingSettings::g_drawDotted = c.dotted;
+        DrawingSettings::g_drawAll = c.drawAll;
+        DrawingSettings::mapForecolor = std::to_string(Black);
+        RecordingCanvas plain(W, H), fast(W, H);
+        {
+            InstalledCanvas installed(plain);
+            c.track.plotEveryPiece();
+        }
+        {
+            InstalledCanvas installed(fast);
+            c.track.plot();
+        }
+        const std::vector<CanvasCall> expected = withoutRepeats(plain.calls);
+        ASSERT_EQ(fast.calls.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const CanvasCall& a = expected[k];
+            const CanvasCall& b = fast.calls[k];
+            ASSERT_TRUE(a.op == b.op && a.points == b.points && a.fillColor == b.fillColor &&
+                        a.foreColor == b.foreColor && a.drawStyle == b.drawStyle)
+                << "call " << k;
+        }
+        EXPECT_GT(plain.callsOf("polygon").size(), 20u);
+
+        for (MapPicture* map : {&plainPicture, &fastPicture}) {
+            map->setBackColor(White);
+            map->clear();
+            map->setDrawWidth(1);
+            map->setFillStyle(FillStyle::Solid);
+            setMapCanvas(map);
+            map == &plainPicture ? c.track.plotEveryPiece() : c.track.plot();
+            setMapCanvas(nullptr);
+        }
+        EXPECT_TRUE(plainPicture.image() == fastPicture.image());
+    }
+    DrawingSettings::g_drawBorders = false;
+    DrawingSettings::g_drawDotted = false;
+    DrawingSettings::g_drawAll = true;
+}
