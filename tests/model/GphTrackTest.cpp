@@ -321,7 +321,7 @@ TEST_F(GphTrackTest, PolygonCornersAreTheSwathEdgesInAnyOrder)
     // The same object and length, other points.
     b.addPoint(further.lon + 0.003, further.lat, record(100, 31));
     b.trocha(31);
-    a = b;
+    a = std::move(b);
     for (long n = a.polygonCount() - 1; n >= 0; --n)
         for (long i = 0; i < 4; ++i)
             check(a, n, i, "replaced");
