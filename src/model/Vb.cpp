@@ -127,6 +127,43 @@ bool exactSignificand(double x, int digits, std::uint64_t& significand, int& exp
     return false;
 }
 
+// exactSignificand at 15 digits, step for step, with the multiplication of
+// the common case (a Double from 2^-11 up, whose digits take one 64-by-64
+// product) where the writers of millions of values can have it inline.
+inline bool fifteenDigits(double x, std::uint64_t& significand, int& exponent)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>(bits >> 52);
+    const int shift = 1075 - biased;
+    if (!(x >= 1e-8) || shift < 1 || shift > 63)
+        return exactSignificand(x, 15, significand, exponent);
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const std::uint64_t mask = (std::uint64_t(1) << shift) - 1, half = std::uint64_t(1) << (shift - 1);
+    int e = ((biased - 1023) * 1233) >> 12;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = 14 - e;
+        if (s < 0 || s > 19)
+            return exactSignificand(x, 15, significand, exponent);
+        const Wide scaled = static_cast<Wide>(m) * powerOfTen(s);
+        const std::uint64_t remainder = static_cast<std::uint64_t>(scaled) & mask;
+        if (remainder == half)
+            return false;
+        const std::uint64_t value = static_cast<std::uint64_t>(scaled >> shift) + (remainder > half ? 1 : 0);
+        if (value >= powersOfTen[15]) {
+            ++e;
+            continue;
+        }
+        if (value < powersOfTen[14]) {
+            --e;
+            continue;
+        }
+        significand = value;
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
 constexpr auto digitPairs = [] {
     std::array<char, 200> p{};
     for (int i = 0; i < 100; ++i) {
@@ -141,20 +178,32 @@ void writePair(std::uint32_t pair, char* out)
     std::memcpy(out, &digitPairs[static_cast<std::size_t>(pair) * 2], 2);
 }
 
+// The eight digits of value (below 10^8), zeros before it as needed: two
+// halves whose pairs do not wait on one another.
+void writeEightDigits(std::uint32_t value, char* out)
+{
+    const std::uint32_t upper = value / 10000, lower = value % 10000;
+    writePair(upper / 100, out);
+    writePair(upper % 100, out + 2);
+    writePair(lower / 100, out + 4);
+    writePair(lower % 100, out + 6);
+}
+
+// The sixteen digits of value (below 10^16), zeros before it as needed.
+void writeSixteenDigits(std::uint64_t value, char* out)
+{
+    const std::uint64_t high = value / 100000000;
+    writeEightDigits(static_cast<std::uint32_t>(high), out);
+    writeEightDigits(static_cast<std::uint32_t>(value - high * 100000000), out + 8);
+}
+
 // value, of at most `count` digits, as exactly `count` digits (zeros before
-// it as needed). Eight at a time in 32-bit halves whose pairs do not wait on
-// one another, then two at a time.
+// it as needed): eight at a time, then two at a time.
 void writeDigits(std::uint64_t value, int count, char* out)
 {
     while (count >= 8) {
         const std::uint64_t high = value / 100000000;
-        const auto low = static_cast<std::uint32_t>(value - high * 100000000);
-        const std::uint32_t upper = low / 10000, lower = low % 10000;
-        char* at = out + count - 8;
-        writePair(upper / 100, at);
-        writePair(upper % 100, at + 2);
-        writePair(lower / 100, at + 4);
-        writePair(lower % 100, at + 6);
+        writeEightDigits(static_cast<std::uint32_t>(value - high * 100000000), out + count - 8);
         value = high;
         count -= 8;
     }
@@ -212,10 +261,10 @@ struct PlainPlaces {
     std::string_view mark;
 };
 
-// The room writePlainPlaces uses: a sign, 32 forced zeros, 20 whole digits,
-// a mark of 16 characters and 16 places for the decimals (one more than it
-// shows, since it copies them in one piece).
-constexpr std::size_t PlainPlacesRoom = 1 + 32 + 20 + 16 + 16;
+// The room writePlainPlaces uses: a sign, 32 forced zeros, 16 places for the
+// whole digits and 16 for the decimals (it copies each in one piece of that
+// size) and a mark of 16 characters.
+constexpr std::size_t PlainPlacesRoom = 1 + 32 + 16 + 16 + 16;
 
 // Below this size the spacing of Doubles is finer than the last of the three
 // places beyond the shown ones, so that the Double nearest a decimal of 15
@@ -263,7 +312,7 @@ char* writePlainPlaces(char* out, double x, const PlainPlaces& f)
         const double magnitude = std::fabs(x);
         std::uint64_t significand = 0;
         int exponent = 0;
-        if (!exactSignificand(magnitude, 15, significand, exponent))
+        if (!fifteenDigits(magnitude, significand, exponent))
             return nullptr;
         const int places = f.decimals + 3;
         const int beyond = 14 - exponent - places; // digits of the 15 finer than the three places
@@ -297,13 +346,13 @@ char* writePlainPlaces(char* out, double x, const PlainPlaces& f)
         }
         shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
     }
-    // The digits of shown, at least one before the decimals; the whole part
-    // is what stands before the last `decimals` of them.
-    char digits[40];
-    const int count = std::max(digitCount(shown), f.decimals + 1);
-    writeDigits(shown, count, digits);
-    const int wholeCount = shown < powerOfTen(f.decimals) ? 0 : count - f.decimals;
-    const char* fraction = digits + count - f.decimals;
+    // Sixteen digits of shown (less than 10^13 + 1); the whole part is what
+    // stands before the last `decimals` of them, from its first digit that
+    // is not a zero.
+    char digits[32];
+    writeSixteenDigits(shown, digits);
+    const int wholeCount = std::max(0, digitCount(shown) - f.decimals);
+    const char* fraction = digits + 16 - f.decimals;
     int fractionCount = f.decimals;
     while (fractionCount > f.forcedDecimals && fraction[fractionCount - 1] == '0')
         --fractionCount;
@@ -314,7 +363,7 @@ char* writePlainPlaces(char* out, double x, const PlainPlaces& f)
         *p++ = '0';
     // Copies of a fixed size, cut to the digits that count afterwards: the
     // room of out and of digits holds them.
-    std::memcpy(p, fraction - wholeCount, 20);
+    std::memcpy(p, fraction - wholeCount, 16);
     p += wholeCount;
     for (char c : f.mark)
         *p++ = c;
