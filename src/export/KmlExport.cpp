@@ -120,14 +120,14 @@ public:
             out_.lines(made->view());
             return;
         }
+        // A long ring keeps its first lines only; the rest are made in passing.
         Polygon& current = polygons_[currentIndex_];
-        if (current.count < Kept) {
-            Line& line = current.lines[current.count];
-            if (make(point, line)) {
-                ++current.count;
-                out_.lines(line.view());
-                return;
-            }
+        const bool kept = current.count < Kept;
+        Line& line = kept ? current.lines[current.count] : passing_;
+        if (make(point, line)) {
+            current.count += kept ? 1 : 0;
+            out_.lines(line.view());
+            return;
         }
         std::string& text = out_.block();
         appendCoordinate(text, point.lon);
@@ -195,6 +195,7 @@ private:
     const Vb::NumberFormat decimalPoint_;
     std::array<Polygon, 2> polygons_;
     int currentIndex_ = 0;
+    Line passing_;
 };
 
 } // namespace

@@ -81,37 +81,23 @@ bool exactSignificand(double x, int digits, std::uint64_t& significand, int& exp
     const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
     const int shift = 1075 - biased; // x = m / 2^shift, shift > 0
     // The decimal exponent from the binary one, off by at most one.
-    int e = ((biased - 1023) * 1233) >> 12;
+    int e = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
     const std::uint64_t low = powerOfTen(digits - 1), high = powerOfTen(digits);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int s = digits - 1 - e;
         if (s < 0 || s > 22)
             return false;
-        Wide value = 0;
-        if (s <= 19 && shift < 64) {
-            // Most values the exports write (coordinates, doses, widths) take
-            // one multiplication and 64-bit shifts here.
-            const Wide scaled = static_cast<Wide>(m) * powerOfTen(s);
-            const std::uint64_t remainder = static_cast<std::uint64_t>(scaled) & ((std::uint64_t(1) << shift) - 1);
-            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            value = scaled >> shift;
-            if (remainder == half)
-                return false;
-            if (remainder > half)
-                ++value;
-        } else {
-            Wide scaled = m;
-            for (int rest = s; rest > 0; rest -= 19)
-                scaled *= powerOfTen(std::min(rest, 19));
-            const Wide one = 1;
-            const Wide remainder = scaled & ((one << shift) - 1);
-            const Wide half = one << (shift - 1);
-            value = scaled >> shift;
-            if (remainder == half)
-                return false;
-            if (remainder > half)
-                ++value;
-        }
+        Wide scaled = m;
+        for (int rest = s; rest > 0; rest -= 19)
+            scaled *= powerOfTen(std::min(rest, 19));
+        const Wide one = 1;
+        const Wide remainder = scaled & ((one << shift) - 1);
+        const Wide half = one << (shift - 1);
+        Wide value = scaled >> shift;
+        if (remainder == half)
+            return false;
+        if (remainder > half)
+            ++value;
         if (value >= high) {
             ++e;
             continue;
@@ -127,9 +113,10 @@ bool exactSignificand(double x, int digits, std::uint64_t& significand, int& exp
     return false;
 }
 
-// exactSignificand at 15 digits, step for step, with the multiplication of
-// the common case (a Double from 2^-11 up, whose digits take one 64-by-64
-// product) where the writers of millions of values can have it inline.
+// exactSignificand at 15 digits, with the common case (a Double from 2^-11
+// up, whose digits take one 64-by-64 product) where the writers of millions
+// of values can have it inline. Its estimate of the exponent, in whole
+// numbers, is off by at most one as well.
 inline bool fifteenDigits(double x, std::uint64_t& significand, int& exponent)
 {
     const auto bits = std::bit_cast<std::uint64_t>(x);

@@ -114,9 +114,9 @@ public:
 
     // The room write needs at out.
     static constexpr std::size_t WriteRoom = 96;
-    // The text written at out, answering its end; nullptr, with nothing
-    // written, where only append gives it (patterns with more than digit
-    // places, values that take the long way).
+    // The text written at out, answering its end (the room beyond it may be
+    // written over); nullptr, with nothing written, where only append gives
+    // it (patterns with more than digit places, values that take the long way).
     char* write(char* out, double x) const;
 
 private:
