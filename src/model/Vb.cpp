@@ -166,14 +166,21 @@ void writePair(std::uint32_t pair, char* out)
 }
 
 // The eight digits of value (below 10^8), zeros before it as needed: two
-// halves whose pairs do not wait on one another.
+// halves whose digits are split side by side in the lanes of one 64-bit word.
 void writeEightDigits(std::uint32_t value, char* out)
 {
     const std::uint32_t upper = value / 10000, lower = value % 10000;
-    writePair(upper / 100, out);
-    writePair(upper % 100, out + 2);
-    writePair(lower / 100, out + 4);
-    writePair(lower % 100, out + 6);
+    // Two lanes of 32 bits, the first four digits in the low one...
+    const std::uint64_t quads = upper | (static_cast<std::uint64_t>(lower) << 32);
+    // ...four of 16 bits, two digits each (x * 10486 >> 20 is x / 100 below 10^4)...
+    const std::uint64_t hundreds = ((quads * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((quads - hundreds * 100) << 16);
+    // ...and eight of 8 bits, one digit each (x * 103 >> 10 is x / 10 below 100).
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    const std::uint64_t text = digits + 0x3030303030303030ULL;
+    static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
+    std::memcpy(out, &text, 8);
 }
 
 // The sixteen digits of value (below 10^16), zeros before it as needed.
@@ -331,7 +338,7 @@ char* writePlainPlaces(char* out, double x, const PlainPlaces& f)
                 ++scaled;
             }
         }
-        shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
+        shown = (scaled + 500) / 1000; // half up on the first of the three
     }
     // Sixteen digits of shown (less than 10^13 + 1); the whole part is what
     // stands before the last `decimals` of them, from its first digit that
