@@ -129,6 +129,43 @@ void BM_ShpExport(benchmark::State& state) { runExport(state, Exports[0]); }
 void BM_ShpPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[0]); }
 void BM_KmlExport(benchmark::State& state) { runExport(state, Exports[1]); }
 void BM_KmlPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[1]); }
+
+// The KML export and its plain writer once more in a folder in memory, where
+// the sync before the rename costs nothing: the program's own work, apart
+// from the time the disk takes to hold the file for good.
+struct MemoryFolder {
+    fs::path path;
+    MemoryFolder()
+    {
+        std::error_code ec;
+        if (fs::is_directory("/dev/shm", ec))
+            path = fs::path("/dev/shm") / ("fieldora-export-bench-" + std::to_string(getpid()));
+        if (!path.empty() && !fs::create_directories(path, ec))
+            path.clear();
+    }
+    ~MemoryFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+};
+
+void runInMemory(benchmark::State& state, void (*run)(benchmark::State&, const Export&))
+{
+    static const MemoryFolder memory;
+    if (memory.path.empty()) {
+        state.SkipWithError("no folder in memory");
+        return;
+    }
+    const fs::path onDisk = g_folder;
+    g_folder = memory.path;
+    run(state, Exports[1]);
+    g_folder = onDisk;
+}
+
+void BM_KmlInMemoryExport(benchmark::State& state) { runInMemory(state, runExport); }
+void BM_KmlInMemoryPlainWriter(benchmark::State& state) { runInMemory(state, runPlainWriter); }
 void BM_TxtExport(benchmark::State& state) { runExport(state, Exports[2]); }
 void BM_TxtPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[2]); }
 
@@ -161,6 +198,8 @@ BENCHMARK(BM_ShpExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShpPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmlInMemoryExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmlInMemoryPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtCells)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -191,6 +230,7 @@ int main(int argc, char** argv)
     };
     line("shapefile + dBase", "Shp", "million polygons", double(JobPoints), 1);
     line("KML", "Kml", "MB", double(g_bytes["kml"]), 250);
+    line("KML in memory", "KmlInMemory", "MB", double(g_bytes["kml"]), 250);
     line("text", "Txt", "MB", double(g_bytes["txt"]), 120);
     const double txt = reporter.seconds["BM_TxtExport"], cells = reporter.seconds["BM_TxtCells"];
     if (txt > 0 && cells > 0)

@@ -8,6 +8,8 @@
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -94,6 +96,108 @@ void appendCoordinate(std::string& out, double v)
     }
 }
 
+std::string joinLines(const Lines& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += LineEnd;
+    }
+    return text;
+}
+
+// The "lon,lat,50" lines of the polygons. A million swaths make ten million
+// coordinates: each is formatted straight into its line, and a point of the
+// polygon before (neighbouring swaths share two corners) or of the same one
+// (the ring's closing point) takes the line already made.
+class CoordinateLines {
+public:
+    explicit CoordinateLines(LineWriter& out) : out_(out), decimalPoint_("##.##########", ".") {}
+
+    void write(const GeoPoint& point)
+    {
+        if (const Line* made = find(point)) {
+            out_.lines(made->view());
+            return;
+        }
+        // A long ring keeps its first lines only; the rest are made in passing.
+        Polygon& current = polygons_[currentIndex_];
+        const bool kept = current.count < Kept;
+        Line& line = kept ? current.lines[current.count] : passing_;
+        if (make(point, line)) {
+            current.count += kept ? 1 : 0;
+            out_.lines(line.view());
+            return;
+        }
+        std::string& text = out_.block();
+        appendCoordinate(text, point.lon);
+        text += ',';
+        appendCoordinate(text, point.lat);
+        text += ",50";
+        out_.endLine();
+    }
+
+    // The polygon's lines become the ones the next polygon may take.
+    void endPolygon()
+    {
+        currentIndex_ ^= 1;
+        polygons_[currentIndex_].count = 0;
+    }
+
+private:
+    struct Line {
+        GeoPoint point;
+        std::size_t size;
+        char text[2 * Vb::NumberFormat::WriteRoom + 8];
+        std::string_view view() const { return {text, size}; }
+    };
+    static constexpr std::size_t Kept = 8; // lines kept per polygon
+    struct Polygon {
+        std::size_t count = 0;
+        std::array<Line, Kept> lines;
+    };
+
+    const Line* find(const GeoPoint& point) const
+    {
+        for (const Polygon& polygon : polygons_)
+            for (std::size_t i = 0; i < polygon.count; ++i)
+                if (polygon.lines[i].point == point)
+                    return &polygon.lines[i];
+        return nullptr;
+    }
+
+    // False for a coordinate that only the long way formats.
+    bool make(const GeoPoint& point, Line& line) const
+    {
+        char* p = coordinate(line.text, point.lon);
+        if (!p)
+            return false;
+        *p++ = ',';
+        p = coordinate(p, point.lat);
+        if (!p)
+            return false;
+        std::memcpy(p, ",50\r\n", 5);
+        line.point = point;
+        line.size = static_cast<std::size_t>(p + 5 - line.text);
+        return true;
+    }
+
+    char* coordinate(char* out, double v) const
+    {
+        char* end = decimalPoint_.write(out, v);
+        // Every text but that of a zero (a bare point) holds a digit.
+        if (end == out + 1)
+            *out = '0';
+        return end;
+    }
+
+    LineWriter& out_;
+    const Vb::NumberFormat decimalPoint_;
+    std::array<Polygon, 2> polygons_;
+    int currentIndex_ = 0;
+    Line passing_;
+};
+
 } // namespace
 
 void copyInclude(const std::string& includeName, std::ostream& out)
@@ -121,12 +225,14 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
         file.throwOnFailure(Source);
         LineWriter out(file, Source);
         writeName(out, head, General::getFileName(fileName), headB);
+        const std::string polyHeadText = joinLines(polyHead), polyEndText = joinLines(polyEnd);
+        CoordinateLines coordinates(out);
+        std::vector<GeoPoint> ring;
         for (const GphPtr& g : objects) {
             auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
             if (!polygons)
                 continue;
             const long count = polygons->polygonCount();
-            std::vector<GeoPoint> ring;
             for (long p = 0; p < count; ++p) {
                 const long n = polygons->polygonNCount(p);
                 if (n < 1)
@@ -140,16 +246,11 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
                 // KML wants each ring closed on its first coordinate.
                 if (!(ring.back() == ring.front()))
                     ring.push_back(ring.front());
-                writeLines(out, polyHead);
-                for (const GeoPoint& pt : ring) {
-                    std::string& line = out.block();
-                    appendCoordinate(line, pt.lon);
-                    line += ',';
-                    appendCoordinate(line, pt.lat);
-                    line += ",50";
-                    out.endLine();
-                }
-                writeLines(out, polyEnd);
+                out.lines(polyHeadText);
+                for (const GeoPoint& pt : ring)
+                    coordinates.write(pt);
+                coordinates.endPolygon();
+                out.lines(polyEndText);
             }
         }
         writeLines(out, end);

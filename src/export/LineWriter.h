@@ -33,6 +33,14 @@ public:
             flush();
     }
 
+    // Text of whole lines, their ends included, as it stands.
+    void lines(std::string_view text)
+    {
+        block_ += text;
+        if (block_.size() >= BlockSize)
+            flush();
+    }
+
     void flush()
     {
         out_.write(block_);

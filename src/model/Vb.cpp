@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace Vb {
 
@@ -110,26 +113,109 @@ bool exactSignificand(double x, int digits, std::uint64_t& significand, int& exp
     return false;
 }
 
-// The last `count` digits of value, two at a time.
+// exactSignificand at 15 digits, with the common case (a Double from 2^-11
+// up, whose digits take one 64-by-64 product) where the writers of millions
+// of values can have it inline. Its estimate of the exponent, in whole
+// numbers, is off by at most one as well.
+inline bool fifteenDigits(double x, std::uint64_t& significand, int& exponent)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>(bits >> 52);
+    const int shift = 1075 - biased;
+    if (!(x >= 1e-8) || shift < 1 || shift > 63)
+        return exactSignificand(x, 15, significand, exponent);
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const std::uint64_t mask = (std::uint64_t(1) << shift) - 1, half = std::uint64_t(1) << (shift - 1);
+    int e = ((biased - 1023) * 1233) >> 12;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = 14 - e;
+        if (s < 0 || s > 19)
+            return exactSignificand(x, 15, significand, exponent);
+        const Wide scaled = static_cast<Wide>(m) * powerOfTen(s);
+        const std::uint64_t remainder = static_cast<std::uint64_t>(scaled) & mask;
+        if (remainder == half)
+            return false;
+        const std::uint64_t value = static_cast<std::uint64_t>(scaled >> shift) + (remainder > half ? 1 : 0);
+        if (value >= powersOfTen[15]) {
+            ++e;
+            continue;
+        }
+        if (value < powersOfTen[14]) {
+            --e;
+            continue;
+        }
+        significand = value;
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
+constexpr auto digitPairs = [] {
+    std::array<char, 200> p{};
+    for (int i = 0; i < 100; ++i) {
+        p[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        p[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return p;
+}();
+
+void writePair(std::uint32_t pair, char* out)
+{
+    std::memcpy(out, &digitPairs[static_cast<std::size_t>(pair) * 2], 2);
+}
+
+// The eight digits of value (below 10^8), zeros before it as needed: two
+// halves whose digits are split side by side in the lanes of one 64-bit word.
+void writeEightDigits(std::uint32_t value, char* out)
+{
+    const std::uint32_t upper = value / 10000, lower = value % 10000;
+    // Two lanes of 32 bits, the first four digits in the low one...
+    const std::uint64_t quads = upper | (static_cast<std::uint64_t>(lower) << 32);
+    // ...four of 16 bits, two digits each (x * 10486 >> 20 is x / 100 below 10^4)...
+    const std::uint64_t hundreds = ((quads * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((quads - hundreds * 100) << 16);
+    // ...and eight of 8 bits, one digit each (x * 103 >> 10 is x / 10 below 100).
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    const std::uint64_t text = digits + 0x3030303030303030ULL;
+    static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
+    std::memcpy(out, &text, 8);
+}
+
+// The sixteen digits of value (below 10^16), zeros before it as needed.
+void writeSixteenDigits(std::uint64_t value, char* out)
+{
+    const std::uint64_t high = value / 100000000;
+    writeEightDigits(static_cast<std::uint32_t>(high), out);
+    writeEightDigits(static_cast<std::uint32_t>(value - high * 100000000), out + 8);
+}
+
+// value, of at most `count` digits, as exactly `count` digits (zeros before
+// it as needed): eight at a time, then two at a time.
 void writeDigits(std::uint64_t value, int count, char* out)
 {
-    static constexpr auto pairs = [] {
-        std::array<char, 200> p{};
-        for (int i = 0; i < 100; ++i) {
-            p[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-            p[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-        }
-        return p;
-    }();
-    int i = count;
-    for (; i >= 2; i -= 2) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        out[i - 2] = pairs[pair];
-        out[i - 1] = pairs[pair + 1];
+    while (count >= 8) {
+        const std::uint64_t high = value / 100000000;
+        writeEightDigits(static_cast<std::uint32_t>(value - high * 100000000), out + count - 8);
+        value = high;
+        count -= 8;
     }
-    if (i == 1)
-        out[0] = static_cast<char>('0' + value % 10);
+    auto rest = static_cast<std::uint32_t>(value);
+    for (; count >= 2; count -= 2) {
+        writePair(rest % 100, out + count - 2);
+        rest /= 100;
+    }
+    if (count == 1)
+        out[0] = static_cast<char>('0' + rest);
+}
+
+// The number of decimal digits of value, 1 for 0.
+int digitCount(std::uint64_t value)
+{
+    const int bits = std::bit_width(value | 1);
+    const int estimate = (bits * 1233) >> 12; // digits of 2^bits - 1, or one more
+    return estimate + ((value | 1) >= powerOfTen(estimate) ? 1 : 0);
 }
 
 bool exactSignificantDigits(double x, int digits, char* mantissa, int& exponent)
@@ -141,72 +227,156 @@ bool exactSignificantDigits(double x, int digits, char* mantissa, int& exponent)
     return true;
 }
 
-// What format gives for a pattern of plain places (forcedWhole "0" before the
-// mark, then decimals places of which the first forcedDecimals are "0"),
-// worked in whole numbers: the 15 digits as above, rounded to three places
-// beyond the last shown one, then rounded half up on the first of those three.
-// False, with nothing appended, where format takes the slow way (an exact half
-// at the three places, places finer than the 15th digit, values outside the
-// range of exactSignificand): the caller formats those itself.
-bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals, int forcedDecimals, bool point,
-                       std::string_view decimalSeparator)
+// v / 10^k, and the remainder, by a constant divisor for each k: a division
+// by a power of ten known only at run time costs more than all the rest of a
+// value's text.
+template <std::size_t... K>
+std::uint64_t divideByPowerOfTen(std::uint64_t v, int k, std::uint64_t& remainder, std::index_sequence<K...>)
 {
-    if (decimals > 15 || forcedWhole > 32)
+    std::uint64_t quotient = 0;
+    (void)((k == static_cast<int>(K)
+                ? (quotient = v / std::integral_constant<std::uint64_t, powersOfTen[K]>::value,
+                   remainder = v % std::integral_constant<std::uint64_t, powersOfTen[K]>::value, true)
+                : false) ||
+           ...);
+    return quotient;
+}
+
+std::uint64_t divideByPowerOfTen(std::uint64_t v, int k, std::uint64_t& remainder)
+{
+    return divideByPowerOfTen(v, k, remainder, std::make_index_sequence<powersOfTen.size()>());
+}
+
+// A pattern of plain places: forcedWhole "0" before the mark, then decimals
+// places of which the first forcedDecimals are "0"; mark empty when the
+// pattern has no decimal mark.
+struct PlainPlaces {
+    int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
+    std::string_view mark;
+};
+
+// The room writePlainPlaces uses: a sign, 32 forced zeros, 16 places for the
+// whole digits and 16 for the decimals (it copies each in one piece of that
+// size) and a mark of 16 characters.
+constexpr std::size_t PlainPlacesRoom = 1 + 32 + 16 + 16 + 16;
+
+// Below this size the spacing of Doubles is finer than the last of the three
+// places beyond the shown ones, so that the Double nearest a decimal of 15
+// digits, written at those places, gives the digits back unchanged.
+double finestExactAtPlaces(int places)
+{
+    return std::ldexp(1.0, 51) / static_cast<double>(powerOfTen(places));
+}
+
+// Where the Double nearest significand / 10^places lies against that decimal:
+// side -1 below it, 0 on it, 1 above it. The quotient of two exact Doubles is
+// that nearest Double; the comparison is made in whole numbers. False where
+// they do not fit in 128 bits.
+bool sideOfNearestDouble(std::uint64_t significand, int places, int& side)
+{
+    if (places < 0 || places > 19 || significand >= (std::uint64_t(1) << 53))
         return false;
+    const double nearest = static_cast<double>(significand) / static_cast<double>(powerOfTen(places));
+    if (!(nearest >= 1e-5 && nearest < 0x1p52))
+        return false;
+    const auto bits = std::bit_cast<std::uint64_t>(nearest);
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52); // nearest = m / 2^shift, shift below 70
+    const Wide scaledNearest = static_cast<Wide>(m) * powerOfTen(places);
+    const Wide scaledDecimal = static_cast<Wide>(significand) << shift;
+    side = scaledNearest < scaledDecimal ? -1 : scaledNearest > scaledDecimal ? 1 : 0;
+    return true;
+}
+
+// What format gives for a pattern of plain places, worked in whole numbers:
+// the 15 digits as above, rounded to three places beyond the last shown one,
+// then rounded half up on the first of those three. Written at out (room for
+// PlainPlacesRoom characters), answering the end; nullptr, with nothing
+// written, where format takes the slow way (an exact half at the three
+// places, places finer than the 15th digit but for the one case below,
+// values outside the range of exactSignificand): the caller formats those
+// itself.
+char* writePlainPlaces(char* out, double x, const PlainPlaces& f)
+{
+    if (f.decimals > 15 || f.forcedWhole > 32 || f.mark.size() > 16)
+        return nullptr;
     // x rounded to the shown places, in units of the last.
     std::uint64_t shown = 0;
     if (x != 0) {
+        const double magnitude = std::fabs(x);
         std::uint64_t significand = 0;
         int exponent = 0;
-        if (!exactSignificand(std::fabs(x), 15, significand, exponent))
-            return false;
-        const int beyond = 14 - exponent - (decimals + 3); // digits of the 15 finer than the three places
-        if (beyond < 0)
-            return false;
+        if (!fifteenDigits(magnitude, significand, exponent))
+            return nullptr;
+        const int places = f.decimals + 3;
+        const int beyond = 14 - exponent - places; // digits of the 15 finer than the three places
         std::uint64_t scaled = significand;
-        if (beyond > 15) {
+        if (beyond < 0) {
+            // The 15 digits stop one place short of the three: the slow way
+            // writes the Double nearest them at the three places, which gives
+            // them back with a zero after while Doubles lie that close (a
+            // longitude beyond 100 at ten decimals).
+            if (beyond < -1 || !(magnitude < finestExactAtPlaces(places)))
+                return nullptr;
+            scaled = significand * 10;
+        } else if (beyond > 15) {
             scaled = 0; // every digit lies beyond the places; less than a half of the last one
         } else if (beyond > 0) {
+            std::uint64_t rest = 0;
+            scaled = divideByPowerOfTen(significand, beyond, rest);
             const std::uint64_t unit = powerOfTen(beyond);
-            const std::uint64_t rest = significand % unit;
-            scaled = significand / unit;
-            if (rest * 2 == unit)
-                return false;
-            if (rest * 2 > unit)
+            if (rest * 2 == unit) {
+                // Exactly a half beyond the three places: the slow way rounds
+                // the Double nearest the 15 digits there, which lies on one
+                // side of the half or, rarely, on it (then to even).
+                int side = 0;
+                if (!sideOfNearestDouble(significand, 14 - exponent, side))
+                    return nullptr;
+                if (side > 0 || (side == 0 && (scaled & 1)))
+                    ++scaled;
+            } else if (rest * 2 > unit) {
                 ++scaled;
+            }
         }
-        shown = scaled / 1000 + ((scaled / 100) % 10 >= 5 ? 1 : 0);
+        shown = (scaled + 500) / 1000; // half up on the first of the three
     }
-    const std::uint64_t unit = powerOfTen(decimals);
-    const std::uint64_t whole = shown / unit;
-    std::uint64_t fraction = shown % unit;
-    int fractionCount = decimals;
-    while (fractionCount > forcedDecimals && fraction % 10 == 0 && fractionCount > 0) {
-        fraction /= 10;
+    // Sixteen digits of shown (less than 10^13 + 1); the whole part is what
+    // stands before the last `decimals` of them, from its first digit that
+    // is not a zero.
+    char digits[32];
+    writeSixteenDigits(shown, digits);
+    const int wholeCount = std::max(0, digitCount(shown) - f.decimals);
+    const char* fraction = digits + 16 - f.decimals;
+    int fractionCount = f.decimals;
+    while (fractionCount > f.forcedDecimals && fraction[fractionCount - 1] == '0')
         --fractionCount;
-    }
-    const std::string localeMark = point && decimalSeparator.empty() ? localeDecimalSeparator() : std::string();
-    const std::string_view mark = point ? (decimalSeparator.empty() ? std::string_view(localeMark) : decimalSeparator)
-                                        : std::string_view();
-    int wholeCount = 0;
-    for (std::uint64_t w = whole; w != 0; w /= 10)
-        ++wholeCount;
-    // Sign, 20 digits, 32 forced zeros at most; a longer mark or more forced
-    // zeros go the slow way.
-    char text[96];
-    if (mark.size() > 16)
-        return false;
-    char* p = text;
+    char* p = out;
     if (x < 0 && shown != 0)
         *p++ = '-';
-    for (int i = wholeCount; i < forcedWhole; ++i)
+    for (int i = wholeCount; i < f.forcedWhole; ++i)
         *p++ = '0';
-    writeDigits(whole, wholeCount, p);
+    // Copies of a fixed size, cut to the digits that count afterwards: the
+    // room of out and of digits holds them.
+    std::memcpy(p, fraction - wholeCount, 16);
     p += wholeCount;
-    p = std::copy(mark.begin(), mark.end(), p);
-    writeDigits(fraction, fractionCount, p);
-    p += fractionCount;
-    out.append(text, static_cast<std::size_t>(p - text));
+    for (char c : f.mark)
+        *p++ = c;
+    std::memcpy(p, fraction, 16);
+    return p + fractionCount;
+}
+
+bool appendPlainPlaces(std::string& out, double x, int forcedWhole, int decimals, int forcedDecimals, bool point,
+                       std::string_view decimalSeparator)
+{
+    const std::string localeMark = point && decimalSeparator.empty() ? localeDecimalSeparator() : std::string();
+    PlainPlaces f{forcedWhole, decimals, forcedDecimals, {}};
+    if (point)
+        f.mark = decimalSeparator.empty() ? std::string_view(localeMark) : decimalSeparator;
+    char text[PlainPlacesRoom];
+    const char* end = writePlainPlaces(text, x, f);
+    if (!end)
+        return false;
+    out.append(text, static_cast<std::size_t>(end - text));
     return true;
 }
 
@@ -634,6 +804,38 @@ void appendFormat(std::string& out, double x, std::string_view pattern, std::str
     }
     for (std::size_t i = lastPlace + 1; i < pattern.size(); ++i)
         out += pattern[i];
+}
+
+NumberFormat::NumberFormat(std::string_view pattern, std::string_view decimalSeparator,
+                           std::string_view groupSeparator)
+    : pattern_(pattern),
+      decimalSeparator_(decimalSeparator.empty() ? localeDecimalSeparator() : std::string(decimalSeparator)),
+      groupSeparator_(groupSeparator)
+{
+    const PatternLayout layout = readPattern(pattern_);
+    plainPlaces_ = layout.plainPlaces;
+    point_ = layout.point != std::string_view::npos;
+    forcedWhole_ = layout.forcedWhole;
+    decimals_ = layout.decimals;
+    forcedDecimals_ = layout.forcedDecimals;
+}
+
+char* NumberFormat::write(char* out, double x) const
+{
+    static_assert(WriteRoom >= PlainPlacesRoom);
+    if (!plainPlaces_)
+        return nullptr;
+    return writePlainPlaces(out, x, {forcedWhole_, decimals_, forcedDecimals_,
+                                     point_ ? std::string_view(decimalSeparator_) : std::string_view()});
+}
+
+void NumberFormat::append(std::string& out, double x) const
+{
+    char text[WriteRoom];
+    if (const char* end = write(text, x))
+        out.append(text, static_cast<std::size_t>(end - text));
+    else
+        appendFormat(out, x, pattern_, decimalSeparator_, groupSeparator_);
 }
 
 double Val(std::string_view text)

@@ -5,6 +5,7 @@
 // 16-bit Integer limits, dates as day serials from 1899-12-30, and
 // number-to-text conversion.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -101,6 +102,33 @@ std::string format(double x, std::string_view pattern, std::string_view decimalS
 // The text of format appended to out, for lines built in place.
 void appendFormat(std::string& out, double x, std::string_view pattern, std::string_view decimalSeparator = "",
                   std::string_view groupSeparator = ",");
+
+// One pattern read once, with its marks looked up once, for the exports that
+// write millions of values through it: the text of format for each value.
+class NumberFormat {
+public:
+    explicit NumberFormat(std::string_view pattern, std::string_view decimalSeparator = "",
+                          std::string_view groupSeparator = ",");
+
+    void append(std::string& out, double x) const;
+
+    // The room write needs at out.
+    static constexpr std::size_t WriteRoom = 96;
+    // The text written at out, answering its end (the room beyond it may be
+    // written over); nullptr, with nothing written, where only append gives
+    // it (patterns with more than digit places, values that take the long way).
+    char* write(char* out, double x) const;
+
+private:
+    std::string pattern_;
+    std::string decimalSeparator_;
+    std::string groupSeparator_;
+    bool plainPlaces_ = false;
+    bool point_ = false;
+    int forcedWhole_ = 0;
+    int decimals_ = 0;
+    int forcedDecimals_ = 0;
+};
 
 // Reads a number the way Val does: leading blanks skipped, "." as decimal
 // mark, reading stops at the first character that does not fit; "&H" hexadecimal

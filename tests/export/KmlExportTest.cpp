@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -135,6 +136,41 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+// The document of the marker includes, written the plain way: every value
+// through the program's decimal-point form on its own, nothing kept from one
+// line to the next.
+std::string plainMarkerDocument(const std::vector<GphPtr>& objects, const std::string& nameLine)
+{
+    auto coordinate = [](double v) {
+        const std::string text = General::formatDecimalPoint(v);
+        return text.find_first_of("123456789") == std::string::npos ? std::string("0") : text;
+    };
+    std::string text = "H1\r\nH2" + nameLine + "B\r\n";
+    for (const GphPtr& g : objects) {
+        auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
+        if (!polygons)
+            continue;
+        for (long p = 0; p < polygons->polygonCount(); ++p) {
+            const long n = polygons->polygonNCount(p);
+            if (n < 1)
+                continue;
+            std::vector<GeoPoint> ring;
+            for (long i = n - 1; i >= 0; --i) {
+                GeoPoint pt;
+                polygons->polygonNpoint(p, i, pt.lon, pt.lat);
+                ring.push_back(pt);
+            }
+            if (!(ring.back() == ring.front()))
+                ring.push_back(ring.front());
+            text += "P\r\n";
+            for (const GeoPoint& pt : ring)
+                text += coordinate(pt.lon) + "," + coordinate(pt.lat) + ",50\r\n";
+            text += "Q\r\n";
+        }
+    }
+    return text + "Z\r\n";
+}
+
 class KmlExportTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -234,6 +270,54 @@ TEST_F(KmlExportTest, ManyPolygonsGoOutAsTheirLinesOneByOne)
 
     const fs::path target = outFolder / "big.kml";
     ASSERT_TRUE(kmlExport::exportKml({std::make_shared<Polygons>(rings)}, target.string()));
+    EXPECT_TRUE(readFile(target) == expected);
+}
+
+TEST_F(KmlExportTest, DocumentIsThePlainOneByteForByte)
+{
+    writeMarkerIncludes();
+    DrawingSettings::g_drawAll = false;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    // Tracks whose swaths share corners (one width) or not (widths that
+    // change), with unapplied stretches, north and south, east and west, and
+    // beyond a hundred degrees of longitude.
+    std::vector<GphPtr> objects;
+    struct TrackCase { double lon, lat, stepLon, stepLat; };
+    const TrackCase tracks[] = {{-58.5, -34.25, 0.0000123, 0.0000456}, {151.2093, -33.8688, -0.00001, 0.00002},
+                                {-0.00003, 0.00002, 0.00001, -0.00001}, {9.99999, 45.5, 0.000001, 0}};
+    for (const TrackCase& t : tracks) {
+        auto track = std::make_shared<GphTrack>();
+        for (int i = 0; i < 400; ++i) {
+            auto r = std::make_shared<TrackDataRPT>();
+            r->setCaudal({i % 37 < 30 ? 100 : 0});
+            r->setDosis({100});
+            r->setTrocha(i < 200 ? 12.5f : 6 + (i % 5) * 0.25f);
+            track->addPoint(t.lon + i * t.stepLon, t.lat + i * t.stepLat + (i % 7) * 1e-7, r);
+        }
+        objects.push_back(track);
+    }
+    // Rings of every kind of value: zeros of both signs, halves at the places
+    // the rounding looks at, the extremes of a Double, points repeated within
+    // a ring and from the ring before, and a ring longer than any kept.
+    std::vector<std::vector<GeoPoint>> rings = {
+        {{0, -0.0}, {-0.0, 0}, {0.5, -0.5}, {0, -0.0}},
+        {{1.00006103515625, 12.5000000000005}, {-7.00018310546875, 0.00006103515625}, {225.18, 999.99999999995}},
+        {{nan, 1}, {inf, -inf}, {1e300, -1e-300}, {5e-324, 1.7976931348623157e308}},
+        {{1e-9, -1e-12}, {0.00000000005, -0.000000000049999}, {123456789012.5, -0.3}},
+        {{-58.1, -34.2}},
+        {{-58.1, -34.2}, {-58.1, -34.2}, {-58.2, -34.2}},
+    };
+    std::vector<GeoPoint> longRing;
+    for (int i = 0; i < 25; ++i)
+        longRing.push_back({-58 - i * 0.001, -34 + (i % 3) * 0.001});
+    rings.push_back(longRing);
+    rings.push_back(longRing);
+    objects.push_back(std::make_shared<Polygons>(rings));
+
+    const fs::path target = outFolder / "campo.kml";
+    ASSERT_TRUE(kmlExport::exportKml(objects, target.string()));
+    const std::string expected = plainMarkerDocument(objects, "campo.kml");
+    ASSERT_GT(occurrences(expected, "P\r\n"), 1000u);
     EXPECT_TRUE(readFile(target) == expected);
 }
 

@@ -376,7 +376,105 @@ std::vector<double> sampleValues(std::size_t randomCount)
     return values;
 }
 
+// The coordinates of a job written at ten decimals: every binade a latitude
+// or longitude takes, Doubles next to the decimals that end in a half at the
+// places the rounding looks at, and the sizes where the spacing of Doubles
+// reaches those places (beyond 225 at ten decimals).
+std::vector<double> coordinateValues(std::size_t randomCount)
+{
+    std::vector<double> values = {225.17998533204267, 225.1799853320427, 225.18, 224.99999999999997, 256, 511.9999,
+                                  512, 999.99999999995, 100, 99.99999999999999, 99.999999999995, 9.9999999999995,
+                                  179.99999999995, -179.99999999995, 0.00048828125, 0.00048828124999999995,
+                                  // Doubles that are themselves a decimal ending in a half beyond the places.
+                                  1.00006103515625, -7.00018310546875, 0.00006103515625, 12.5000000000005,
+                                  1.0000000000000500};
+    std::mt19937_64 random(20261219);
+    std::uniform_real_distribution<double> degrees(-180, 180);
+    std::uniform_int_distribution<int> binade(-12, 10);
+    std::uniform_int_distribution<int> steps(-3, 3);
+    for (std::size_t i = 0; i < randomCount; ++i) {
+        double v = degrees(random);
+        switch (i % 4) {
+        case 0: break;
+        case 1: v = std::ldexp(std::fabs(v) / 1000 + 1, binade(random)) * (v < 0 ? -1 : 1); break;
+        default: {
+            // A decimal of 11, 12 or 13 places that ends in 5, and its neighbours.
+            const int places = 11 + static_cast<int>(i % 3);
+            const double scale = std::pow(10.0, places);
+            v = (std::round(v * scale / 10) * 10 + 5) / scale;
+            for (int k = steps(random); k < 0; ++k)
+                v = std::nextafter(v, -1e300);
+            for (int k = steps(random); k > 0; --k)
+                v = std::nextafter(v, 1e300);
+        }
+        }
+        values.push_back(v);
+    }
+    return values;
+}
+
 } // namespace
+
+TEST(Vb, NumberFormatGivesTheCharactersOfThePrintfConversion)
+{
+    const char* patterns[] = {"0.000", "##.##########", "#,##0.00", "0", "000", "0%", "0.0 m", "#.##", "0.00",
+                              "#,##0", "#0.0#", "$ 0.0000000", "0.000000000000000", "00000.0000"};
+    std::vector<double> values = sampleValues(30000);
+    const std::vector<double> coordinates = coordinateValues(30000);
+    values.insert(values.end(), coordinates.begin(), coordinates.end());
+    for (const char* mark : {",", " mark "}) {
+        for (const char* pattern : patterns) {
+            const Vb::NumberFormat format(pattern, mark);
+            std::string text;
+            for (double v : values) {
+                const std::string expected = referenceFormat(v, pattern, mark, ",");
+                text.clear();
+                format.append(text, v);
+                ASSERT_EQ(text, expected) << v << " " << pattern << " " << mark;
+                char written[Vb::NumberFormat::WriteRoom];
+                if (const char* end = format.write(written, v)) {
+                    ASSERT_EQ(std::string(static_cast<const char*>(written), end), expected)
+                        << v << " " << pattern << " " << mark;
+                }
+            }
+        }
+    }
+}
+
+TEST(Vb, CoordinatesAtTenDecimalsGiveTheCharactersOfThePrintfConversion)
+{
+    const Vb::NumberFormat format("##.##########", ".");
+    char text[Vb::NumberFormat::WriteRoom];
+    for (double v : coordinateValues(1500000)) {
+        const std::string expected = referenceFormat(v, "##.##########", ".", ",");
+        ASSERT_EQ(Vb::format(v, "##.##########", "."), expected) << v;
+        if (const char* end = format.write(text, v)) {
+            ASSERT_EQ(std::string(static_cast<const char*>(text), end), expected) << v;
+        }
+    }
+    // Every latitude and longitude but one on an exact half takes the short way.
+    std::mt19937_64 random(20261220);
+    std::uniform_real_distribution<double> degrees(-180, 180);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = degrees(random);
+        ASSERT_NE(format.write(text, v), nullptr) << v;
+    }
+}
+
+TEST(Vb, NumberFormatTakesTheLocaleMarkOnceWhenMade)
+{
+    ScopedFakeSystemServices services;
+    services.fake.separator = ",";
+    const Vb::NumberFormat format("0.00");
+    services.fake.separator = ";";
+    std::string text;
+    format.append(text, 0.25);
+    EXPECT_EQ(text, "0,25");
+    const Vb::NumberFormat grouped("#,##0.0", "", ".");
+    text.clear();
+    grouped.append(text, 1234567.25);
+    EXPECT_EQ(text, "1.234.567;3");
+}
 
 TEST(Vb, FormatGivesTheCharactersOfThePrintfConversion)
 {
