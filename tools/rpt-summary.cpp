@@ -8,6 +8,10 @@
 // process and prints, instead of the rows, the heap bytes the read file holds
 // ("heap" and the bytes) and the peak resident size of the process ("peak_rss"
 // and the bytes), for the reader benchmark.
+//
+// The tool starts itself again at once with the C library's huge pages for
+// the heap (GLIBC_TUNABLES glibc.malloc.hugetlb=1) unless that setting is
+// already given; glibc.malloc.hugetlb=0 keeps small pages.
 
 #include "model/MessageSink.h"
 #include "model/ReaderHost.h"
@@ -16,6 +20,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -57,10 +62,33 @@ long long heapInUse()
     return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
+// A season's file puts hundreds of megabytes on the heap, and faulting them in
+// a small page at a time costs the process as much as the read itself. The C
+// library takes huge pages for its heap only when told so as the process
+// starts, so the tool starts itself again once, told so.
+void restartWithHugePages(char** argv)
+{
+    constexpr const char* Setting = "glibc.malloc.hugetlb=1";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const std::string before = tunables ? tunables : "";
+    if (before.find("glibc.malloc.hugetlb") != std::string::npos)
+        return;
+    const std::string after = before.empty() ? Setting : before + ":" + Setting;
+    if (setenv("GLIBC_TUNABLES", after.c_str(), 1) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+    // Not started again: the read goes on in small pages.
+    if (tunables)
+        setenv("GLIBC_TUNABLES", tunables, 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    restartWithHugePages(argv);
     const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
     if (memory) {
         --argc;

@@ -11,6 +11,7 @@
 // written into it stays in it.
 
 #include "Cell.h"
+#include "PackedColumn.h"
 #include "TrackDataRPT.h"
 
 #include <algorithm>
@@ -50,13 +51,15 @@ public:
     // A point is numbered in 32 bits, its runs too.
     static constexpr std::size_t MaxPoints = 0xFFFFFFFFu;
 
-    template <std::size_t N> void append(const ConsolePoint& p)
+    // Inline in the reader's loop, as every step of it is.
+    template <std::size_t N> [[gnu::always_inline]] void append(const ConsolePoint& p)
     {
         const Index index = count_++;
+        std::int32_t* values = values_.extend(N + 2);
         for (std::size_t k = 0; k < N; ++k)
-            values_.push_back(p.applied[k]);
-        values_.push_back(std::bit_cast<std::int32_t>(p.speed));
-        values_.push_back(p.time);
+            values[k] = p.applied[k];
+        values[N] = std::bit_cast<std::int32_t>(p.speed);
+        values[N + 1] = p.time;
         extend(widths_, index, p.width);
         extend(specified_, index, dosesOf<N>(p.specified));
         extend(alarms_, index, p.alarms);
@@ -169,7 +172,7 @@ private:
     bool dated_;
     // stride() values a point, in one column: a point is written and read
     // whole.
-    std::vector<std::int32_t> values_;
+    PackedColumn<std::int32_t> values_;
     Index count_ = 0;
     std::vector<Run<float>> widths_;
     std::vector<Run<Doses>> specified_;

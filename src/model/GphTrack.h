@@ -55,7 +55,8 @@ public:
     // last position as addPoint does. N is the channel count given at the
     // start. A general addPoint afterwards turns the columns into records.
     void startConsolePoints(int channels, std::int32_t console, bool dated);
-    template <std::size_t N> void addConsolePoint(double x, double y, double cosY, const ConsolePoint& p)
+    template <std::size_t N>
+    [[gnu::always_inline]] void addConsolePoint(double x, double y, double cosY, const ConsolePoint& p)
     {
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
             colors_.clear();
@@ -205,7 +206,7 @@ private:
     }
 
     // A new last point, its chunk box and the bound widened.
-    void addPosition(double x, double y, const double* cosY)
+    [[gnu::always_inline]] void addPosition(double x, double y, const double* cosY)
     {
         const std::size_t index = points_.size();
         points_.push_back({x, y});

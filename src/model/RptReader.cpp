@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -206,31 +207,28 @@ private:
 // to the last bit.
 class LatitudeCosines {
 public:
-    LatitudeCosines() : entries_(Size) {}
+    LatitudeCosines() : bits_(Size, Empty), cosines_(Size, 1) {}
 
     double of(float lat)
     {
-        std::uint32_t bits;
-        std::memcpy(&bits, &lat, sizeof bits);
-        Entry& e = entries_[bits % Size];
-        if (!e.filled || e.bits != bits) {
-            e.bits = bits;
-            e.filled = true;
-            e.cosine = std::cos(General::degToRad(double(lat)));
+        const auto bits = std::bit_cast<std::uint32_t>(lat);
+        const std::size_t i = bits % Size;
+        if (bits_[i] != bits) [[unlikely]] {
+            bits_[i] = bits;
+            cosines_[i] = std::cos(General::degToRad(double(lat)));
         }
-        return e.cosine;
+        return cosines_[i];
     }
 
 private:
     // Neighbouring Singles fall into neighbouring entries: between 32 and 64
     // degrees 4096 of them span some 1.7 km of latitude.
     static constexpr std::size_t Size = 4096;
-    struct Entry {
-        std::uint32_t bits = 0;
-        bool filled = false;
-        double cosine = 1;
-    };
-    std::vector<Entry> entries_;
+    // A NaN, which no valid latitude is: an entry not yet filled.
+    static constexpr std::uint32_t Empty = 0x7FC00000u;
+    // Apart, so that the test of a hit runs over a quarter of the table.
+    std::vector<std::uint32_t> bits_;
+    std::vector<double> cosines_;
 };
 
 std::string hexDigits(std::uint32_t v, std::size_t width)
