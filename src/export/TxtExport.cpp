@@ -2,6 +2,7 @@
 
 #include "LineWriter.h"
 #include "NumberText.h"
+#include "Writeback.h"
 
 #include "model/Cell.h"
 #include "model/ClockText.h"
@@ -80,8 +81,9 @@ std::string dateText(double serial)
 // decSep at once and only the other texts are looked through.
 class PointLines {
 public:
-    PointLines(LineWriter& lines, const std::string& localeMark, const std::string& decSep, const std::string& sep)
-        : lines_(lines), from_(localeMark), to_(decSep), sep_(sep)
+    PointLines(LineWriter& lines, writeback::Follower& disk, const std::string& localeMark, const std::string& decSep,
+               const std::string& sep)
+        : lines_(lines), disk_(disk), from_(localeMark), to_(decSep), sep_(sep)
     {
         if (from_.empty() || from_ == to_)
             marks_ = Marks::Kept;
@@ -115,6 +117,8 @@ public:
     {
         if (size_ > 0)
             lines_.line(text().substr(0, size_ - 2));
+        handed_ += static_cast<std::int64_t>(size_);
+        disk_.start(handed_);
         size_ = 0;
     }
 
@@ -175,6 +179,8 @@ private:
     [[gnu::noinline]] void grow(std::size_t n) { text_.resize(std::max(2 * text_.size(), size_ + n)); }
 
     LineWriter& lines_;
+    writeback::Follower& disk_;
+    std::int64_t handed_ = 0; // bytes of point lines given to the writer
     const std::string from_, to_;
     std::string sep_;
     Marks marks_ = Marks::Replaced;
@@ -316,7 +322,8 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     }
     lines.line(header);
 
-    PointLines line(lines, localeMark, decSep, sep);
+    writeback::Follower disk(out.temporaryPath());
+    PointLines line(lines, disk, localeMark, decSep, sep);
     CellTexts cells;
     for (const GphPtr& g : objects) {
         auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
