@@ -210,11 +210,11 @@ public:
             addDate(line, column, date->serial);
     }
 
-    // The cell of a console point's column, from the point's values.
-    void add(PointLines& line, int column, const ConsoleRow& row)
+    // The cell of a console point's column, from the point's values; kind
+    // and channel as TrackDataRPT::columnOf tells them for the point.
+    void add(PointLines& line, int column, TrackDataRPT::Column kind, int channel, const ConsoleRow& row)
     {
-        int channel = -1;
-        switch (TrackDataRPT::columnOf(column, row.channels, row.dated, channel)) {
+        switch (kind) {
         case TrackDataRPT::Column::Applied: line.addNumber(row.applied[static_cast<std::size_t>(channel)]); break;
         case TrackDataRPT::Column::Specified: line.addNumber(row.specified[static_cast<std::size_t>(channel)]); break;
         case TrackDataRPT::Column::Alarms: line.addNumber(row.alarms); break;
@@ -288,6 +288,34 @@ private:
     double serial_ = 0;
 };
 
+// What the columns of a console point hold, worked out once for the points
+// of one channel count, dated or not.
+struct ConsoleColumn {
+    TrackDataRPT::Column kind;
+    int channel;
+};
+class ConsoleKinds {
+public:
+    const std::vector<ConsoleColumn>& of(const ConsoleRow& row, int columns)
+    {
+        if (row.channels != channels_ || row.dated != dated_ || columns != static_cast<int>(kinds_.size())) {
+            channels_ = row.channels;
+            dated_ = row.dated;
+            kinds_.resize(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                ConsoleColumn& k = kinds_[static_cast<std::size_t>(c)];
+                k.kind = TrackDataRPT::columnOf(c, channels_, dated_, k.channel);
+            }
+        }
+        return kinds_;
+    }
+
+private:
+    int channels_ = -1;
+    bool dated_ = false;
+    std::vector<ConsoleColumn> kinds_;
+};
+
 void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
               const std::string& decSep)
 {
@@ -325,6 +353,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     writeback::Follower disk(out.temporaryPath());
     PointLines line(lines, disk, localeMark, decSep, sep);
     CellTexts cells;
+    ConsoleKinds consoleKinds;
     for (const GphPtr& g : objects) {
         auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
         if (!points)
@@ -344,9 +373,11 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             line.addSeparator();
             line.addNumber(y);
             if (columns > 0 && track && track->consoleRow(n, values)) {
+                const std::vector<ConsoleColumn>& kinds = consoleKinds.of(values, columns);
                 for (int c = 0; c < columns; ++c) {
                     line.addSeparator();
-                    cells.add(line, c, values);
+                    const ConsoleColumn& k = kinds[static_cast<std::size_t>(c)];
+                    cells.add(line, c, k.kind, k.channel, values);
                 }
             } else {
                 for (int c = 0; c < columns; ++c) {
