@@ -1,5 +1,6 @@
 #include "ShpExport.h"
 
+#include "ConsoleKinds.h"
 #include "DbfFile.h"
 #include "FixedPlaces.h"
 #include "Writeback.h"
@@ -258,12 +259,13 @@ class ConsoleFields {
 public:
     // Stores column k of the layout for the row as the general way would;
     // false, with the field untouched, where the general way must do it.
-    bool put(dbfFile& table, std::size_t k, const TableLayout::Column& col, const ConsoleRow& row)
+    bool put(dbfFile& table, std::size_t k, const TableLayout::Column& col, const ConsoleKind& what,
+             const ConsoleRow& row)
     {
         if (last_.size() <= k)
             last_.resize(k + 1, Unset);
-        int channel = -1;
-        const TrackDataRPT::Column kind = TrackDataRPT::columnOf(col.column, row.channels, row.dated, channel);
+        const TrackDataRPT::Column kind = what.kind;
+        const int channel = what.channel;
         const auto tag = static_cast<std::uint64_t>(kind) << 32;
         double value = 0;
         std::uint32_t bits = 0;
@@ -319,6 +321,15 @@ public:
         last_[k] = key;
         return true;
     }
+    const std::vector<ConsoleKind>& kindsOf(const ConsoleRow& row, const TableLayout& layout)
+    {
+        if (columns_.size() != layout.columns.size()) {
+            columns_.clear();
+            for (const TableLayout::Column& col : layout.columns)
+                columns_.push_back(col.column);
+        }
+        return kinds_.of(row, columns_);
+    }
     // Column k was written the general way.
     void forget(std::size_t k)
     {
@@ -347,6 +358,9 @@ private:
         return dayFits_;
     }
 
+    // The export column of each layout column, and what it holds.
+    std::vector<int> columns_;
+    ConsoleKinds kinds_;
     // Per layout column, the kind and bits of the value its field holds.
     std::vector<std::uint64_t> last_;
     bool hasDay_ = false;
@@ -369,10 +383,11 @@ void recordRow(const TableLayout& layout, dbfFile& table, ExportableData* data, 
     const bool shortWay = layout.shortNumbers && !layout.plainRows;
     ConsoleRow values;
     const bool fromValues = shortWay && track && track->consoleRow(row, values);
+    const std::vector<ConsoleKind>* kinds = fromValues ? &console.kindsOf(values, layout) : nullptr;
     for (std::size_t k = 0; k < layout.columns.size(); ++k) {
         const TableLayout::Column& col = layout.columns[k];
         try {
-            if (fromValues && console.put(table, k, col, values))
+            if (kinds && console.put(table, k, col, (*kinds)[k], values))
                 continue;
             console.forget(k);
             const Cell cell = data->getCell(row, col.column);

@@ -1,5 +1,6 @@
 #include "TxtExport.h"
 
+#include "ConsoleKinds.h"
 #include "LineWriter.h"
 #include "NumberText.h"
 #include "Writeback.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -288,34 +290,6 @@ private:
     double serial_ = 0;
 };
 
-// What the columns of a console point hold, worked out once for the points
-// of one channel count, dated or not.
-struct ConsoleColumn {
-    TrackDataRPT::Column kind;
-    int channel;
-};
-class ConsoleKinds {
-public:
-    const std::vector<ConsoleColumn>& of(const ConsoleRow& row, int columns)
-    {
-        if (row.channels != channels_ || row.dated != dated_ || columns != static_cast<int>(kinds_.size())) {
-            channels_ = row.channels;
-            dated_ = row.dated;
-            kinds_.resize(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                ConsoleColumn& k = kinds_[static_cast<std::size_t>(c)];
-                k.kind = TrackDataRPT::columnOf(c, channels_, dated_, k.channel);
-            }
-        }
-        return kinds_;
-    }
-
-private:
-    int channels_ = -1;
-    bool dated_ = false;
-    std::vector<ConsoleColumn> kinds_;
-};
-
 void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
               const std::string& decSep)
 {
@@ -363,6 +337,8 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
         const auto* track = dynamic_cast<const GphTrack*>(g.get());
         const long count = points->pointCount();
         const int columns = data ? data->getColumnCount() : 0;
+        std::vector<int> columnIndices(static_cast<std::size_t>(columns));
+        std::iota(columnIndices.begin(), columnIndices.end(), 0);
         ConsoleRow values;
         for (long n = 0; n < count; ++n) {
             double x = 0;
@@ -373,10 +349,10 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             line.addSeparator();
             line.addNumber(y);
             if (columns > 0 && track && track->consoleRow(n, values)) {
-                const std::vector<ConsoleColumn>& kinds = consoleKinds.of(values, columns);
+                const std::vector<ConsoleKind>& kinds = consoleKinds.of(values, columnIndices);
                 for (int c = 0; c < columns; ++c) {
                     line.addSeparator();
-                    const ConsoleColumn& k = kinds[static_cast<std::size_t>(c)];
+                    const ConsoleKind& k = kinds[static_cast<std::size_t>(c)];
                     cells.add(line, c, k.kind, k.channel, values);
                 }
             } else {
