@@ -321,6 +321,7 @@ public:
         last_[k] = key;
         return true;
     }
+    // What the layout's columns hold for the row's points.
     const std::vector<ConsoleKind>& kindsOf(const ConsoleRow& row, const TableLayout& layout)
     {
         if (columns_.size() != layout.columns.size()) {
