@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +60,40 @@ const std::vector<GphPtr>& objects()
     static const std::vector<GphPtr> built = [] {
         const BenchJob::Job job = BenchJob::build(JobPoints);
         return std::vector<GphPtr>(job.tracks.begin(), job.tracks.end());
+    }();
+    return built;
+}
+
+// The same job kept as the work-record reader keeps a file's points: in
+// columns (ConsoleColumns), which the exports read through consoleRow. The
+// seconds of a packed time are even.
+const std::vector<GphPtr>& columnObjects()
+{
+    static const std::vector<GphPtr> built = [] {
+        std::vector<GphPtr> tracks;
+        for (const GphPtr& g : objects()) {
+            auto records = std::dynamic_pointer_cast<GphTrack>(g);
+            auto track = std::make_shared<GphTrack>();
+            track->startConsolePoints(1, 0, true);
+            const std::vector<GeoPoint>& points = records->points();
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                auto r = std::dynamic_pointer_cast<TrackDataRPT>(records->pointInfo(static_cast<long>(i)));
+                ConsolePoint p;
+                p.applied[0] = r->getCaudal()[0];
+                p.specified[0] = r->getDosis()[0];
+                p.speed = r->velocidad;
+                p.alarms = r->Alarmas;
+                p.id = r->id;
+                p.time = static_cast<std::int32_t>(std::uint32_t(r->t_anio - 1980) << 25 | std::uint32_t(r->t_mes) << 21 |
+                                                   std::uint32_t(r->t_dia) << 16 | std::uint32_t(r->t_hora) << 11 |
+                                                   std::uint32_t(r->t_minutos) << 5 | std::uint32_t(r->t_segundos / 2));
+                p.width = r->trocha();
+                track->addConsolePoint<1>(points[i].lon, points[i].lat,
+                                          std::cos(points[i].lat * 3.14159265358979323846 / 180), p);
+            }
+            tracks.push_back(track);
+        }
+        return tracks;
     }();
     return built;
 }
@@ -125,7 +160,17 @@ void runPlainWriter(benchmark::State& state, const Export& e)
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
 }
 
+// The shapefile and text exports of the job in columns.
+const Export ColumnExports[] = {
+    {"shp-columns", {".shp", ".shx", ".dbf"},
+     [](const std::string& base) { return shpExport::exportPolygons(columnObjects(), base); }},
+    {"txt-columns", {".txt"},
+     [](const std::string& base) { return txtExport::exportTxt(columnObjects(), base + ".txt", -1, "\t", ","); }},
+};
+
 void BM_ShpExport(benchmark::State& state) { runExport(state, Exports[0]); }
+void BM_ShpExportColumns(benchmark::State& state) { runExport(state, ColumnExports[0]); }
+void BM_TxtExportColumns(benchmark::State& state) { runExport(state, ColumnExports[1]); }
 void BM_ShpPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[0]); }
 void BM_KmlExport(benchmark::State& state) { runExport(state, Exports[1]); }
 void BM_KmlPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[1]); }
@@ -170,8 +215,9 @@ void BM_TxtExport(benchmark::State& state) { runExport(state, Exports[2]); }
 void BM_TxtPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[2]); }
 
 // What the text export asks of the records, with no text made: every point
-// and every cell of the job, as the export reads them, while the export's
-// flag is on. The part of the export that the records' cells cost.
+// of the job and the values of its row (a console point's values, or every
+// cell of another), as the export reads them, while the export's flag is on.
+// The part of the export that reading the records costs.
 void BM_TxtCells(benchmark::State& state)
 {
     ExportState::ExportingTextScope exporting;
@@ -179,11 +225,17 @@ void BM_TxtCells(benchmark::State& state)
         for (const GphPtr& g : objects()) {
             auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
             auto data = std::dynamic_pointer_cast<ExportableData>(g);
+            const auto* track = dynamic_cast<const GphTrack*>(g.get());
             const int columns = data->getColumnCount();
+            ConsoleRow row;
             for (long n = 0; n < points->pointCount(); ++n) {
                 double x = 0, y = 0;
                 points->pointN(n, x, y);
                 benchmark::DoNotOptimize(x + y);
+                if (track && track->consoleRow(n, row)) {
+                    benchmark::DoNotOptimize(row);
+                    continue;
+                }
                 for (int c = 0; c < columns; ++c) {
                     Cell cell = data->getCell(n, c);
                     benchmark::DoNotOptimize(cell);
@@ -203,6 +255,8 @@ BENCHMARK(BM_KmlInMemoryPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_TxtExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtCells)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShpExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -234,8 +288,18 @@ int main(int argc, char** argv)
     line("text", "Txt", "MB", double(g_bytes["txt"]), 120);
     const double txt = reporter.seconds["BM_TxtExport"], cells = reporter.seconds["BM_TxtCells"];
     if (txt > 0 && cells > 0)
-        std::printf("text: reading the points and cells of the records takes %.0f ms of it (%.0f %%)\n", cells * 1000,
+        std::printf("text: reading the points and rows of the records takes %.0f ms of it (%.0f %%)\n", cells * 1000,
                     100 * cells / txt);
+    // The job in columns, against the plain writer of the job of records.
+    auto columnsLine = [&](const char* exportName, const char* what, const char* unit, double amount) {
+        const std::string stem = std::string("BM_") + what;
+        const double mine = reporter.seconds[stem + "ExportColumns"], plain = reporter.seconds[stem + "PlainWriter"];
+        if (mine > 0)
+            std::printf("%s, points in columns: %.2f %s a second (%.0f ms; plain writer %.0f ms)\n", exportName,
+                        amount / mine / 1e6, unit, mine * 1000, plain * 1000);
+    };
+    columnsLine("shapefile + dBase", "Shp", "million polygons", double(JobPoints));
+    columnsLine("text", "Txt", "MB", double(g_bytes["txt-columns"]));
     fs::remove_all(g_folder);
     return 0;
 }

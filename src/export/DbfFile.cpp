@@ -273,14 +273,40 @@ void dbfFile::recordFieldText(int index, std::string_view text)
     store(fieldAt(index), text);
 }
 
+bool dbfFile::storedAsItStands(const Field& f, std::string_view text)
+{
+    // A short plain text, as the time of day of each console record.
+    return f.type == 'C' && text.size() < f.length && isAscii(text);
+}
+
+void dbfFile::recordText(int index, std::string_view text)
+{
+    if (index <= 0)
+        return;
+    if (const Field& f = fieldAt(index); storedAsItStands(f, text)) {
+        store(f, text);
+        return;
+    }
+    recordField(index, std::string(text));
+}
+
+bool dbfFile::dateDigits(double serial, char* digits)
+{
+    const Vb::DateParts d = Vb::splitDate(serial);
+    if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 99 || d.day < 0 || d.day > 99)
+        return false;
+    const char parts[8] = {digit(d.year / 1000), digit(d.year / 100), digit(d.year / 10), digit(d.year),
+                           digit(d.month / 10),  digit(d.month),      digit(d.day / 10),   digit(d.day)};
+    std::memcpy(digits, parts, sizeof parts);
+    return true;
+}
+
 void dbfFile::recordField(int index, const Cell& value)
 {
     if (index <= 0)
         return;
     const Field& f = fieldAt(index);
-    // A short plain text, as the time of day of each console record, goes in as it stands.
-    if (const auto* shortText = std::get_if<std::string>(&value);
-        shortText && f.type == 'C' && shortText->size() < f.length && isAscii(*shortText)) {
+    if (const auto* shortText = std::get_if<std::string>(&value); shortText && storedAsItStands(f, *shortText)) {
         store(f, *shortText);
         return;
     }
@@ -289,13 +315,13 @@ void dbfFile::recordField(int index, const Cell& value)
         // A record without a date, not day 0 of the calendar (30 December 1899).
         text.clear();
     } else if (f.type == 'D') {
-        const Vb::DateParts d = Vb::splitDate(cellDate(value));
-        if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
-            const char digits[8] = {digit(d.year / 1000), digit(d.year / 100), digit(d.year / 10), digit(d.year),
-                                    digit(d.month / 10),  digit(d.month),      digit(d.day / 10),   digit(d.day)};
+        const double serial = cellDate(value);
+        char digits[8];
+        if (dateDigits(serial, digits)) {
             store(f, {digits, sizeof digits});
             return;
         }
+        const Vb::DateParts d = Vb::splitDate(serial);
         Vb::appendPadded(text, d.year, 4);
         Vb::appendPadded(text, d.month, 2);
         Vb::appendPadded(text, d.day, 2);

@@ -57,6 +57,13 @@ public:
     // to store already (code page bytes; a number that fits its field): none
     // of recordField's conversions, a longer text is cut.
     void recordFieldText(int index, std::string_view text);
+    // recordField(index, std::string(text)), without a Cell for a short text
+    // that goes in as it stands.
+    void recordText(int index, std::string_view text);
+    // The eight digits YYYYMMDD a date field stores for the day serial, as
+    // recordField writes them; false when a part of the date does not fit
+    // its digits, and recordField is left to write the date.
+    static bool dateDigits(double serial, char* digits);
     // Writes one record from the current texts.
     void writeRecord();
     // Writes the record count and the header and record lengths into the
@@ -89,6 +96,7 @@ private:
     void flushBlock();
     const Field& fieldAt(int index) const;
     void store(const Field& f, std::string_view text);
+    static bool storedAsItStands(const Field& f, std::string_view text);
 
     // Records gather in a block of about this size before they go to the file.
     static constexpr std::size_t BlockSize = 1 << 18;

@@ -1,11 +1,14 @@
 #include "ShpExport.h"
 
+#include "ConsoleKinds.h"
 #include "DbfFile.h"
 #include "FixedPlaces.h"
 #include "Writeback.h"
 
+#include "model/ClockText.h"
 #include "model/Exportable.h"
 #include "model/FileReplacement.h"
+#include "model/GphTrack.h"
 #include "model/Vb.h"
 
 #include <algorithm>
@@ -223,20 +226,11 @@ TableLayout declareTable(const GphPtr& first, dbfFile& table)
     return layout;
 }
 
-// A number cell's stored bytes written straight into its decimal field, as
+// A number's stored bytes written straight into its decimal field, as
 // formatThreeDecimals and recordField would make them; false, with the field
-// untouched, for a cell of another kind or a value the short way declines.
-bool putDecimal(dbfFile& table, int field, const Cell& cell)
+// untouched, for a value the short way declines.
+bool putDecimal(dbfFile& table, int field, double value)
 {
-    double value = 0;
-    if (const auto* d = std::get_if<double>(&cell))
-        value = *d;
-    else if (const auto* f = std::get_if<float>(&cell))
-        value = *f;
-    else if (const auto* i = std::get_if<std::int32_t>(&cell))
-        value = *i;
-    else
-        return false;
     char text[fixedPlaces::MaxLength];
     const std::size_t n = fixedPlaces::write(value, DecimalPlaces, text);
     if (n == 0 || n > static_cast<std::size_t>(DecimalLength))
@@ -245,17 +239,158 @@ bool putDecimal(dbfFile& table, int field, const Cell& cell)
     return true;
 }
 
-// The table row of shape number row of a graphic. A cell that cannot be read
-// or converted leaves its field with the previous row's text.
-void recordRow(const TableLayout& layout, dbfFile& table, ExportableData* data, long row)
+// The same for a number cell; false for a cell of another kind too.
+bool putDecimal(dbfFile& table, int field, const Cell& cell)
+{
+    if (const auto* d = std::get_if<double>(&cell))
+        return putDecimal(table, field, *d);
+    if (const auto* f = std::get_if<float>(&cell))
+        return putDecimal(table, field, double(*f));
+    if (const auto* i = std::get_if<std::int32_t>(&cell))
+        return putDecimal(table, field, double(*i));
+    return false;
+}
+
+// The fields of console points written from their values (ConsoleRow), with
+// no Cell for each: a field keeps its text from row to row, so a value that
+// holds along a run (the specified doses, the width, the alarms, the day) is
+// stored once, and a day is turned into digits once.
+class ConsoleFields {
+public:
+    // Stores column k of the layout for the row as the general way would;
+    // false, with the field untouched, where the general way must do it.
+    bool put(dbfFile& table, std::size_t k, const TableLayout::Column& col, const ConsoleKind& what,
+             const ConsoleRow& row)
+    {
+        if (last_.size() <= k)
+            last_.resize(k + 1, Unset);
+        const TrackDataRPT::Column kind = what.kind;
+        const int channel = what.channel;
+        const auto tag = static_cast<std::uint64_t>(kind) << 32;
+        double value = 0;
+        std::uint32_t bits = 0;
+        switch (kind) {
+        case TrackDataRPT::Column::Applied:
+        case TrackDataRPT::Column::Specified:
+        case TrackDataRPT::Column::Alarms: {
+            const std::int32_t whole = kind == TrackDataRPT::Column::Alarms ? row.alarms
+                                       : kind == TrackDataRPT::Column::Applied
+                                           ? row.applied[static_cast<std::size_t>(channel)]
+                                           : row.specified[static_cast<std::size_t>(channel)];
+            value = whole;
+            bits = static_cast<std::uint32_t>(whole);
+            break;
+        }
+        case TrackDataRPT::Column::Speed:
+        case TrackDataRPT::Column::Width: {
+            const float single = kind == TrackDataRPT::Column::Speed ? row.speed : TrackDataRPT::widthCell(row.width);
+            value = single;
+            bits = std::bit_cast<std::uint32_t>(single);
+            break;
+        }
+        case TrackDataRPT::Column::Time: {
+            if (col.type != ColumnType::Text)
+                return false;
+            char text[clockText::MaxLength];
+            const char* end = clockText::write(text, row.hour, row.minute, row.second);
+            table.recordText(col.field, {text, static_cast<std::size_t>(end - text)});
+            last_[k] = Unset;
+            return true;
+        }
+        case TrackDataRPT::Column::Date: {
+            if (col.type != ColumnType::Date)
+                return false;
+            const std::uint64_t key = tag | dayKey(row);
+            if (last_[k] == key)
+                return true;
+            if (!digitsOf(row))
+                return false;
+            table.recordFieldText(col.field, {digits_, sizeof digits_});
+            last_[k] = key;
+            return true;
+        }
+        case TrackDataRPT::Column::None: return false;
+        }
+        if (col.type != ColumnType::Decimal)
+            return false;
+        const std::uint64_t key = tag | bits;
+        if (last_[k] == key)
+            return true;
+        if (!putDecimal(table, col.field, value))
+            return false;
+        last_[k] = key;
+        return true;
+    }
+    // What the layout's columns hold for the row's points.
+    const std::vector<ConsoleKind>& kindsOf(const ConsoleRow& row, const TableLayout& layout)
+    {
+        if (columns_.size() != layout.columns.size()) {
+            columns_.clear();
+            for (const TableLayout::Column& col : layout.columns)
+                columns_.push_back(col.column);
+        }
+        return kinds_.of(row, columns_);
+    }
+    // Column k was written the general way.
+    void forget(std::size_t k)
+    {
+        if (k < last_.size())
+            last_[k] = Unset;
+    }
+
+private:
+    static constexpr std::uint64_t Unset = ~std::uint64_t(0);
+
+    static std::uint32_t dayKey(const ConsoleRow& row)
+    {
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(row.year)) << 16 |
+               std::uint32_t(row.month) << 8 | row.day;
+    }
+    // The digits of the row's day in digits_; false when the table's way
+    // with such a date is the general one.
+    bool digitsOf(const ConsoleRow& row)
+    {
+        const std::uint32_t key = dayKey(row);
+        if (!hasDay_ || dayOfDigits_ != key) {
+            hasDay_ = true;
+            dayOfDigits_ = key;
+            dayFits_ = dbfFile::dateDigits(Vb::DateSerial(row.year, row.month, row.day), digits_);
+        }
+        return dayFits_;
+    }
+
+    // The export column of each layout column, and what it holds.
+    std::vector<int> columns_;
+    ConsoleKinds kinds_;
+    // Per layout column, the kind and bits of the value its field holds.
+    std::vector<std::uint64_t> last_;
+    bool hasDay_ = false;
+    bool dayFits_ = false;
+    std::uint32_t dayOfDigits_ = 0;
+    char digits_[8] = {};
+};
+
+// The table row of shape number row of a graphic; track is the graphic when
+// it is a track, whose console points are read without their cells. A cell
+// that cannot be read or converted leaves its field with the previous row's
+// text.
+void recordRow(const TableLayout& layout, dbfFile& table, ExportableData* data, const GphTrack* track, long row,
+               ConsoleFields& console)
 {
     if (!layout.hasData) {
         table.recordField(1, Vb::CStr(std::int64_t(row)));
         return;
     }
     const bool shortWay = layout.shortNumbers && !layout.plainRows;
-    for (const TableLayout::Column& col : layout.columns) {
+    ConsoleRow values;
+    const bool fromValues = shortWay && track && track->consoleRow(row, values);
+    const std::vector<ConsoleKind>* kinds = fromValues ? &console.kindsOf(values, layout) : nullptr;
+    for (std::size_t k = 0; k < layout.columns.size(); ++k) {
+        const TableLayout::Column& col = layout.columns[k];
         try {
+            if (kinds && console.put(table, k, col, (*kinds)[k], values))
+                continue;
+            console.forget(k);
             const Cell cell = data->getCell(row, col.column);
             switch (col.type) {
             case ColumnType::WholeNumber: {
@@ -285,6 +420,7 @@ struct ExportSet {
     ShapeFiles shapes;
     dbfFile table;
     TableLayout layout;
+    ConsoleFields console;
     ShpRecordHeader header;
     ShxEntry entry;
 };
@@ -590,6 +726,7 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
             auto data = std::dynamic_pointer_cast<ExportableData>(g);
             if (!polygons || (set.layout.hasData && !data))
                 continue;
+            const auto* track = dynamic_cast<const GphTrack*>(g.get());
             const long count = polygons->polygonCount();
             for (long p = 0; p < count; ++p) {
                 const long n = polygons->polygonNCount(p);
@@ -605,7 +742,7 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
                     continue;
                 calcRecordBox(rec);
                 set.shapes.writePolygonRecord(rec, set.header, set.entry);
-                recordRow(set.layout, set.table, data.get(), p);
+                recordRow(set.layout, set.table, data.get(), track, p, set.console);
                 set.table.writeRecord();
             }
         }
@@ -629,11 +766,12 @@ bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseNam
             auto data = std::dynamic_pointer_cast<ExportableData>(g);
             if (!points || (set.layout.hasData && !data))
                 continue;
+            const auto* track = dynamic_cast<const GphTrack*>(g.get());
             const long count = points->pointCount();
             for (long n = 0; n < count; ++n) {
                 points->pointN(n, pt.x, pt.y);
                 set.shapes.writePointRecord(pt, set.header, set.entry);
-                recordRow(set.layout, set.table, data.get(), n);
+                recordRow(set.layout, set.table, data.get(), track, n, set.console);
                 set.table.writeRecord();
             }
         }

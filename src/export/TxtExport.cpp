@@ -1,13 +1,17 @@
 #include "TxtExport.h"
 
+#include "ConsoleKinds.h"
 #include "LineWriter.h"
 #include "NumberText.h"
+#include "Writeback.h"
 
 #include "model/Cell.h"
+#include "model/ClockText.h"
 #include "model/Exportable.h"
 #include "model/ExportState.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
+#include "model/GphTrack.h"
 #include "model/MessageSink.h"
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -78,8 +83,9 @@ std::string dateText(double serial)
 // decSep at once and only the other texts are looked through.
 class PointLines {
 public:
-    PointLines(LineWriter& lines, const std::string& localeMark, const std::string& decSep, const std::string& sep)
-        : lines_(lines), from_(localeMark), to_(decSep), sep_(sep)
+    PointLines(LineWriter& lines, writeback::Follower& disk, const std::string& localeMark, const std::string& decSep,
+               const std::string& sep)
+        : lines_(lines), disk_(disk), from_(localeMark), to_(decSep), sep_(sep)
     {
         if (from_.empty() || from_ == to_)
             marks_ = Marks::Kept;
@@ -113,6 +119,8 @@ public:
     {
         if (size_ > 0)
             lines_.line(text().substr(0, size_ - 2));
+        handed_ += static_cast<std::int64_t>(size_);
+        disk_.start(handed_);
         size_ = 0;
     }
 
@@ -173,6 +181,8 @@ private:
     [[gnu::noinline]] void grow(std::size_t n) { text_.resize(std::max(2 * text_.size(), size_ + n)); }
 
     LineWriter& lines_;
+    writeback::Follower& disk_;
+    std::int64_t handed_ = 0; // bytes of point lines given to the writer
     const std::string from_, to_;
     std::string sep_;
     Marks marks_ = Marks::Replaced;
@@ -189,58 +199,95 @@ class CellTexts {
 public:
     void add(PointLines& line, int column, const Cell& cell)
     {
-        if (const auto* whole = std::get_if<std::int32_t>(&cell)) {
+        if (const auto* whole = std::get_if<std::int32_t>(&cell))
             line.addNumber(*whole);
-            return;
-        }
-        if (const auto* text = std::get_if<std::string>(&cell)) {
+        else if (const auto* text = std::get_if<std::string>(&cell))
             line.addText(*text);
-            return;
+        else if (const auto* single = std::get_if<float>(&cell))
+            addSingle(line, column, *single);
+        else if (const auto* number = std::get_if<double>(&cell))
+            addKept(line, column, Kind::Double, std::bit_cast<std::uint64_t>(*number),
+                    [&] { line.addNumber(*number); });
+        else if (const auto* date = std::get_if<DateCell>(&cell))
+            addDate(line, column, date->serial);
+    }
+
+    // The cell of a console point's column, from the point's values; kind
+    // and channel as TrackDataRPT::columnOf tells them for the point.
+    void add(PointLines& line, int column, TrackDataRPT::Column kind, int channel, const ConsoleRow& row)
+    {
+        switch (kind) {
+        case TrackDataRPT::Column::Applied: line.addNumber(row.applied[static_cast<std::size_t>(channel)]); break;
+        case TrackDataRPT::Column::Specified: line.addNumber(row.specified[static_cast<std::size_t>(channel)]); break;
+        case TrackDataRPT::Column::Alarms: line.addNumber(row.alarms); break;
+        case TrackDataRPT::Column::Speed: addSingle(line, column, row.speed); break;
+        case TrackDataRPT::Column::Width: addSingle(line, column, TrackDataRPT::widthCell(row.width)); break;
+        case TrackDataRPT::Column::Time: {
+            char text[clockText::MaxLength];
+            const char* end = clockText::write(text, row.hour, row.minute, row.second);
+            line.addText({text, static_cast<std::size_t>(end - text)});
+            break;
         }
-        if (std::holds_alternative<std::monostate>(cell))
-            return;
-        const std::uint64_t key = keyOf(cell);
+        case TrackDataRPT::Column::Date: {
+            const auto day = std::uint32_t(static_cast<std::uint16_t>(row.year)) << 16 | std::uint32_t(row.month) << 8 |
+                             row.day;
+            if (!hasDay_ || day != day_) {
+                hasDay_ = true;
+                day_ = day;
+                serial_ = Vb::DateSerial(row.year, row.month, row.day);
+            }
+            addDate(line, column, serial_);
+            break;
+        }
+        case TrackDataRPT::Column::None: break;
+        }
+    }
+
+private:
+    enum class Kind { None, Single, Double, Date };
+
+    void addSingle(PointLines& line, int column, float v)
+    {
+        addKept(line, column, Kind::Single, std::bit_cast<std::uint32_t>(v), [&] { line.addNumber(v); });
+    }
+    void addDate(PointLines& line, int column, double serial)
+    {
+        addKept(line, column, Kind::Date, std::bit_cast<std::uint64_t>(serial),
+                [&] { line.addText(dateText(serial)); });
+    }
+    // The text write() makes for the value of the given kind and bits, or a
+    // copy of it when the column's last value was the same.
+    template <class Write> void addKept(PointLines& line, int column, Kind kind, std::uint64_t key, Write write)
+    {
         if (static_cast<std::size_t>(column) >= last_.size())
             last_.resize(static_cast<std::size_t>(column) + 1);
         Last& last = last_[static_cast<std::size_t>(column)];
-        if (last.kind == cell.index() && last.key == key) {
+        if (last.kind == kind && last.key == key) {
             line.add({last.text, last.length});
             return;
         }
         const std::size_t start = line.text().size();
-        if (const auto* single = std::get_if<float>(&cell))
-            line.addNumber(*single);
-        else if (const auto* number = std::get_if<double>(&cell))
-            line.addNumber(*number);
-        else
-            line.addText(dateText(std::get<DateCell>(cell).serial));
+        write();
         const std::string_view text = line.text().substr(start);
-        last.kind = text.size() <= sizeof last.text ? cell.index() : std::variant_npos;
+        last.kind = text.size() <= sizeof last.text ? kind : Kind::None;
         last.key = key;
         last.length = std::min(text.size(), sizeof last.text);
         std::memcpy(last.text, text.data(), last.length);
     }
 
-private:
-    // The same bits give the same text.
-    static std::uint64_t keyOf(const Cell& cell)
-    {
-        if (const auto* single = std::get_if<float>(&cell))
-            return std::bit_cast<std::uint32_t>(*single);
-        if (const auto* number = std::get_if<double>(&cell))
-            return std::bit_cast<std::uint64_t>(*number);
-        return std::bit_cast<std::uint64_t>(std::get<DateCell>(cell).serial);
-    }
-
     // A text of its own per column would cost an allocation check per copy;
     // longer texts than the room here are not kept.
     struct Last {
-        std::size_t kind = std::variant_npos;
+        Kind kind = Kind::None;
         std::uint64_t key = 0;
         std::size_t length = 0;
         char text[64];
     };
     std::vector<Last> last_;
+    // The serial of the last console day.
+    bool hasDay_ = false;
+    std::uint32_t day_ = 0;
+    double serial_ = 0;
 };
 
 void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
@@ -277,15 +324,22 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     }
     lines.line(header);
 
-    PointLines line(lines, localeMark, decSep, sep);
+    writeback::Follower disk(out.temporaryPath());
+    PointLines line(lines, disk, localeMark, decSep, sep);
     CellTexts cells;
+    ConsoleKinds consoleKinds;
     for (const GphPtr& g : objects) {
         auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
         if (!points)
             throw Vb::Error(13, Source, "Type mismatch");
         auto data = allData ? std::dynamic_pointer_cast<ExportableData>(g) : nullptr;
+        // A track's console points are written from their values, without a Cell each.
+        const auto* track = dynamic_cast<const GphTrack*>(g.get());
         const long count = points->pointCount();
         const int columns = data ? data->getColumnCount() : 0;
+        std::vector<int> columnIndices(static_cast<std::size_t>(columns));
+        std::iota(columnIndices.begin(), columnIndices.end(), 0);
+        ConsoleRow values;
         for (long n = 0; n < count; ++n) {
             double x = 0;
             double y = 0;
@@ -294,9 +348,18 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             line.addNumber(x);
             line.addSeparator();
             line.addNumber(y);
-            for (int c = 0; c < columns; ++c) {
-                line.addSeparator();
-                cells.add(line, c, data->getCell(n, c));
+            if (columns > 0 && track && track->consoleRow(n, values)) {
+                const std::vector<ConsoleKind>& kinds = consoleKinds.of(values, columnIndices);
+                for (int c = 0; c < columns; ++c) {
+                    line.addSeparator();
+                    const ConsoleKind& k = kinds[static_cast<std::size_t>(c)];
+                    cells.add(line, c, k.kind, k.channel, values);
+                }
+            } else {
+                for (int c = 0; c < columns; ++c) {
+                    line.addSeparator();
+                    cells.add(line, c, data->getCell(n, c));
+                }
             }
             line.endLine();
         }

@@ -1,6 +1,6 @@
 #include "ConsoleColumns.h"
 
-#include "ExportState.h"
+#include "ClockText.h"
 #include "FileFormats.h"
 #include "General.h"
 #include "Vb.h"
@@ -80,10 +80,10 @@ Cell ConsoleColumns::cell(std::size_t i, int col) const
     case TrackDataRPT::Column::Specified: return valueAt(specified_, i)[std::size_t(channel)];
     case TrackDataRPT::Column::Speed: return speedAt(i);
     case TrackDataRPT::Column::Alarms: return valueAt(alarms_, i);
-    case TrackDataRPT::Column::Width: return ExportState::g_exportingText ? width(i) * 100.0f : width(i);
+    case TrackDataRPT::Column::Width: return TrackDataRPT::widthCell(width(i));
     case TrackDataRPT::Column::Time: {
         const Time t = timeAt(i);
-        return Vb::timeText(t.hour, t.minute, t.second);
+        return clockText::text(t.hour, t.minute, t.second);
     }
     case TrackDataRPT::Column::Date: {
         const Time t = timeAt(i);
@@ -92,6 +92,28 @@ Cell ConsoleColumns::cell(std::size_t i, int col) const
     case TrackDataRPT::Column::None: break;
     }
     return {};
+}
+
+void ConsoleColumns::row(std::size_t i, ConsoleRow& out) const
+{
+    out.channels = channels_;
+    const std::int32_t* values = values_.data() + i * stride();
+    const Doses& specified = valueAt(specified_, i);
+    for (std::size_t k = 0; k < 4; ++k) {
+        out.applied[k] = k < std::size_t(channels_) ? values[k] : 0;
+        out.specified[k] = k < std::size_t(channels_) ? specified[k] : 0;
+    }
+    out.speed = speedAt(i);
+    out.alarms = valueAt(alarms_, i);
+    out.width = width(i);
+    const Time t = timeOf(values[channels_ + 1], dated_);
+    out.hour = t.hour;
+    out.minute = t.minute;
+    out.second = t.second;
+    out.day = t.day;
+    out.month = t.month;
+    out.year = t.year;
+    out.dated = dated_;
 }
 
 std::int32_t ConsoleColumns::secondsBetween(std::size_t i, std::size_t j) const

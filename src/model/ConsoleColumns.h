@@ -93,6 +93,8 @@ public:
     TrackDataRPT record(std::size_t i) const;
     // record(i).getCell(col), read from the columns.
     Cell cell(std::size_t i, int col) const;
+    // What record(i).fillRow gives, read from the columns.
+    void row(std::size_t i, ConsoleRow& out) const;
     // The time fields of r from a time as the file holds it.
     static void setTime(TrackDataRPT& r, std::int32_t time, bool dated);
     // Seconds from point i to point j by their times of day.

@@ -402,6 +402,24 @@ Cell GphTrack::getCell(long row, int col)
     return r->getCell(col);
 }
 
+bool GphTrack::consoleRow(long row, ConsoleRow& out) const
+{
+    if (console_) {
+        if (row < 0 || static_cast<std::size_t>(row) >= console_->size())
+            return false;
+        console_->row(static_cast<std::size_t>(row), out);
+        return true;
+    }
+    const TrackData* r = row < 0 || static_cast<std::size_t>(row) >= records_.size()
+                             ? nullptr
+                             : records_[static_cast<std::size_t>(row)];
+    // The record's class is final: comparing the type is the whole cast.
+    if (!r || typeid(*r) != typeid(TrackDataRPT))
+        return false;
+    static_cast<const TrackDataRPT*>(r)->fillRow(out);
+    return true;
+}
+
 long GphTrack::pointCount()
 {
     return static_cast<long>(points_.size());

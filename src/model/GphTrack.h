@@ -121,6 +121,9 @@ public:
     std::string getColumnNname(int n) override;
     long getColumnNtype(int n) override;
     Cell getCell(long row, int col) override;
+    // The values the cells of row are made from, for the exports; false, with
+    // out as it was, when the row is no console point of the track.
+    bool consoleRow(long row, ConsoleRow& out) const;
 
     // ExportablePoint, and TrackOps' number of points.
     long pointCount() override;

@@ -1,5 +1,6 @@
 #include "TrackDataRPT.h"
 
+#include "ClockText.h"
 #include "ColorScale.h"
 #include "DrawingSettings.h"
 #include "ExportState.h"
@@ -75,7 +76,7 @@ double TrackDataRPT::fecha() const
 
 std::string TrackDataRPT::hora() const
 {
-    return Vb::timeText(t_hora, t_minutos, t_segundos);
+    return clockText::text(t_hora, t_minutos, t_segundos);
 }
 
 double TrackDataRPT::fechaHora() const
@@ -268,11 +269,35 @@ Cell TrackDataRPT::getCell(int col)
     case Column::Specified: return specified(channel);
     case Column::Speed: return velocidad;
     case Column::Alarms: return Alarmas;
-    // A text export is read back as a text log, which holds the width in centimetres.
-    case Column::Width: return ExportState::g_exportingText ? trocha_ * 100.0f : trocha_;
+    case Column::Width: return widthCell(trocha_);
     case Column::Time: return hora();
     case Column::Date: return DateCell{fecha()};
     case Column::None: break;
     }
     return {};
+}
+
+float TrackDataRPT::widthCell(float metres)
+{
+    // A text export is read back as a text log, which holds the width in centimetres.
+    return ExportState::g_exportingText ? metres * 100.0f : metres;
+}
+
+void TrackDataRPT::fillRow(ConsoleRow& row) const
+{
+    row.channels = channels();
+    for (std::size_t k = 0; k < 4; ++k) {
+        row.applied[k] = applied(static_cast<int>(k));
+        row.specified[k] = specified(static_cast<int>(k));
+    }
+    row.speed = velocidad;
+    row.alarms = Alarmas;
+    row.width = trocha_;
+    row.hour = t_hora;
+    row.minute = t_minutos;
+    row.second = t_segundos;
+    row.day = t_dia;
+    row.month = t_mes;
+    row.year = t_anio;
+    row.dated = tiene_fecha;
 }

@@ -10,6 +10,21 @@
 #include <string>
 #include <vector>
 
+// What the export columns of one console point are made from, for writers
+// that read a million rows without a Cell for each of their fields: the
+// values getCell converts, as the record holds them.
+struct ConsoleRow {
+    std::array<std::int32_t, 4> applied{};
+    std::array<std::int32_t, 4> specified{};
+    int channels = 0; // the applied channels, as the columns count them
+    float speed = 0;
+    std::int32_t alarms = 0;
+    float width = 0; // metres
+    std::uint8_t hour = 0, minute = 0, second = 0, day = 0, month = 0;
+    std::int16_t year = 0;
+    bool dated = false;
+};
+
 // The record of one point of a seeding or spraying console's work: per channel
 // the applied and the specified dose, and the speed, working width, alarm bits,
 // time of day and, when the console wrote it, the date. The position belongs to
@@ -129,6 +144,10 @@ public:
     std::string getColumnNname(int index) override;
     long getColumnNtype(int index) override;
     Cell getCell(int col) override;
+    // The values getCell reads.
+    void fillRow(ConsoleRow& row) const;
+    // A width in metres as its column gives it: centimetres while a text export runs.
+    static float widthCell(float metres);
 
     // What export column index holds for a record of the given channels,
     // dated or not; channel is the dose's channel, -1 for the other columns.

@@ -14,6 +14,7 @@
 #include "prescription/PreGridFile.h"
 #include "prescription/ShapefileReader.h"
 
+#include "ConsoleJob.h"
 #include "ExportCheck.h"
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
@@ -604,7 +605,10 @@ TEST(ShpExportTest, ShortRowsGiveTheBytesOfThePlainRows)
         for (bool drawAll : {false, true}) {
             DrawAllGuard all(drawAll);
             const std::string what = std::string(mark) + (drawAll ? " all" : " applied");
-            const std::vector<std::vector<GphPtr>> jobs = {variedJob(), {variedTable()}};
+            std::vector<GphPtr> mixed = consoleJob::job();
+            for (const GphPtr& g : variedJob())
+                mixed.push_back(g);
+            const std::vector<std::vector<GphPtr>> jobs = {variedJob(), {variedTable()}, consoleJob::job(), mixed};
             for (std::size_t j = 0; j < jobs.size(); ++j) {
                 const std::string shortBase = (dir / ("short" + std::to_string(j))).string();
                 const std::string plainBase = (dir / ("plain" + std::to_string(j))).string();

@@ -9,6 +9,7 @@
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
+#include "ConsoleJob.h"
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "ScriptedMessageSink.h"
@@ -244,8 +245,8 @@ TEST_F(TxtExportTest, TrackLinesForEachDecimalMark)
 
 // The lines built in place give the very bytes of the plain conversion, cell
 // by cell, over tracks of one and four channels, dated and undated points,
-// repeated and changing values, and cells of every kind, for each pairing of
-// locale mark, separator and decimal mark.
+// repeated and changing values, console points kept in columns, and cells of
+// every kind, for each pairing of locale mark, separator and decimal mark.
 TEST_F(TxtExportTest, LinesAreTheBytesOfThePlainConversion)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -287,7 +288,11 @@ TEST_F(TxtExportTest, LinesAreTheBytesOfThePlainConversion)
                           {",", ";", "<>"}, {"<>", "\t", ","}, {"::", ":", ":"}, {".", ".", ""},
                           // marks that number texts hold as their own characters too
                           {"E", "\t", ","}, {"0", "\t", "."}, {"N", "\t", "n"}};
-    const std::vector<std::vector<GphPtr>> jobs = {{oneChannel}, {fourChannels}, {fourChannels, oneChannel}, {cells}};
+    const std::vector<GphPtr> console = consoleJob::job();
+    std::vector<GphPtr> mixed = {fourChannels};
+    mixed.insert(mixed.end(), console.begin(), console.end());
+    const std::vector<std::vector<GphPtr>> jobs = {{oneChannel}, {fourChannels}, {fourChannels, oneChannel}, {cells},
+                                                   console, mixed};
     for (const Case& c : cases) {
         services.fake.separator = c.localeMark;
         for (const auto& job : jobs) {

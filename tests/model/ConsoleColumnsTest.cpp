@@ -107,6 +107,14 @@ std::uint32_t bitsOf(float f)
     return std::bit_cast<std::uint32_t>(f);
 }
 
+bool sameRow(const ConsoleRow& a, const ConsoleRow& b)
+{
+    return a.applied == b.applied && a.specified == b.specified && a.channels == b.channels &&
+           bitsOf(a.speed) == bitsOf(b.speed) && a.alarms == b.alarms && bitsOf(a.width) == bitsOf(b.width) &&
+           a.hour == b.hour && a.minute == b.minute && a.second == b.second && a.day == b.day &&
+           a.month == b.month && a.year == b.year && a.dated == b.dated;
+}
+
 // Every record and cell of the two tracks, the colour in the current mode
 // included.
 void expectSame(GphTrack& columns, GphTrack& records, const std::string& what)
@@ -128,6 +136,11 @@ void expectSame(GphTrack& columns, GphTrack& records, const std::string& what)
         const auto b = std::dynamic_pointer_cast<TrackDataRPT>(records.pointInfo(i));
         const std::string at = what + " point " + std::to_string(i);
         ASSERT_EQ(a == nullptr, b == nullptr) << at;
+        ConsoleRow fromColumns, fromRecords;
+        fromColumns.channels = fromRecords.channels = -1;
+        ASSERT_EQ(columns.consoleRow(i, fromColumns), b != nullptr) << at;
+        ASSERT_EQ(records.consoleRow(i, fromRecords), b != nullptr) << at;
+        EXPECT_TRUE(sameRow(fromColumns, fromRecords)) << at;
         for (int c = -1; c <= cols; ++c) {
             EXPECT_TRUE(sameCell(columns.getCell(i, c), records.getCell(i, c))) << at << " column " << c;
             ExportState::g_exportingText = true;
