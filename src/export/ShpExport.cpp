@@ -175,7 +175,13 @@ std::string formatThreeDecimals(const Cell& cell, const std::string& mark)
             return *text;
         return Vb::format(value, "0.000", mark);
     }
-    return Vb::format(cellNumber(cell, mark), "0.000", mark);
+    const double value = cellNumber(cell, mark);
+    // A record can hold a Single that is no number (a damaged console file):
+    // a blank field is dBase's "no value", where "nan." would be no number to
+    // any reader of the table.
+    if (!std::isfinite(value))
+        return {};
+    return Vb::format(value, "0.000", mark);
 }
 
 // The table layout, decided once from the first graphic of the list.

@@ -497,6 +497,32 @@ TEST(ShpExportTest, UndatedTrackAfterADatedOneLeavesTheDateBlank)
     EXPECT_TRUE(ExportCheck::ogrReadsCleanly(base + ".dbf"));
 }
 
+// A damaged console file can give a speed that is no number: the table
+// leaves that field blank, which every reader takes for no value.
+TEST(ShpExportTest, SpeedThatIsNoNumberLeavesItsFieldBlank)
+{
+    DrawAllGuard all(true);
+    auto track = sampleTrack();
+    const float notNumbers[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity()};
+    for (long k = 0; k < 3; ++k)
+        std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(k))->velocidad = notNumbers[k];
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-nan");
+    const std::string base = (dir / "nan").string();
+    ASSERT_TRUE(shpExport::exportPolygons({track}, base));
+
+    const TableRead table = readTable(base);
+    std::size_t speed = table.fields.size();
+    for (std::size_t f = 0; f < table.fields.size(); ++f)
+        if (table.fields[f].name == "Velocidad")
+            speed = f;
+    ASSERT_LT(speed, table.fields.size());
+    ASSERT_EQ(table.rows.size(), 3u);
+    for (std::size_t r = 0; r < 3; ++r)
+        EXPECT_EQ(table.rows[r][speed], "") << r;
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(base + ".dbf"));
+}
+
 TEST(ShpExportTest, SampleSeedingJobGoesOutAsSoundShapes)
 {
     DrawAllGuard onlyApplied(false);
