@@ -14,7 +14,6 @@
 #include "Vb.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -164,11 +163,6 @@ struct GphTrack::Sweep {
     // piece's view test.
     double cosLo = 1, cosHi = 1;
 
-    // halfWidth(halfOf), once there is one.
-    bool haveHalf = false;
-    float halfOf = 0;
-    double half = 0;
-
     // The offset of the segment from point offsetFrom on, at half width offsetHalf.
     std::size_t offsetFrom = static_cast<std::size_t>(-1);
     double offsetHalf = 0;
@@ -189,13 +183,7 @@ struct GphTrack::Sweep {
         using namespace SwathGeometry;
         const std::vector<GeoPoint>& pts = track.points_;
         const GeoPoint& p = pts[k];
-        // A job keeps its width a long way: its half in degrees is taken once.
-        if (!haveHalf || std::bit_cast<std::uint32_t>(w) != std::bit_cast<std::uint32_t>(halfOf)) {
-            half = halfWidth(w);
-            halfOf = w;
-            haveHalf = true;
-        }
-        const double h = half;
+        const double h = halfWidth(w);
         Offset before, after;
         if (k > 0) {
             // At stride 1 the previous point worked this segment out already.

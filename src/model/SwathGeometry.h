@@ -55,17 +55,6 @@ inline Offset segmentOffset(const GeoPoint& from, const GeoPoint& to, double h)
     return o;
 }
 
-// single(sqrt(q)) > limit, for a limit that is a Single. A length clearly
-// inside the limit needs no square root: below limit^2 by far more than the
-// roundings, sqrt(q) lies below limit and so does its Single. Near the limit,
-// or far beyond it (where single may fail), as it is written.
-inline bool jointTooFar(double q, double limit)
-{
-    if (limit > 0 && q < limit * limit * (1 - 0x1p-20))
-        return false;
-    return single(std::sqrt(q)) > limit;
-}
-
 // Offset of the edge a from a track point, given the offsets of the segment
 // before it and the one after it (nullptr at the first and the last point).
 inline Offset jointOffset(const Offset* before, const Offset* after, double h)
@@ -94,7 +83,7 @@ inline Offset jointOffset(const Offset* before, const Offset* after, double h)
         }
     }
     // A sharp turn would throw the joint far out: take the segment before.
-    if (jointTooFar(m.x * m.x + m.y * m.y, single(3 * h)))
+    if (single(std::sqrt(m.x * m.x + m.y * m.y)) > single(3 * h))
         m = *before;
     return m;
 }

@@ -175,37 +175,3 @@ TEST(SwathGeometry, SingleFailsAsTheSingleConversionFailsAndPassesTheRestAsItIs)
     EXPECT_THROW(SwathGeometry::single(3.5e38), Vb::Error);
     EXPECT_THROW(Vb::CSng(3.5e38), Vb::Error);
 }
-
-TEST(SwathGeometry, JointLengthTestAnswersAsTheSquareRootDoes)
-{
-    // Squared lengths on both sides of the limit's square, a unit in the last
-    // place apart and further, for limits small, ordinary, huge, zero and
-    // below zero; and lengths that are no number or beyond a Single.
-    const auto plain = [](double q, double limit) { return SwathGeometry::single(std::sqrt(q)) > limit; };
-    std::mt19937_64 random(5);
-    std::uniform_real_distribution<double> spread(-1e-6, 1e-6);
-    const float limits[] = {1e-30f, 1.6e-4f, 2.7e-4f, 1, 3e18f, 0, -2.7e-4f};
-    long compared = 0;
-    for (const float limit : limits) {
-        const double square = static_cast<double>(limit) * limit;
-        std::vector<double> qs{0, square, std::nextafter(square, 0.0), std::nextafter(square, 1e300), square * 0.5,
-                               square * 2, 1e-300, std::numeric_limits<double>::denorm_min()};
-        double below = square, above = square;
-        for (int k = 0; k < 64; ++k) {
-            below = std::nextafter(below, 0.0);
-            above = std::nextafter(above, 1e300);
-            qs.push_back(below);
-            qs.push_back(above);
-        }
-        for (int k = 0; k < 2000; ++k)
-            qs.push_back(square * (1 + spread(random)));
-        for (const double q : qs) {
-            ASSERT_EQ(SwathGeometry::jointTooFar(q, limit), plain(q, limit)) << q << " against " << limit;
-            ++compared;
-        }
-    }
-    EXPECT_GT(compared, 10000);
-    EXPECT_FALSE(SwathGeometry::jointTooFar(std::numeric_limits<double>::quiet_NaN(), 1));
-    EXPECT_THROW(SwathGeometry::jointTooFar(1e80, 1), Vb::Error);
-    EXPECT_TRUE(SwathGeometry::jointTooFar(std::numeric_limits<double>::infinity(), 1));
-}
