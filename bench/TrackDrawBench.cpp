@@ -49,6 +49,38 @@ const Job& job()
     return built;
 }
 
+// The same job with its tracks kept as the work-record reader keeps them:
+// console points in columns, not a record object per point.
+const Job& consoleJob()
+{
+    static const Job built = [] {
+        const Job& records = job();
+        Job j;
+        j.bound = records.bound;
+        j.points = records.points;
+        for (const auto& t : records.tracks) {
+            auto track = std::make_shared<GphTrack>();
+            track->startConsolePoints(1, 0, false);
+            const std::vector<GeoPoint>& pts = t->points();
+            for (std::size_t k = 0; k < pts.size(); ++k) {
+                const TrackDataPtr r = t->pointInfo(static_cast<long>(k));
+                auto* rpt = static_cast<TrackDataRPT*>(r.get());
+                ConsolePoint c;
+                c.applied[0] = static_cast<std::int32_t>(rpt->TrackData_caudal());
+                c.specified[0] = static_cast<std::int32_t>(rpt->dosisTotal());
+                c.speed = rpt->velocidad;
+                c.alarms = rpt->Alarmas;
+                c.id = rpt->id;
+                c.width = rpt->trocha();
+                track->addConsolePoint<1>(pts[k].lon, pts[k].lat, std::cos(pts[k].lat * Vb::Pi / 180), c);
+            }
+            j.tracks.push_back(track->takeFitted());
+        }
+        return j;
+    }();
+    return built;
+}
+
 // The view as the main window sets it: fit the bound with its margins, then
 // scale and offsets as given.
 struct View {
@@ -155,9 +187,8 @@ void setCounters(benchmark::State& state, const Job& j, const View& v)
     state.counters["scale"] = v.scale;
 }
 
-void drawView(benchmark::State& state, const View& v, bool stamps = true)
+void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job())
 {
-    const Job& j = job();
     applyView(v, j.bound);
     MapPicture map(PictureWidth, PictureHeight);
     map.setShapeStamps(stamps);
@@ -172,9 +203,8 @@ void drawView(benchmark::State& state, const View& v, bool stamps = true)
     setCounters(state, j, v);
 }
 
-void modelOnly(benchmark::State& state, const View& v)
+void modelOnly(benchmark::State& state, const View& v, const Job& j = job())
 {
-    const Job& j = job();
     applyView(v, j.bound);
     CountingCanvas counting;
     for (auto _ : state) {
@@ -239,6 +269,17 @@ void BM_DrawFittedByPainter(benchmark::State& state)
     drawView(state, fittedView(job().bound), false);
 }
 
+// The fitted redraw of the job as an opened work record holds it.
+void BM_DrawFittedConsole(benchmark::State& state)
+{
+    drawView(state, fittedView(consoleJob().bound), true, consoleJob());
+}
+
+void BM_ModelFittedConsole(benchmark::State& state)
+{
+    modelOnly(state, fittedView(consoleJob().bound), consoleJob());
+}
+
 void BM_DrawZoomedTenth(benchmark::State& state)
 {
     drawView(state, zoomedView(job().bound, 10));
@@ -271,11 +312,13 @@ void BM_ModelZoomedHundredth(benchmark::State& state)
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPainterFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedByPainter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFittedConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedHundredth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelFittedConsole)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -288,5 +331,9 @@ int main(int argc, char** argv)
         std::printf("\nfitted redraw: %.1f ms; plain painter fill of the same pieces %.1f ms; %.3f times (goal at most "
                     "0.056, 35 ms where the plain fill takes 628 ms)\n",
                     fast * 1000, plain * 1000, fast / plain);
+    const double console = reporter.seconds["BM_DrawFittedConsole"];
+    if (console > 0 && plain > 0)
+        std::printf("fitted redraw of the job as a work record holds it: %.1f ms; %.3f times the plain fill\n",
+                    console * 1000, console / plain);
     return 0;
 }
