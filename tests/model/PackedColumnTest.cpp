@@ -35,7 +35,7 @@ TEST(PackedColumnTest, ExtendsAsAVectorFilledValueByValue)
             for (std::size_t k = 0; k < c.step; ++k) {
                 at[k] = next;
                 plain.push_back(next);
-                next = next * 31 + 11;
+                next = static_cast<std::int32_t>(static_cast<std::uint32_t>(next) * 31u + 11u);
             }
         }
         SCOPED_TRACE(c.step);
