@@ -3,7 +3,6 @@
 #include "ConsoleKinds.h"
 #include "LineWriter.h"
 #include "NumberText.h"
-#include "Writeback.h"
 
 #include "model/Cell.h"
 #include "model/ClockText.h"
@@ -83,9 +82,9 @@ std::string dateText(double serial)
 // decSep at once and only the other texts are looked through.
 class PointLines {
 public:
-    PointLines(LineWriter& lines, writeback::Follower& disk, const std::string& localeMark, const std::string& decSep,
+    PointLines(LineWriter& lines, const std::string& localeMark, const std::string& decSep,
                const std::string& sep)
-        : lines_(lines), disk_(disk), from_(localeMark), to_(decSep), sep_(sep)
+        : lines_(lines), from_(localeMark), to_(decSep), sep_(sep)
     {
         if (from_.empty() || from_ == to_)
             marks_ = Marks::Kept;
@@ -119,8 +118,6 @@ public:
     {
         if (size_ > 0)
             lines_.line(text().substr(0, size_ - 2));
-        handed_ += static_cast<std::int64_t>(size_);
-        disk_.start(handed_);
         size_ = 0;
     }
 
@@ -181,8 +178,6 @@ private:
     [[gnu::noinline]] void grow(std::size_t n) { text_.resize(std::max(2 * text_.size(), size_ + n)); }
 
     LineWriter& lines_;
-    writeback::Follower& disk_;
-    std::int64_t handed_ = 0; // bytes of point lines given to the writer
     const std::string from_, to_;
     std::string sep_;
     Marks marks_ = Marks::Replaced;
@@ -324,8 +319,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     }
     lines.line(header);
 
-    writeback::Follower disk(out.temporaryPath());
-    PointLines line(lines, disk, localeMark, decSep, sep);
+    PointLines line(lines, localeMark, decSep, sep);
     CellTexts cells;
     ConsoleKinds consoleKinds;
     for (const GphPtr& g : objects) {

@@ -7,11 +7,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #ifdef __linux__
 #include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace writeback {
@@ -37,45 +35,5 @@ inline bool start(std::FILE* f, std::int64_t& from, std::int64_t to)
     from = to;
     return true;
 }
-
-// The same for a file written through a descriptor the writer keeps to
-// itself: the file opened a second time, by its path, for this alone. A file
-// that cannot be opened so is left to the sync at the end.
-class Follower {
-public:
-    explicit Follower(const std::string& path)
-    {
-#ifdef __linux__
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#else
-        (void)path;
-#endif
-    }
-    ~Follower()
-    {
-#ifdef __linux__
-        if (fd_ >= 0)
-            ::close(fd_);
-#endif
-    }
-    Follower(const Follower&) = delete;
-    Follower& operator=(const Follower&) = delete;
-
-    // The bytes written so far, up to `to`, handed to the disk a stretch at
-    // a time; bytes the writer still holds are the sync's.
-    void start(std::int64_t to)
-    {
-        if (fd_ < 0 || to - from_ < Stretch)
-            return;
-#ifdef __linux__
-        ::sync_file_range(fd_, from_, to - from_, SYNC_FILE_RANGE_WRITE);
-#endif
-        from_ = to;
-    }
-
-private:
-    int fd_ = -1;
-    std::int64_t from_ = 0;
-};
 
 } // namespace writeback

@@ -3,11 +3,16 @@
 #include "FileReplacement.h"
 #include "Vb.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t BufferSize = 65536;
+// Written bytes are handed to the disk this many at a time while the file
+// grows, so that the sync before the rename does not wait for a whole large
+// export at once.
+constexpr std::int64_t WritebackStretch = std::int64_t(8) << 20;
 
 } // namespace
 
@@ -43,8 +48,7 @@ void ReplacingFile::write(const void* data, std::size_t size)
     if (buffer_.size() + size > BufferSize && !flush())
         return;
     if (size >= BufferSize) {
-        if (!FileReplacement::writeAll(fd_, data, size))
-            fail(Failure::Write);
+        writeOut(data, size);
         return;
     }
     buffer_.append(static_cast<const char*>(data), size);
@@ -52,10 +56,27 @@ void ReplacingFile::write(const void* data, std::size_t size)
 
 bool ReplacingFile::flush()
 {
-    if (!buffer_.empty() && !FileReplacement::writeAll(fd_, buffer_.data(), buffer_.size()))
-        fail(Failure::Write);
+    if (!buffer_.empty())
+        writeOut(buffer_.data(), buffer_.size());
     buffer_.clear();
     return ok();
+}
+
+void ReplacingFile::writeOut(const void* data, std::size_t size)
+{
+    if (!FileReplacement::writeAll(fd_, data, size)) {
+        fail(Failure::Write);
+        return;
+    }
+    written_ += static_cast<std::int64_t>(size);
+    if (written_ - handedToDisk_ >= WritebackStretch) {
+#ifdef __linux__
+        // Only a request: where the system refuses it, the sync at the end
+        // writes and reports the rest.
+        ::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
+#endif
+        handedToDisk_ = written_;
+    }
 }
 
 bool ReplacingFile::finishWriting()

@@ -11,6 +11,7 @@
 // use throwOnFailure().
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,8 @@ private:
     // Everything before the rename; false (and the file closed) on failure.
     bool finishWriting();
     bool flush();
+    // Bytes to the temporary file, the failure recorded.
+    void writeOut(const void* data, std::size_t size);
     void fail(Failure failure);
     void removeTemporary();
 
@@ -72,6 +75,8 @@ private:
     int fd_ = -1;
     // Small writes (a grid writes two bytes at a time) are gathered here.
     std::string buffer_;
+    std::int64_t written_ = 0;      // bytes handed to the system
+    std::int64_t handedToDisk_ = 0; // of those, bytes the disk was asked to write early
     Failure failure_ = Failure::None;
     bool finished_ = false;
     bool committed_ = false;
