@@ -50,10 +50,10 @@ ConsoleColumns::Time ConsoleColumns::timeOf(std::int32_t packed, bool dated)
 TrackDataRPT ConsoleColumns::record(std::size_t i) const
 {
     TrackDataRPT r;
-    r.setDoses(values_.data() + i * stride(), valueAt(specified_, i).data(), std::size_t(channels_));
+    r.setDoses(values_.data() + i * stride(), valueAt(specified_, i, hints_.specified).data(), std::size_t(channels_));
     r.velocidad = speedAt(i);
-    r.Alarmas = valueAt(alarms_, i);
-    r.id = static_cast<std::int32_t>(valueAt(ids_, i) + static_cast<std::uint32_t>(i));
+    r.Alarmas = valueAt(alarms_, i, hints_.alarms);
+    r.id = static_cast<std::int32_t>(valueAt(ids_, i, hints_.ids) + static_cast<std::uint32_t>(i));
     r.consola = console_;
     setTime(r, values_[i * stride() + std::size_t(channels_) + 1], dated_);
     r.setTrocha(width(i));
@@ -77,9 +77,9 @@ Cell ConsoleColumns::cell(std::size_t i, int col) const
     int channel = -1;
     switch (TrackDataRPT::columnOf(col, channels_, dated_, channel)) {
     case TrackDataRPT::Column::Applied: return values_[i * stride() + std::size_t(channel)];
-    case TrackDataRPT::Column::Specified: return valueAt(specified_, i)[std::size_t(channel)];
+    case TrackDataRPT::Column::Specified: return valueAt(specified_, i, hints_.specified)[std::size_t(channel)];
     case TrackDataRPT::Column::Speed: return speedAt(i);
-    case TrackDataRPT::Column::Alarms: return valueAt(alarms_, i);
+    case TrackDataRPT::Column::Alarms: return valueAt(alarms_, i, hints_.alarms);
     case TrackDataRPT::Column::Width: return TrackDataRPT::widthCell(width(i));
     case TrackDataRPT::Column::Time: {
         const Time t = timeAt(i);
@@ -98,13 +98,13 @@ void ConsoleColumns::row(std::size_t i, ConsoleRow& out) const
 {
     out.channels = channels_;
     const std::int32_t* values = values_.data() + i * stride();
-    const Doses& specified = valueAt(specified_, i);
+    const Doses& specified = valueAt(specified_, i, hints_.specified);
     for (std::size_t k = 0; k < 4; ++k) {
         out.applied[k] = k < std::size_t(channels_) ? values[k] : 0;
         out.specified[k] = k < std::size_t(channels_) ? specified[k] : 0;
     }
     out.speed = speedAt(i);
-    out.alarms = valueAt(alarms_, i);
+    out.alarms = valueAt(alarms_, i, hints_.alarms);
     out.width = width(i);
     const Time t = timeOf(values[channels_ + 1], dated_);
     out.hour = t.hour;

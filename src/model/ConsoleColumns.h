@@ -88,7 +88,7 @@ public:
             total += static_cast<float>(doses[k]);
         return total;
     }
-    float width(std::size_t i) const { return valueAt(widths_, i); }
+    float width(std::size_t i) const { return valueAt(widths_, i, hints_.width); }
     // The record of point i, as a reader would have made it.
     TrackDataRPT record(std::size_t i) const;
     // record(i).getCell(col), read from the columns.
@@ -156,14 +156,26 @@ private:
         if (runs.size() > 1 && same(runs[runs.size() - 2].value, value))
             runs.pop_back();
     }
-    template <class V> static const V& valueAt(const std::vector<Run<V>>& runs, std::size_t i)
+    // hint: the run found last time. Exports and the drawing go through the
+    // points in order, and a job whose alarms come and go has thousands of
+    // runs, so the run of the point before, or the one after it, is tried
+    // before a search.
+    template <class V> static const V& valueAt(const std::vector<Run<V>>& runs, std::size_t i, std::size_t& hint)
     {
         // Most jobs keep one width and one set of alarm bits a long way.
         if (runs.size() == 1 || i >= runs.back().from)
             return runs.back().value;
+        const auto holds = [&](std::size_t k) {
+            return k + 1 < runs.size() && std::size_t(runs[k].from) <= i && i < std::size_t(runs[k + 1].from);
+        };
+        if (holds(hint))
+            return runs[hint].value;
+        if (holds(hint + 1))
+            return runs[++hint].value;
         const auto after = std::upper_bound(runs.begin(), runs.end(), i,
                                             [](std::size_t k, const Run<V>& r) { return k < std::size_t(r.from); });
-        return std::prev(after)->value;
+        hint = static_cast<std::size_t>(after - runs.begin()) - 1;
+        return runs[hint].value;
     }
     Time timeAt(std::size_t i) const;
     static Time timeOf(std::int32_t time, bool dated);
@@ -182,4 +194,9 @@ private:
     // The record number less the point's index: it steps only where the
     // reader dropped or replaced a record or repeated one at a turn.
     std::vector<Run<std::uint32_t>> ids_;
+    // The runs valueAt found last, one per column of runs.
+    struct Hints {
+        std::size_t width = 0, specified = 0, alarms = 0, ids = 0;
+    };
+    mutable Hints hints_;
 };

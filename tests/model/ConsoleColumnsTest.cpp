@@ -301,3 +301,36 @@ TEST_F(ConsoleColumnsTest, AFittedTrackHoldsTheSamePointsAndTheBuilderStartsAgai
     }
     expectSame(builder, again, "the builder's next track");
 }
+
+// The columns remember the run each look-up found: points read backwards,
+// by strides, at random and in order again still take their own runs.
+TEST_F(ConsoleColumnsTest, PointsReadInAnyOrderTakeTheirOwnRuns)
+{
+    GphTrack columns, records;
+    build(columns, records, points(2000, 77), Shapes[3]);
+    const long n = records.pointCount();
+    std::vector<long> order;
+    for (long i = n - 1; i >= 0; --i)
+        order.push_back(i);
+    for (long i = 0; i < n; i += 37)
+        order.push_back(i);
+    std::mt19937 random(5);
+    for (int k = 0; k < 3000; ++k)
+        order.push_back(static_cast<long>(random() % static_cast<std::uint32_t>(n)));
+    for (long i = 0; i < n; ++i)
+        order.push_back(i);
+    const int cols = records.getColumnCount();
+    for (long i : order) {
+        const std::string at = "point " + std::to_string(i);
+        ConsoleRow fromColumns, fromRecords;
+        ASSERT_TRUE(columns.consoleRow(i, fromColumns)) << at;
+        ASSERT_TRUE(records.consoleRow(i, fromRecords)) << at;
+        ASSERT_TRUE(sameRow(fromColumns, fromRecords)) << at;
+        for (int c = 0; c < cols; ++c)
+            ASSERT_TRUE(sameCell(columns.getCell(i, c), records.getCell(i, c))) << at << " column " << c;
+        const auto a = std::dynamic_pointer_cast<TrackDataRPT>(columns.pointInfo(i));
+        const auto b = std::dynamic_pointer_cast<TrackDataRPT>(records.pointInfo(i));
+        ASSERT_EQ(a->id, b->id) << at;
+        ASSERT_EQ(bitsOf(a->trocha()), bitsOf(b->trocha())) << at;
+    }
+}
