@@ -246,17 +246,21 @@ void BM_TxtCells(benchmark::State& state)
 
 } // namespace
 
+// Each export of the job in columns runs right after the same export of the
+// job of records, so that the two meet the disk in the same state: run after
+// the others have written their hundreds of megabytes, an export waits longer
+// for its closing sync.
 BENCHMARK(BM_ShpExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShpExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShpPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlInMemoryExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlInMemoryPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtCells)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ShpExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TxtExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
