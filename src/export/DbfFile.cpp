@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -145,9 +146,9 @@ std::string fitNumber(std::string text, std::size_t length)
         return trimmed;
     for (int decimals = static_cast<int>(std::min<std::size_t>(length, 20)); decimals >= 0; --decimals) {
         char digits[400];
-        std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
-        if (std::strlen(digits) <= length)
-            return digits;
+        const char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+        if (static_cast<std::size_t>(end - digits) <= length)
+            return std::string(digits, static_cast<std::size_t>(end - digits));
     }
     return std::string(length, '*');
 }

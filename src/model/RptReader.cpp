@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -234,8 +235,9 @@ private:
 std::string hexDigits(std::uint32_t v, std::size_t width)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%X", v);
-    std::string padded = std::string(width, '0') + text;
+    char* end = std::to_chars(text, text + sizeof text, v, 16).ptr;
+    std::transform(text, end, text, [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::string padded = std::string(width, '0') + std::string(text, end);
     return padded.substr(padded.size() - width);
 }
 

@@ -729,15 +729,10 @@ void appendFormat(std::string& out, double x, std::string_view pattern, std::str
     if (!finite || !fixedFromDigits(mantissa, exponent, decimals + 3, digits + 1, digitsEnd)) {
         if (!scientificEnd)
             writeScientific();
-        double decimalValue = 0;
-        if (std::from_chars(scientific, scientificEnd, decimalValue).ec != std::errc()) {
-            // Beyond the range of a Double once rounded (the largest ones): take
-            // what the C library's reading gives, infinity or the nearest subnormal.
-            *scientificEnd = '\0';
-            decimalValue = std::strtod(scientific, nullptr);
-        }
-        digitsEnd =
-            std::to_chars(digits + 1, digits + fixedSize, decimalValue, std::chars_format::fixed, decimals + 3).ptr;
+        // Beyond the range of a Double once rounded (the largest ones) this is
+        // infinity, as the original conversion's reading gave.
+        const double rounded = decimalValue(std::string_view(scientific, static_cast<std::size_t>(scientificEnd - scientific)));
+        digitsEnd = std::to_chars(digits + 1, digits + fixedSize, rounded, std::chars_format::fixed, decimals + 3).ptr;
     }
 
     // Whole digits and at most `decimals` decimal digits, side by side, so
@@ -838,6 +833,52 @@ void NumberFormat::append(std::string& out, double x) const
         appendFormat(out, x, pattern_, decimalSeparator_, groupSeparator_);
 }
 
+double decimalValue(std::string_view text)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        ++i;
+    const char* begin = text.data() + i;
+    const char* end = text.data() + text.size();
+    double value = 0;
+    const std::errc ec = std::from_chars(begin, end, value, std::chars_format::general).ec;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small for a Double: which, by the place of the first
+        // significant digit against the point, moved by the exponent.
+        long long place = 0;
+        bool seenPoint = false, significant = false;
+        const char* p = begin;
+        for (; p != end && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.'); ++p) {
+            if (*p == '.') {
+                seenPoint = true;
+            } else if (!significant && *p != '0') {
+                significant = true;
+                place = seenPoint ? place - 1 : 0;
+            } else if (!significant && seenPoint) {
+                --place;
+            } else if (significant && !seenPoint) {
+                ++place;
+            }
+        }
+        long long exponent = 0;
+        if (p != end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            const bool exponentNegative = p != end && *p == '-';
+            if (p != end && (*p == '-' || *p == '+'))
+                ++p;
+            for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p)
+                exponent = std::min(exponent * 10 + (*p - '0'), 1'000'000'000LL);
+            if (exponentNegative)
+                exponent = -exponent;
+        }
+        value = place + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc()) {
+        value = 0;
+    }
+    return negative ? -value : value;
+}
+
 double Val(std::string_view text)
 {
     std::size_t i = 0;
@@ -904,7 +945,7 @@ double Val(std::string_view text)
     }
     if (!seenDigit)
         return 0;
-    return std::strtod(number.c_str(), nullptr);
+    return decimalValue(number);
 }
 
 bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, double& value)
@@ -942,7 +983,7 @@ bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, do
     }
     if (i != body.size() || std::count(body.begin(), body.end(), '.') > 1)
         return false;
-    value = std::strtod(body.c_str(), nullptr);
+    value = decimalValue(body);
     return std::isfinite(value);
 }
 

@@ -130,6 +130,12 @@ private:
     int forcedDecimals_ = 0;
 };
 
+// The Double nearest to a decimal text with "." as its mark: a sign, digits with
+// at most one point, an exponent after "e" or "E"; beyond the range of a Double,
+// infinity or zero with the sign. The text is the number alone (callers check
+// its form). Whatever LC_NUMERIC says, which the C library's reading follows.
+double decimalValue(std::string_view text);
+
 // Reads a number the way Val does: leading blanks skipped, "." as decimal
 // mark, reading stops at the first character that does not fit; "&H" hexadecimal
 // and "&O" octal prefixes; 0 when nothing can be read.

@@ -12,11 +12,13 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -317,7 +319,9 @@ TEST_F(FrmWrkEditTest, AcceptOnAFullDiskKeepsTheOldFileAndSaysWhy)
         d.CmdCancel->click();
     });
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_NE(messages.shown.front().text.find("File too large"), std::string::npos) << messages.shown.front().text;
+    // The system's reason, in the language the C library speaks to this user.
+    EXPECT_NE(messages.shown.front().text.find(std::generic_category().message(EFBIG)), std::string::npos)
+        << messages.shown.front().text;
     EXPECT_EQ(bytesOf(path), threeRecords);
     EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), std::vector<std::string>{"Wrk12.txt"});
 }

@@ -14,6 +14,7 @@
 #include "prescription/PreGridFile.h"
 #include "prescription/ShapefileReader.h"
 
+#include "ClassicNumbers.h"
 #include "ConsoleJob.h"
 #include "ExportCheck.h"
 #include "FakeReaderHost.h"
@@ -863,6 +864,7 @@ TEST(ShpExportTest, ManyShapesGoOutWholeAcrossTheWriteBlocks)
         ring.push_back(ring.front());
         ASSERT_EQ(shapes[static_cast<std::size_t>(i)].vertices, ring) << i;
         char number[32];
+        const ScopedClassicNumbers classic;
         std::snprintf(number, sizeof number, "%.3f", dose(i));
         const std::vector<std::string> row = {number, "L" + std::to_string(i % 997), std::to_string(i % 30000)};
         ASSERT_EQ(table.rows[static_cast<std::size_t>(i)], row) << i;

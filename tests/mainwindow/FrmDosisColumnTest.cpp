@@ -47,7 +47,7 @@ protected:
         std::vector<ShapefileFixture::Record> records;
         for (std::size_t i = 0; i < doses.size(); ++i)
             records.push_back({{ShapefileFixture::square(lon + 0.001 * double(i), lat, 0.001)},
-                               {std::to_string(doses[i]), "lote " + std::to_string(i)}});
+                               {ShapefileFixture::number(doses[i]), "lote " + std::to_string(i)}});
         const fs::path base = folder / name;
         ShapefileFixture::write(base, {{"DOSIS"}, {"NOMBRE", FTString, 20, 0}}, records);
         return ShapefileFixture::path(base, ".shp");

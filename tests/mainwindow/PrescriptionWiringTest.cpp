@@ -122,6 +122,10 @@ protected:
             d.cmdOk->click();
         });
         w.mnuFilePrescript_Click();
+        // A dialog that stays open leaves no prescription: the test stops here
+        // instead of reaching into one.
+        if (accept)
+            ASSERT_NE(prescription(w), nullptr) << "the dose-column dialog gave no prescription";
     }
 
     GphPrescOrvPtr prescription(FrmMap& w) { return std::dynamic_pointer_cast<GphPrescOrv>(w.currentPresc); }
@@ -143,7 +147,7 @@ protected:
 TEST_F(PrescriptionWiringTest, AcceptedDialogPutsThePrescriptionInTheFileList)
 {
     FrmMap& w = loadedWindow();
-    createPrescription(w, true);
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
 
     const GphPrescOrvPtr presc = prescription(w);
     ASSERT_NE(presc, nullptr);
@@ -178,7 +182,7 @@ TEST_F(PrescriptionWiringTest, CancelledDialogAddsNothing)
 TEST_F(PrescriptionWiringTest, DoseToolGivesThePolygonUnderTheClickANewDose)
 {
     FrmMap& w = loadedWindow();
-    createPrescription(w, true);
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
     const GphPrescPtr layer = prescription(w)->channel(0);
     const GphPolygonMultiPtr east = layer->getPolygonAtPoint(-60.005, -34.005);
     const GphPolygonMultiPtr west = layer->getPolygonAtPoint(-60.015, -34.005);
@@ -215,7 +219,7 @@ TEST_F(PrescriptionWiringTest, DoseToolGivesThePolygonUnderTheClickANewDose)
 TEST_F(PrescriptionWiringTest, SavedPrescriptionIsWrittenAndOpensAsAPreGrid)
 {
     FrmMap& w = loadedWindow();
-    createPrescription(w, true);
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
     const std::string pre = (folder / "lote7.pre").string();
     dialogs.expectSaveFile(QString::fromStdString(pre));
     auto answer = [this](const QString& text) {
@@ -265,7 +269,7 @@ TEST_F(PrescriptionWiringTest, PreFileOpensThroughLoadFileAndShowsItsScale)
 TEST_F(PrescriptionWiringTest, VrtGridOpensThroughItsOpener)
 {
     FrmMap& w = loadedWindow();
-    createPrescription(w, true);
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
     const std::string vrt = (folder / "lote7.vrt").string();
     std::string name = "lote7";
     std::string description = "maiz";
@@ -335,7 +339,7 @@ TEST_F(PrescriptionWiringTest, RemovingThePrescriptionsEntryClosesThePrescriptio
     const fs::path grid = folder / "otro.pre";
     TestEnvironment::writeFile(grid, smallPre());
     w.loadFile(grid.string(), true, true, true);
-    createPrescription(w, true);
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
     ASSERT_NE(w.currentPresc, nullptr);
     ASSERT_EQ(fileFormats::g_fileCount, 2);
     fileFormats::g_selectedFile = w.currentPresc;
@@ -347,7 +351,7 @@ TEST_F(PrescriptionWiringTest, RemovingThePrescriptionsEntryClosesThePrescriptio
     EXPECT_FALSE(w.button(QStringLiteral("prescDosis"))->isEnabled());
 
     // The command then builds a new prescription instead of closing one.
-    createPrescription(w, true);
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
     EXPECT_NE(w.currentPresc, nullptr);
     EXPECT_EQ(fileFormats::g_fileCount, 2);
 }
@@ -355,7 +359,7 @@ TEST_F(PrescriptionWiringTest, RemovingThePrescriptionsEntryClosesThePrescriptio
 TEST_F(PrescriptionWiringTest, AWorkingWidthBeyondTheIntegerRangeGetsTheWidthMessage)
 {
     FrmMap& w = loadedWindow();
-    createPrescription(w, true);
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
     dialogs.expectSaveFile(QString::fromStdString((folder / "ancho.pre").string()));
     forms.expectDialog<frmInput>([](frmInput& prompt) {
         prompt.txt->setText("40000");

@@ -5,6 +5,7 @@
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
 
+#include "ClassicNumbers.h"
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
@@ -42,6 +43,7 @@ struct Line8 {
         const double lat = BaseLat + north / MetresPerDegree;
         const double lon = BaseLon + east / (MetresPerDegree * std::cos(lat * 3.14159265358979 / 180));
         char buffer[256];
+        const ScopedClassicNumbers classic;
         std::snprintf(buffer, sizeof buffer, "%.10f\t%.10f\t%d\t%d\t%s\t%s\t%d\t%s\r\n", lat, lon, applied, specified,
                       speed.c_str(), sections.c_str(), widthCm, time.c_str());
         return buffer;
@@ -104,6 +106,18 @@ std::vector<GphTrackPtr> tracks(const FilePtr& f)
     for (const GphPtr& g : f->gphList())
         out.push_back(std::dynamic_pointer_cast<GphTrack>(g));
     return out;
+}
+
+// Record i of the group's first track; nullptr, with a failure, where the log
+// was read into other tracks than expected.
+std::shared_ptr<TrackDataRPT> firstTrackRecord(const FilePtr& f, std::size_t i)
+{
+    const std::vector<GphTrackPtr> all = tracks(f);
+    if (all.empty() || !all[0] || all[0]->records().size() <= i) {
+        ADD_FAILURE() << "the first track has no record " << i;
+        return nullptr;
+    }
+    return std::dynamic_pointer_cast<TrackDataRPT>(all[0]->records()[i]);
 }
 
 class TextLogReaderTest : public ::testing::Test {
@@ -200,7 +214,8 @@ TEST_F(TextLogReaderTest, FourColumnLogsAskTheWidth)
     EXPECT_EQ(host.prompts[0].prompt, "Ingrese la nueva trocha (mts)");
     EXPECT_EQ(host.prompts[0].defaultText, "16");
     EXPECT_EQ(host.inputResults, std::vector<std::string>{"200"});
-    auto r = std::dynamic_pointer_cast<TrackDataRPT>(tracks(f)[0]->records()[2]);
+    auto r = firstTrackRecord(f, 2);
+    ASSERT_NE(r, nullptr);
     EXPECT_FLOAT_EQ(r->trocha(), 200);
     EXPECT_FLOAT_EQ(r->velocidad, 9.5f);
     EXPECT_EQ(r->getDosis(), std::vector<std::int32_t>{0});
@@ -216,6 +231,7 @@ TEST_F(TextLogReaderTest, TheFirstFieldIsTheLatitude)
     FilePtr f = read(std::string(Title) + Layout8 + "-34.5\t-58.4\t1\t1\t1\t1\t1000\t1:2:3\r\n" +
                      "-34.5001\t-58.4\t1\t1\t1\t1\t1000\t1:2:4\r\n");
     ASSERT_TRUE(f);
+    ASSERT_NE(firstTrackRecord(f, 0), nullptr);
     const GeoPoint p = tracks(f)[0]->points()[0];
     EXPECT_DOUBLE_EQ(p.lon, -58.4);
     EXPECT_DOUBLE_EQ(p.lat, -34.5);
@@ -410,7 +426,8 @@ TEST_F(TextLogReaderTest, EveryNumberFieldTakesADecimalComma)
                              "-34,5001\t-58,4\t100,6\t110,6\t12,5\t6,6\t1250,5\t10:01:00\r\n",
                          fresh);
         ASSERT_TRUE(f) << separator;
-        auto r = std::dynamic_pointer_cast<TrackDataRPT>(tracks(f)[0]->records()[1]);
+        auto r = firstTrackRecord(f, 1);
+        ASSERT_NE(r, nullptr) << separator;
         EXPECT_EQ(r->getCaudal(), std::vector<std::int32_t>{101}) << separator;
         EXPECT_EQ(r->getDosis(), std::vector<std::int32_t>{111}) << separator;
         EXPECT_FLOAT_EQ(r->velocidad, 12.5f) << separator;
@@ -422,7 +439,8 @@ TEST_F(TextLogReaderTest, EveryNumberFieldTakesADecimalComma)
         f = read(std::string(Title) + "1\t2\t3\t4\r\n" + "-1.0\t-1.5\t80\t9,5\r\n" + "-1.0001\t-1.5\t90\t9,5\r\n",
                  asked);
         ASSERT_TRUE(f) << separator;
-        r = std::dynamic_pointer_cast<TrackDataRPT>(tracks(f)[0]->records()[1]);
+        r = firstTrackRecord(f, 1);
+        ASSERT_NE(r, nullptr) << separator;
         EXPECT_FLOAT_EQ(r->velocidad, 9.5f) << separator;
     }
 }

@@ -1,5 +1,6 @@
 #include "model/Vb.h"
 
+#include "ClassicNumbers.h"
 #include "FakeSystemServices.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,27 @@ TEST(Vb, ValReadsTheLeadingNumber)
         EXPECT_DOUBLE_EQ(Vb::Val(c.text), c.v) << c.text;
 }
 
+TEST(Vb, DecimalTextGivesTheNearestDoubleWithAPointInAnyLocale)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* text; double v; };
+    const Case cases[] = {
+        {"13.5", 13.5}, {"+7.75", 7.75}, {"-99.995", -99.995}, {"5.", 5}, {".25", 0.25}, {"-0", -0.0},
+        {"1.5e3", 1500}, {"2E-3", 0.002}, {"0.1", 0.1}, {"123456789012345678901234567890", 1.2345678901234568e29},
+        // Beyond a Double: infinity or zero with the sign, as the C library's reading gives.
+        {"1e400", inf}, {"-1.8e308", -inf}, {"1e-400", 0}, {"-2e-324", -0.0}, {"1e99999999999999999999", inf},
+        {"0.0000e999999999999", 0}, {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+    };
+    for (const auto& c : cases) {
+        const double v = Vb::decimalValue(c.text);
+        EXPECT_EQ(v, c.v) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.v)) << c.text;
+    }
+    // A comma is no mark here: what comes before it is the number.
+    EXPECT_EQ(Vb::Val("13,5"), 13);
+}
+
 TEST(Vb, ValOfAHexOrOctalNumberBeyondSixtyThreeBitsOverflows)
 {
     EXPECT_DOUBLE_EQ(Vb::Val("&HFFFFFFFFFFFFFFF"), 1152921504606846975.0);
@@ -176,6 +198,7 @@ namespace {
 void referenceSignificantDigits(double x, int digits, std::string& mantissa, int& exponent)
 {
     char buffer[64];
+    const ScopedClassicNumbers classic;
     std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, std::fabs(x));
     std::string text(buffer);
     auto e = text.find('e');
@@ -253,6 +276,7 @@ std::string referenceFormat(double x, std::string_view pattern, std::string_view
 
     // Take the value to 15 significant digits, then round in decimal.
     char buffer[400];
+    const ScopedClassicNumbers classic;
     std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
     double decimalValue = std::strtod(buffer, nullptr);
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 3, decimalValue);

@@ -9,6 +9,7 @@
 
 #include <shapefil.h>
 
+#include <charconv>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,30 @@ inline std::vector<GeoPoint> square(double lon, double lat, double size, bool cl
     if (clockwise)
         return cw;
     return {cw.rbegin(), cw.rend()};
+}
+
+// The shortest text that reads back as x, with a point whatever the locale.
+inline std::string number(double x)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+// A number field's text as dBase keeps it, right-aligned with its decimals.
+// Made here rather than by shapelib, whose writer follows the C library's
+// locale and would write a comma under a comma locale.
+inline std::string numberField(const std::string& value, int width, int decimals)
+{
+    double x = 0;
+    const char* begin = value.data() + (value[0] == '+' ? 1 : 0);
+    if (std::from_chars(begin, value.data() + value.size(), x).ec != std::errc())
+        throw std::invalid_argument("fixture value is no number: " + value);
+    char text[400];
+    char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals).ptr;
+    std::string field(text, end);
+    if (static_cast<int>(field.size()) < width)
+        field.insert(0, static_cast<std::size_t>(width) - field.size(), ' ');
+    return field;
 }
 
 // Writes base.shp, base.shx and base.dbf.
@@ -76,7 +101,10 @@ inline void write(const std::filesystem::path& base, const std::vector<Field>& f
             else if (fields[c].type == FTDate)
                 DBFWriteAttributeDirectly(dbf, row, col, const_cast<char*>(v.c_str())); // "yyyymmdd"
             else
-                DBFWriteDoubleAttribute(dbf, row, col, std::stod(v));
+            {
+                std::string field = numberField(v, fields[c].width, fields[c].decimals);
+                DBFWriteAttributeDirectly(dbf, row, col, field.data());
+            }
         }
     }
     SHPClose(shp);

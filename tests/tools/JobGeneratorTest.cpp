@@ -1,5 +1,7 @@
 #include "JobGenerator.h"
 
+#include "ClassicNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -210,6 +212,7 @@ TEST(JobGenerator, TextLogsHaveTabSeparatedColumns)
         const auto text = lines(job.bytes(c.format));
         ASSERT_EQ(text.size(), points.size() + 1) << "a line of names, then one line per point";
         EXPECT_EQ(fields(text[0]).size(), c.columns);
+        const ScopedClassicNumbers classic; // the log's numbers read with "."
         for (std::size_t i = 1; i < text.size(); ++i) {
             const auto f = fields(text[i]);
             ASSERT_EQ(f.size(), c.columns) << text[i];
