@@ -322,21 +322,45 @@ std::vector<std::string> readLines(const std::string& path, long maxLines)
             throw Vb::Error(53, "fileFormats", "File not found");
         throw Vb::Error(75, "fileFormats", "Path/File access error");
     }
-    // Line by line, so that a few header lines of a long log cost no more than those lines.
+    // A block at a time and no further than the last line asked for, so that
+    // the few header lines of a long log cost no more than those lines,
+    // whatever ends them.
     std::vector<std::string> lines;
-    std::string physical;
-    while (std::getline(in, physical, '\r')) {
-        if (in.peek() == '\n')
-            in.get(); // CR LF ends one line
-        std::size_t start = 0;
-        for (std::size_t lf = physical.find('\n'); lf != std::string::npos; lf = physical.find('\n', start)) {
-            lines.push_back(physical.substr(start, lf - start));
-            start = lf + 1;
-        }
-        lines.push_back(physical.substr(start));
-        if (maxLines != -1 && static_cast<long>(lines.size()) >= maxLines)
+    std::string line;
+    // After a last LF the file holds one more line, an empty one; after a last
+    // CR or CR LF it holds none.
+    bool endedByLf = false;
+    // A block that ends in CR: an LF first in the next block ends the same line.
+    bool crAtBlockEnd = false;
+    std::vector<char> block(std::size_t(1) << 16);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const char* p = block.data();
+        const char* const end = p + in.gcount();
+        if (p == end)
             break;
+        if (crAtBlockEnd && *p == '\n')
+            ++p;
+        crAtBlockEnd = false;
+        while (p != end) {
+            const char* stop = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+            line.append(p, stop);
+            if (stop == end)
+                break;
+            lines.push_back(std::move(line));
+            line.clear();
+            if (maxLines != -1 && static_cast<long>(lines.size()) >= maxLines)
+                return lines;
+            endedByLf = *stop == '\n';
+            p = stop + 1;
+            if (!endedByLf && p == end)
+                crAtBlockEnd = true;
+            else if (!endedByLf && *p == '\n')
+                ++p; // CR LF ends one line
+        }
     }
+    if (!line.empty() || endedByLf)
+        lines.push_back(std::move(line));
     return lines;
 }
 

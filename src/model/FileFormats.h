@@ -85,11 +85,12 @@ GphPtr refGph(const std::shared_ptr<T>& o)
     return std::dynamic_pointer_cast<Gph>(o);
 }
 
-// The lines of a text file. A line ends at CR, CR LF or the end of the file; a
-// line holding LF characters is split there, so files with LF ends read too.
-// Reading stops once maxLines lines are taken (-1: all), but the pieces of one
-// physical line are all kept. A file that cannot be opened throws Vb::Error
-// (53 "File not found", 75 "Path/File access error").
+// The lines of a text file, its bytes as they are. A line ends at CR, CR LF,
+// LF or the end of the file; a file whose last byte is an LF ends with one
+// more, empty line, one that ends in CR or CR LF does not. Reading stops once
+// maxLines lines are taken (-1: all), the rest of the file unread. A file that
+// cannot be opened throws Vb::Error (53 "File not found", 75 "Path/File
+// access error").
 std::vector<std::string> readLines(const std::string& path, long maxLines);
 // True when path is a file that can be opened for reading (not a folder).
 bool fileExists(const std::string& path);

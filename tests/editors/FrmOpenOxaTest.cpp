@@ -10,7 +10,12 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,9 +27,9 @@ namespace {
 // A track file's header: the tracker's header line, the work order, a line
 // the dialog does not read, the start time and the date, then a data line.
 std::string trackFile(const std::string& order, const std::string& time = "08:15:00",
-                      const std::string& date = "12/03/2025")
+                      const std::string& date = "12/03/2025", const std::string& end = "\r\n")
 {
-    return "TRACKER LOG FILE V1.5\r\n" + order + "\r\nLV-ABC\r\n" + time + "\r\n" + date + "\r\n1,2,3\r\n";
+    return "TRACKER LOG FILE V1.5" + end + order + end + "LV-ABC" + end + time + end + date + end + "1,2,3" + end;
 }
 
 std::vector<std::vector<std::string>> shownRows(const frmOpenOxa& d)
@@ -120,6 +125,65 @@ TEST_F(FrmOpenOxaTest, ListsTheTrackFilesOfTheFolderByWorkOrder)
         d.CmdCancel->click();
     });
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FrmOpenOxaTest, TrackFilesOfEveryLineEndAreListedAlike)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Log1.skv", trackFile("17", "08:15:00", "12/03/2025", "\r\n")},
+        {"Log2.skv", trackFile("17", "09:00:00", "13/03/2025", "\r")},
+        {"Log3.skv", trackFile("17", "10:30:00", "14/03/2025", "\n")},
+        {"Log4.skv", "TRACKER LOG FILE V1.5\n17\r\nLV-ABC\r08:15:00\n12/03/2025\r\n1,2,3\n"},
+        // No line end after the date: the listing needs no more than that.
+        {"Log5.skv", "TRACKER LOG FILE V1.5\n4\nLV-ABC\n11:00:00\n15/03/2025"},
+    };
+    for (const Case& c : cases)
+        write(c.name, c.bytes);
+
+    FrmMap& window = loadedWindow();
+    showDialog(window, false, [](frmOpenOxa& d) {
+        const std::vector<std::vector<std::string>> expected = {
+            {"Orden 17", "12/03/2025", "08:15:00", "4"},
+            {"Orden 4", "15/03/2025", "11:00:00", "1"},
+        };
+        EXPECT_EQ(shownRows(d), expected);
+        d.CmdCancel->click();
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A log far longer than the memory the listing may take is listed from the
+// lines of its header alone, whatever ends them. The child process has that
+// memory limit; the log is sparse, so it takes no room on the disk.
+TEST_F(FrmOpenOxaTest, ALongLogIsListedFromItsHeaderAlone)
+{
+    std::string header = trackFile("17", "08:15:00", "12/03/2025", "\n");
+    for (int line = 0; line < 10; ++line)
+        header += "1,2,3\n";
+    write("Log1.skv", header);
+    constexpr std::uintmax_t size = std::uintmax_t(4) << 30;
+    fs::resize_file(folder / "Log1.skv", size);
+    ASSERT_EQ(fs::file_size(folder / "Log1.skv"), size);
+    const std::vector<std::vector<std::string>> expected = {{"Orden 17", "12/03/2025", "08:15:00", "1"}};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            frmOpenOxa& d = frmOpenOxa::instance();
+            constexpr rlim_t room = rlim_t(512) << 20;
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+            setrlimit(RLIMIT_AS, &limit);
+            d.listFolder(folder.string());
+            std::_Exit(shownRows(d) == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FrmOpenOxaTest, AnOrderWithAFractionStartsARowOfItsOwn)

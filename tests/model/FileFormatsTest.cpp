@@ -11,11 +11,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -333,66 +335,161 @@ TEST(FileFormats, TypeTestsTryTheInterface)
     EXPECT_FALSE(fileFormats::isLoteFile(grid));
 }
 
-TEST(FileFormats, ReadLinesOnCrLfAndLfFiles)
+// The lines of a file of each kind of line end, read whole and a few at a
+// time: a few are the first lines of the whole file, whatever ends them.
+TEST(FileFormats, ReadLinesOnCrCrLfLfAndMixedFiles)
 {
     struct Case {
+        const char* ends;
         const char* bytes;
-        long maxLines;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"a\r\nb\r\nc\r\n", -1, {"a", "b", "c"}},
-        {"a\r\nb\r\nc", 1, {"a"}},
-        {"a\r\nb\r\nc", 2, {"a", "b"}},
-        // LF ends make one physical line whose pieces are all taken, the empty last one too.
-        {"a\nb\nc\n", 1, {"a", "b", "c", ""}},
-        {"a\nb\nc", -1, {"a", "b", "c"}},
-        {"a\r\nb\nc\r\nd", 2, {"a", "b", "c"}},
-        {"a\rb", -1, {"a", "b"}},
-        {"\r\n\r\nx", -1, {"", "", "x"}},
-        {"", -1, {}},
+        {"CR LF", "a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+        {"CR LF", "a\r\nb\r\nc", {"a", "b", "c"}},
+        {"CR LF", "\r\n\r\nx", {"", "", "x"}},
+        {"CR", "a\rb\rc\r", {"a", "b", "c"}},
+        {"CR", "a\rb", {"a", "b"}},
+        {"CR", "\r\rx\r", {"", "", "x"}},
+        // After a last LF comes an empty line, as the file has always been read.
+        {"LF", "a\nb\nc\n", {"a", "b", "c", ""}},
+        {"LF", "a\nb\nc", {"a", "b", "c"}},
+        {"LF", "\n\nx", {"", "", "x"}},
+        {"LF", "\n", {"", ""}},
+        {"mixed", "a\r\nb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"mixed", "a\rb\nc\r\n", {"a", "b", "c"}},
+        {"mixed", "a\r\nb\rc\n", {"a", "b", "c", ""}},
+        // LF CR is two ends, CR LF one.
+        {"mixed", "a\n\rb\r\n\nc", {"a", "", "b", "", "c"}},
+        {"none", "abc", {"abc"}},
+        {"none", "", {}},
     };
     fs::path folder = TestEnvironment::makeTempFolder("lines");
+    const std::string path = (folder / "t.txt").string();
     for (const Case& c : cases) {
-        TestEnvironment::writeFile(folder / "t.txt", c.bytes);
-        EXPECT_EQ(fileFormats::readLines((folder / "t.txt").string(), c.maxLines), c.lines)
-            << testing::PrintToString(std::string(c.bytes)) << " max " << c.maxLines;
+        SCOPED_TRACE(std::string(c.ends) + " " + testing::PrintToString(std::string(c.bytes)));
+        TestEnvironment::writeFile(path, c.bytes);
+        EXPECT_EQ(fileFormats::readLines(path, -1), c.lines);
+        for (long few = 1; few <= static_cast<long>(c.lines.size()) + 1; ++few) {
+            const std::size_t taken = std::min(c.lines.size(), static_cast<std::size_t>(few));
+            EXPECT_EQ(fileFormats::readLines(path, few),
+                      std::vector<std::string>(c.lines.begin(), c.lines.begin() + std::ptrdiff_t(taken)))
+                << "first " << few;
+        }
     }
     EXPECT_THROW(fileFormats::readLines((folder / "missing.txt").string(), -1), Vb::Error);
     EXPECT_THROW(fileFormats::readLines(folder.string(), -1), Vb::Error);
 }
 
+namespace {
+
+// The lines as the program has long split a file: at CR, an LF right after
+// it taken with it, then each piece split at LF.
+std::vector<std::string> linesSplitAtCrThenLf(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(bytes);
+    std::string physical;
+    while (std::getline(in, physical, '\r')) {
+        if (in.peek() == '\n')
+            in.get();
+        std::size_t start = 0;
+        for (std::size_t lf = physical.find('\n'); lf != std::string::npos; lf = physical.find('\n', start)) {
+            lines.push_back(physical.substr(start, lf - start));
+            start = lf + 1;
+        }
+        lines.push_back(physical.substr(start));
+    }
+    return lines;
+}
+
+} // namespace
+
+// Every file of up to seven bytes of text, CR and LF, and line ends across the
+// places where a long file is read in parts, give the lines they always gave.
+TEST(FileFormats, ReadLinesSplitsEveryMixOfEndsAsBefore)
+{
+    std::vector<std::string> files;
+    for (std::size_t length = 0; length <= 7; ++length) {
+        std::size_t count = 1;
+        for (std::size_t i = 0; i < length; ++i)
+            count *= 3;
+        for (std::size_t n = 0; n < count; ++n) {
+            std::string bytes;
+            for (std::size_t i = 0, rest = n; i < length; ++i, rest /= 3)
+                bytes += "x\r\n"[rest % 3];
+            files.push_back(bytes);
+        }
+    }
+    for (std::size_t power = 12; power <= 18; ++power)
+        for (std::size_t before : {2, 1, 0})
+            for (const char* ends : {"\r\n", "\n\r", "\r\r", "\n\n"})
+                files.push_back(std::string((std::size_t(1) << power) - before, 'x') + ends + "y");
+
+    fs::path folder = TestEnvironment::makeTempFolder("everyend");
+    const std::string path = (folder / "t.txt").string();
+    for (const std::string& bytes : files) {
+        TestEnvironment::writeFile(path, bytes);
+        const std::vector<std::string> lines = linesSplitAtCrThenLf(bytes);
+        ASSERT_EQ(fileFormats::readLines(path, -1), lines)
+            << testing::PrintToString(bytes.size() < 16 ? bytes : bytes.substr(bytes.size() - 8)) << " of "
+            << bytes.size();
+        if (!lines.empty()) {
+            ASSERT_EQ(fileFormats::readLines(path, 1), std::vector<std::string>{lines.front()})
+                << testing::PrintToString(bytes.size() < 16 ? bytes : bytes.substr(bytes.size() - 8));
+        }
+    }
+}
+
 // The header of a log far longer than the memory the reading may take: only
-// the lines asked for are read. The child process has that memory limit; the
-// file is sparse, so it takes no room on the disk.
+// the lines asked for are read, whatever ends them. The child process has that
+// memory limit; the file is sparse, so it takes no room on the disk.
 TEST(FileFormats, ReadLinesOfAFewLinesReadsNoFurther)
 {
+    const std::vector<std::string> header = {"TRACKER LOG FILE V1.5", "17", "LV-ABC", "08:15:00", "12/03/2025",
+                                             "1,2,3", "4,5,6", "7,8,9", "10,11,12", "13,14,15"};
+    struct Case {
+        const char* ends;
+        std::vector<const char*> ending; // taken in turn
+    };
+    const Case cases[] = {
+        {"CR LF", {"\r\n"}},
+        {"CR", {"\r"}},
+        {"LF", {"\n"}},
+        {"mixed", {"\n", "\r\n", "\r"}},
+    };
     fs::path folder = TestEnvironment::makeTempFolder("longlog");
-    const fs::path path = folder / "Log01.skv";
-    TestEnvironment::writeFile(path, "TRACKER LOG FILE V1.5\r\n17\r\nLV-ABC\r\n08:15:00\r\n12/03/2025\r\n1,2,3\r\n");
-    constexpr std::uintmax_t size = std::uintmax_t(4) << 30;
-    fs::resize_file(path, size);
-    ASSERT_EQ(fs::file_size(path), size);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            constexpr rlim_t room = rlim_t(512) << 20;
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            long pages = 0;
-            std::ifstream("/proc/self/statm") >> pages;
-            limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-            setrlimit(RLIMIT_AS, &limit);
-            int code = 3;
-            try {
-                const std::vector<std::string> lines = fileFormats::readLines(path.string(), 5);
-                code = lines.size() == 5 && lines[4] == "12/03/2025" ? 0 : 1;
-            } catch (...) {
-                code = 2;
-            }
-            std::_Exit(code);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ends);
+        const fs::path path = folder / (std::string("Log ") + c.ends + ".skv");
+        std::string bytes;
+        for (std::size_t i = 0; i < header.size(); ++i)
+            bytes += header[i] + c.ending[i % c.ending.size()];
+        TestEnvironment::writeFile(path, bytes);
+        constexpr std::uintmax_t size = std::uintmax_t(4) << 30;
+        fs::resize_file(path, size);
+        ASSERT_EQ(fs::file_size(path), size);
+        EXPECT_EXIT(
+            {
+                constexpr rlim_t room = rlim_t(512) << 20;
+                rlimit limit{};
+                getrlimit(RLIMIT_AS, &limit);
+                long pages = 0;
+                std::ifstream("/proc/self/statm") >> pages;
+                limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+                setrlimit(RLIMIT_AS, &limit);
+                int code = 3;
+                try {
+                    code = fileFormats::readLines(path.string(), 10) == header ? 0 : 1;
+                } catch (...) {
+                    code = 2;
+                }
+                std::_Exit(code);
+            },
+            ::testing::ExitedWithCode(0), "");
+        fs::remove(path);
+    }
 }
 
 TEST(FileFormats, FileExistsOnlyForFilesThatOpen)
