@@ -22,6 +22,7 @@
 #include "model/Gph.h"
 #include "model/MapState.h"
 #include "model/ReaderHost.h"
+#include "model/Vb.h"
 #include "platform/MapPicture.h"
 
 #include <QCursor>
@@ -33,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -389,6 +391,10 @@ public:
 
     // ---- Loading files ----------------------------------------------------
     void loadFile(const std::string& FileName, bool alert, bool doReset, bool doUpdate);
+    // The error with which loading refuses path as a work record, whatever
+    // its name: it cannot be read, or its content is no work record. Nothing
+    // when it may be one.
+    static std::optional<Vb::Error> refusedWorkRecord(const std::string& path);
     void openRptOrTxt(const std::string& path, bool& ok);
     void openShpPresc(const std::string& path, bool& ok);
     void openPre(const std::string& path, bool& ok);

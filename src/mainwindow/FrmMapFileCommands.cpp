@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -305,8 +306,15 @@ void FrmMap::mnuFileExportRpt_Click()
         if (record.cancelled)
             return;
         const std::string path = record.fileName.toStdString();
-        const FilePtr group = RptReader::readRpt(*this, path, false);
+        // Refused as loading refuses it: random bytes would read as points
+        // and be written out as a record.
+        const std::optional<Vb::Error> refusal = refusedWorkRecord(path);
+        const FilePtr group = refusal ? nullptr : RptReader::readRpt(*this, path, false);
         storeFolderOf("OpenPath", path);
+        if (refusal) {
+            showError(refusal->what());
+            return;
+        }
         // A record that could not be read has nothing to write.
         if (!group) {
             showError(ExportFailed);

@@ -90,13 +90,18 @@ std::optional<Vb::Error> unreadable(const std::string& path)
     return std::nullopt;
 }
 
+Vb::Error notAWorkRecord(const std::string& path)
+{
+    return Vb::Error(321, "loadFile", "El archivo no es un registro de trabajo: " + path);
+}
+
 // A work record or a grid whose content is not one is refused as a missing
 // file is, before anything of the window changes. A grid is read here once,
 // and handed back for the load.
 std::optional<Vb::Error> refusedContent(const std::string& path, std::shared_ptr<GphPRE>& grid)
 {
     if (endsWith(path, ".rpt") && !RptReader::formsTrack(path))
-        return Vb::Error(321, "loadFile", "El archivo no es un registro de trabajo: " + path);
+        return notAWorkRecord(path);
     if (endsWith(path, ".pre")) {
         auto read = std::make_shared<GphPRE>();
         bool ok = false;
@@ -129,6 +134,15 @@ bool numberField(const std::string& field, double& value)
 }
 
 } // namespace
+
+std::optional<Vb::Error> FrmMap::refusedWorkRecord(const std::string& path)
+{
+    if (std::optional<Vb::Error> refusal = unreadable(path))
+        return refusal;
+    if (!RptReader::formsTrack(path))
+        return notAWorkRecord(path);
+    return std::nullopt;
+}
 
 void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUpdate)
 {

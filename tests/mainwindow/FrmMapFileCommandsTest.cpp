@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -515,6 +517,98 @@ TEST_F(FrmMapFileCommands, RptToTextReadsTheRecordAsideAndProposesItsTextName)
     // The record never entered the map.
     EXPECT_EQ(fileFormats::g_fileCount, 0);
     EXPECT_FALSE(w.mnuFilePrint->isEnabled());
+}
+
+// A file that loading refuses as a work record is refused here too, with
+// loading's message, before the text dialog; one that passes the check but
+// holds no point fails as before. Either way nothing is written and the
+// stored text folder stays.
+TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
+{
+    FrmMap& w = loadedWindow();
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    const fs::path records = folder / "records";
+    fs::create_directories(records);
+    // The header of a one-channel seeding console and no point after it.
+    std::string headerOnly;
+    for (std::uint32_t field : {0x55AAu, 0x1A2Bu, 1u, 1u, 0u, 0u, 0u, 0u})
+        for (int i = 0; i < 4; ++i)
+            headerOnly += char((field >> (8 * i)) & 0xFF);
+
+    const std::string noWorkRecord = "El archivo no es un registro de trabajo: ";
+    struct Case {
+        std::string name;
+        std::optional<std::string> bytes; // none: the file is gone
+        const char* refusal;              // loading's, before the path; none: it loads nothing, silently
+    };
+    std::vector<Case> cases = {
+        {"empty.rpt", std::string(), noWorkRecord.c_str()},
+        {"zeros.rpt", std::string(4096, '\0'), noWorkRecord.c_str()},
+        {"gone.rpt", std::nullopt, "No se encuentra el archivo: "},
+        {"header.rpt", headerOnly, nullptr},
+    };
+    std::mt19937 random(20250312);
+    for (int i = 0; i < 200; ++i) {
+        std::string noise(std::size_t(1 + random() % 65536), '\0');
+        for (char& c : noise)
+            c = char(random() & 0xFF);
+        cases.push_back({"noise" + std::to_string(i) + ".rpt", noise, noWorkRecord.c_str()});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (records / c.name).string();
+        if (c.bytes)
+            TestEnvironment::writeFile(path, *c.bytes);
+        std::string loading;
+        try {
+            w.loadFile(path, true, true, true);
+        } catch (const std::exception& e) {
+            loading = e.what();
+        }
+        EXPECT_EQ(loading, c.refusal ? c.refusal + path : "");
+        EXPECT_EQ(fileFormats::g_fileCount, 0);
+
+        settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
+        settings.setValue(QStringLiteral("OpenPath"), QStringLiteral("/before/"));
+        dialogs.calls.clear();
+        messages.expect(MessageAnswer::Ok, c.refusal ? loading : "Error al exportar el archivo");
+        dialogs.expectOpenFile(QString::fromStdString(path));
+        w.mnuFileExportRpt_Click();
+        EXPECT_EQ(dialogs.calls.size(), 1u); // no text dialog
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+        EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
+        EXPECT_EQ(stored("OpenPath"), QString::fromStdString(records.string() + "/"));
+    }
+    EXPECT_TRUE(shell.opened.isEmpty());
+    for (const fs::directory_entry& written : fs::recursive_directory_iterator(folder))
+        EXPECT_NE(written.path().extension(), ".txt") << written.path();
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    setExportServices(nullptr);
+}
+
+// The samples of each layout are written out as text by the real writer.
+TEST_F(FrmMapFileCommands, RptToTextWritesTheTextOfRealRecords)
+{
+    FrmMap& w = loadedWindow();
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    for (const char* name : {"seeding.rpt", "spraying.rpt", "old8.rpt"}) {
+        SCOPED_TRACE(name);
+        const fs::path text = folder / (std::string(name) + ".txt");
+        dialogs.expectOpenFile(QString::fromStdString(sample(name)));
+        dialogs.expectSaveFile(QString::fromStdString(text.string()), 1);
+        shell.opened.clear();
+        w.mnuFileExportRpt_Click();
+        ASSERT_TRUE(fs::exists(text));
+        EXPECT_GT(fs::file_size(text), 1000u);
+        EXPECT_EQ(shell.opened, QStringList{QString::fromStdString(text.string())});
+        EXPECT_EQ(stored("ExportPath"), QString::fromStdString(folder.string() + "/"));
+    }
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    setExportServices(nullptr);
 }
 
 TEST_F(FrmMapFileCommands, CommandsOfLibrariesNotInstalledDoNothing)
