@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -209,6 +210,46 @@ TEST(ShapefileReader, aFailedOpenKeepsTheFileOpenBefore)
     EXPECT_EQ(reader.recordCount(), 3);
     EXPECT_EQ(reader.currentRecord(), 3);
     EXPECT_EQ(reader.fieldValue(1), Cell(80.0));
+}
+
+TEST(ShapefileReader, aBoxOnThePolesOrTheAntimeridianIsInDegrees)
+{
+    ScopedFakeSystemServices services;
+    // A closed ring round the box, exactly at its bounds.
+    const auto box = [](double west, double south, double east, double north) {
+        return std::vector<GeoPoint>{{west, south}, {west, north}, {east, north}, {east, south}, {west, south}};
+    };
+    const double beyondEast = std::nextafter(180.0, 181.0), beyondWest = std::nextafter(-180.0, -181.0);
+    const double beyondNorth = std::nextafter(90.0, 91.0), beyondSouth = std::nextafter(-90.0, -91.0);
+    struct Case {
+        const char* what;
+        std::vector<GeoPoint> ring;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"east side on 180", box(179.5, -10, 180, -9.5), true},
+        {"west side on -180", box(-180, -10, -179.5, -9.5), true},
+        {"north side on the pole", box(10, 89.5, 11, 90), true},
+        {"south side on the pole", box(10, -90, 11, -89.5), true},
+        {"the whole world", box(-180, -90, 180, 90), true},
+        {"east side a hair beyond 180", box(179.5, -10, beyondEast, -9.5), false},
+        {"west side a hair beyond -180", box(beyondWest, -10, -179.5, -9.5), false},
+        {"north side a hair beyond the pole", box(10, 89.5, 11, beyondNorth), false},
+        {"south side a hair beyond the pole", box(10, beyondSouth, 11, -89.5), false},
+    };
+    for (const Case& c : cases) {
+        const auto base = TestEnvironment::makeTempFolder("reader-bounds") / "borde";
+        ShapefileFixture::write(base, {{"DOSIS"}}, {{{c.ring}, {"1"}}});
+        ShapefileReader reader;
+        const long error = errorNumber([&] { reader.open(ShapefileFixture::path(base, ".shp")); });
+        EXPECT_EQ(error, c.loads ? 0 : ShapefileReader::NotDegreesError) << c.what;
+        if (error != 0)
+            continue;
+        std::vector<GeoPoint> read;
+        for (long v = 0; v < reader.vertexCount(); ++v)
+            read.push_back(reader.vertex(v));
+        EXPECT_EQ(read, c.ring) << c.what;
+    }
 }
 
 TEST(ShapefileReader, findsCompanionFilesInEitherCaseAndReadsLatin1Texts)
