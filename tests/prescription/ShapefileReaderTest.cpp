@@ -328,6 +328,10 @@ TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
     // "€ – “x”" in the Windows page, the usual writer of farm GIS tables.
     const std::string cp1252 = "\x80 \x96 \x93x\x94";
     const std::string utf8 = "\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Cx\xE2\x80\x9D";
+    // "Ã±" in the Windows page: its bytes also read as UTF-8, as "ñ", and only
+    // the declared page tells which was meant.
+    const std::string twoReadings = "\xC3\xB1";
+    const std::string twoReadingsCp1252 = "\xC3\x83\xC2\xB1";
     struct Case {
         const char* what;
         std::string stored;
@@ -345,6 +349,14 @@ TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
         {"nothing declared, text in UTF-8", utf8, nullptr, 0, utf8},
         {"nothing declared, text not UTF-8", cp1252, nullptr, 0, utf8},
         {"a byte the Windows page leaves undefined", "a\x81" "b", "CP1252", 0, "a\xEF\xBF\xBD" "b"},
+        {"a .cpg naming the Windows page, text that reads as UTF-8 too", twoReadings, "1252", 0, twoReadingsCp1252},
+        {"the language byte of the Windows page, text that reads as UTF-8 too", twoReadings, nullptr, 0x57,
+         twoReadingsCp1252},
+        {"the language byte of the DOS page 850, text that reads as UTF-8 too", twoReadings, nullptr, 0x02,
+         "\xE2\x94\x9C\xE2\x96\x92"},
+        {"a .cpg naming the Windows page over the language byte of page 850", twoReadings, "CP1252", 0x02,
+         twoReadingsCp1252},
+        {"nothing declared, the same text read as UTF-8", twoReadings, nullptr, 0, "\xC3\xB1"},
     };
     for (const Case& c : cases) {
         const auto base = TestEnvironment::makeTempFolder("reader-codepage") / "lote";
