@@ -3,7 +3,8 @@
 // Tracks of console points kept in columns, as the work-record reader builds
 // them, with the values the exports must write exactly as a point's cells
 // give them: one and four channels, dated and undated, days that change
-// mid-track and at midnight, dates and times out of range as a file may hold
+// mid-track and at midnight, days that keep their day of the month into the
+// next month and the next year, dates and times out of range as a file may hold
 // them, speeds at halves of the last place, negative, huge and no number,
 // widths and specified doses that change along the track.
 
@@ -58,7 +59,8 @@ template <std::size_t N> std::shared_ptr<GphTrack> track(bool dated, double lon)
     t->startConsolePoints(static_cast<int>(N), N == 4 ? 1 : 0, dated);
     const std::int32_t datedTimes[] = {
         packed(2024, 3, 9, 23, 59, 56), packed(2024, 3, 9, 23, 59, 58), packed(2024, 3, 10, 0, 0, 0),
-        packed(2024, 3, 10, 0, 0, 2),   packed(2024, 2, 30, 12, 0, 0),  packed(2024, 13, 1, 31, 63, 62),
+        packed(2024, 3, 10, 0, 0, 2),   packed(2024, 11, 14, 18, 0, 0), packed(2024, 12, 14, 8, 0, 0),
+        packed(2025, 12, 14, 8, 0, 0),  packed(2024, 2, 30, 12, 0, 0),  packed(2024, 13, 1, 31, 63, 62),
         packed(2024, 0, 0, 8, 5, 4),    packed(2107, 15, 31, 7, 7, 7),  packed(1980, 1, 1, 0, 0, 0),
         packed(2025, 12, 31, 23, 59, 58)};
     const std::int32_t clockTimes[] = {clock(23, 59, 59), clock(0, 0, 0),     clock(9, 5, 3),

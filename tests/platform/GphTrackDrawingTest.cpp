@@ -386,15 +386,26 @@ std::vector<CanvasCall> withoutRepeats(const std::vector<CanvasCall>& calls)
     return kept;
 }
 
+// What a line track does besides running straight on.
+struct LineQuirks {
+    int repeatEvery = 0;  // a point a hair from the one before, every so many points
+    int widthRun = 0;     // the working width changes every so many points
+    int loneGapEvery = 0; // a single point that applies nothing, every so many points
+};
+
 // A track of points lon0 + k * dLon, lat0 + k * dLat with a wobble, one
 // console record each; every fifth stretch of ten points applies nothing.
-GphTrack lineTrack(double lon0, double lat0, double dLon, double dLat, int points, float width, int repeatEvery = 0)
+// Where the width changes, sections shut off and on: wider, narrower, back,
+// and to nothing for a run.
+GphTrack lineTrack(double lon0, double lat0, double dLon, double dLat, int points, float width,
+                   LineQuirks quirks = {})
 {
+    const float widthFactors[] = {1, 1.75f, 0.5f, 1, 0, 1.25f};
     GphTrack t;
     for (int k = 0; k < points; ++k) {
         const double wobble = std::sin(k * 0.37) * 0.3;
         double lon = lon0 + k * dLon + wobble * dLat, lat = lat0 + k * dLat - wobble * dLon;
-        if (repeatEvery && k % repeatEvery == 1) {
+        if (quirks.repeatEvery && k % quirks.repeatEvery == 1) {
             // a hair from the point before, as a console standing still records
             const GeoPoint& last = t.points().back();
             lon = last.lon + 1e-13;
@@ -403,9 +414,10 @@ GphTrack lineTrack(double lon0, double lat0, double dLon, double dLat, int point
         if (lon > 180)
             lon -= 360; // over the antimeridian
         auto r = std::make_shared<TrackDataRPT>();
-        r->setCaudal({k / 10 % 5 == 4 ? 0 : 100 + k % 7});
+        const bool applies = k / 10 % 5 != 4 && !(quirks.loneGapEvery && k % quirks.loneGapEvery == 0);
+        r->setCaudal({applies ? 100 + k % 7 : 0});
         r->setDosis({100});
-        r->setTrocha(width);
+        r->setTrocha(quirks.widthRun ? width * widthFactors[k / quirks.widthRun % std::size(widthFactors)] : width);
         t.addPoint(lon, lat, r);
     }
     return t;
@@ -424,6 +436,7 @@ TEST(GphTrackDrawingJob, FastRedrawMatchesThePlainOneOnAwkwardTracks)
         bool borders, dotted, drawAll;
     };
     const double deg = 1.0 / 111320; // a metre of latitude
+    const LineQuirks loneGaps{.widthRun = 2, .loneGapEvery = 5};
     Case cases[] = {
         {"fitted, swaths", -58.3, -34.6, 2, lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6),
          false, false, true},
@@ -448,9 +461,35 @@ TEST(GphTrackDrawingJob, FastRedrawMatchesThePlainOneOnAwkwardTracks)
         {"on the equator", -0.0005, -0.0003, 0.4, lineTrack(-0.0004, -0.0002, 0.3 * deg, 0.2 * deg, 600, 4), false,
          true, true},
         {"points repeated by a hair", -58.3, -34.6, 1,
-         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.5 * deg, 0.2 * deg, 600, 5, 3), true, false, true},
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.5 * deg, 0.2 * deg, 600, 5, {.repeatEvery = 3}), true, false,
+         true},
         {"zero width", -58.3, -34.6, 1, lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.5 * deg, 0.2 * deg, 600, 0),
          true, false, true},
+        // A piece takes its width from its first point: where the width
+        // changes, the far edge of the piece before is no near edge of the next.
+        {"fitted, width changing every point", -58.3, -34.6, 2,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6, {.widthRun = 1}), false, false,
+         true},
+        {"fitted, width changing every few points, borders and dotted gaps", -58.3, -34.6, 2,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6, {.widthRun = 7}), true, true,
+         true},
+        {"zoomed, width changing", -58.3, -34.6, 0.25,
+         lineTrack(-58.3 - 10 * deg, -34.6 - 5 * deg, 0.2 * deg, 0.15 * deg, 700, 3, {.widthRun = 5}), false, false,
+         true},
+        {"stride 2, width changing", -58.3, -34.6, 15,
+         lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 9 * deg, 5 * deg, 500, 40, {.widthRun = 3}), true, false, true},
+        {"stride 5, width changing", -58.3, -34.6, 34,
+         lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 20 * deg, 11 * deg, 500, 90, {.widthRun = 4}), false, true,
+         true},
+        {"points repeated by a hair, width changing", -58.3, -34.6, 1,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.5 * deg, 0.2 * deg, 600, 5, {.repeatEvery = 3, .widthRun = 2}),
+         true, false, true},
+        // A piece left undrawn between two drawn ones: the segment offset that
+        // the first handed on was worked out at its own width.
+        {"lone unapplied points hidden, width changing", -58.3, -34.6, 2,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6, loneGaps), false, false, false},
+        {"lone unapplied points dotted, width changing", -58.3, -34.6, 2,
+         lineTrack(-58.3 + 20 * deg, -34.6 + 30 * deg, 0.7 * deg, 0.3 * deg, 900, 6, loneGaps), true, true, true},
     };
     MapPicture plainPicture(W, H), fastPicture(W, H);
     plainPicture.setShapeStamps(false);

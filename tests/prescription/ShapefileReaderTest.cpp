@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -211,6 +212,46 @@ TEST(ShapefileReader, aFailedOpenKeepsTheFileOpenBefore)
     EXPECT_EQ(reader.fieldValue(1), Cell(80.0));
 }
 
+TEST(ShapefileReader, aBoxOnThePolesOrTheAntimeridianIsInDegrees)
+{
+    ScopedFakeSystemServices services;
+    // A closed ring round the box, exactly at its bounds.
+    const auto box = [](double west, double south, double east, double north) {
+        return std::vector<GeoPoint>{{west, south}, {west, north}, {east, north}, {east, south}, {west, south}};
+    };
+    const double beyondEast = std::nextafter(180.0, 181.0), beyondWest = std::nextafter(-180.0, -181.0);
+    const double beyondNorth = std::nextafter(90.0, 91.0), beyondSouth = std::nextafter(-90.0, -91.0);
+    struct Case {
+        const char* what;
+        std::vector<GeoPoint> ring;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"east side on 180", box(179.5, -10, 180, -9.5), true},
+        {"west side on -180", box(-180, -10, -179.5, -9.5), true},
+        {"north side on the pole", box(10, 89.5, 11, 90), true},
+        {"south side on the pole", box(10, -90, 11, -89.5), true},
+        {"the whole world", box(-180, -90, 180, 90), true},
+        {"east side a hair beyond 180", box(179.5, -10, beyondEast, -9.5), false},
+        {"west side a hair beyond -180", box(beyondWest, -10, -179.5, -9.5), false},
+        {"north side a hair beyond the pole", box(10, 89.5, 11, beyondNorth), false},
+        {"south side a hair beyond the pole", box(10, beyondSouth, 11, -89.5), false},
+    };
+    for (const Case& c : cases) {
+        const auto base = TestEnvironment::makeTempFolder("reader-bounds") / "borde";
+        ShapefileFixture::write(base, {{"DOSIS"}}, {{{c.ring}, {"1"}}});
+        ShapefileReader reader;
+        const long error = errorNumber([&] { reader.open(ShapefileFixture::path(base, ".shp")); });
+        EXPECT_EQ(error, c.loads ? 0 : ShapefileReader::NotDegreesError) << c.what;
+        if (error != 0)
+            continue;
+        std::vector<GeoPoint> read;
+        for (long v = 0; v < reader.vertexCount(); ++v)
+            read.push_back(reader.vertex(v));
+        EXPECT_EQ(read, c.ring) << c.what;
+    }
+}
+
 TEST(ShapefileReader, findsCompanionFilesInEitherCaseAndReadsLatin1Texts)
 {
     ScopedFakeSystemServices services;
@@ -287,6 +328,10 @@ TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
     // "€ – “x”" in the Windows page, the usual writer of farm GIS tables.
     const std::string cp1252 = "\x80 \x96 \x93x\x94";
     const std::string utf8 = "\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Cx\xE2\x80\x9D";
+    // "Ã±" in the Windows page: its bytes also read as UTF-8, as "ñ", and only
+    // the declared page tells which was meant.
+    const std::string twoReadings = "\xC3\xB1";
+    const std::string twoReadingsCp1252 = "\xC3\x83\xC2\xB1";
     struct Case {
         const char* what;
         std::string stored;
@@ -304,6 +349,14 @@ TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
         {"nothing declared, text in UTF-8", utf8, nullptr, 0, utf8},
         {"nothing declared, text not UTF-8", cp1252, nullptr, 0, utf8},
         {"a byte the Windows page leaves undefined", "a\x81" "b", "CP1252", 0, "a\xEF\xBF\xBD" "b"},
+        {"a .cpg naming the Windows page, text that reads as UTF-8 too", twoReadings, "1252", 0, twoReadingsCp1252},
+        {"the language byte of the Windows page, text that reads as UTF-8 too", twoReadings, nullptr, 0x57,
+         twoReadingsCp1252},
+        {"the language byte of the DOS page 850, text that reads as UTF-8 too", twoReadings, nullptr, 0x02,
+         "\xE2\x94\x9C\xE2\x96\x92"},
+        {"a .cpg naming the Windows page over the language byte of page 850", twoReadings, "CP1252", 0x02,
+         twoReadingsCp1252},
+        {"nothing declared, the same text read as UTF-8", twoReadings, nullptr, 0, "\xC3\xB1"},
     };
     for (const Case& c : cases) {
         const auto base = TestEnvironment::makeTempFolder("reader-codepage") / "lote";
