@@ -1,6 +1,7 @@
 #include "KmlExport.h"
 
 #include "LineWriter.h"
+#include "ShapeParts.h"
 
 #include "model/Exportable.h"
 #include "model/GeoPoint.h"
@@ -8,6 +9,7 @@
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +200,100 @@ private:
     Line passing_;
 };
 
+// The markup around one polygon's coordinates, taken apart so that a piece
+// can be written as a placemark of its own without a polygon (a piece that
+// encloses no area) or with several (a piece whose sides cross): the
+// placemark's head and end stand around the polygon's head and end, which
+// the include files mark with their "<Polygon" and "</Polygon>" lines. Where
+// an include file marks no polygon, every polygon takes its whole head and end.
+struct PlacemarkMarkup {
+    std::string placemarkHead, polygonHead, outerEnd, polygonEnd, placemarkEnd;
+    bool separable = false;
+
+    PlacemarkMarkup(const Lines& polyHead, const Lines& polyEnd)
+    {
+        const auto starts = [](const std::string& line, std::string_view with) {
+            const std::size_t first = line.find_first_not_of(" \t");
+            return first != std::string::npos && std::string_view(line).substr(first, with.size()) == with;
+        };
+        const auto head = std::find_if(polyHead.begin(), polyHead.end(),
+                                       [&](const std::string& l) { return starts(l, "<Polygon"); });
+        const auto end = std::find_if(polyEnd.begin(), polyEnd.end(),
+                                      [&](const std::string& l) { return starts(l, "</Polygon>"); });
+        separable = head != polyHead.end() && end != polyEnd.end();
+        if (!separable) {
+            polygonHead = joinLines(polyHead);
+            polygonEnd = joinLines(polyEnd);
+            return;
+        }
+        placemarkHead = joinLines(Lines(polyHead.begin(), head));
+        polygonHead = joinLines(Lines(head, polyHead.end()));
+        outerEnd = joinLines(Lines(polyEnd.begin(), end));
+        polygonEnd = joinLines(Lines(end, end + 1));
+        placemarkEnd = joinLines(Lines(end + 1, polyEnd.end()));
+    }
+};
+
+void writeRing(CoordinateLines& coordinates, const std::vector<GeoPoint>& ring)
+{
+    for (const GeoPoint& pt : ring)
+        coordinates.write(pt);
+    coordinates.endPolygon();
+}
+
+// The contour closed on its first point, turned the other way round: an
+// outer boundary counter-clockwise, as KML wants it, a hole clockwise.
+const std::vector<GeoPoint>& kmlRing(const MergedContour& contour, std::vector<GeoPoint>& ring)
+{
+    ring.assign(contour.points.rbegin(), contour.points.rend());
+    ring.push_back(ring.front());
+    return ring;
+}
+
+// The valid polygons that stand for a ring that crosses itself.
+void writeParts(LineWriter& out, CoordinateLines& coordinates, const PlacemarkMarkup& markup,
+                const std::vector<MergedContour>& contours, std::vector<GeoPoint>& ring)
+{
+    const auto outers = std::count_if(contours.begin(), contours.end(), [](const MergedContour& c) { return !c.hole; });
+    if (!markup.separable) {
+        for (const MergedContour& contour : contours) {
+            if (contour.hole)
+                continue;
+            out.lines(markup.polygonHead);
+            writeRing(coordinates, kmlRing(contour, ring));
+            out.lines(markup.polygonEnd);
+        }
+        return;
+    }
+    out.lines(markup.placemarkHead);
+    if (outers > 1)
+        out.line("<MultiGeometry>");
+    bool open = false;
+    for (const MergedContour& contour : contours) {
+        if (!contour.hole) {
+            if (open)
+                out.lines(markup.polygonEnd);
+            out.lines(markup.polygonHead);
+            writeRing(coordinates, kmlRing(contour, ring));
+            out.lines(markup.outerEnd);
+            open = true;
+        } else if (open) {
+            out.line("<innerBoundaryIs>");
+            out.line("<LinearRing>");
+            out.line("<coordinates>");
+            writeRing(coordinates, kmlRing(contour, ring));
+            out.line("</coordinates>");
+            out.line("</LinearRing>");
+            out.line("</innerBoundaryIs>");
+        }
+    }
+    if (open)
+        out.lines(markup.polygonEnd);
+    if (outers > 1)
+        out.line("</MultiGeometry>");
+    out.lines(markup.placemarkEnd);
+}
+
 } // namespace
 
 void copyInclude(const std::string& includeName, std::ostream& out)
@@ -226,8 +322,10 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
         LineWriter out(file, Source);
         writeName(out, head, General::getFileName(fileName), headB);
         const std::string polyHeadText = joinLines(polyHead), polyEndText = joinLines(polyEnd);
+        const PlacemarkMarkup markup(polyHead, polyEnd);
         CoordinateLines coordinates(out);
-        std::vector<GeoPoint> ring;
+        ShapeParts parts;
+        std::vector<GeoPoint> ring, partRing;
         for (const GphPtr& g : objects) {
             auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
             if (!polygons)
@@ -235,7 +333,9 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
             const long count = polygons->polygonCount();
             for (long p = 0; p < count; ++p) {
                 const long n = polygons->polygonNCount(p);
-                if (n < 1)
+                // A graphic without points (an emptied field boundary hands
+                // out its ring closed on a first point at (0, 0)) has nothing to write.
+                if (n <= 1)
                     continue;
                 // From the last point to the first: the reverse of the graphic's ring order.
                 ring.assign(static_cast<std::size_t>(n), GeoPoint{});
@@ -243,14 +343,26 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
                     GeoPoint& pt = ring[static_cast<std::size_t>(n - 1 - i)];
                     polygons->polygonNpoint(p, i, pt.lon, pt.lat);
                 }
-                // KML wants each ring closed on its first coordinate.
-                if (!(ring.back() == ring.front()))
-                    ring.push_back(ring.front());
-                out.lines(polyHeadText);
-                for (const GeoPoint& pt : ring)
-                    coordinates.write(pt);
-                coordinates.endPolygon();
-                out.lines(polyEndText);
+                switch (parts.judge(ring)) {
+                case ShapeParts::Kind::NoArea:
+                    // The piece keeps its placemark, with nothing to draw.
+                    if (markup.separable) {
+                        out.lines(markup.placemarkHead);
+                        out.lines(markup.placemarkEnd);
+                    }
+                    break;
+                case ShapeParts::Kind::Simple:
+                    // KML wants each ring closed on its first coordinate.
+                    if (!(ring.back() == ring.front()))
+                        ring.push_back(ring.front());
+                    out.lines(polyHeadText);
+                    writeRing(coordinates, ring);
+                    out.lines(polyEndText);
+                    break;
+                case ShapeParts::Kind::Parts:
+                    writeParts(out, coordinates, markup, parts.contours(), partRing);
+                    break;
+                }
             }
         }
         writeLines(out, end);

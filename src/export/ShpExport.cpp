@@ -105,18 +105,6 @@ std::string fileHeader(std::int32_t shapeType, double xMin, double yMin, double 
     return h;
 }
 
-// Twice the signed area of a ring, positive when it turns counter-clockwise.
-double signedArea2(const std::vector<GeoPoint>& ring)
-{
-    double sum = 0;
-    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-        const GeoPoint& a = ring[i];
-        const GeoPoint& b = i + 1 < n ? ring[i + 1] : ring[0];
-        sum += a.lon * b.lat - b.lon * a.lat;
-    }
-    return sum;
-}
-
 // The format wants every ring closed on its first vertex and an outer ring
 // turning clockwise; a counter-clockwise ring is a hole to every reader,
 // the prescription reader of this program included.
@@ -124,7 +112,7 @@ void closeOuterRing(std::vector<GeoPoint>& ring)
 {
     if (ring.empty())
         return;
-    if (signedArea2(ring) > 0)
+    if (ShapeParts::signedArea2(ring) > 0)
         std::reverse(ring.begin(), ring.end());
     if (!(ring.back() == ring.front()))
         ring.push_back(ring.front());
@@ -452,18 +440,6 @@ bool closeSet(ExportSet& set)
     return commitSet(set.shapes, set.table);
 }
 
-// Whether the points hold three that differ, the least that encloses anything.
-bool canMakeRing(const std::vector<GeoPoint>& points)
-{
-    if (points.empty())
-        return false;
-    const GeoPoint& first = points.front();
-    const auto second = std::find_if(points.begin(), points.end(), [&](const GeoPoint& p) { return !(p == first); });
-    if (second == points.end())
-        return false;
-    return std::any_of(second, points.end(), [&](const GeoPoint& p) { return !(p == first) && !(p == *second); });
-}
-
 } // namespace
 
 std::int32_t swapLong(std::int32_t v)
@@ -599,20 +575,52 @@ void ShapeFiles::flushBlocks()
         throw std::runtime_error("shpExport: cannot write " + shpPath());
 }
 
+void ShapeFiles::writeRingRecord(const std::vector<GeoPoint>& ring, ShpRecordHeader& header, ShxEntry& entry)
+{
+    for (const GeoPoint& p : ring)
+        requireFinite(p.lon, p.lat);
+    const ShapeParts::Kind kind = parts_.judge(ring);
+    if (kind == ShapeParts::Kind::NoArea) {
+        writeNullRecord(header, entry);
+        return;
+    }
+    ShpPolygonRecord& rec = rec_;
+    if (kind == ShapeParts::Kind::Simple) {
+        rec.parts.assign(1, 0);
+        rec.points.assign(ring.begin(), ring.end());
+        closeOuterRing(rec.points);
+    } else {
+        rec.points.clear();
+        rec.parts.clear();
+        for (const MergedContour& contour : parts_.contours()) {
+            rec.parts.push_back(static_cast<std::int32_t>(rec.points.size()));
+            rec.points.insert(rec.points.end(), contour.points.begin(), contour.points.end());
+            rec.points.push_back(contour.points.front());
+        }
+    }
+    if (rec.points.size() > static_cast<std::size_t>(MaxWords))
+        throw std::runtime_error("shpExport: too many points in one shape");
+    rec.numParts = static_cast<std::int32_t>(rec.parts.size());
+    calcRecordBox(rec);
+    writePolygonRecord(rec, header, entry);
+}
+
+void ShapeFiles::writeNullRecord(ShpRecordHeader& header, ShxEntry& entry)
+{
+    writeRecordStart(header, entry, 4);
+    putLittle32(shpBlock_, NullShape);
+    shpBytes_ += 4;
+    writeIndexEntry(entry);
+}
+
 void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry)
 {
-    for (const GeoPoint& p : rec.points)
-        requireFinite(p.lon, p.lat);
-    closeOuterRing(rec.points);
-    if (rec.points.size() > static_cast<std::size_t>(MaxWords))
-        throw std::runtime_error("shpExport: too many points in one ring");
     rec.shapeType = PolygonShape;
     rec.numPoints = static_cast<std::int32_t>(rec.points.size());
     if (rec.numParts < 1)
         rec.numParts = 1;
     if (rec.parts.size() < static_cast<std::size_t>(rec.numParts))
         rec.parts.resize(static_cast<std::size_t>(rec.numParts), 0);
-    rec.parts[0] = 0;
     const std::int64_t content = polygonContentLength(rec);
     writeRecordStart(header, entry, content);
     appendPolygon(shpBlock_, rec);
@@ -724,9 +732,7 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
     try {
         ExportSet set;
         openSet(set, objects, baseName, PolygonShape, rows);
-        ShpPolygonRecord rec;
-        rec.numParts = 1;
-        rec.parts = {0};
+        std::vector<GeoPoint> ring;
         for (const GphPtr& g : objects) {
             auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
             auto data = std::dynamic_pointer_cast<ExportableData>(g);
@@ -736,18 +742,16 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
             const long count = polygons->polygonCount();
             for (long p = 0; p < count; ++p) {
                 const long n = polygons->polygonNCount(p);
-                if (n < 1)
+                // A graphic without points (an emptied field boundary hands
+                // out its ring closed on a first point at (0, 0)) has nothing to write.
+                if (n <= 1)
                     continue;
-                rec.points.resize(static_cast<std::size_t>(n));
+                ring.resize(static_cast<std::size_t>(n));
                 for (long i = 0; i < n; ++i) {
-                    GeoPoint& pt = rec.points[static_cast<std::size_t>(i)];
+                    GeoPoint& pt = ring[static_cast<std::size_t>(i)];
                     polygons->polygonNpoint(p, i, pt.lon, pt.lat);
                 }
-                // An emptied field boundary hands out its one point at (0, 0).
-                if (!canMakeRing(rec.points))
-                    continue;
-                calcRecordBox(rec);
-                set.shapes.writePolygonRecord(rec, set.header, set.entry);
+                set.shapes.writeRingRecord(ring, set.header, set.entry);
                 recordRow(set.layout, set.table, data.get(), track, p, set.console);
                 set.table.writeRecord();
             }

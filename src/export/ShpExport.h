@@ -12,6 +12,8 @@
 // all of them are complete, so a failed export leaves whatever set stood there
 // before.
 
+#include "ShapeParts.h"
+
 #include "model/GeoPoint.h"
 #include "model/Gph.h"
 
@@ -26,14 +28,14 @@ class dbfFile;
 
 namespace shpExport {
 
+constexpr std::int32_t NullShape = 0;
 constexpr std::int32_t PolygonShape = 5;
 constexpr std::int32_t PointShape = 1;
 constexpr std::int32_t FileCode = 9994;
 constexpr std::int32_t Version = 1000;
 constexpr std::int32_t HeaderBytes = 100;
 
-// One polygon record; numParts is 1 in every record the program writes, with
-// the single part starting at point 0.
+// One polygon record: numParts rings, each starting at its entry of parts.
 struct ShpPolygonRecord {
     std::int32_t shapeType = PolygonShape;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -79,11 +81,19 @@ public:
     // Opens the temporary files of baseName.shp and baseName.shx and writes
     // both headers with file length 0 and an empty box.
     void create(const std::string& baseName, std::int32_t shapeType);
-    // Completes rec (shape type, point count, first part; the ring closed on
-    // its first vertex and turned clockwise, as an outer ring) and the header
-    // and entry (next record number, content length, offset) and writes the
-    // record and its index entry. rec's box is the caller's (calcRecordBox).
+    // The record of a ring as a graphic hands it (see ShapeParts): the ring
+    // closed on its first vertex and turned clockwise as an outer ring when it
+    // is simple, its valid parts when it crosses itself (outer rings
+    // clockwise, holes counter-clockwise), a null shape when it encloses no
+    // area.
+    void writeRingRecord(const std::vector<GeoPoint>& ring, ShpRecordHeader& header, ShxEntry& entry);
+    // Completes rec (shape type, point count) and the header and entry (next
+    // record number, content length, offset) and writes the record and its
+    // index entry. The rings, their parts and rec's box (calcRecordBox) are
+    // the caller's.
     void writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& header, ShxEntry& entry);
+    // A record of no shape, which keeps a row of the table with nothing to draw.
+    void writeNullRecord(ShpRecordHeader& header, ShxEntry& entry);
     void writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry);
     // Writes each file's length in 16-bit words and the box of the records
     // written (zeros when there is none) into its header, syncs both to the
@@ -120,6 +130,8 @@ private:
     std::string shpBlock_; // bytes not yet in the files
     std::string shxBlock_;
     std::array<double, 4> box_{}; // xMin, yMin, xMax, yMax
+    ShapeParts parts_;
+    ShpPolygonRecord rec_;
     bool hasBox_ = false;
     bool finished_ = false;
     bool committed_ = false;
@@ -138,9 +150,10 @@ bool commitSet(ShapeFiles& shapes, dbfFile& table);
 // give the same bytes: Plain is the reference the short way is held to.
 enum class RowPath { Short, Plain };
 
-// One polygon record and one table row per ring of at least three different
-// points (fewer enclose nothing); false when the set could not be written, and
-// then no file of the set is changed.
+// One record and one table row per ring that has points (a null shape for a
+// ring that encloses no area, see ShapeFiles::writeRingRecord); a graphic
+// without points (an emptied field boundary) writes nothing. False when the
+// set could not be written, and then no file of the set is changed.
 bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
                     RowPath rows = RowPath::Short);
 // One point record and one table row per point.

@@ -267,8 +267,10 @@ void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge&
                        std::int32_t& count, std::vector<SwathEdge>& ring)
 {
     buildSwathRing(prevEdge, startNew, rec, ring);
-    shpExport::calcRecordBox(rec);
-    shapes.writePolygonRecord(rec, header, entry);
+    // A lone cross line at the start of a band encloses nothing: its row
+    // stays, with no shape; a band that crosses itself at a turn is written
+    // as the parts that it covers.
+    shapes.writeRingRecord(rec.points, header, entry);
 
     const std::int16_t meanSpeed = Vb::CInt(static_cast<double>(speedSum) / count);
     const std::int16_t meanFlow = Vb::CInt(static_cast<double>(flowSum) / count);

@@ -202,3 +202,23 @@ std::shared_ptr<MergedPolygon> MergedPolygon::unite(const MergedPolygon& other) 
     readPolygons(context, united.get(), *result);
     return result;
 }
+
+bool MergedPolygon::repairRing(const std::vector<GeoPoint>& ring, MergedPolygon& parts)
+{
+    parts.contours.clear();
+    GeosContext context;
+    GEOSGeometry* shell = makeRing(context, ring);
+    if (!shell)
+        return false;
+    GEOSGeometry* made = GEOSGeom_createPolygon_r(context.handle, shell, nullptr, 0);
+    if (!made)
+        context.fail("cannot build a polygon");
+    Geometry polygon(context, made);
+    if (GEOSisValid_r(context.handle, polygon.get()) == 1)
+        return true;
+    Geometry valid(context, GEOSMakeValid_r(context.handle, polygon.get()));
+    if (!valid.get())
+        context.fail("cannot repair a polygon");
+    readPolygons(context, valid.get(), parts);
+    return false;
+}

@@ -24,6 +24,14 @@ public:
     // followed by its holes. Raises std::runtime_error when the geometry library
     // fails.
     std::shared_ptr<MergedPolygon> unite(const MergedPolygon& other) const;
+
+    // What a ring drawn in any way (open or closed on its first point)
+    // encloses, as the geometry library sees it: true when the ring is a
+    // valid polygon as it stands; otherwise false, with parts holding the
+    // valid polygons that cover what it encloses, each outer contour followed
+    // by its holes (none when it encloses no area). Raises std::runtime_error
+    // when the geometry library fails.
+    static bool repairRing(const std::vector<GeoPoint>& ring, MergedPolygon& parts);
 };
 
 using MergedPolygonPtr = std::shared_ptr<MergedPolygon>;

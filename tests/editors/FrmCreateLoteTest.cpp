@@ -527,7 +527,10 @@ TEST_F(FrmCreateLoteTest, GoogleEarthPreviewWritesTheKmlAndHandsItToTheDesktop)
     editor.cmdGoogleEarth->click();
     EXPECT_TRUE(shell.opened.isEmpty());
 
+    // A boundary of one vertex encloses nothing yet: a triangle shows.
     editor.addPoint(-58.5, -34.25);
+    editor.addPoint(-58.5, -34.2);
+    editor.addPoint(-58.45, -34.2);
     editor.cmdGoogleEarth->click();
     ASSERT_EQ(shell.opened.size(), 1);
     EXPECT_EQ(shell.opened[0].toStdString(), (work / "temp-lote.kml").string());

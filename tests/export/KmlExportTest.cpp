@@ -1,9 +1,11 @@
 #include "export/KmlExport.h"
+#include "export/ShapeParts.h"
 
 #include "model/BoundingBox.h"
 #include "model/DrawingSettings.h"
 #include "model/Exportable.h"
 #include "model/General.h"
+#include "model/GphLote.h"
 #include "model/GeoPoint.h"
 #include "model/GphTrack.h"
 #include "model/RptReader.h"
@@ -15,6 +17,7 @@
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -145,14 +148,21 @@ std::string plainMarkerDocument(const std::vector<GphPtr>& objects, const std::s
         const std::string text = General::formatDecimalPoint(v);
         return text.find_first_of("123456789") == std::string::npos ? std::string("0") : text;
     };
+    auto polygon = [&](const std::vector<GeoPoint>& ring) {
+        std::string lines = "P\r\n";
+        for (const GeoPoint& pt : ring)
+            lines += coordinate(pt.lon) + "," + coordinate(pt.lat) + ",50\r\n";
+        return lines + "Q\r\n";
+    };
     std::string text = "H1\r\nH2" + nameLine + "B\r\n";
+    ShapeParts parts;
     for (const GphPtr& g : objects) {
         auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
         if (!polygons)
             continue;
         for (long p = 0; p < polygons->polygonCount(); ++p) {
             const long n = polygons->polygonNCount(p);
-            if (n < 1)
+            if (n <= 1)
                 continue;
             std::vector<GeoPoint> ring;
             for (long i = n - 1; i >= 0; --i) {
@@ -160,12 +170,27 @@ std::string plainMarkerDocument(const std::vector<GphPtr>& objects, const std::s
                 polygons->polygonNpoint(p, i, pt.lon, pt.lat);
                 ring.push_back(pt);
             }
-            if (!(ring.back() == ring.front()))
-                ring.push_back(ring.front());
-            text += "P\r\n";
-            for (const GeoPoint& pt : ring)
-                text += coordinate(pt.lon) + "," + coordinate(pt.lat) + ",50\r\n";
-            text += "Q\r\n";
+            // The marker includes mark no polygon of their own: a ring
+            // without area has nothing to write, and each part of a ring that
+            // crosses itself is a polygon of its own, its outer ring (clockwise
+            // in the parts) turned counter-clockwise.
+            switch (parts.judge(ring)) {
+            case ShapeParts::Kind::NoArea: break;
+            case ShapeParts::Kind::Simple:
+                if (!(ring.back() == ring.front()))
+                    ring.push_back(ring.front());
+                text += polygon(ring);
+                break;
+            case ShapeParts::Kind::Parts:
+                for (const MergedContour& c : parts.contours()) {
+                    if (c.hole)
+                        continue;
+                    std::vector<GeoPoint> outer(c.points.rbegin(), c.points.rend());
+                    outer.push_back(outer.front());
+                    text += polygon(outer);
+                }
+                break;
+            }
         }
     }
     return text + "Z\r\n";
@@ -216,10 +241,12 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
     writeMarkerIncludes();
     auto plain = std::make_shared<PlainGph>();
     auto emptyRing = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{}});
-    auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}}});
+    auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}});
+    // A ring of one point, and rings without area (two points, or points on
+    // one line), have nothing to draw.
     auto twoRings = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{
-        {{-58.5, -34.25}, {0, 0}, {0.125, -0.5}}, {}, {{10, 20.75}}, {{1, 2}, {3, 4}, {1, 2}}});
-    auto closed = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}, {1, 2}}});
+        {{-58.5, -34.25}, {0, 0}, {0.125, -0.5}}, {}, {{10, 20.75}}, {{1, 2}, {3, 4}, {1, 2}}, {{1, 2}, {3, 4}, {5, 6}}});
+    auto closed = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}, {1, 2}}});
     struct Case {
         const char* what;
         std::vector<GphPtr> objects;
@@ -228,13 +255,12 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
     const Case cases[] = {
         {"empty list", {}, ""},
         {"nothing to write", {plain, emptyRing}, ""},
-        {"ring reversed and closed", {triangle}, "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\n5.,6.,50\r\nQ\r\n"},
-        {"closed ring", {closed}, "P\r\n1.,2.,50\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"},
+        {"ring reversed and closed", {triangle}, "P\r\n5.,1.,50\r\n3.,4.,50\r\n1.,2.,50\r\n5.,1.,50\r\nQ\r\n"},
+        {"closed ring", {closed}, "P\r\n1.,2.,50\r\n5.,1.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"},
         {"graphics and rings in order, a zero written as a number",
          {twoRings, plain, triangle},
          "P\r\n.125,-.5,50\r\n0,0,50\r\n-58.5,-34.25,50\r\n.125,-.5,50\r\nQ\r\n"
-         "P\r\n10.,20.75,50\r\nQ\r\nP\r\n1.,2.,50\r\n3.,4.,50\r\n1.,2.,50\r\nQ\r\n"
-         "P\r\n5.,6.,50\r\n3.,4.,50\r\n1.,2.,50\r\n5.,6.,50\r\nQ\r\n"},
+         "P\r\n5.,1.,50\r\n3.,4.,50\r\n1.,2.,50\r\n5.,1.,50\r\nQ\r\n"},
     };
     for (const std::string mark : {".", ","}) {
         services.fake.separator = mark;
@@ -300,7 +326,7 @@ TEST_F(KmlExportTest, DocumentIsThePlainOneByteForByte)
     // the rounding looks at, the extremes of a Double, points repeated within
     // a ring and from the ring before, and a ring longer than any kept.
     std::vector<std::vector<GeoPoint>> rings = {
-        {{0, -0.0}, {-0.0, 0}, {0.5, -0.5}, {0, -0.0}},
+        {{0, -0.0}, {-0.0, 0.5}, {0.5, -0.5}, {0, -0.0}},
         {{1.00006103515625, 12.5000000000005}, {-7.00018310546875, 0.00006103515625}, {225.18, 999.99999999995}},
         {{nan, 1}, {inf, -inf}, {1e300, -1e-300}, {5e-324, 1.7976931348623157e308}},
         {{1e-9, -1e-12}, {0.00000000005, -0.000000000049999}, {123456789012.5, -0.3}},
@@ -394,6 +420,61 @@ TEST_F(KmlExportTest, ProgramIncludesMakeOnePlacemarkPerPolygon)
     EXPECT_EQ(occurrences(readFile(target), "<Placemark>"), 3u);
 }
 
+// A swath worked at width 0 encloses nothing but keeps its placemark; a piece
+// whose sides cross at a turn, which the map fills as two triangles, is one
+// placemark of those two polygons; an emptied boundary writes nothing.
+TEST_F(KmlExportTest, PiecesWithoutAreaOrWithCrossingSidesKeepOnePlacemarkEach)
+{
+    copyProgramIncludes();
+    const double lon = -58.5, lat = -34.5, d = 0.0001;
+    auto pieces = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{
+        {{lon, lat}, {lon, lat}, {lon + d, lat}, {lon + d, lat}},         // width 0
+        {{lon, lat}, {lon + d, lat + d}, {lon + d, lat}, {lon, lat + d}}, // sides cross
+        {{lon, lat}, {lon, lat + d}, {lon + d, lat + d}, {lon + d, lat}}, // a plain one
+    });
+    auto emptied = std::make_shared<GphLote>();
+    const fs::path target = outFolder / "vueltas.kml";
+    ASSERT_TRUE(kmlExport::exportKml({pieces, emptied}, target.string()));
+    const std::string text = readFile(target);
+
+    EXPECT_EQ(elementNestingProblem(text), "");
+    EXPECT_EQ(occurrences(text, "<Placemark>"), 3u);
+    EXPECT_EQ(occurrences(text, "<MultiGeometry>"), 1u);
+    EXPECT_EQ(occurrences(text, "<Polygon>"), 3u);
+    // The two triangles meet where the sides cross, each closed on its first point.
+    const auto blocks = coordinateBlocks(text);
+    ASSERT_EQ(blocks.size(), 3u);
+    for (std::size_t b : {0u, 1u}) {
+        ASSERT_EQ(blocks[b].size(), 4u) << b;
+        EXPECT_EQ(blocks[b].front(), blocks[b].back()) << b;
+        EXPECT_NE(std::find(blocks[b].begin(), blocks[b].end(),
+                            General::formatDecimalPoint(lon + d / 2) + "," + General::formatDecimalPoint(lat + d / 2) +
+                                ",50"),
+                  blocks[b].end())
+            << b;
+    }
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(target.string()));
+    EXPECT_TRUE(ExportCheck::ogrGeometriesValid(target.string(), "vueltas.kml", 3));
+}
+
+TEST_F(KmlExportTest, SampleSprayingJobGoesOutAsValidPolygonsAtItsTurns)
+{
+    copyProgramIncludes();
+    DrawingSettings::g_drawAll = true; // as the window starts
+    FakeReaderHost host;
+    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/spraying.rpt", false);
+    ASSERT_TRUE(job);
+    const fs::path target = outFolder / "fumigada.kml";
+    ASSERT_TRUE(kmlExport::exportKml(job->gphList(), target.string()));
+    const std::string text = readFile(target);
+    const long placemarks = static_cast<long>(occurrences(text, "<Placemark>"));
+    ASSERT_GT(placemarks, 1000);
+    // The job turns often: pieces whose sides cross are there, and valid.
+    EXPECT_GT(occurrences(text, "<MultiGeometry>"), 10u);
+    EXPECT_TRUE(ExportCheck::ogrReadsCleanly(target.string()));
+    EXPECT_TRUE(ExportCheck::ogrGeometriesValid(target.string(), "fumigada.kml", placemarks));
+}
+
 TEST_F(KmlExportTest, SampleSeedingJobGoesOutAsSoundPolygons)
 {
     copyProgramIncludes();
@@ -413,7 +494,7 @@ TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
 {
     const std::string former = "a good export from before\r\n";
     const fs::path target = outFolder / "campo.kml";
-    auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 6}}});
+    auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}});
 
     for (const char* missing : IncludeNames) {
         writeMarkerIncludes();
@@ -425,7 +506,8 @@ TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
     }
 
     writeMarkerIncludes();
-    auto failing = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}}, {{3, 4}}}, 1);
+    auto failing =
+        std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}, {{3, 4}, {5, 6}, {7, 1}}}, 1);
     EXPECT_FALSE(kmlExport::exportKml({triangle, failing}, target.string()));
     EXPECT_EQ(readFile(target), former);
     EXPECT_FALSE(fs::exists(outFolder / "campo.kml.tmp"));

@@ -1,4 +1,5 @@
 #include "export/ShpExport.h"
+#include "export/ShapeParts.h"
 
 #include "model/BoundingBox.h"
 #include "model/DrawingSettings.h"
@@ -428,6 +429,105 @@ TEST(ShpExportTest, NothingToWriteLeavesTheFileBoxAlone)
     EXPECT_EQ(maxB[1], -33.99);
     EXPECT_EQ(readTable(base).rows.size(), 1u);
     EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1));
+}
+
+// A piece with points but no area (worked at width 0, or standing still)
+// keeps its row with a record of no shape; a piece whose sides cross at a
+// turn is one record of the two triangles the map fills, meeting at the
+// crossing; a ring of one point, as an emptied boundary hands out, writes
+// nothing.
+TEST(ShpExportTest, EveryRingWithPointsKeepsItsRowAndEveryShapeIsValid)
+{
+    const double lon = -58.5, lat = -34.5, d = 0.0001;
+    auto g = std::make_shared<FakeShapes>();
+    g->rings = {
+        {{lon, lat}, {lon, lat}, {lon + d, lat}, {lon + d, lat}},         // width 0
+        {{lon, lat}, {lon, lat}, {lon, lat}, {lon, lat}},                 // standing still
+        {{lon, lat}, {lon + d, lat + d}, {lon + d, lat}, {lon, lat + d}}, // sides cross
+        {{lon, lat}, {lon, lat + d}, {lon + d, lat + d}, {lon + d, lat}}, // a plain piece
+        {{lon, lat}},                                                     // one point: nothing
+        {{lon, lat}, {lon + d, lat}, {lon + 2 * d, lat}},                 // on one line
+    };
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-kinds");
+    const std::string base = (dir / "piezas").string();
+    ASSERT_TRUE(shpExport::exportPolygons({g}, base));
+
+    int type = 0;
+    double minB[4], maxB[4];
+    const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+    const int types[] = {SHPT_NULL, SHPT_NULL, SHPT_POLYGON, SHPT_POLYGON, SHPT_NULL};
+    ASSERT_EQ(shapes.size(), std::size(types));
+    for (std::size_t k = 0; k < shapes.size(); ++k)
+        EXPECT_EQ(shapes[k].type, types[k]) << k;
+    const std::vector<std::vector<std::string>> rows = {{"0"}, {"1"}, {"2"}, {"3"}, {"5"}};
+    EXPECT_EQ(readTable(base).rows, rows);
+    // The crossing piece: two closed triangles, both outer rings, meeting at the middle.
+    EXPECT_EQ(shapes[2].parts, 2);
+    ASSERT_EQ(shapes[2].vertices.size(), 8u);
+    const GeoPoint crossing{lon + d / 2, lat + d / 2};
+    for (std::size_t part : {0u, 4u}) {
+        const std::vector<GeoPoint> triangle(shapes[2].vertices.begin() + long(part),
+                                             shapes[2].vertices.begin() + long(part) + 4);
+        EXPECT_EQ(triangle.front(), triangle.back()) << part;
+        EXPECT_LT(ShapeParts::signedArea2(triangle), 0) << "clockwise, an outer ring " << part;
+        EXPECT_NE(std::find(triangle.begin(), triangle.end(), crossing), triangle.end()) << part;
+    }
+    EXPECT_EQ(minB[0], lon);
+    EXPECT_EQ(maxB[1], lat + d);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 5));
+
+    // Read back as a prescription, both triangles are land.
+    ShapefileReader reader;
+    reader.open(base + ".shp");
+    reader.gotoRecord(3);
+    ASSERT_EQ(reader.partCount(), 2);
+    EXPECT_FALSE(reader.part(1).isHole);
+    EXPECT_FALSE(reader.part(2).isHole);
+}
+
+// Pieces at a turn of a real job: about one in a hundred has sides that
+// cross, and none may reach a reader as an invalid shape.
+TEST(ShpExportTest, SampleSprayingJobGoesOutAsValidShapesAtItsTurns)
+{
+    DrawAllGuard all(true); // as the window starts
+    FakeReaderHost host;
+    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/spraying.rpt", false);
+    ASSERT_TRUE(job);
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-turns");
+    const std::string base = (dir / "fumigada").string();
+    ASSERT_TRUE(shpExport::exportPolygons(job->gphList(), base));
+    int type = 0;
+    double minB[4], maxB[4];
+    const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+    EXPECT_EQ(shapes.size(), 4395u);
+    EXPECT_GT(std::count_if(shapes.begin(), shapes.end(), [](const ShapeRead& r) { return r.parts == 2; }), 10);
+    EXPECT_EQ(readTable(base).rows.size(), shapes.size());
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, static_cast<long>(shapes.size())));
+}
+
+// The old four-column record asks its working width; at 0 every piece
+// encloses nothing, and still every piece keeps its row.
+TEST(ShpExportTest, AJobWorkedAtWidthZeroKeepsEveryRow)
+{
+    DrawAllGuard all(true);
+    FakeReaderHost host;
+    host.answer("0");
+    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/old4.rpt", false);
+    ASSERT_TRUE(job);
+    const fs::path dir = TestEnvironment::makeTempFolder("shp-width0");
+    const std::string polygons = (dir / "ancho0").string();
+    ASSERT_TRUE(shpExport::exportPolygons(job->gphList(), polygons));
+    int type = 0;
+    double minB[4], maxB[4];
+    const std::vector<ShapeRead> shapes = readShapes(polygons, type, minB, maxB);
+    EXPECT_EQ(shapes.size(), 4095u);
+    EXPECT_TRUE(std::all_of(shapes.begin(), shapes.end(), [](const ShapeRead& r) { return r.type == SHPT_NULL; }));
+    EXPECT_EQ(readTable(polygons).rows.size(), 4095u);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(polygons, 4095));
+
+    const std::string points = (dir / "puntos").string();
+    ASSERT_TRUE(shpExport::exportPoints(job->gphList(), points));
+    EXPECT_EQ(readTable(points).rows.size(), 4115u);
 }
 
 TEST(ShpExportTest, GridCellsGoOutAsSoundShapes)

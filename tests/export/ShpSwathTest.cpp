@@ -326,6 +326,34 @@ TEST_F(ShpSwathTest, BlankLineClosesTheBandAndTheNextStartsAfresh)
     EXPECT_NEAR(shapes[1].y[0], latOf(pts[10]) - HalfWidthDegrees, 1e-12);
 }
 
+// A band of one counted point is a lone cross line, which encloses nothing:
+// its row stays, with a record of no shape.
+TEST_F(ShpSwathTest, ALoneCrossLineKeepsItsRowWithoutAShape)
+{
+    const std::vector<Pt> pts = westwards(12);
+    const std::vector<Pt> first(pts.begin(), pts.begin() + 10), second(pts.begin() + 10, pts.end());
+    ASSERT_EQ(convert(header() + body(first) + "\r\n" + body(second)), 0);
+    const std::vector<Shape> shapes = readShapes(base());
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[0].x.size(), 17u);
+    EXPECT_TRUE(shapes[1].x.empty());
+    EXPECT_EQ(readRows(base()).size(), 2u);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base(), 2));
+}
+
+// A band that turns back on itself crosses its own sides: it goes out as the
+// valid parts it covers, in its one record.
+TEST_F(ShpSwathTest, ABandThatTurnsBackOnItselfIsWrittenAsValidParts)
+{
+    std::vector<Pt> pts = westwards(10);
+    for (int k = 9; k >= 0; --k)
+        pts.push_back({100 * k + 30, 5000 - 150, 20, 150});
+    ASSERT_EQ(convert(header() + body(pts)), 0);
+    EXPECT_EQ(readShapes(base()).size(), 1u);
+    EXPECT_EQ(readRows(base()).size(), 1u);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base(), 1));
+}
+
 TEST_F(ShpSwathTest, TrailingBlankLineChangesNothing)
 {
     const std::string text = header() + body(westwards(12));

@@ -124,8 +124,9 @@ protected:
         w.mnuFilePrescript_Click();
         // A dialog that stays open leaves no prescription: the test stops here
         // instead of reaching into one.
-        if (accept)
+        if (accept) {
             ASSERT_NE(prescription(w), nullptr) << "the dose-column dialog gave no prescription";
+        }
     }
 
     GphPrescOrvPtr prescription(FrmMap& w) { return std::dynamic_pointer_cast<GphPrescOrv>(w.currentPresc); }

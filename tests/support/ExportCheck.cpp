@@ -156,8 +156,14 @@ std::string fieldValue(const std::string& output, const std::string& field)
     auto failure = ::testing::AssertionFailure();
     bool failed = false;
     double unionMin[2] = {0, 0}, unionMax[2] = {0, 0};
+    bool hasUnion = false;
     for (int i = 0; i < entities; ++i) {
         SHPObject* o = SHPReadObject(h, i);
+        // A record of no shape keeps its row of the table and has no box.
+        if (o && o->nSHPType == SHPT_NULL && o->nVertices == 0) {
+            SHPDestroyObject(o);
+            continue;
+        }
         if (!o || o->nVertices < 1) {
             failure << "\n  record " << i << " cannot be read or has no vertex";
             failed = true;
@@ -172,7 +178,8 @@ std::string fieldValue(const std::string& output, const std::string& field)
                     << o->dfYMax << ", vertices span " << *xMin << " " << *yMin << " " << *xMax << " " << *yMax;
             failed = true;
         }
-        if (i == 0) {
+        if (!hasUnion) {
+            hasUnion = true;
             unionMin[0] = *xMin;
             unionMin[1] = *yMin;
             unionMax[0] = *xMax;
