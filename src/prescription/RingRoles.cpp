@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 namespace {
+
+// A ring of more vertices than this has its edges put into bands of latitude
+// when it may hold other rings.
+constexpr long BandedVertices = 64;
+// Up to this many rings a record's rings are compared pair by pair; beyond,
+// a tree of their boxes finds the rings that may hold each one.
+constexpr std::size_t PairwiseRings = 16;
+// Boxes per node of that tree.
+constexpr std::size_t Fanout = 16;
 
 struct Box {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -96,9 +106,90 @@ int pointInEdges(const GeoPoint& p, const std::vector<Edge>& edges)
     return inside ? 1 : -1;
 }
 
+// The edges of one ring by bands of latitude, made for a ring of many
+// vertices that may hold other rings: only the bands that a held ring's box
+// reaches are looked at, not the whole ring for every ring it may hold.
+class EdgeBands {
+public:
+    EdgeBands(const std::vector<GeoPoint>& v, const Ring& ring) : v_(v), ring_(ring)
+    {
+        const std::size_t edges = static_cast<std::size_t>(ring.last - ring.first + 1);
+        // Bands of about four edges; fewer when tall edges would sit in so
+        // many of them that the bands would outgrow the ring.
+        bands_ = std::max<std::size_t>(edges / 4, 1);
+        while (bands_ > 1 && entries() > 8 * edges)
+            bands_ /= 2;
+        starts_.assign(bands_ + 1, 0);
+        forEachEdge([this](long i, std::size_t from, std::size_t to) {
+            for (std::size_t b = from; b <= to; ++b)
+                ++starts_[b + 1];
+        });
+        for (std::size_t b = 0; b < bands_; ++b)
+            starts_[b + 1] += starts_[b];
+        edges_.resize(starts_[bands_]);
+        std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+        forEachEdge([this, &next](long i, std::size_t from, std::size_t to) {
+            for (std::size_t b = from; b <= to; ++b)
+                edges_[next[b]++] = i;
+        });
+    }
+
+    // Calls take(a, b) once for every edge a-b reaching latitudes low..high,
+    // and for some others near them.
+    template <class Take>
+    void reaching(double low, double high, Take take) const
+    {
+        const std::size_t from = bandOf(low), to = bandOf(high);
+        for (std::size_t b = from; b <= to; ++b)
+            for (std::size_t k = starts_[b]; k < starts_[b + 1]; ++k) {
+                const long i = edges_[k];
+                const GeoPoint& a = v_[static_cast<std::size_t>(i)];
+                const GeoPoint& e = v_[static_cast<std::size_t>(i == ring_.first ? ring_.last : i - 1)];
+                // An edge in several of the bands is taken in the first of them.
+                if (std::max(bandOf(std::min(a.lat, e.lat)), from) == b)
+                    take(a, e);
+            }
+    }
+
+private:
+    std::size_t bandOf(double lat) const
+    {
+        const double height = ring_.box.maxY - ring_.box.minY;
+        if (!(height > 0) || lat <= ring_.box.minY)
+            return 0;
+        const double band = std::floor((lat - ring_.box.minY) / height * static_cast<double>(bands_));
+        return band >= static_cast<double>(bands_) ? bands_ - 1 : static_cast<std::size_t>(band);
+    }
+
+    // Calls f(i, from, to) for every edge, the one ending at vertex i, with
+    // the bands it reaches.
+    template <class F>
+    void forEachEdge(F f) const
+    {
+        for (long i = ring_.first, j = ring_.last; i <= ring_.last; j = i++) {
+            const double a = v_[static_cast<std::size_t>(i)].lat, b = v_[static_cast<std::size_t>(j)].lat;
+            f(i, bandOf(std::min(a, b)), bandOf(std::max(a, b)));
+        }
+    }
+
+    std::size_t entries() const
+    {
+        std::size_t total = 0;
+        forEachEdge([&total](long, std::size_t from, std::size_t to) { total += to - from + 1; });
+        return total;
+    }
+
+    const std::vector<GeoPoint>& v_;
+    const Ring ring_;
+    std::size_t bands_ = 1;
+    std::vector<std::size_t> starts_; // where each band's edges begin in edges_
+    std::vector<long> edges_;         // each edge by the vertex it ends at
+};
+
 // The edges of ring outer that can tell where a point of box lies: those
 // reaching the box's latitudes and not wholly west of it.
-void edgesNear(const std::vector<GeoPoint>& v, const Ring& outer, const Box& box, std::vector<Edge>& edges)
+void edgesNear(const std::vector<GeoPoint>& v, const Ring& outer, const EdgeBands* bands, const Box& box,
+               std::vector<Edge>& edges)
 {
     edges.clear();
     const auto take = [&](const GeoPoint& a, const GeoPoint& b) {
@@ -106,6 +197,10 @@ void edgesNear(const std::vector<GeoPoint>& v, const Ring& outer, const Box& box
             std::max(a.lon, b.lon) >= box.minX)
             edges.push_back({a, b});
     };
+    if (bands) {
+        bands->reaching(box.minY, box.maxY, take);
+        return;
+    }
     for (long i = outer.first, j = outer.last; i <= outer.last; j = i++)
         take(v[static_cast<std::size_t>(i)], v[static_cast<std::size_t>(j)]);
 }
@@ -194,10 +289,11 @@ bool pointInside(const std::vector<GeoPoint>& v, const Ring& ring, std::vector<d
 }
 
 // Whether ring inner, whose box lies in outer's, lies inside ring outer (see
-// markHoles).
-bool ringInside(const std::vector<GeoPoint>& v, const Ring& inner, const Ring& outer, Scratch& scratch)
+// markHoles); outerBands, when given, are outer's edges by latitude.
+bool ringInside(const std::vector<GeoPoint>& v, const Ring& inner, const Ring& outer, const EdgeBands* outerBands,
+                Scratch& scratch)
 {
-    edgesNear(v, outer, inner.box, scratch.edges);
+    edgesNear(v, outer, outerBands, inner.box, scratch.edges);
     bool vertexInside = false;
     for (long i = inner.first; i <= inner.last; ++i) {
         const int where = pointInEdges(v[static_cast<std::size_t>(i)], scratch.edges);
@@ -215,6 +311,98 @@ bool ringInside(const std::vector<GeoPoint>& v, const Ring& inner, const Ring& o
     GeoPoint point;
     return pointInside(v, inner, scratch.crossings, point) && pointInEdges(point, scratch.edges) > 0;
 }
+
+// The rings' boxes packed into a tree of nodes of up to Fanout boxes: the
+// rings sorted west to east into slices, and south to north within a slice,
+// so that the boxes holding a point are found without looking at the others.
+// Built once for a record, it is exact where the map's R-tree rounds.
+class BoxTree {
+public:
+    explicit BoxTree(const std::vector<Ring>& rings) : rings_(rings)
+    {
+        const std::size_t n = rings.size();
+        const auto centreX = [&rings](std::size_t r) {
+            return rings[r].box.minX + (rings[r].box.maxX - rings[r].box.minX) / 2;
+        };
+        const auto centreY = [&rings](std::size_t r) {
+            return rings[r].box.minY + (rings[r].box.maxY - rings[r].box.minY) / 2;
+        };
+        order_.resize(n);
+        for (std::size_t r = 0; r < n; ++r)
+            order_[r] = r;
+        std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return centreX(a) < centreX(b); });
+        const std::size_t leaves = (n + Fanout - 1) / Fanout;
+        const auto slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
+        const std::size_t perSlice = std::max<std::size_t>(slices, 1) * Fanout;
+        for (std::size_t s = 0; s < n; s += perSlice)
+            std::sort(order_.begin() + static_cast<std::ptrdiff_t>(s),
+                      order_.begin() + static_cast<std::ptrdiff_t>(std::min(s + perSlice, n)),
+                      [&](std::size_t a, std::size_t b) { return centreY(a) < centreY(b); });
+
+        std::vector<Node> level;
+        for (std::size_t k = 0; k < n; k += Fanout) {
+            Node node{rings[order_[k]].box, k, std::min(k + Fanout, n)};
+            for (std::size_t i = node.begin; i < node.end; ++i)
+                widen(node.box, rings[order_[i]].box);
+            level.push_back(node);
+        }
+        levels_.push_back(std::move(level));
+        while (levels_.back().size() > 1) {
+            const std::vector<Node>& below = levels_.back();
+            std::vector<Node> above;
+            for (std::size_t k = 0; k < below.size(); k += Fanout) {
+                Node node{below[k].box, k, std::min(k + Fanout, below.size())};
+                for (std::size_t i = node.begin; i < node.end; ++i)
+                    widen(node.box, below[i].box);
+                above.push_back(node);
+            }
+            levels_.push_back(std::move(above));
+        }
+    }
+
+    // The rings whose box holds p, in no particular order.
+    void holding(const GeoPoint& p, std::vector<std::size_t>& found)
+    {
+        found.clear();
+        if (levels_.empty())
+            return;
+        pending_.assign({{levels_.size() - 1, 0}});
+        while (!pending_.empty()) {
+            const auto [depth, index] = pending_.back();
+            pending_.pop_back();
+            const Node& node = levels_[depth][index];
+            if (!boxHolds(node.box, p))
+                continue;
+            for (std::size_t i = node.begin; i < node.end; ++i) {
+                if (depth > 0)
+                    pending_.push_back({depth - 1, i});
+                else if (boxHolds(rings_[order_[i]].box, p))
+                    found.push_back(order_[i]);
+            }
+        }
+    }
+
+private:
+    // A node's box and its children: nodes of the level below, or places in
+    // order_ at the leaves.
+    struct Node {
+        Box box;
+        std::size_t begin = 0, end = 0;
+    };
+
+    static void widen(Box& box, const Box& by)
+    {
+        box.minX = std::min(box.minX, by.minX);
+        box.maxX = std::max(box.maxX, by.maxX);
+        box.minY = std::min(box.minY, by.minY);
+        box.maxY = std::max(box.maxY, by.maxY);
+    }
+
+    const std::vector<Ring>& rings_;
+    std::vector<std::size_t> order_;
+    std::vector<std::vector<Node>> levels_; // the leaves first
+    std::vector<std::pair<std::size_t, std::size_t>> pending_; // level, node
+};
 
 double ringArea(const std::vector<GeoPoint>& v, long first, long last)
 {
@@ -274,20 +462,39 @@ void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v
     const std::size_t n = rings.size();
     std::vector<bool> hole(n, false);
     Scratch scratch;
+    std::vector<std::unique_ptr<EdgeBands>> bands(n);
     const auto takeRole = [&](std::size_t r, std::size_t holder) {
         if (!boxContains(rings[holder].box, rings[r].box))
             return false;
-        if (ringInside(vertices, rings[r], rings[holder], scratch)) {
+        const Ring& outer = rings[holder];
+        if (!bands[holder] && outer.last - outer.first + 1 > BandedVertices)
+            bands[holder] = std::make_unique<EdgeBands>(vertices, outer);
+        if (ringInside(vertices, rings[r], outer, bands[holder].get(), scratch)) {
             hole[r] = !hole[holder];
             return true;
         }
         return false;
     };
 
-    for (std::size_t r = 1; r < n; ++r)
-        for (std::size_t q = r; q-- > 0;)
-            if (takeRole(r, q))
-                break;
+    if (n <= PairwiseRings) {
+        for (std::size_t r = 1; r < n; ++r)
+            for (std::size_t q = r; q-- > 0;)
+                if (takeRole(r, q))
+                    break;
+    } else {
+        // A box that holds a ring's box holds its centre.
+        BoxTree tree(rings);
+        std::vector<std::size_t> holders;
+        for (std::size_t r = 1; r < n; ++r) {
+            const Box& b = rings[r].box;
+            tree.holding(GeoPoint{b.minX + (b.maxX - b.minX) / 2, b.minY + (b.maxY - b.minY) / 2}, holders);
+            std::erase_if(holders, [r](std::size_t q) { return q >= r; });
+            std::sort(holders.begin(), holders.end(), [](std::size_t a, std::size_t b) { return a > b; });
+            for (std::size_t q : holders)
+                if (takeRole(r, q))
+                    break;
+        }
+    }
     for (std::size_t r = 0; r < n; ++r)
         parts[rings[r].part].isHole = hole[r];
 }
