@@ -1,11 +1,12 @@
 #include "ShapefileReader.h"
 
+#include "RingRoles.h"
+
 #include "model/Vb.h"
 
 #include <shapefil.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -196,54 +197,6 @@ bool allDigits(const std::string& s)
         if (c < '0' || c > '9')
             return false;
     return !s.empty();
-}
-
-// Where a point lies against ring first..last (its closing vertex may repeat
-// the first): -1 outside, 0 on its edge, 1 inside.
-int pointInRing(const GeoPoint& p, const std::vector<GeoPoint>& v, long first, long last)
-{
-    bool inside = false;
-    for (long i = first, j = last; i <= last; j = i++) {
-        const GeoPoint& a = v[static_cast<std::size_t>(i)];
-        const GeoPoint& b = v[static_cast<std::size_t>(j)];
-        const double cross = (b.lon - a.lon) * (p.lat - a.lat) - (b.lat - a.lat) * (p.lon - a.lon);
-        if (cross == 0 && std::min(a.lon, b.lon) <= p.lon && p.lon <= std::max(a.lon, b.lon) &&
-            std::min(a.lat, b.lat) <= p.lat && p.lat <= std::max(a.lat, b.lat))
-            return 0;
-        if ((a.lat > p.lat) != (b.lat > p.lat) &&
-            p.lon < (b.lon - a.lon) * (p.lat - a.lat) / (b.lat - a.lat) + a.lon)
-            inside = !inside;
-    }
-    return inside ? 1 : -1;
-}
-
-// Whether ring inner lies inside ring outer, judged by the first of inner's
-// vertices that is not on outer's edge (rings of one record do not cross).
-bool ringInside(const std::vector<GeoPoint>& v, const ShapefilePart& inner, const ShapefilePart& outer)
-{
-    for (long i = inner.firstVertex; i <= inner.lastVertex; ++i) {
-        const int where = pointInRing(v[static_cast<std::size_t>(i)], v, outer.firstVertex, outer.lastVertex);
-        if (where != 0)
-            return where > 0;
-    }
-    return false;
-}
-
-// Ring roles from the geometry, whatever order the writer stored the vertices
-// in: a ring inside an odd number of the record's other rings is a hole, every
-// other ring an outer ring.
-void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v)
-{
-    const auto isRing = [](const ShapefilePart& p) { return p.lastVertex - p.firstVertex >= 2; };
-    for (ShapefilePart& part : parts) {
-        if (!isRing(part))
-            continue;
-        int containers = 0;
-        for (const ShapefilePart& other : parts)
-            if (&other != &part && isRing(other) && ringInside(v, part, other))
-                ++containers;
-        part.isHole = containers % 2 == 1;
-    }
 }
 
 bool isDegrees(double lon, double lat)
@@ -515,7 +468,7 @@ const ShapefileReader::Shape& ShapefileReader::currentShape()
         part.lastVertex = end - 1;
         shape->parts.push_back(part);
     }
-    markHoles(shape->parts, shape->vertices);
+    RingRoles::markHoles(shape->parts, shape->vertices);
     shape_ = std::move(shape);
     return *shape_;
 }

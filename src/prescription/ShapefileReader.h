@@ -20,8 +20,9 @@
 struct ShapefilePart {
     long firstVertex = 0;
     long lastVertex = -1;
-    // A ring inside another ring of its shape (an odd number of them), whatever
-    // way its vertices turn.
+    // A ring lying inside an outer ring of its shape, with no smaller ring of
+    // the shape between them, whatever way its vertices turn; rings that
+    // cross or overlap are outer rings (RingRoles::markHoles).
     bool isHole = false;
 };
 

@@ -212,6 +212,78 @@ TEST_F(GphPrescTest, pointQueriesFindThePolygonUnderThePoint)
     }
 }
 
+// The diamond through the middles of the sides of square(lon, lat, size).
+std::vector<GeoPoint> diamondIn(double lon, double lat, double size)
+{
+    const double mid = size / 2;
+    return {{lon, lat + mid}, {lon + mid, lat}, {lon + size, lat + mid}, {lon + mid, lat + size}, {lon, lat + mid}};
+}
+
+TEST_F(GphPrescTest, theRolesOfARecordsRingsDecideWhichPointsFindIt)
+{
+    struct Point {
+        double x, y;
+        long expected;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<GeoPoint>> rings;
+        std::vector<bool> holes;
+        std::vector<Point> points;
+    };
+    // A cross of arms 0.001 wide around (0.004, 0.004), and a diamond whose
+    // corners lie in its arms and whose sides cut across its inner corners.
+    const std::vector<GeoPoint> cross = {{0.0035, 0.0025}, {0.0035, 0.0035}, {0.0025, 0.0035}, {0.0025, 0.0045},
+                                         {0.0035, 0.0045}, {0.0035, 0.0055}, {0.0045, 0.0055}, {0.0045, 0.0045},
+                                         {0.0055, 0.0045}, {0.0055, 0.0035}, {0.0045, 0.0035}, {0.0045, 0.0025},
+                                         {0.0035, 0.0025}};
+    const std::vector<GeoPoint> acrossTheCross = {
+        {0.004, 0.00275}, {0.00275, 0.004}, {0.004, 0.00525}, {0.00525, 0.004}, {0.004, 0.00275}};
+    const Case cases[] = {
+        {"two overlapping clockwise squares",
+         {square(0.001, 0.001, 0.004), square(0.003, 0.003, 0.004)},
+         {false, false},
+         {{0.004, 0.004, 0}, {0.002, 0.002, 0}, {0.006, 0.006, 0}, {0.0065, 0.0015, -1}}},
+        {"two squares sharing an edge",
+         {square(0.001, 0.001, 0.002), square(0.003, 0.001, 0.002)},
+         {false, false},
+         {{0.002, 0.002, 0}, {0.004, 0.002, 0}}},
+        {"two squares sharing a corner",
+         {square(0.001, 0.001, 0.002), square(0.003, 0.003, 0.002)},
+         {false, false},
+         {{0.002, 0.002, 0}, {0.004, 0.004, 0}, {0.004, 0.002, -1}}},
+        {"a diamond hole with its corners on the square's sides",
+         {square(0.001, 0.001, 0.004), diamondIn(0.001, 0.001, 0.004)},
+         {false, true},
+         {{0.003, 0.003, -1}, {0.0015, 0.0015, 0}, {0.0045, 0.0045, 0}}},
+        {"a hole strictly inside",
+         {square(0.001, 0.001, 0.004), square(0.002, 0.002, 0.002, false)},
+         {false, true},
+         {{0.003, 0.003, -1}, {0.0015, 0.0015, 0}}},
+        {"an island in a hole",
+         {square(0.001, 0.001, 0.006), square(0.002, 0.002, 0.004, false), square(0.003, 0.003, 0.002)},
+         {false, true, false},
+         {{0.0025, 0.0025, -1}, {0.0015, 0.0015, 0}}},
+        {"a diamond crossing a cross",
+         {cross, acrossTheCross},
+         {false, false},
+         {{0.004, 0.004, 0}, {0.00345, 0.00345, 0}, {0.004, 0.0054, 0}, {0.0027, 0.0027, -1}}},
+    };
+    for (const Case& c : cases) {
+        GphPresc map;
+        map.loadFromFile(ShapefileFixture::path(writeField("presc-ring-roles", {{c.rings, {"100"}}}), ".shp"));
+        ASSERT_EQ(map.count(), 1) << c.what;
+        ASSERT_EQ(map.polygon(0)->ringCount(), static_cast<int>(c.holes.size())) << c.what;
+        for (std::size_t j = 0; j < c.holes.size(); ++j)
+            EXPECT_EQ(map.polygon(0)->ring(static_cast<int>(j))->isHole, c.holes[j]) << c.what << ", ring " << j + 1;
+        for (const Point& p : c.points) {
+            EXPECT_EQ(map.mouseOver(p.x, p.y, 0), p.expected) << c.what << " at " << p.x << " " << p.y;
+            EXPECT_EQ(map.getPolygonAtPoint(p.x, p.y), p.expected == -1 ? nullptr : map.polygon(0))
+                << c.what << " at " << p.x << " " << p.y;
+        }
+    }
+}
+
 TEST_F(GphPrescTest, changingADoseInTheLegendMovesEveryPolygonOfThatDose)
 {
     auto records = fieldRecords();

@@ -322,6 +322,100 @@ TEST(ShapefileReader, ringRolesComeFromTheGeometryWhateverWayTheRingsTurn)
     }
 }
 
+// A ring through the given corners, closed on its first, in units of unit
+// degrees from (lon, lat).
+std::vector<GeoPoint> ringOf(double lon, double lat, double unit, const std::vector<GeoPoint>& corners)
+{
+    std::vector<GeoPoint> ring;
+    for (const GeoPoint& c : corners)
+        ring.push_back({lon + c.lon * unit, lat + c.lat * unit});
+    ring.push_back(ring.front());
+    return ring;
+}
+
+// The diamond through the middles of the sides of square(lon, lat, size).
+std::vector<GeoPoint> diamondIn(double lon, double lat, double size, bool clockwise)
+{
+    const double mid = size / 2;
+    std::vector<GeoPoint> ring = {{lon, lat + mid}, {lon + mid, lat + size}, {lon + size, lat + mid},
+                                  {lon + mid, lat}, {lon, lat + mid}};
+    if (clockwise)
+        return ring;
+    return {ring.rbegin(), ring.rend()};
+}
+
+TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossingIt)
+{
+    ScopedFakeSystemServices services;
+    const bool cw = true, ccw = false;
+    const double s = 0.01;
+    // Sides of a power of two, so that corners meant to lie on a slanted
+    // edge lie exactly on it.
+    const auto ring = [](const std::vector<GeoPoint>& corners) { return ringOf(-60, -34, 1.0 / 512, corners); };
+    const auto cross = ring({{-1, -3}, {-1, -1}, {-3, -1}, {-3, 1}, {-1, 1}, {-1, 3},
+                             {1, 3}, {1, 1}, {3, 1}, {3, -1}, {1, -1}, {1, -3}});
+    struct Case {
+        std::string what;
+        std::vector<std::vector<GeoPoint>> rings;
+        std::vector<bool> holes;
+    };
+    std::vector<Case> cases = {
+        {"two overlapping clockwise rings", {square(-60, -34, s, cw), square(-59.995, -33.995, s, cw)},
+         {false, false}},
+        {"two overlapping counter-clockwise rings",
+         {square(-60, -34, s, ccw), square(-59.995, -33.995, s, ccw)}, {false, false}},
+        {"two rings sharing an edge", {square(-60, -34, s), square(-60 + s, -34, s)}, {false, false}},
+        {"two rings sharing a corner", {square(-60, -34, s), square(-60 + s, -34 + s, s)}, {false, false}},
+        {"a small ring against the outside of a larger one's edge",
+         {square(-60, -34, s), square(-60 + s, -33.996, 0.002)}, {false, false}},
+        {"a counter-clockwise diamond with its corners on its outer ring's edges",
+         {square(-60, -34, s), diamondIn(-60, -34, s, ccw)}, {false, true}},
+        {"a clockwise diamond with its corners on its outer ring's edges",
+         {square(-60, -34, s), diamondIn(-60, -34, s, cw)}, {false, true}},
+        {"a square with its corners on the edges of the diamond around it, stored first",
+         {ring({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}), ring({{-2, 0}, {0, 2}, {2, 0}, {0, -2}})},
+         {true, false}},
+        {"a hole strictly inside its outer ring", {square(-60, -34, s), square(-59.996, -33.996, 0.002)},
+         {false, true}},
+        {"an island in a hole",
+         {square(-60, -34, s), square(-59.998, -33.998, 0.006, ccw), square(-59.996, -33.996, 0.002)},
+         {false, true, false}},
+        {"a hole where two outer rings overlap",
+         {square(-60, -34, s), square(-59.995, -33.995, s), square(-59.994, -33.994, 0.002, ccw)},
+         {false, false, true}},
+        {"a ring crossing a cross with all its corners in the cross's arms",
+         {cross, ring({{0, -2.5}, {-2.5, 0}, {0, 2.5}, {2.5, 0}})},
+         {false, false}},
+        {"a square whose corners all lie on the edge of a ring cutting across it",
+         {ring({{0, 0}, {2, 1}, {2, 2}, {0, 2}, {-1, 2}, {-1, -1}, {3, -1}, {3, 0}, {2, 0}}),
+          ring({{0, 0}, {0, 2}, {2, 2}, {2, 0}})},
+         {false, false}},
+    };
+    // So many rings in one record that the rings which may hold a ring are
+    // found through a tree of their boxes: fields in seven rows of seven,
+    // each with a hole that holds an island, the holes turning either way.
+    Case fields{"49 fields, each with a hole that holds an island", {}, {}};
+    for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 7; ++col) {
+            const double lon = -60 + col * s, lat = -34 + row * s;
+            fields.rings.push_back(square(lon, lat, 0.008));
+            fields.rings.push_back(square(lon + 0.001, lat + 0.001, 0.006, (row + col) % 2 == 0));
+            fields.rings.push_back(square(lon + 0.003, lat + 0.003, 0.002));
+            fields.holes.insert(fields.holes.end(), {false, true, false});
+        }
+    cases.push_back(fields);
+
+    for (const Case& c : cases) {
+        const auto base = TestEnvironment::makeTempFolder("reader-ring-roles") / "anillos";
+        ShapefileFixture::write(base, {{"DOSIS"}}, {{c.rings, {"1"}}});
+        ShapefileReader reader;
+        reader.open(ShapefileFixture::path(base, ".shp"));
+        ASSERT_EQ(reader.partCount(), static_cast<long>(c.holes.size())) << c.what;
+        for (std::size_t j = 0; j < c.holes.size(); ++j)
+            EXPECT_EQ(reader.part(static_cast<long>(j + 1)).isHole, c.holes[j]) << c.what << ", ring " << j + 1;
+    }
+}
+
 TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
 {
     ScopedFakeSystemServices services;
