@@ -130,17 +130,21 @@ double cellDate(const Cell& value)
 // A number's text made to fit a numeric field of length bytes: blanks around
 // it go first, then decimals, rounded away; a whole part that is still too
 // long fills the field with "*", as dBase marks an overflow, because cut
-// digits would read as another number. A text that is no number is left to be
-// cut like any other.
+// digits would read as another number. A text that is no number (a time of
+// day under the column of a dose, when the graphics of an export lay out
+// their columns apart) leaves the field blank, which every reader takes for
+// no value, where the text would be no number to them.
 std::string fitNumber(std::string text, std::size_t length)
 {
-    if (text.size() <= length)
-        return text;
     const std::size_t first = text.find_first_not_of(' ');
     const std::size_t last = text.find_last_not_of(' ');
     const std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
     double value = 0;
-    if (trimmed.empty() || !Vb::tryParseNumber(trimmed, ".", value) || !std::isfinite(value))
+    if (trimmed.empty())
+        return text;
+    if (!Vb::tryParseNumber(trimmed, ".", value) || !std::isfinite(value))
+        return {};
+    if (text.size() <= length)
         return text;
     if (trimmed.size() <= length)
         return trimmed;

@@ -178,7 +178,11 @@ TEST(DbfFileTest, ValuesAreStoredByTheRulesOfTheirField)
         {dbfFile::NumericField, 6, 1234.56, "1234.6"},
         {dbfFile::NumericField, 6, std::string("-12345.6"), "-12346"},
         {dbfFile::NumericField, 5, std::string("99999.7"), "*****"},
-        {dbfFile::NumericField, 4, std::string("abcdef"), "abcd"},
+        // A text that is no number leaves a numeric field blank, dBase's "no
+        // value", where readers would take the text for a broken number.
+        {dbfFile::NumericField, 4, std::string("abcdef"), "    "},
+        {dbfFile::NumericField, 8, std::string("08:15:00"), "        "},
+        {dbfFile::NumericField, 8, std::string(" 12,5 "), " 12.5   "},
         {dbfFile::NumericField, 6, std::int32_t(-42), "-42   "},
         // A number in a comma locale goes out with a point.
         {dbfFile::NumericField, 15, 1.5, "1.5            "},

@@ -17,6 +17,7 @@
 
 #include "ClassicNumbers.h"
 #include "ConsoleJob.h"
+#include "JobGenerator.h"
 #include "ExportCheck.h"
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
@@ -485,24 +486,52 @@ TEST(ShpExportTest, EveryRingWithPointsKeepsItsRowAndEveryShapeIsValid)
     EXPECT_FALSE(reader.part(2).isHole);
 }
 
-// Pieces at a turn of a real job: about one in a hundred has sides that
+// Pieces at the turns of real jobs: about one in a hundred has sides that
 // cross, and none may reach a reader as an invalid shape.
-TEST(ShpExportTest, SampleSprayingJobGoesOutAsValidShapesAtItsTurns)
+TEST(ShpExportTest, JobsWithTurnsGoOutAsValidShapes)
 {
     DrawAllGuard all(true); // as the window starts
-    FakeReaderHost host;
-    const FilePtr job = RptReader::readRpt(host, FIELDORA_SOURCE_DIR "/samples/spraying.rpt", false);
-    ASSERT_TRUE(job);
     const fs::path dir = TestEnvironment::makeTempFolder("shp-turns");
-    const std::string base = (dir / "fumigada").string();
-    ASSERT_TRUE(shpExport::exportPolygons(job->gphList(), base));
-    int type = 0;
-    double minB[4], maxB[4];
-    const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
-    EXPECT_EQ(shapes.size(), 4395u);
-    EXPECT_GT(std::count_if(shapes.begin(), shapes.end(), [](const ShapeRead& r) { return r.parts == 2; }), 10);
-    EXPECT_EQ(readTable(base).rows.size(), shapes.size());
-    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, static_cast<long>(shapes.size())));
+    // A sprayer of two channels as tools/make-job makes it, 28 m wide.
+    JobGen::Parameters twoChannels;
+    twoChannels.channels = 2;
+    twoChannels.pointCount = 20000;
+    twoChannels.fields = {{500, 800}, {360, 620}, {620, 700}};
+    twoChannels.console = JobGen::Console::Sprayer;
+    twoChannels.serialHigh = 0x6A1C;
+    twoChannels.workingWidthMetres = 28;
+    twoChannels.speedKmh = 14;
+    twoChannels.turnSpeedKmh = 10;
+    const std::vector<std::uint8_t> generated = JobGen::JobGenerator(twoChannels).bytes(JobGen::Format::RptHeader);
+    TestEnvironment::writeFile(dir / "dos-canales.rpt", std::string(generated.begin(), generated.end()));
+    struct Case {
+        std::string path;
+        const char* width; // the answer to the width prompt of the old layout
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {FIELDORA_SOURCE_DIR "/samples/spraying.rpt", nullptr, 4395},
+        {FIELDORA_SOURCE_DIR "/samples/old4.rpt", "25", 4095},
+        {(dir / "dos-canales.rpt").string(), nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakeReaderHost host;
+        if (c.width)
+            host.answer(c.width);
+        const FilePtr job = RptReader::readRpt(host, c.path, false);
+        ASSERT_TRUE(job);
+        const std::string base = (dir / fs::path(c.path).stem()).string();
+        ASSERT_TRUE(shpExport::exportPolygons(job->gphList(), base));
+        int type = 0;
+        double minB[4], maxB[4];
+        const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
+        if (c.rows)
+            EXPECT_EQ(shapes.size(), c.rows);
+        EXPECT_GT(std::count_if(shapes.begin(), shapes.end(), [](const ShapeRead& r) { return r.parts == 2; }), 10);
+        EXPECT_EQ(readTable(base).rows.size(), shapes.size());
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(base, static_cast<long>(shapes.size())));
+    }
 }
 
 // The old four-column record asks its working width; at 0 every piece
@@ -651,6 +680,7 @@ TEST(ShpExportTest, DrawAllExportsTheUnappliedSegmentsToo)
     double minB[4], maxB[4];
     EXPECT_EQ(readShapes(base, type, minB, maxB).size(), 3u);
     EXPECT_EQ(readTable(base).rows.size(), 3u);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 3));
 }
 
 // A job of the kinds of records and values a season holds: four-channel and
@@ -742,6 +772,8 @@ TEST(ShpExportTest, ShortRowsGiveTheBytesOfThePlainRows)
                 ASSERT_TRUE(shpExport::exportPolygons(jobs[j], shortBase, shpExport::RowPath::Short)) << what;
                 ASSERT_TRUE(shpExport::exportPolygons(jobs[j], plainBase, shpExport::RowPath::Plain)) << what;
                 EXPECT_TRUE(sameSets(shortBase, plainBase)) << "polygons of job " << j << ", " << what;
+                if (std::string_view(mark) == ".") // the shapes are the same for every mark
+                    EXPECT_TRUE(ExportCheck::shapefileIsSound(shortBase)) << "job " << j << ", " << what;
                 ASSERT_TRUE(shpExport::exportPoints(jobs[j], shortBase, shpExport::RowPath::Short)) << what;
                 ASSERT_TRUE(shpExport::exportPoints(jobs[j], plainBase, shpExport::RowPath::Plain)) << what;
                 EXPECT_TRUE(sameSets(shortBase, plainBase)) << "points of job " << j << ", " << what;
@@ -862,6 +894,7 @@ TEST(ShpExportTest, TableColumnsFollowTheFirstGraphic)
     const fs::path dir = TestEnvironment::makeTempFolder("shp-columns");
     const std::string base = (dir / "cols").string();
     ASSERT_TRUE(shpExport::exportPolygons({first, withoutTable}, base));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base));
 
     const TableRead table = readTable(base);
     const FieldRead fields[] = {
@@ -878,7 +911,7 @@ TEST(ShpExportTest, TableColumnsFollowTheFirstGraphic)
     const std::vector<std::vector<std::string>> rows = {
         {"2", "1.235", "abc", "20110906"},
         {"4", "2.500", "7", "20110907"},
-        {"4", "n/a", "1,5", "20110907"},
+        {"4", "", "1,5", "20110907"},
     };
     EXPECT_EQ(table.rows, rows);
     int type = 0;
@@ -895,6 +928,7 @@ TEST(ShpExportTest, LengthsAndOffsetsAreInSixteenBitWords)
     const fs::path dir = TestEnvironment::makeTempFolder("shp-bytes");
     const std::string base = (dir / "one").string();
     ASSERT_TRUE(shpExport::exportPolygons({g}, base));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 1));
 
     const std::string shp = readBytes(base + ".shp");
     const std::string shx = readBytes(base + ".shx");
@@ -951,6 +985,7 @@ TEST(ShpExportTest, ManyShapesGoOutWholeAcrossTheWriteBlocks)
     const fs::path dir = TestEnvironment::makeTempFolder("shp-many");
     const std::string base = (dir / "many").string();
     ASSERT_TRUE(shpExport::exportPolygons({g}, base));
+    EXPECT_TRUE(ExportCheck::shapefileIsSound(base, Count));
 
     EXPECT_GT(fs::file_size(base + ".shx"), 1u << 18);
     int type = 0;

@@ -3,6 +3,7 @@
 #include "mainwindow/ShpExportDialog.h"
 #include "model/BoundingBox.h"
 #include "model/Exportable.h"
+#include "support/ExportCheck.h"
 #include "support/FakeSystemServices.h"
 #include "support/ScriptedMessageSink.h"
 #include "support/ScriptedModalForms.h"
@@ -115,9 +116,11 @@ TEST_F(ExportWiringTest, ShapefileWritersWriteTheirSets)
     ASSERT_TRUE(wiring.exportPolygons(objects, (dir / "field").string()));
     EXPECT_EQ(shapeCount(dir / "field", type), 1);
     EXPECT_EQ(type, SHPT_POLYGON);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound((dir / "field").string(), 1));
     ASSERT_TRUE(wiring.exportPoints(objects, (dir / "corners").string()));
     EXPECT_EQ(shapeCount(dir / "corners", type), 4);
     EXPECT_EQ(type, SHPT_POINT);
+    EXPECT_TRUE(ExportCheck::shapefileIsSound((dir / "corners").string(), 4));
     EXPECT_FALSE(wiring.exportPolygons({}, (dir / "nothing").string()));
 }
 

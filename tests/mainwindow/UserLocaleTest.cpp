@@ -33,6 +33,7 @@
 #include "prescription/ShapefileFixture.h"
 
 #include "ClassicNumbers.h"
+#include "ExportCheck.h"
 #include "FakeReaderHost.h"
 
 #include <gtest/gtest.h>
@@ -270,12 +271,21 @@ std::vector<std::string> exportNames(const std::string& stem)
             stem + "_puntos.dbf", stem + ".kml",        stem + "_punto.txt", stem + "_coma.txt"};
 }
 
+// Whether the run reads its files back with GDAL too: once, under "C", is
+// enough, since every other run must write the same bytes.
+bool g_checkWithGdal = false;
+
 void exportAll(ExportWiring& writers, const std::string& stem, const std::vector<GphPtr>& graphics,
                const fs::path& out)
 {
     EXPECT_TRUE(writers.exportPolygons(graphics, (out / stem).string())) << stem;
     EXPECT_TRUE(writers.exportPoints(graphics, (out / (stem + "_puntos")).string())) << stem;
     EXPECT_TRUE(writers.exportKml(graphics, (out / (stem + ".kml")).string())) << stem;
+    if (g_checkWithGdal) {
+        EXPECT_TRUE(ExportCheck::shapefileIsSound((out / stem).string()));
+        EXPECT_TRUE(ExportCheck::shapefileIsSound((out / (stem + "_puntos")).string()));
+        EXPECT_TRUE(ExportCheck::kmlIsSound((out / (stem + ".kml")).string()));
+    }
     EXPECT_TRUE(writers.exportTxt(graphics, (out / (stem + "_punto.txt")).string(), -1, "\t", ".")) << stem;
     EXPECT_TRUE(writers.exportTxt(graphics, (out / (stem + "_coma.txt")).string(), -1, "\t", ",")) << stem;
 }
@@ -382,6 +392,7 @@ protected:
         fs::create_directories(out);
         Collected run;
         {
+            g_checkWithGdal = &locale == &Classic;
             const ScopedThreadLocale numbers(locale.name);
             EXPECT_TRUE(numbers.active());
             // A comma run whose thread still wrote a point would prove nothing.

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -213,6 +215,30 @@ std::string fieldValue(const std::string& output, const std::string& field)
     if (auto r = ogrGeometriesValid(shp, std::filesystem::path(base).filename().string(), expectedFeatures); !r)
         return r;
     return shapeBoxesFitTheirPoints(base);
+}
+
+::testing::AssertionResult shapefileIsSound(const std::string& base)
+{
+    SHPHandle h = SHPOpen((base + ".shp").c_str(), "rb");
+    if (!h)
+        return ::testing::AssertionFailure() << "shapelib cannot open " << base;
+    int entities = 0, type = 0;
+    double minBound[4], maxBound[4];
+    SHPGetInfo(h, &entities, &type, minBound, maxBound);
+    SHPClose(h);
+    return shapefileIsSound(base, entities);
+}
+
+::testing::AssertionResult kmlIsSound(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    long placemarks = 0;
+    for (std::size_t at = text.find("<Placemark>"); at != std::string::npos; at = text.find("<Placemark>", at + 1))
+        ++placemarks;
+    if (auto r = ogrReadsCleanly(path); !r)
+        return r;
+    return ogrGeometriesValid(path, std::filesystem::path(path).filename().string(), placemarks);
 }
 
 } // namespace ExportCheck

@@ -26,5 +26,11 @@ namespace ExportCheck {
 // The three checks above on the shapefile base.shp, whose layer GDAL names
 // after the file.
 ::testing::AssertionResult shapefileIsSound(const std::string& base, long expectedFeatures);
+// The same, expecting as many geometries as shapelib finds records.
+::testing::AssertionResult shapefileIsSound(const std::string& base);
+
+// A KML document as the program writes it (its layer named after the file):
+// read cleanly, one feature per placemark, none invalid.
+::testing::AssertionResult kmlIsSound(const std::string& path);
 
 } // namespace ExportCheck
