@@ -3,6 +3,7 @@
 #include "FileSizeLimit.h"
 #include "FrmMapFixture.h"
 #include "PopplerTools.h"
+#include "PrintDialogUser.h"
 #include "QtPrinting.h"
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedModalForms.h"
@@ -777,6 +778,52 @@ TEST_F(FrmMapFileCommands, APrintTheDiskCutsShortLeavesTheOldPdfWholeAndSaysWhy)
     EXPECT_EQ(w.printer->outputFileName(), QString::fromStdString(pdf.string()));
     setExportServices(nullptr);
     FrmPrev::unload();
+}
+
+TEST_F(FrmMapFileCommands, PrinterSetupAcceptsAndThePdfPaperAndOrientationChosenThereAreTheNextPrints)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    w.printer = std::make_shared<QPrinter>();
+    w.printer->setOutputFormat(QPrinter::PdfFormat);
+    w.printer->setOutputFileName(QString::fromStdString((folder / "Fieldora.pdf").string()));
+    const QString chosen = QString::fromStdString((folder / "campo.pdf").string());
+    // The language the load put in force reaches the window as the program's
+    // loop starts, before any command; a dialog opened before that would be
+    // retranslated with it.
+    QCoreApplication::processEvents();
+    // Qt's own dialogs, as the user sees them.
+    setCommonDialogs(nullptr);
+    forms.expectDialog<QPrintDialog>([&](QPrintDialog& d) {
+        QPushButton* accept = PrintDialogUser::acceptButton(d);
+        ASSERT_TRUE(accept);
+        EXPECT_EQ(accept->text(), QStringLiteral("Aceptar"));
+        PrintDialogUser::namePdfFile(d, chosen);
+        PrintDialogUser::choosePaper(d, QPageSize::A5, QPageLayout::Landscape);
+        accept->click();
+    });
+    w.mnuFilePrintconf_Click();
+    EXPECT_FALSE(fs::exists(chosen.toStdString())); // the set-up prints nothing
+
+    forms.expectDialog<QPrintDialog>([&](QPrintDialog& d) {
+        QPushButton* accept = PrintDialogUser::acceptButton(d);
+        ASSERT_TRUE(accept);
+        EXPECT_EQ(accept->text(), QPrintDialog::tr("&Print")); // Qt's own, in Spanish
+        accept->click();
+    });
+    w.mnuFilePrint_Click();
+    setCommonDialogs(&dialogs);
+    setExportServices(nullptr);
+    FrmPrev::unload();
+
+    EXPECT_FALSE(fs::exists(folder / "Fieldora.pdf"));
+    const QString info = pdfInfo(chosen);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts \\(A5\\)")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape: " << info.toStdString();
 }
 
 TEST_F(FrmMapFileCommands, CreatingAndClosingAPrescriptionSwitchesItsCommands)
