@@ -1,10 +1,13 @@
+#include "FolderTreeCheck.h"
 #include "TestEnvironment.h"
 
 #include "mainwindow/FolderBrowser.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTreeView>
 
@@ -84,6 +87,45 @@ TEST_F(FolderBrowserTest, MovingInTheTreeChangesTheFolderAndTellsTheForm)
     tree.setCurrentIndex(model->index(q(folder / "sub")));
     EXPECT_EQ(picked, 1);
     EXPECT_EQ(browser.dirPath(), q(folder / "sub"));
+}
+
+TEST_F(FolderBrowserTest, ADeepFolderPointedAtStaysInViewWithItsNameWholeAsTheFoldersArrive)
+{
+    const fs::path root = TestEnvironment::makeTempFolder("deep");
+    const fs::path deep = FolderTreeCheck::makeDeepFolder(root);
+    tree.resize(200, 300);
+    tree.show();
+    ASSERT_TRUE(browser.pointAt(q(deep)));
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("as shown");
+        FolderTreeCheck::expectCurrentFolderInView(tree, deep);
+    }
+    FolderTreeCheck::waitForFolders(tree, root, deep);
+    {
+        SCOPED_TRACE("once the folders have arrived");
+        FolderTreeCheck::expectCurrentFolderInView(tree, deep);
+    }
+    EXPECT_EQ(picked, 0);
+}
+
+TEST_F(FolderBrowserTest, TheTreeStaysWhereTheUserScrollsIt)
+{
+    const fs::path root = TestEnvironment::makeTempFolder("scrolled");
+    const fs::path deep = FolderTreeCheck::makeDeepFolder(root);
+    tree.resize(200, 300);
+    tree.show();
+    ASSERT_TRUE(browser.pointAt(q(deep)));
+    // Back to the top before the folders arrive: they come in below the
+    // user's view and leave it where it is.
+    tree.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    tree.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    FolderTreeCheck::waitForFolders(tree, root, deep);
+    EXPECT_EQ(tree.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(tree.horizontalScrollBar()->value(), 0);
+    // Pointing at a folder again follows it again.
+    ASSERT_TRUE(browser.pointAt(q(deep)));
+    FolderTreeCheck::expectCurrentFolderInView(tree, deep);
 }
 
 TEST_F(FolderBrowserTest, TheVolumeListHoldsTheRootOnceInOrder)
