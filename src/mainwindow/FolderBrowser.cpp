@@ -58,9 +58,9 @@ bool FolderBrowser::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Show:
     case QEvent::Resize:
-        // Until the tree is shown at its size, a scroll has no room to go by.
-        if (watched == folderTree_)
-            keepCurrentInView();
+        // Until the tree is shown at its size, a scroll has no room to go by;
+        // a scroll bar coming narrows the room the name has.
+        keepCurrentInView();
         break;
     default:
         break;
