@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString q(const fs::path& p)
-{
-    return QDir::cleanPath(QString::fromStdString(p.string()));
-}
+using FolderTreeCheck::q;
 
 // The way old settings wrote a folder: "\" between the names.
 QString backslashed(const fs::path& p, bool finalSeparator)
@@ -46,6 +43,20 @@ protected:
     {
         QObject::connect(&browser, &FolderBrowser::folderPicked, [this] { ++picked; });
     }
+
+    // Shows the tree and points it at a deep folder below a folder of its
+    // own (root), before the folders around it arrive.
+    fs::path pointAtDeepFolder(const std::string& hint)
+    {
+        root = TestEnvironment::makeTempFolder(hint);
+        const fs::path deep = FolderTreeCheck::makeDeepFolder(root);
+        tree.resize(200, 300);
+        tree.show();
+        EXPECT_TRUE(browser.pointAt(q(deep)));
+        return deep;
+    }
+
+    fs::path root;
 };
 
 TEST_F(FolderBrowserTest, FilesAreListedByNameIgnoringCaseWithoutTheFolders)
@@ -91,11 +102,7 @@ TEST_F(FolderBrowserTest, MovingInTheTreeChangesTheFolderAndTellsTheForm)
 
 TEST_F(FolderBrowserTest, ADeepFolderPointedAtStaysInViewWithItsNameWholeAsTheFoldersArrive)
 {
-    const fs::path root = TestEnvironment::makeTempFolder("deep");
-    const fs::path deep = FolderTreeCheck::makeDeepFolder(root);
-    tree.resize(200, 300);
-    tree.show();
-    ASSERT_TRUE(browser.pointAt(q(deep)));
+    const fs::path deep = pointAtDeepFolder("deep");
     QCoreApplication::processEvents();
     {
         SCOPED_TRACE("as shown");
@@ -111,11 +118,7 @@ TEST_F(FolderBrowserTest, ADeepFolderPointedAtStaysInViewWithItsNameWholeAsTheFo
 
 TEST_F(FolderBrowserTest, TheTreeStaysWhereTheUserScrollsIt)
 {
-    const fs::path root = TestEnvironment::makeTempFolder("scrolled");
-    const fs::path deep = FolderTreeCheck::makeDeepFolder(root);
-    tree.resize(200, 300);
-    tree.show();
-    ASSERT_TRUE(browser.pointAt(q(deep)));
+    const fs::path deep = pointAtDeepFolder("scrolled");
     // Back to the top before the folders arrive: they come in below the
     // user's view and leave it where it is.
     tree.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);

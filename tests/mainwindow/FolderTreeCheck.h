@@ -34,6 +34,7 @@ inline std::filesystem::path makeDeepFolder(const std::filesystem::path& root, i
     return folder;
 }
 
+// A path as the folder tree names it.
 inline QString q(const std::filesystem::path& p)
 {
     return QDir::cleanPath(QString::fromStdString(p.string()));
