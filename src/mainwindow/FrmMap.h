@@ -275,9 +275,6 @@ public:
     void setTitle(bool untitled);
     void loadFileList(bool keepSelection);
     void showResumen(const std::shared_ptr<FileProperties>& props);
-    // The names' column as wide as its widest name, the values' column the
-    // rest of the list's width, or its widest value when that is more.
-    void fitSummaryColumns();
     void recalcErrorAreas();
     void fileList_Click();
     void fileList_DblClick();
@@ -560,6 +557,9 @@ private:
     // Puts a row of name and value (with its unit) in the summary list for
     // each row of props, after the rows it holds.
     void addSummaryRows(const FileProperties& props);
+    // The names' column as wide as its widest name, the values' column the
+    // rest of the list's width, or its widest value when that is more.
+    void fitSummaryColumns();
     // The panel width at which the summary list shows the widest summary a
     // reader writes whole, pixels.
     int widestSummaryPanelWidth();

@@ -133,7 +133,7 @@ int FrmMap::widestSummaryPanelWidth()
     // The widest rows the readers write, measured as the list shows them:
     // their longest names, and the start date and time (an empty unit still
     // adds its blank), which is wider than a serial, a dose with its unit or
-    // a file name of twenty letters. The rows the list holds are put back.
+    // a file name of twenty characters. The rows the list holds are put back.
     FileProperties widest;
     widest.addProperty("Numero de Serie:", "0000-00000000", "");
     widest.addProperty("Hect. Trabajadas: ", "0000.0", "");

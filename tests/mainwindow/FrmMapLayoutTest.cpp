@@ -291,7 +291,8 @@ TEST_F(FrmMapLayout, PanelWidensWithTheWindowAndKeepsItsDesignedWidthAsItsLeast)
         QSize size;
         int panel;
     };
-    const Case cases[] = {{{1600, 1000}, 412}, {{1024, 600}, 264}, {{FrmMap::DesignedWidth, 560}, 185}, {{555, 508}, 185}};
+    const Case cases[] = {
+        {{1600, 1000}, 412}, {{1024, 600}, 264}, {{FrmMap::DesignedWidth, 560}, 185}, {{555, 508}, 185}};
     for (const Case& c : cases) {
         w.resize(c.size + (w.size() - w.form()->size()));
         QApplication::processEvents();
