@@ -75,7 +75,7 @@ const std::vector<GphPtr>& columnObjects()
             auto records = std::dynamic_pointer_cast<GphTrack>(g);
             auto track = std::make_shared<GphTrack>();
             track->startConsolePoints(1, 0, true);
-            const std::vector<GeoPoint>& points = records->points();
+            const TrackPoints& points = records->points();
             for (std::size_t i = 0; i < points.size(); ++i) {
                 auto r = std::dynamic_pointer_cast<TrackDataRPT>(records->pointInfo(static_cast<long>(i)));
                 ConsolePoint p;

@@ -61,7 +61,7 @@ const Job& consoleJob()
         for (const auto& t : records.tracks) {
             auto track = std::make_shared<GphTrack>();
             track->startConsolePoints(1, 0, false);
-            const std::vector<GeoPoint>& pts = t->points();
+            const TrackPoints& pts = t->points();
             for (std::size_t k = 0; k < pts.size(); ++k) {
                 const TrackDataPtr r = t->pointInfo(static_cast<long>(k));
                 auto* rpt = static_cast<TrackDataRPT*>(r.get());

@@ -45,7 +45,7 @@ void GphTrack::startConsolePoints(int channels, std::int32_t console, bool dated
 std::shared_ptr<GphTrack> GphTrack::takeFitted()
 {
     auto fitted = std::make_shared<GphTrack>();
-    fitted->points_ = std::vector<GeoPoint>(points_.begin(), points_.end());
+    fitted->points_ = points_.fitted();
     fitted->chunks_ = std::vector<ChunkBox>(chunks_.begin(), chunks_.end());
     fitted->records_ = std::vector<TrackData*>(records_.begin(), records_.end());
     fitted->owners_ = std::move(owners_);
@@ -165,7 +165,7 @@ EdgePair GphTrack::swathEdgesAt(long i, float w, double cosLat) const
 {
     using namespace SwathGeometry;
     const long n = static_cast<long>(points_.size());
-    const auto at = [this](long k) -> const GeoPoint& { return points_[static_cast<std::size_t>(k)]; };
+    const auto at = [this](long k) { return points_[static_cast<std::size_t>(k)]; };
     const double h = halfWidth(w);
     Offset before, after;
     if (i > 0)
@@ -194,8 +194,8 @@ float GphTrack::getHectareasError(float errormin)
             throw std::bad_cast();
         if (!(console->getError() > errormin))
             continue;
-        const GeoPoint& p0 = points_[k];
-        const GeoPoint& p1 = points_[k + 1];
+        const GeoPoint p0 = points_[k];
+        const GeoPoint p1 = points_[k + 1];
         const double c = std::cos(General::degToRad(p1.lat));
         const double dx = (p1.lon - p0.lon) * MetersPerDegree * c;
         const double dy = (p1.lat - p0.lat) * MetersPerDegree;
@@ -217,7 +217,7 @@ bool GphTrack::exporttotzl(const std::string& destino)
     // Written beside the target and renamed, so that a failed export leaves no
     // half-written file in place of a good one.
     ReplacingFile out(destino);
-    for (const GeoPoint& p : points_) {
+    for (const GeoPoint p : points_) {
         unsigned char bytes[8];
         const std::uint32_t lat = static_cast<std::uint32_t>(toTZLCoordType(p.lat));
         const std::uint32_t lon = static_cast<std::uint32_t>(toTZLCoordType(p.lon));
@@ -329,17 +329,25 @@ void GphTrack::polygonNpoint(long n, long i, double& x, double& y)
     thread_local std::array<KeptEdges, 2> kept;
     const auto edgesAt = [&](long k) -> const EdgePair& {
         const long from = std::max(k - 1, 0L);
-        const auto bytes = static_cast<std::size_t>(std::min(k + 1, last) - from + 1) * sizeof(GeoPoint);
-        const GeoPoint* around = points_.data() + from;
+        const auto count = static_cast<std::size_t>(std::min(k + 1, last) - from + 1);
+        std::array<GeoPoint, 3> around{};
+        for (std::size_t j = 0; j < count; ++j)
+            around[j] = points_[static_cast<std::size_t>(from) + j];
         KeptEdges& e = kept[static_cast<std::size_t>(k) & 1];
         const std::uint32_t width = std::bit_cast<std::uint32_t>(w);
-        if (e.track != this || e.point != k || e.length != last + 1 || e.width != width ||
-            std::memcmp(e.around.data(), around, bytes) != 0) {
+        const auto sameBits = [](const GeoPoint& a, const GeoPoint& b) {
+            return std::bit_cast<std::uint64_t>(a.lon) == std::bit_cast<std::uint64_t>(b.lon) &&
+                   std::bit_cast<std::uint64_t>(a.lat) == std::bit_cast<std::uint64_t>(b.lat);
+        };
+        bool same = e.track == this && e.point == k && e.length == last + 1 && e.width == width;
+        for (std::size_t j = 0; same && j < count; ++j)
+            same = sameBits(e.around[j], around[j]);
+        if (!same) {
             e.track = this;
             e.point = k;
             e.length = last + 1;
             e.width = width;
-            std::memcpy(e.around.data(), around, bytes);
+            e.around = around;
             e.edges = swathEdges(k, w);
         }
         return e.edges;

@@ -12,6 +12,7 @@
 #include "MapCanvas.h"
 #include "Gph.h"
 #include "TrackData.h"
+#include "TrackPoints.h"
 #include "TrackOps.h"
 
 #include <array>
@@ -83,7 +84,7 @@ public:
     TrackDataPtr pointInfo(long i) override;
 
     // The points and their records, same index.
-    const std::vector<GeoPoint>& points() const { return points_; }
+    const TrackPoints& points() const { return points_; }
     std::vector<TrackDataPtr> records() const;
 
     // Swath edges at point i for width w in metres.
@@ -277,7 +278,7 @@ private:
     // Paints ops in their order, their colours first where the records give them.
     void paintPieces(std::vector<PieceOp>& ops, PiecePainter& painter) const;
 
-    std::vector<GeoPoint> points_;
+    TrackPoints points_;
     // The records: console columns for a track of the work-record reader,
     // otherwise a record per point with the runs of their owners.
     std::unique_ptr<ConsoleColumns> console_;

@@ -226,7 +226,7 @@ struct GphTrack::Sweep {
     void corners(std::size_t k, float w, CanvasPoint& ca, CanvasPoint& cb, double& lo, double& hi)
     {
         using namespace SwathGeometry;
-        const std::vector<GeoPoint>& pts = track.points_;
+        const TrackPoints& pts = track.points_;
         const GeoPoint& p = pts[k];
         const double h = halfWidth(w);
         Offset before, after;
