@@ -330,6 +330,13 @@ public:
     void mnuColorErrorMap_Click();
     void mnuColorErrorMapMin_Click();
     void mnuColorScaleSelCH_Click(int index);
+    // Checks the item of channel index (-1 the total) alone and makes it the
+    // channel shown.
+    void checkChannelItem(int index);
+    // Enables the items of the channels some open file has ("Canal 1"
+    // always), and brings a channel shown that no open file has back to
+    // "Canal 1"; true when it did, and the colour mode is then to be applied.
+    bool fitChannelsToFiles();
     void mnuColorScaleSelTotal_Click();
     void mnuEditGraduated_Click();
     void mnuEditGraduatedByLtsHect_Click();
