@@ -382,6 +382,13 @@ public:
         std::shared_ptr<BoundingBox> bound;
         FilePtr presc;
         FilePtr selected;
+        // The legend as the user left it: the default scale with any edits,
+        // the channel shown and the marks that decide what the legend shows.
+        std::optional<ColorScale::Contents> legend;
+        int channel = 0;
+        bool dateMap = false;
+        bool graduated = false;
+        bool scaleLegend = false;
     };
     PreviewState previewState;
     // True while the open dialog is shown.
