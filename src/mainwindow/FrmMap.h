@@ -337,6 +337,13 @@ public:
     void mnuColorErrorMap_Click();
     void mnuColorErrorMapMin_Click();
     void mnuColorScaleSelCH_Click(int index);
+    // Checks the item of channel index (-1 the total) alone and makes it the
+    // channel shown.
+    void checkChannelItem(int index);
+    // Enables the items of the channels some open file has ("Canal 1"
+    // always), and brings a channel shown that no open file has back to
+    // "Canal 1"; true when it did, and the colour mode is then to be applied.
+    bool fitChannelsToFiles();
     void mnuColorScaleSelTotal_Click();
     void mnuEditGraduated_Click();
     void mnuEditGraduatedByLtsHect_Click();
@@ -382,6 +389,13 @@ public:
         std::shared_ptr<BoundingBox> bound;
         FilePtr presc;
         FilePtr selected;
+        // The legend as the user left it: the default scale with any edits,
+        // the channel shown and the marks that decide what the legend shows.
+        std::optional<ColorScale::Contents> legend;
+        int channel = 0;
+        bool dateMap = false;
+        bool graduated = false;
+        bool scaleLegend = false;
     };
     PreviewState previewState;
     // True while the open dialog is shown.

@@ -10,6 +10,7 @@
 #include "ColorScaleViewer.h"
 #include "MenuMarks.h"
 #include "model/FileFormats.h"
+#include "model/FileGphGroup.h"
 #include "model/MessageSink.h"
 #include "model/MultiChannel.h"
 #include "model/OrvAlarmas.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -31,6 +33,17 @@ constexpr float MaxErrorThreshold = 100;
 const char* const ErrorThresholdPrompt = "Error permitido (0%-100%)";
 const char* const ErrorThresholdTitle = "Mapa de Error";
 const char* const ErrorThresholdRefused = "El error permitido debe ser un número entre 0 y 100.";
+
+// The dose channels of an open file: a prescription or a grid its layers, a
+// work record or a log those of its console; a boundary or a picture none.
+int channelsOf(const FilePtr& entry)
+{
+    if (std::shared_ptr<MultiChannel> layers = fileFormats::refMultiChannel(entry))
+        return layers->channelsCnt();
+    if (auto group = std::dynamic_pointer_cast<FileGphGroup>(entry))
+        return group->channelCount();
+    return 0;
+}
 
 } // namespace
 
@@ -70,12 +83,44 @@ void FrmMap::applyColorMode()
     } else {
         scale.allowChange = true;
         scale.dateValues = false;
-        if (channel < 0)
-            scale.setClassNumberExt(5, stats.totalDoseMin, stats.totalDoseMax);
-        else
-            scale.setClassNumberExt(5, stats.channelDoseMin[std::size_t(channel)],
-                                    stats.channelDoseMax[std::size_t(channel)]);
+        float min = channel < 0 ? stats.totalDoseMin : stats.channelDoseMin[std::size_t(channel)];
+        float max = channel < 0 ? stats.totalDoseMax : stats.channelDoseMax[std::size_t(channel)];
+        // A range that no dose widened still holds its starting values, from
+        // 9999999 down to 0: no dose of the channel was read.
+        if (min > max)
+            min = max = 0;
+        scale.setClassNumberExt(5, min, max);
     }
+}
+
+void FrmMap::checkChannelItem(int index)
+{
+    for (QAction* channel : mnuColorScaleSelCH)
+        channel->setChecked(false);
+    mnuColorScaleSelTotal->setChecked(index < 0);
+    if (index >= 0 && std::size_t(index) < mnuColorScaleSelCH.size())
+        mnuColorScaleSelCH[std::size_t(index)]->setChecked(true);
+    selectedChannel_ = index;
+}
+
+bool FrmMap::fitChannelsToFiles()
+{
+    // "Canal 1" stays enabled: a channel no file has falls back to it, and it
+    // is what the dose map of a boundary or a picture alone reads.
+    int had = 1;
+    for (int i = 0; i < fileFormats::g_fileCount; ++i)
+        had = std::max(had, channelsOf(fileFormats::g_files[std::size_t(i)]));
+    for (std::size_t k = 0; k < mnuColorScaleSelCH.size(); ++k)
+        mnuColorScaleSelCH[k]->setEnabled(int(k) < had);
+    // An empty window keeps the channel for the next file to have it.
+    if (selectedChannel_ < had || fileFormats::g_fileCount == 0)
+        return false;
+    checkChannelItem(0);
+    for (int i = 0; i < fileFormats::g_fileCount; ++i)
+        if (std::shared_ptr<MultiChannel> layers = fileFormats::refMultiChannel(fileFormats::g_files[std::size_t(i)]))
+            if (layers->channelsCnt() > 0)
+                layers->setCurrentChannel(0);
+    return true;
 }
 
 void FrmMap::setErrorThreshold(float& v)
@@ -193,11 +238,7 @@ void FrmMap::mnuColorScaleSelCH_Click(int index)
 {
     if (index < 0 || std::size_t(index) >= mnuColorScaleSelCH.size())
         return;
-    for (QAction* channel : mnuColorScaleSelCH)
-        channel->setChecked(false);
-    mnuColorScaleSelTotal->setChecked(false);
-    mnuColorScaleSelCH[std::size_t(index)]->setChecked(true);
-    selectedChannel_ = index;
+    checkChannelItem(index);
 
     for (int i = 0; i < fileFormats::g_fileCount; ++i) {
         const FilePtr& entry = fileFormats::g_files[std::size_t(i)];
@@ -219,10 +260,7 @@ void FrmMap::mnuColorScaleSelCH_Click(int index)
 
 void FrmMap::mnuColorScaleSelTotal_Click()
 {
-    for (QAction* channel : mnuColorScaleSelCH)
-        channel->setChecked(false);
-    mnuColorScaleSelTotal->setChecked(true);
-    selectedChannel_ = -1;
+    checkChannelItem(-1);
     applyColorMode();
     refrescar("-1");
 }

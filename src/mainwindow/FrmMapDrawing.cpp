@@ -136,6 +136,12 @@ void FrmMap::plotPreview(bool start, bool doUpdate)
         previewState.bound = std::make_shared<BoundingBox>(*g_bound);
         previewState.presc = currentPresc;
         previewState.selected = fileFormats::g_selectedFile;
+        if (defaultColorScale_)
+            previewState.legend = defaultColorScale_->contents();
+        previewState.channel = selectedChannel_;
+        previewState.dateMap = mnuColorDateMap->isChecked();
+        previewState.graduated = mnuEditGraduated->isChecked();
+        previewState.scaleLegend = colorScaleShown();
         previewState.saved = true;
 
         g_bound = std::make_shared<BoundingBox>();
@@ -154,20 +160,31 @@ void FrmMap::plotPreview(bool start, bool doUpdate)
     fileFormats::g_selectedFile = previewState.selected;
     refreshPrescriptionButtons();
 
+    // What the dialog showed rebuilt the scale and may have moved the channel
+    // and the marks; the files put back get the legend they had, the user's
+    // edits of the scale included.
+    if (selectedChannel_ != previewState.channel)
+        checkChannelItem(previewState.channel);
+    fitChannelsToFiles();
+    mnuColorDateMap->setEnabled(stats.dateMin <= stats.dateMax);
+    mnuColorDateMap->setChecked(previewState.dateMap);
+    mnuEditGraduated->setChecked(previewState.graduated);
+    if (previewState.scaleLegend != colorScaleShown()) {
+        if (previewState.scaleLegend)
+            showColorScaleLegend();
+        else
+            showSimpleLegend();
+    }
+    if (defaultColorScale_ && previewState.legend) {
+        cancelUpdates = true;
+        defaultColorScale_->restore(*previewState.legend);
+        cancelUpdates = false;
+    }
+
     loadFileList(true);
     if (fileFormats::g_fileCount > 0) {
         fitScale();
         prepareAnimation();
-        // The scale was rebuilt for what the dialog showed; the files put back
-        // are coloured again for their own doses and days.
-        mnuColorDateMap->setEnabled(stats.dateMin <= stats.dateMax);
-        cancelUpdates = true;
-        try {
-            applyColorMode();
-        } catch (...) {
-            // As after a load, a colour-mode failure does not undo the rest.
-        }
-        cancelUpdates = false;
         // A preview that emptied the window switched the commands off.
         active(true, true);
         if (doUpdate)

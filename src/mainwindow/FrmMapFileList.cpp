@@ -35,6 +35,9 @@ void FrmMap::addFile(const FilePtr& newOne, bool updateMargins, bool first)
         return;
     if (!fileFormats::addFileToList(newOne, first))
         return;
+    // Before the caller applies the colour mode: the channel shown must be
+    // one the files have.
+    fitChannelsToFiles();
     if (!updateMargins)
         return;
     if (!g_bound)
@@ -86,6 +89,11 @@ void FrmMap::removeFile(const FilePtr& g)
     loadFileList(true);
 
     if (fileFormats::g_fileCount > 0) {
+        if (fitChannelsToFiles()) {
+            cancelUpdates = true;
+            applyColorMode();
+            cancelUpdates = false;
+        }
         if (recalcGphBound())
             ZoomUno();
         else
@@ -108,6 +116,7 @@ void FrmMap::reset()
     refreshPrescriptionButtons();
     stats.renewSets();
     fileFormats::clearFileList();
+    fitChannelsToFiles();
     picture_.clear();
     map->update();
     active(false, true);

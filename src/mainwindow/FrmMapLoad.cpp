@@ -171,6 +171,7 @@ void FrmMap::loadChannelItems()
     }
     selectedChannel_ = 0;
     mnuColorScaleSelCH[0]->setChecked(true);
+    fitChannelsToFiles();
 }
 
 FrmMap::CommandLine FrmMap::parseCommandLine(const QStringList& arguments)

@@ -305,6 +305,48 @@ void ColorScale::setClassNumberExt(int n, double min, double max)
     raiseChanged();
 }
 
+ColorScale::Contents ColorScale::contents() const
+{
+    Contents c;
+    c.classes.reserve(classes_.size());
+    for (const ClasePtr& k : classes_)
+        c.classes.push_back(*k);
+    c.valueMin = valueMin_;
+    c.valueMax = valueMax_;
+    c.colorMin = colorMin;
+    c.colorMid = colorMid;
+    c.colorMax = colorMax;
+    c.unidad = unidad;
+    c.allowChange = allowChange;
+    c.allowChangeOneValEvent = allowChangeOneValEvent;
+    c.changeOneValText = changeOneValText;
+    c.dateValues = dateValues;
+    return c;
+}
+
+void ColorScale::restore(const Contents& c)
+{
+    const auto keep = keepAlive();
+    // The scale always keeps at least one class.
+    if (c.classes.empty())
+        initClasses(1);
+    else
+        initClasses(static_cast<int>(c.classes.size()));
+    for (std::size_t i = 0; i < c.classes.size(); ++i)
+        *classes_[i] = c.classes[i];
+    valueMin_ = c.valueMin;
+    valueMax_ = c.valueMax;
+    colorMin = c.colorMin;
+    colorMid = c.colorMid;
+    colorMax = c.colorMax;
+    unidad = c.unidad;
+    allowChange = c.allowChange;
+    allowChangeOneValEvent = c.allowChangeOneValEvent;
+    changeOneValText = c.changeOneValText;
+    dateValues = c.dateValues;
+    raiseChanged();
+}
+
 void ColorScale::clearClass(double lo, double hi)
 {
     initClasses(1);

@@ -102,6 +102,26 @@ public:
     // happens for a missing or empty set. The stored range is kept.
     void loadFromSetList(const std::shared_ptr<SetList>& s, float frac);
 
+    // Everything a scale shows and colours by, apart from who listens to it:
+    // its classes, range, gradient, unit and what the legend may change.
+    struct Contents {
+        std::vector<Clase> classes;
+        double valueMin = 0;
+        double valueMax = 100;
+        long colorMin = 65535;
+        long colorMid = 65280;
+        long colorMax = 255;
+        std::string unidad;
+        bool allowChange = true;
+        bool allowChangeOneValEvent = false;
+        std::string changeOneValText;
+        bool dateValues = false;
+    };
+    Contents contents() const;
+    // Gives the scale the contents taken from it (or from another) before, and
+    // raises Changed once.
+    void restore(const Contents& c);
+
     long getColor(double v) const;
     ClasePtr getClassByValue(double v) const;
     // The first class whose upper limit is not below v; the last class for a

@@ -9,6 +9,8 @@
 #include "TrackOps.h"
 #include "Vb.h"
 
+#include <algorithm>
+
 void FileGphGroup::addGph(const GphPtr& newOne)
 {
     graphics_.push_back(newOne);
@@ -63,6 +65,15 @@ void FileGphGroup::clearAlarmas()
             if (auto record = std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(i)))
                 record->Alarmas = 0;
     }
+}
+
+int FileGphGroup::channelCount() const
+{
+    int most = 0;
+    for (const GphPtr& g : graphics_)
+        if (auto track = std::dynamic_pointer_cast<GphTrack>(g))
+            most = std::max(most, track->channelCount());
+    return most;
 }
 
 std::string FileGphGroup::name()

@@ -35,6 +35,9 @@ public:
     // Wipes the alarm bits of every console point of the group's tracks: the
     // reader found the file's alarm field to be the console's running counter.
     void clearAlarmas();
+    // The most dose channels one of its tracks records; 0 for a boundary or
+    // a picture.
+    int channelCount() const;
 
     // file
     std::string name() override;

@@ -100,6 +100,18 @@ void GphTrack::clearAlarms()
     colors_.clear();
 }
 
+int GphTrack::channelCount() const
+{
+    if (console_)
+        return console_->channels();
+    if (records_.empty() || !records_.front())
+        return 0;
+    // One reader made every record of a track, all with the same channels.
+    if (const auto* console = dynamic_cast<const TrackDataRPT*>(records_.front()))
+        return console->channels();
+    return 1;
+}
+
 TrackDataPtr GphTrack::pointInfo(long i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= points_.size())

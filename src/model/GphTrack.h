@@ -83,6 +83,10 @@ public:
     // track does not see (trocha and clearAlarms change the track).
     TrackDataPtr pointInfo(long i) override;
 
+    // The dose channels its points record: the console's channels, one for a
+    // tracker's flow, none for a track that holds no records.
+    int channelCount() const;
+
     // The points and their records, same index.
     const TrackPoints& points() const { return points_; }
     std::vector<TrackDataPtr> records() const;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -161,8 +162,14 @@ private:
     int columns_ = 0;
     float promptedWidth_ = 0;
     bool listWasEmpty_ = false;
-    float totalDoseMin_ = 0;
-    float totalDoseMax_ = 0;
+    // The ranges the applied doses widen: the total's and that of the first
+    // channel, the log's one channel.
+    struct Range {
+        float min = 0;
+        float max = 0;
+    };
+    Range total_;
+    Range channel_;
 
     std::shared_ptr<FileGphGroup> group_ = std::make_shared<FileGphGroup>();
     GphTrackPtr track_;
@@ -209,8 +216,9 @@ bool Reader::read()
             return false;
 
         listWasEmpty_ = host_.fileListEmpty();
-        totalDoseMin_ = host_.doseStatistics().totalDoseMin;
-        totalDoseMax_ = host_.doseStatistics().totalDoseMax;
+        const DoseStatistics& before = host_.doseStatistics();
+        total_ = {before.totalDoseMin, before.totalDoseMax};
+        channel_ = {before.channelDoseMin[0], before.channelDoseMax[0]};
 
         std::string line;
         while (lines.next(line))
@@ -239,8 +247,15 @@ bool Reader::read()
     } catch (...) {
         return false;
     }
-    host_.doseStatistics().totalDoseMin = totalDoseMin_;
-    host_.doseStatistics().totalDoseMax = totalDoseMax_;
+    DoseStatistics& stats = host_.doseStatistics();
+    // Alone, the log's doses are all there is: the other channels and the
+    // days start empty, as a work record read alone starts them.
+    if (listWasEmpty_)
+        stats.resetRanges();
+    stats.totalDoseMin = total_.min;
+    stats.totalDoseMax = total_.max;
+    stats.channelDoseMin[0] = channel_.min;
+    stats.channelDoseMax[0] = channel_.max;
     host_.addFile(group_, true, false);
     return true;
 }
@@ -300,13 +315,16 @@ bool Reader::takeLine(const std::string& line)
     ++lines_;
 
     const auto a = static_cast<float>(applied);
-    if (listWasEmpty_ && lines_ == 1) {
-        totalDoseMin_ = totalDoseMax_ = a;
-    } else {
-        if (totalDoseMin_ > a)
-            totalDoseMin_ = a;
-        if (totalDoseMax_ < a)
-            totalDoseMax_ = a;
+    // The log's one dose is its total and its first channel's.
+    for (Range* range : {&total_, &channel_}) {
+        if (listWasEmpty_ && lines_ == 1) {
+            range->min = range->max = a;
+        } else {
+            if (range->min > a)
+                range->min = a;
+            if (range->max < a)
+                range->max = a;
+        }
     }
 
     if (!track_)

@@ -87,6 +87,8 @@ public:
     // So that a braced list of doses is not taken for the TrackData rate.
     void setCaudal(std::initializer_list<std::int32_t> values) { setCaudal(std::vector<std::int32_t>(values)); }
     std::vector<std::int32_t> getCaudal() const { return caudal_.toVector(appliedCount()); }
+    // The channels whose applied doses the record holds.
+    int channels() const { return static_cast<int>(appliedCount()); }
     void setDosis(const std::vector<std::int32_t>& values)
     {
         doseCounts_ = static_cast<std::uint8_t>((doseCounts_ & 0x0F) | dosis_.assign(values) << 4);
@@ -158,7 +160,6 @@ private:
     Column column(int index, int& channel) const { return columnOf(index, channels(), tiene_fecha, channel); }
     std::size_t appliedCount() const { return doseCounts_ & 0x0Fu; }
     std::size_t specifiedCount() const { return doseCounts_ >> 4; }
-    int channels() const { return static_cast<int>(appliedCount()); }
     std::int32_t applied(int channel) const;
     std::int32_t specified(int channel) const;
     long defaultColor() const;

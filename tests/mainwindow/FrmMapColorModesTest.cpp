@@ -1,4 +1,5 @@
 #include "FrmMapFixture.h"
+#include "QtPrinting.h"
 #include "PromptAnswering.h"
 #include "ScriptedModalForms.h"
 
@@ -22,10 +23,13 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -84,6 +88,27 @@ private:
     std::shared_ptr<FileProperties> summary_ = std::make_shared<FileProperties>();
     std::shared_ptr<BoundingBox> box_ = std::make_shared<BoundingBox>();
 };
+
+std::string sample(const char* name)
+{
+    return std::string(FIELDORA_SOURCE_DIR) + "/samples/" + name;
+}
+
+// Which channel items, "Canal 1" to "Canal 4", are enabled and checked.
+std::vector<bool> enabledChannels(FrmMap& w)
+{
+    std::vector<bool> on;
+    for (QAction* item : w.mnuColorScaleSelCH)
+        on.push_back(item->isEnabled());
+    return on;
+}
+std::vector<bool> checkedChannels(FrmMap& w)
+{
+    std::vector<bool> on;
+    for (QAction* item : w.mnuColorScaleSelCH)
+        on.push_back(item->isChecked());
+    return on;
+}
 
 std::shared_ptr<TrackDataRPT> consoleRecord(std::int32_t consola, std::int32_t alarms)
 {
@@ -468,6 +493,125 @@ TEST_F(FrmMapColorModes, ChannelChoiceReachesTheMultiChannelFilesThatHaveIt)
         EXPECT_FALSE(item->isChecked());
     EXPECT_EQ(classesOf(*w.defaultColorScale()),
               (Classes{{0, 100}, {100, 200}, {200, 300}, {300, 400}, {400, 500}}));
+}
+
+TEST_F(FrmMapColorModes, ChannelItemsOfChannelsNoOpenFileHasAreDisabled)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> samples; // the first opened alone, the others beside it
+        int prescriptionChannels;         // 0: no prescription
+        std::vector<bool> enabled;
+    };
+    const Case cases[] = {
+        {"nothing open", {}, 0, {true, false, false, false}},
+        {"a three-channel sprayer", {"spraying.rpt"}, 0, {true, true, true, false}},
+        {"a one-channel seeder", {"seeding.rpt"}, 0, {true, false, false, false}},
+        {"an old work record", {"old8.rpt"}, 0, {true, false, false, false}},
+        {"a text log", {"log.txt"}, 0, {true, false, false, false}},
+        {"the seeder beside the sprayer", {"seeding.rpt", "spraying.rpt"}, 0, {true, true, true, false}},
+        {"a four-channel prescription beside the seeder", {"seeding.rpt"}, 4, {true, true, true, true}},
+        {"a two-channel prescription alone", {}, 2, {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrmMap& w = loadedWindow();
+        for (std::size_t i = 0; i < c.samples.size(); ++i)
+            w.loadFile(sample(c.samples[i]), true, i == 0, true);
+        if (c.prescriptionChannels > 0)
+            w.addFile(std::make_shared<ChannelFile>("Prescripción", c.prescriptionChannels), true, false);
+        EXPECT_EQ(enabledChannels(w), c.enabled);
+        EXPECT_EQ(checkedChannels(w), (std::vector<bool>{true, false, false, false}));
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+    }
+}
+
+TEST_F(FrmMapColorModes, TheLegendNeverShowsTheStartingValuesOfTheRanges)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    const FilePtr job = fileFormats::g_files[0];
+    for (int channel = 0; channel < 3; ++channel) {
+        w.mnuColorScaleSelCH[std::size_t(channel)]->trigger();
+        ASSERT_EQ(w.selectedChannel(), channel);
+        const QStringList rows = legendRows(w);
+        ASSERT_EQ(rows.size(), 5) << channel;
+        // Each of the sprayer's channels has doses of its own.
+        EXPECT_NE(rows.front(), rows.back()) << channel;
+        for (const QString& row : rows)
+            EXPECT_FALSE(row.contains(QStringLiteral("9999999"))) << channel << " " << row.toStdString();
+    }
+
+    // Beside a four-channel prescription "Canal 4" is there to choose; the
+    // sprayer, selected, has no dose of it: its legend reads no dose.
+    auto presc = std::make_shared<ChannelFile>("Prescripción", 4);
+    w.addFile(presc, true, false);
+    ASSERT_TRUE(w.mnuColorScaleSelCH[3]->isEnabled());
+    fileFormats::g_selectedFile = job;
+    w.mnuColorScaleSelCH[3]->trigger();
+    EXPECT_EQ(w.selectedChannel(), 3);
+    EXPECT_EQ(presc->chosen, std::vector<int>{3});
+    EXPECT_EQ(w.ColorClass->getScale(), w.defaultColorScale());
+    EXPECT_EQ(legendRows(w), QStringList(5, QStringLiteral("0 ")));
+}
+
+TEST_F(FrmMapColorModes, AChannelNoOpenFileHasFallsBackToCanal1WhenTheFilesChange)
+{
+    // The legend of the seeder alone on "Canal 1".
+    QStringList seederRows;
+    {
+        FrmMap& fresh = loadedWindow();
+        fresh.loadFile(sample("seeding.rpt"), true, true, true);
+        seederRows = legendRows(fresh);
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+    }
+    ASSERT_EQ(seederRows.size(), 5);
+
+    FrmMap& w = loadedWindow();
+    const fs::path folder = TestEnvironment::makeTempFolder("jobs");
+    const fs::path otherSprayer = folder / "otro.rpt";
+    fs::copy_file(sample("spraying.rpt"), otherSprayer);
+
+    // Another sprayer opened in its place has "Canal 3" too: the channel stays.
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    w.mnuColorScaleSelCH[2]->trigger();
+    const QStringList thirdChannelRows = legendRows(w);
+    w.loadFile(otherSprayer.string(), true, true, true);
+    EXPECT_EQ(w.selectedChannel(), 2);
+    EXPECT_EQ(legendRows(w), thirdChannelRows);
+
+    // A seeder opened in its place has channel 1 alone.
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    EXPECT_EQ(w.selectedChannel(), 0);
+    EXPECT_EQ(checkedChannels(w), (std::vector<bool>{true, false, false, false}));
+    EXPECT_FALSE(w.mnuColorScaleSelTotal->isChecked());
+    EXPECT_EQ(w.ColorClass->getScale(), w.defaultColorScale());
+    EXPECT_EQ(legendRows(w), seederRows);
+
+    // The sprayer taken out from beside the seeder, with a prescription of
+    // two channels: the prescription is brought back to channel 1 as well.
+    w.loadFile(sample("spraying.rpt"), true, false, true);
+    auto presc = std::make_shared<ChannelFile>("Prescripción", 2);
+    w.addFile(presc, true, false);
+    messages.expect(MessageAnswer::Ok, "Advertencia: Prescripción no tiene un Canal 3");
+    w.mnuColorScaleSelCH[2]->trigger();
+    ASSERT_EQ(w.selectedChannel(), 2);
+    const FilePtr sprayer = fileFormats::g_files[1];
+    ASSERT_EQ(sprayer->name(), "spraying.rpt");
+    fileFormats::g_selectedFile = fileFormats::g_files[0];
+    w.removeFile(sprayer);
+    EXPECT_EQ(w.selectedChannel(), 0);
+    EXPECT_EQ(checkedChannels(w), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(enabledChannels(w), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(presc->chosen, std::vector<int>{0});
+    // The ranges keep what was read, the sprayer's doses too: the legend
+    // spans channel 1's range of them.
+    const ColorScale& scale = *w.defaultColorScale();
+    ASSERT_EQ(scale.count(), 5);
+    EXPECT_FLOAT_EQ(float(scale.getClass(0)->Min), w.stats.channelDoseMin[0]);
+    EXPECT_FLOAT_EQ(float(scale.getClass(4)->max), w.stats.channelDoseMax[0]);
 }
 
 TEST_F(FrmMapColorModes, GraduatedScaleSwitchesTheLegend)

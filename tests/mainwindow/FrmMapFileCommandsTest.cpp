@@ -22,15 +22,19 @@
 #include "platform/MapPicture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
 
@@ -247,11 +251,45 @@ TEST_F(FrmMapFileCommands, OpenAndTheToolbarOpenButtonRunTheOpenDialog)
     EXPECT_EQ(fileFormats::g_fileCount, 1);
 }
 
-TEST_F(FrmMapFileCommands, AFileThatFailsToOpenPutsBackTheFilesSetAsideWithAMessage)
+TEST_F(FrmMapFileCommands, AFileThatFailsToOpenPutsBackTheFilesSetAsideAndTheLegendAsEditedWithAMessage)
 {
     FrmMap& w = loadedWindow();
     w.loadFile(sample("seeding.rpt"), true, true, true);
     const QString title = w.windowTitle();
+    ColorScaleViewer& legend = *w.ColorClass;
+    ASSERT_EQ(legend.getScale(), w.defaultColorScale());
+
+    // The legend edited: two graded colours, red to blue, limits of 10 and
+    // 500, and a class more.
+    legend.mnuChangeColors->trigger();
+    legend.Option1->click();
+    for (auto [box, colour] : {std::pair{0, QColor(255, 0, 0)}, std::pair{2, QColor(0, 0, 255)}}) {
+        dialogs.expectColor(colour);
+        QWidget* target = legend.picColor[std::size_t(box)];
+        const QPointF at(5, 5);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(target, &up);
+    }
+    legend.cmdAccept->click();
+    for (const char* limit : {"10", "500"})
+        forms.expectDialog<frmInput>([limit](frmInput& prompt) {
+            prompt.txt->setText(QString::fromLatin1(limit));
+            prompt.cmdAccept->click();
+        });
+    legend.mnuChangeExtremes->trigger();
+    legend.mnuAdd->trigger();
+    const ColorScale& scale = *w.defaultColorScale();
+    ASSERT_EQ(scale.count(), 6);
+    const QStringList rows = legendRows(w);
+    ASSERT_EQ(rows.front(), QStringLiteral("10 - 92 "));
+    ASSERT_EQ(rows.back(), QStringLiteral("418 - 500 "));
+    std::vector<long> colours;
+    for (int i = 0; i < scale.count(); ++i)
+        colours.push_back(scale.getClass(i)->color);
+    ASSERT_EQ(colours.front(), 255);
+    ASSERT_EQ(colours.back(), 16711680);
+
     settings.setValue(QStringLiteral("OpenPath"), QString::fromStdString(folder.string()));
     const fs::path job = folder / "job.rpt";
     struct Case {
@@ -260,7 +298,7 @@ TEST_F(FrmMapFileCommands, AFileThatFailsToOpenPutsBackTheFilesSetAsideWithAMess
         std::string message;
     };
     const Case cases[] = {
-        {"deleted after its click", true, "No se encuentra el archivo: " + job.string()},
+        {"shown in the map, deleted before Open", true, "No se encuentra el archivo: " + job.string()},
         {"no work record", false, "El archivo no es un registro de trabajo: " + job.string()},
     };
     for (const Case& c : cases) {
@@ -274,10 +312,17 @@ TEST_F(FrmMapFileCommands, AFileThatFailsToOpenPutsBackTheFilesSetAsideWithAMess
             TestEnvironment::writeFile(job, noise);
         }
         forms.expectDialog<frmOpen>([&](frmOpen& dialog) {
+            // "Previsualizar": the clicked file is shown alone in the map.
+            dialog.comboPrev->setCurrentIndex(1);
+            dialog.comboPrev_Click();
             dialog.fileList->setCurrentItem(dialog.fileList->topLevelItem(0));
             dialog.fileList_Click();
-            if (c.deleted)
+            if (c.deleted) {
+                // The preview built the scale of what it shows.
+                EXPECT_EQ(fileFormats::g_files.at(0)->path(), job.string());
+                EXPECT_NE(w.defaultColorScale()->count(), 6);
                 fs::remove(job);
+            }
             dialog.cmdOpen_Click();
         });
         messages.expect(MessageAnswer::Ok, c.message);
@@ -288,6 +333,16 @@ TEST_F(FrmMapFileCommands, AFileThatFailsToOpenPutsBackTheFilesSetAsideWithAMess
         EXPECT_EQ(w.fileList->topLevelItem(0)->text(0), QStringLiteral("seeding.rpt"));
         EXPECT_EQ(w.windowTitle(), title);
         EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+
+        EXPECT_EQ(legend.getScale(), w.defaultColorScale());
+        EXPECT_EQ(legendRows(w), rows);
+        ASSERT_EQ(scale.count(), 6);
+        for (int i = 0; i < scale.count(); ++i)
+            EXPECT_EQ(scale.getClass(i)->color, colours[std::size_t(i)]) << i;
+        EXPECT_EQ(scale.colorMid, -1);
+        EXPECT_TRUE(scale.allowChange);
+        EXPECT_TRUE(w.colorScaleShown());
+        EXPECT_EQ(w.selectedChannel(), 0);
     }
 }
 

@@ -9,12 +9,14 @@
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
 
+#include "mainwindow/ColorScaleViewer.h"
 #include "mainwindow/FrmMap.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +52,15 @@ protected:
     }
 
     std::optional<QString> stored(const char* key) { return settings.value(QLatin1String(key)); }
+
+    // The rows of the legend as the user reads them.
+    static QStringList legendRows(FrmMap& w)
+    {
+        QStringList rows;
+        for (int i = 0; i < w.ColorClass->getScale()->count(); ++i)
+            rows.push_back(w.ColorClass->rowText(i));
+        return rows;
+    }
 
     FakeSettings settings;
     ScopedFakeSystemServices services;

@@ -1,4 +1,5 @@
 #include "FrmMapFixture.h"
+#include "QtPrinting.h"
 
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
@@ -83,6 +84,57 @@ TEST_F(FrmMapLoading, EachSampleOpensSelectedWithItsSummaryAndLegend)
     EXPECT_FALSE(w.mnuColorDateMap->isEnabled());
     w.loadFile(sample("seeding.rpt"), true, true, true);
     EXPECT_TRUE(w.mnuColorDateMap->isEnabled());
+}
+
+TEST_F(FrmMapLoading, ALogOpenedAloneGetsALegendOfItsOwnDoses)
+{
+    // The sample log applies 0 to 107.
+    const QStringList logRows = {"0 - 21.4 ", "21.4 - 43 ", "43 - 64 ", "64 - 86 ", "86 - 107 "};
+    struct Case {
+        const char* what;
+        const char* before; // opened first, nullptr for none
+    };
+    const Case cases[] = {{"in a window just started", nullptr},
+                          {"after a dated seeding job", "seeding.rpt"},
+                          {"after a three-channel spraying job", "spraying.rpt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrmMap& w = loadedWindow();
+        if (c.before)
+            w.loadFile(sample(c.before), true, true, true);
+        w.loadFile(sample("log.txt"), true, true, true);
+        ASSERT_EQ(fileFormats::g_fileCount, 1);
+        EXPECT_EQ(w.ColorClass->getScale(), w.defaultColorScale());
+        EXPECT_EQ(legendRows(w), logRows);
+        // Nor does the job before lend the log its days.
+        EXPECT_FALSE(w.mnuColorDateMap->isEnabled());
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+    }
+
+    // Beside the sprayer (channel 1 applies 0 to 152, the total 0 to 241), a
+    // log of 160 to 200 widens the first channel; the total already reaches
+    // beyond, and the other channels are not the log's.
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    const DoseStatistics job = w.stats.deepCopy();
+    ASSERT_EQ(job.channelDoseMax[0], 152);
+    ASSERT_EQ(job.totalDoseMax, 241);
+    const fs::path log = folder / "dosis.txt";
+    writeText(log, "Latitud\tLongitud\tD_Real1\tD_Espec1\tVelocidad\tSecciones\tAnchoLabor\tHora\n"
+                   "-32.69790\t-62.10360\t160\t180\t15\t127\t2400\t06:45:00\n"
+                   "-32.69790\t-62.10359\t200\t180\t15\t127\t2400\t06:45:01\n"
+                   "-32.69790\t-62.10358\t180\t180\t15\t127\t2400\t06:45:02\n");
+    w.loadFile(log.string(), true, false, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 2);
+    EXPECT_EQ(w.stats.channelDoseMin[0], job.channelDoseMin[0]);
+    EXPECT_EQ(w.stats.channelDoseMax[0], 200);
+    EXPECT_EQ(w.stats.totalDoseMin, job.totalDoseMin);
+    EXPECT_EQ(w.stats.totalDoseMax, 241);
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(w.stats.channelDoseMin[k], job.channelDoseMin[k]) << k;
+        EXPECT_EQ(w.stats.channelDoseMax[k], job.channelDoseMax[k]) << k;
+    }
 }
 
 TEST_F(FrmMapLoading, ASecondFileJoinsTheFirstWhichStaysSelected)

@@ -410,3 +410,54 @@ TEST(ColorScale, ConnectionEndsTheSubscriptionAndMayOutliveTheScale)
     EXPECT_FALSE(kept.connected());
     kept.disconnect();
 }
+
+TEST(ColorScale, RestoredContentsGiveTheScaleBackWithOneChange)
+{
+    ColorScale s;
+    s.setClassNumberExt(3, 10, 40);
+    s.degrade2(255, 16711680, true);
+    s.addClass();
+    s.setClassColor(1, 65280);
+    s.unidad = "kg/ha";
+    s.allowChange = false;
+    s.allowChangeOneValEvent = true;
+    s.changeOneValText = "Cambiar Dosis";
+    const std::vector<Limits> edited = limits(s);
+    const std::vector<Rgb> editedColours = colours(s);
+    const ColorScale::Contents kept = s.contents();
+    const ClasePtr firstBefore = s.getClass(0);
+
+    // Rebuilt by a colour mode, another range and gradient, date values.
+    s.dateValues = true;
+    s.allowChange = true;
+    s.unidad.clear();
+    s.setClassNumberExt(6, 0, 9);
+    s.degrade(65535, 65280, 255, false);
+    s.calcRanges(100, 200, false);
+
+    EventCounter events(s);
+    s.restore(kept);
+    EXPECT_EQ(events.changedCount, 1);
+    EXPECT_EQ(limits(s), edited);
+    EXPECT_EQ(colours(s), editedColours);
+    EXPECT_EQ(s.valueMin(), 10);
+    EXPECT_EQ(s.valueMax(), 40);
+    EXPECT_EQ(s.colorMin, 255);
+    EXPECT_EQ(s.colorMid, -1);
+    EXPECT_EQ(s.colorMax, 16711680);
+    EXPECT_EQ(s.unidad, "kg/ha");
+    EXPECT_FALSE(s.allowChange);
+    EXPECT_TRUE(s.allowChangeOneValEvent);
+    EXPECT_EQ(s.changeOneValText, "Cambiar Dosis");
+    EXPECT_FALSE(s.dateValues);
+    // The classes are the scale's own again: a class handed out before the
+    // contents were taken is not one of them.
+    EXPECT_NE(s.getClass(0), firstBefore);
+    s.getClass(0)->Min = 1;
+    EXPECT_EQ(kept.classes[0].Min, 10);
+
+    // Adding a class after the restore splits the restored range.
+    s.addClass();
+    EXPECT_EQ(s.count(), 5);
+    EXPECT_EQ(s.getClass(4)->max, 40);
+}

@@ -249,3 +249,51 @@ TEST(FileGphGroup, ClearAlarmasReachesTheLastPointOfARealTrack)
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(records[i]->Alarmas, 0) << "point " << i;
 }
+
+TEST(FileGphGroup, ChannelCountIsTheMostChannelsOfItsTracks)
+{
+    // A work record's track of one point, and the empty track a reader
+    // keeps building in once it handed the points on.
+    auto consoleTrack = [](int channels) {
+        auto track = std::make_shared<GphTrack>();
+        track->startConsolePoints(channels, 1, false);
+        ConsolePoint p;
+        p.width = 12;
+        if (channels == 1)
+            track->addConsolePoint<1>(-60, -34, 1, p);
+        else
+            track->addConsolePoint<3>(-60, -34, 1, p);
+        return track;
+    };
+    auto emptiedTrack = [&](int channels) {
+        auto track = consoleTrack(channels);
+        track->takeFitted();
+        return track;
+    };
+    auto logTrack = [] {
+        auto track = std::make_shared<GphTrack>();
+        track->addPoint(-60, -34, consoleRecords(1, 0)[0]);
+        return track;
+    };
+    const GphPtr lot = boundary(-60, -34);
+    struct Case {
+        const char* what;
+        std::vector<GphPtr> graphics;
+        int channels;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0},
+        {"a boundary", {lot}, 0},
+        {"a track without points", {std::make_shared<GphTrack>()}, 0},
+        {"a log's track of one-channel records", {logTrack()}, 1},
+        {"a one-channel console", {consoleTrack(1)}, 1},
+        {"a three-channel console beside a one-channel one", {consoleTrack(1), consoleTrack(3), lot}, 3},
+        {"the emptied track of a three-channel console", {std::make_shared<GphTrack>(), emptiedTrack(3)}, 3},
+    };
+    for (const Case& c : cases) {
+        FileGphGroup group;
+        for (const GphPtr& g : c.graphics)
+            group.addGph(g);
+        EXPECT_EQ(group.channelCount(), c.channels) << c.what;
+    }
+}

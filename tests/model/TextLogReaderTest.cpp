@@ -338,25 +338,47 @@ TEST_F(TextLogReaderTest, DurationCrossesMidnight)
     EXPECT_EQ(rows(f).back(), (Row{"Duración:", "30", "min"}));
 }
 
-TEST_F(TextLogReaderTest, TheTotalDoseRangeHasNoLimit)
+TEST_F(TextLogReaderTest, TheDosesFillTheTotalAndTheFirstChannelWithoutLimit)
 {
+    // What files open before left behind.
     host.statistics.totalDoseMin = 1;
     host.statistics.totalDoseMax = 2;
+    host.statistics.channelDoseMin = {1, 5, 5, 5};
+    host.statistics.channelDoseMax = {2, 6, 6, 6};
+    host.statistics.dateMin = 10;
+    host.statistics.dateMax = 20;
     std::vector<Line8> lines = meridian(3);
     lines[0].applied = 300;
     lines[1].applied = 9000;
     lines[2].applied = 200;
     ASSERT_TRUE(read(log8(lines)));
-    // The first line of an empty list starts the range afresh.
+    // The first line of an empty list starts the ranges afresh; the other
+    // channels and the days have nothing of the log.
     EXPECT_FLOAT_EQ(host.statistics.totalDoseMin, 200);
     EXPECT_FLOAT_EQ(host.statistics.totalDoseMax, 9000);
-    // A second log widens it; no other figure is touched.
+    EXPECT_FLOAT_EQ(host.statistics.channelDoseMin[0], 200);
+    EXPECT_FLOAT_EQ(host.statistics.channelDoseMax[0], 9000);
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_GT(host.statistics.channelDoseMin[k], host.statistics.channelDoseMax[k]) << k;
+        EXPECT_FLOAT_EQ(host.statistics.channelDoseMax[k], 0) << k;
+    }
+    EXPECT_GT(host.statistics.dateMin, host.statistics.dateMax);
+
+    // Beside a job whose first channel applied 20 to 30 and second 7 to 8, a
+    // log widens the total and the first channel each on its own.
+    host.statistics.channelDoseMin[0] = 20;
+    host.statistics.channelDoseMax[0] = 30;
+    host.statistics.channelDoseMin[1] = 7;
+    host.statistics.channelDoseMax[1] = 8;
     lines[1].applied = 50;
     ASSERT_TRUE(read(log8(lines)));
     EXPECT_FLOAT_EQ(host.statistics.totalDoseMin, 50);
     EXPECT_FLOAT_EQ(host.statistics.totalDoseMax, 9000);
+    EXPECT_FLOAT_EQ(host.statistics.channelDoseMin[0], 20);
+    EXPECT_FLOAT_EQ(host.statistics.channelDoseMax[0], 300);
+    EXPECT_FLOAT_EQ(host.statistics.channelDoseMin[1], 7);
+    EXPECT_FLOAT_EQ(host.statistics.channelDoseMax[1], 8);
     EXPECT_TRUE(host.statistics.channelDoseSets[0]->getSet().empty());
-    EXPECT_FLOAT_EQ(host.statistics.channelDoseMax[0], 0);
     EXPECT_EQ(host.drawAllCaption, "");
 }
 
@@ -365,6 +387,7 @@ TEST_F(TextLogReaderTest, BadLogsLeaveWhatIsOpenAsItWas)
 {
     ASSERT_TRUE(read(log8(meridian(3))));
     const float low = host.statistics.totalDoseMin, high = host.statistics.totalDoseMax;
+    const float channelLow = host.statistics.channelDoseMin[0], channelHigh = host.statistics.channelDoseMax[0];
     std::vector<Line8> shortTime = meridian(3), fourParts = meridian(3);
     shortTime[2].time = "10:02";
     fourParts[2].time = "10:02:00:x";
@@ -391,6 +414,8 @@ TEST_F(TextLogReaderTest, BadLogsLeaveWhatIsOpenAsItWas)
         EXPECT_EQ(host.files.size(), 1u) << c.what;
         EXPECT_FLOAT_EQ(host.statistics.totalDoseMin, low) << c.what;
         EXPECT_FLOAT_EQ(host.statistics.totalDoseMax, high) << c.what;
+        EXPECT_FLOAT_EQ(host.statistics.channelDoseMin[0], channelLow) << c.what;
+        EXPECT_FLOAT_EQ(host.statistics.channelDoseMax[0], channelHigh) << c.what;
     }
     // The last line's time holds four parts: only the first three count.
     ASSERT_TRUE(read(log8(fourParts)));
