@@ -391,6 +391,10 @@ public:
 
     // ---- Loading files ----------------------------------------------------
     void loadFile(const std::string& FileName, bool alert, bool doReset, bool doUpdate);
+    // loadFile for a file the user chose: a file that loading refuses (gone,
+    // unreadable, no work record, no grid) is refused with its reason in a
+    // message box. False when it was refused so.
+    bool loadChosenFile(const std::string& FileName, bool doReset, bool doUpdate);
     // The error with which loading refuses path as a work record, whatever
     // its name: it cannot be read, or its content is no work record. Nothing
     // when it may be one.

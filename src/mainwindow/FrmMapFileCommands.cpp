@@ -176,14 +176,7 @@ void FrmMap::mnuFileOpen_Click()
     std::string chosen;
     ignoringErrors([&chosen] { chosen = frmOpen::instance().FileName; });
     if (!chosen.empty()) {
-        bool loaded = false;
-        try {
-            loadFile(chosen, true, true, true);
-            loaded = fileFormats::g_fileCount > 0;
-        } catch (const std::exception& e) {
-            showError(e.what());
-        } catch (...) {
-        }
+        const bool loaded = loadChosenFile(chosen, true, true) && fileFormats::g_fileCount > 0;
         // The files the dialog set aside come back in place of a file that
         // did not load; a reader that refused it has said why.
         if (!loaded)

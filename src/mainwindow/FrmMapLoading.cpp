@@ -193,6 +193,18 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
     ignoringErrors([&] { loadFileList(true); });
 }
 
+bool FrmMap::loadChosenFile(const std::string& FileName, bool doReset, bool doUpdate)
+{
+    try {
+        loadFile(FileName, true, doReset, doUpdate);
+        return true;
+    } catch (const std::exception& e) {
+        messageSink().show(e.what(), MessageButtons::Ok, MessageIcon::Exclamation);
+    } catch (...) {
+    }
+    return false;
+}
+
 void FrmMap::openRptOrTxt(const std::string& path, bool& ok)
 {
     ok = false;
