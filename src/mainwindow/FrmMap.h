@@ -35,7 +35,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ColorScaleViewer;
@@ -299,6 +301,9 @@ public:
                           bool numeric) override;
     void setInputResult(const std::string& answer) override { inputResult = answer; }
     void setDrawAllCaption(const std::string& caption) override;
+    // Tells the user in a message box, once for each file (as it stands on
+    // the disk, so a preview and the open that follows it tell it once).
+    void fileEndsEarly(const std::string& path, std::int64_t recordsRead) override;
 
     // ---- Colour modes and alarm filter -------------------------------------
     // MapState: the marks of the colour menus, read afresh at every call.
@@ -564,6 +569,8 @@ private:
     bool writingPrescription_ = false;
     // The inner size the controls were last laid out for.
     QSize arrangedFormSize_;
+    // The files the user was told end inside a record: path and size.
+    std::set<std::pair<QString, std::uintmax_t>> toldEndingEarly_;
 
     int selectedChannel_ = 0;
     float errorMapMin_ = 5;
