@@ -170,12 +170,6 @@ TEST_F(RptLayoutTest, CancelledWidthPromptReadsNothing)
 
 TEST_F(RptLayoutTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
 {
-    auto headerless = [](const std::vector<Rec>& recs, bool fourColumns) {
-        Bytes b;
-        for (const Rec& r : recs)
-            fourColumns ? b.record4(r) : b.record(r, 1);
-        return b.text();
-    };
     // A job with a jump, a stray point and positions missing from it.
     std::vector<Rec> rough = line(6);
     rough[2] = north(500);
@@ -204,13 +198,13 @@ TEST_F(RptLayoutTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
     const Case cases[] = {
         {"header layout", seedingFile(line(3)), true},
         {"header alone", headerOnly.text(), true},
-        {"8 columns", headerless(line(3), false), true},
-        {"4 columns", headerless(line(3), true), true},
-        {"jumps and strays", headerless(rough, false), true},
-        {"points far apart", headerless(apart, false), false},
-        {"points far apart of a wide machine", headerless(wide, false), true},
-        {"points far apart of 4 columns", headerless(wide, true), false},
-        {"two points", headerless(line(2), false), false},
+        {"8 columns", headerlessFile(line(3), false), true},
+        {"4 columns", headerlessFile(line(3), true), true},
+        {"jumps and strays", headerlessFile(rough, false), true},
+        {"points far apart", headerlessFile(apart, false), false},
+        {"points far apart of a wide machine", headerlessFile(wide, false), true},
+        {"points far apart of 4 columns", headerlessFile(wide, true), false},
+        {"two points", headerlessFile(line(2), false), false},
         {"random bytes", noise, false},
         {"zeros", std::string(4096, '\0'), false},
         {"empty", "", false},
@@ -226,12 +220,6 @@ TEST_F(RptLayoutTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
 // also when too little is left to load.
 TEST_F(RptLayoutTest, AFileEndingInsideARecordLoadsItsWholeRecordsAndSaysSo)
 {
-    auto headerless = [](const std::vector<Rec>& recs, bool fourColumns) {
-        Bytes b;
-        for (const Rec& r : recs)
-            fourColumns ? b.record4(r) : b.record(r, 1);
-        return b.text();
-    };
     auto twoChannels = [](const std::vector<Rec>& recs) {
         Bytes b;
         b.header(0x6001, 1, 2, 0x0101);
@@ -256,10 +244,10 @@ TEST_F(RptLayoutTest, AFileEndingInsideARecordLoadsItsWholeRecordsAndSaysSo)
         {"read aside", seedingFile(line(4)), 16, false, false, 3, 3},
         {"two channels", twoChannels(line(4)), 20, true, false, 3, 3},
         {"two channels whole", twoChannels(line(4)), 0, true, false, 4, -1},
-        {"8 columns", headerless(line(5), false), 5, true, false, 4, 4},
-        {"8 columns whole", headerless(line(5), false), 0, true, false, 5, -1},
-        {"4 columns", headerless(line(5), true), 8, true, true, 4, 4},
-        {"4 columns whole", headerless(line(5), true), 0, true, true, 5, -1},
+        {"8 columns", headerlessFile(line(5), false), 5, true, false, 4, 4},
+        {"8 columns whole", headerlessFile(line(5), false), 0, true, false, 5, -1},
+        {"4 columns", headerlessFile(line(5), true), 8, true, true, 4, 4},
+        {"4 columns whole", headerlessFile(line(5), true), 0, true, true, 5, -1},
         {"one record and a half: no step", seedingFile(line(2)), 16, true, false, -1, 1},
         {"header cut", seedingFile(line(3)), 3 * 32 + 12, true, false, -1, 0},
     };
