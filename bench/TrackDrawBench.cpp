@@ -187,6 +187,15 @@ void setCounters(benchmark::State& state, const Job& j, const View& v)
     state.counters["scale"] = v.scale;
 }
 
+// The tracks as the window hands them to the drawing: all at once.
+void plotJob(const Job& j)
+{
+    std::vector<GphTrack*> tracks;
+    for (const auto& t : j.tracks)
+        tracks.push_back(t.get());
+    GphTrack::plotTracks(tracks);
+}
+
 void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job())
 {
     applyView(v, j.bound);
@@ -195,8 +204,7 @@ void drawView(benchmark::State& state, const View& v, bool stamps = true, const 
     for (auto _ : state) {
         prepareMap(map);
         setMapCanvas(&map);
-        for (const auto& t : j.tracks)
-            t->plot();
+        plotJob(j);
         benchmark::DoNotOptimize(map.image().constBits());
         setMapCanvas(nullptr);
     }
@@ -209,8 +217,7 @@ void modelOnly(benchmark::State& state, const View& v, const Job& j = job())
     CountingCanvas counting;
     for (auto _ : state) {
         setMapCanvas(&counting);
-        for (const auto& t : j.tracks)
-            t->plot();
+        plotJob(j);
         setMapCanvas(nullptr);
     }
     setCounters(state, j, v);

@@ -17,6 +17,11 @@ class QTreeView;
 // Moving through the tree changes the folder and tells the form
 // (folderPicked); pointing the tree at a folder from code does not, so the
 // form decides what follows (listing it, showing its volume).
+//
+// The tree's column is as wide as the names it shows, deep ones included,
+// and scrolls sideways. The folders of the file system arrive a while after
+// they are asked for, above the folder pointed at too: until the user moves
+// in the tree, it keeps that folder in view, its name's end included.
 class FolderBrowser : public QObject {
     Q_OBJECT
 
@@ -55,7 +60,16 @@ signals:
     // The user moved to another folder in the tree; dirPath() names it.
     void folderPicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Scrolls the tree to its current folder while it follows it.
+    void keepCurrentInView();
+
+    // The tree follows the folder pointed at, from pointAt until the user
+    // scrolls, clicks or types in it.
+    bool following_ = false;
     QComboBox* driveList_;
     QTreeView* folderTree_;
     QFileSystemModel* folders_;

@@ -244,6 +244,9 @@ bool FrmMap::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == DataList->viewport()) {
         DataList_DblClick();
         return true;
+    } else if (event->type() == QEvent::Resize && watched == DataList->viewport()) {
+        // A scroll bar coming or going changes the room the values have.
+        fitSummaryColumns();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -82,12 +82,19 @@ public:
     static constexpr int TwipsPerPixel = 15;
     static constexpr const char* ProductName = "Fieldora";
 
+    // Width of the right-hand panel as designed, pixels: the least it takes.
+    static constexpr int DesignedPanelWidth = 185;
+    // The panel's width in an inner area W pixels wide: the share of the
+    // width the design gives it (185 of 717), never below its designed width.
+    static int panelWidthFor(int formWidth);
+
     // Gives the inner area its designed size.
     void resizeToDesignedSize();
-    // The size the program opens with: the designed width, and the height at
-    // which the summary list shows the longest summary a reader writes beside
-    // the colour-scale legend, the whole window kept inside available (the
-    // screen's available area), never below the minimum size.
+    // The size the program opens with: the width at which the summary list
+    // shows the widest summary a reader writes without cutting a value, and
+    // the height at which it shows the longest one beside the colour-scale
+    // legend, the whole window kept inside available (the screen's available
+    // area), never below the minimum size.
     void resizeToOpeningSize(const QRect& available);
     // Rows of the longest summary: file, serial, two versions, area, four
     // channels' doses, speed, start, duration and the error area.
@@ -556,6 +563,15 @@ private:
     void loadChannelItems();
     void processCommandLine();
     void placeLegendContents();
+    // Puts a row of name and value (with its unit) in the summary list for
+    // each row of props, after the rows it holds.
+    void addSummaryRows(const FileProperties& props);
+    // The names' column as wide as its widest name, the values' column the
+    // rest of the list's width, or its widest value when that is more.
+    void fitSummaryColumns();
+    // The panel width at which the summary list shows the widest summary a
+    // reader writes whole, pixels.
+    int widestSummaryPanelWidth();
     void applyTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
 
     MapPicture picture_;

@@ -9,6 +9,7 @@
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
 #include "model/FileFormats.h"
+#include "model/GphTrack.h"
 #include "model/Vb.h"
 
 #include <QAction>
@@ -40,9 +41,23 @@ bool somethingToReplay()
 void FrmMap::plotAll()
 {
     stopAnimation();
+    // Runs of tracks go to the track drawing together, which works out their
+    // pieces on every core and paints them in this same order.
+    std::vector<GphTrack*> tracks;
+    const auto plotTracks = [&] {
+        GphTrack::plotTracks(tracks);
+        tracks.clear();
+    };
     for (int i = fileFormats::g_fileCount - 1; i >= 0; --i)
-        for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList())
+        for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList()) {
+            if (auto* track = dynamic_cast<GphTrack*>(g.get())) {
+                tracks.push_back(track);
+                continue;
+            }
+            plotTracks();
             g->plot();
+        }
+    plotTracks();
     if (!picInfo->isHidden()) {
         picInfo->hide();
         picInfo->show();

@@ -26,6 +26,7 @@
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
+#include "platform/PdfPrintFile.h"
 #include "platform/SaveFileCommit.h"
 #include "platform/PrinterChoice.h"
 #include "platform/Settings.h"
@@ -116,9 +117,20 @@ constexpr const char* ExportFailed = "Error al exportar el archivo";
 // Asks before the companion of a PRE grid replaces a file of its name.
 constexpr int CompanionExistsText = 211;
 
+// The file, then the system's reason when there is one.
+std::string namingFileAndReason(const std::string& text, const std::string& path, const QString& reason)
+{
+    return text + path + (reason.isEmpty() ? "" : " (" + reason.toStdString() + ")");
+}
+
 std::string cannotWrite(const std::string& path, const QString& reason)
 {
-    return "No se puede escribir el archivo: " + path + (reason.isEmpty() ? "" : " (" + reason.toStdString() + ")");
+    return namingFileAndReason("No se puede escribir el archivo: ", path, reason);
+}
+
+std::string cannotPrint(const std::string& target, const QString& reason)
+{
+    return namingFileAndReason(StringTable::text(203).toStdString(), target, reason);
 }
 
 // Why a writer failed, in the program's language: the system's own words for
@@ -425,16 +437,25 @@ void FrmMap::mnuFilePrint_Click()
             printer = newPrinter();
         if (commonDialogs().print(*printer, this).cancelled)
             return;
-        const std::string cannotPrint = "No se pudo imprimir en " + printTarget(*printer).toStdString();
+        const std::string target = printTarget(*printer).toStdString();
+        // A PDF file is written beside the old one and replaces it only when whole.
+        PdfPrintFile file(*printer);
+        if (!file.ready()) {
+            showError(cannotPrint(target, file.reason()));
+            return;
+        }
         QPainter destino;
         if (!destino.begin(printer.get())) {
-            showError(cannotPrint);
+            showError(cannotPrint(target, QString()));
             return;
         }
         page->doThePrint(destino);
-        // A printer that fails on the way (a full disk under a PDF file) says so only here.
-        if (!destino.end() || printer->printerState() == QPrinter::Error)
-            showError(cannotPrint);
+        if (!destino.end() || printer->printerState() == QPrinter::Error) {
+            showError(cannotPrint(target, QString()));
+            return;
+        }
+        if (!file.commit())
+            showError(cannotPrint(target, file.reason()));
     } catch (const std::exception& e) {
         showError(e.what());
     }

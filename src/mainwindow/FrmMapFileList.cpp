@@ -204,15 +204,31 @@ void FrmMap::showResumen(const std::shared_ptr<FileProperties>& props)
     DataList->clear();
     if (!props)
         return;
-    for (int i = 0; i < props->count(); ++i) {
-        auto* row = new QTreeWidgetItem(QStringList{QString::fromStdString(props->property(i))});
-        DataList->addTopLevelItem(row);
-        row->setText(1, QString::fromStdString(props->value(i)));
-    }
-    // The designed first column is nearly as wide as the list: fitted to the
-    // names, it leaves the values in view.
-    DataList->resizeColumnToContents(0);
+    addSummaryRows(*props);
+    fitSummaryColumns();
     workFilePath = props->FileName;
+}
+
+void FrmMap::addSummaryRows(const FileProperties& props)
+{
+    for (int i = 0; i < props.count(); ++i) {
+        auto* row = new QTreeWidgetItem(QStringList{QString::fromStdString(props.property(i))});
+        DataList->addTopLevelItem(row);
+        row->setText(1, QString::fromStdString(props.value(i)));
+    }
+}
+
+void FrmMap::fitSummaryColumns()
+{
+    // The designed columns are nearly as wide as the list each: the names'
+    // column fitted to the names leaves the values in view, and the values
+    // take all the rest, so that only a value wider than that needs the
+    // scroll bar.
+    DataList->resizeColumnToContents(0);
+    DataList->resizeColumnToContents(1);
+    const int rest = DataList->viewport()->width() - DataList->columnWidth(0);
+    if (DataList->columnWidth(1) < rest)
+        DataList->setColumnWidth(1, rest);
 }
 
 void FrmMap::recalcErrorAreas()

@@ -8,6 +8,7 @@
 #include "FormLayout.h"
 #include "MapPictureBox.h"
 #include "PrintSettings.h"
+#include "model/FileProperties.h"
 #include "model/SystemServices.h"
 #include "platform/Settings.h"
 
@@ -27,9 +28,16 @@
 #include <algorithm>
 #include <cmath>
 
+int FrmMap::panelWidthFor(int formWidth)
+{
+    return std::max(DesignedPanelWidth, formWidth * DesignedPanelWidth / DesignedWidth);
+}
+
 void FrmMap::placeLegendContents()
 {
-    applyTwipsGeometry(Referencia, 0, referenciaTop_, 2775, referenciaHeight_);
+    // The frame spans the panel; what it holds keeps its designed size, which
+    // the printed legend copies.
+    applyTwipsGeometry(Referencia, 0, referenciaTop_, frameData->width() * TwipsPerPixel, referenciaHeight_);
     applyTwipsGeometry(PicError, 120, picErrorTop_, 2535, picErrorHeight_);
     applyTwipsGeometry(ColorClass, 120, colorClassTop_, 2535, colorClassHeight_);
     applyTwipsGeometry(Ref1, 120, 285, 735, 135);
@@ -86,20 +94,25 @@ void FrmMap::arrangeControls()
     auto setLeft = [](QWidget* w, int value) { w->move(value, w->y()); };
     auto setTop = [](QWidget* w, int value) { w->move(w->x(), value); };
 
+    // The panel widens with the window, so that a wide window shows long
+    // file names and summary values whole.
+    setWidth(frameData, panelWidthFor(W));
     setLeft(frameData, W - frameData->width() - 8);
     setWidth(map, frameData->x() - VScroll1->width() - map->x() - 4);
     setHeight(map, H - statusHeight - animation->height() - HScroll1->height() - 50);
     setHeight(frameData, H - frameData->y() - statusHeight - ViewSpeed->height() - 10);
 
-    // Inside the panel, in twips.
+    // Inside the panel, in twips; the lists and the legend frame span its width.
+    const int panelWidth = frameData->width() * TwipsPerPixel;
     const int panelHeight = frameData->height() * TwipsPerPixel;
+    applyTwipsGeometry(fileList, 0, 0, panelWidth, 2775);
     referenciaTop_ = panelHeight - referenciaHeight_ - 100;
-    applyTwipsGeometry(Referencia, 0, referenciaTop_, 2775, referenciaHeight_);
+    applyTwipsGeometry(Referencia, 0, referenciaTop_, panelWidth, referenciaHeight_);
     const int dataListHeight = panelHeight - dataListTop_ - referenciaHeight_ - 160;
-    if (dataListHeight >= 0) {
+    if (dataListHeight >= 0)
         dataListHeight_ = dataListHeight;
-        applyTwipsGeometry(DataList, 0, dataListTop_, 2775, dataListHeight_);
-    }
+    applyTwipsGeometry(DataList, 0, dataListTop_, panelWidth, dataListHeight_);
+    fitSummaryColumns();
 
     setTop(animation, H - statusHeight - 25);
     setWidth(animation, map->width() - CmdStop->x() - CmdStop->width());
@@ -115,9 +128,37 @@ void FrmMap::arrangeControls()
     updateScrollBars();
 }
 
+int FrmMap::widestSummaryPanelWidth()
+{
+    // The widest rows the readers write, measured as the list shows them:
+    // their longest names, and the start date and time (an empty unit still
+    // adds its blank), which is wider than a serial, a dose with its unit or
+    // a file name of twenty characters. The rows the list holds are put back.
+    FileProperties widest;
+    widest.addProperty("Numero de Serie:", "0000-00000000", "");
+    widest.addProperty("Hect. Trabajadas: ", "0000.0", "");
+    widest.addProperty("Dosis Prom. (C 4):", "0000.0", "unid/hect");
+    widest.addProperty("Hora inicio:", "00/00/0000 - 00:00:00", "");
+    const QList<QTreeWidgetItem*> held = DataList->invisibleRootItem()->takeChildren();
+    addSummaryRows(widest);
+    DataList->resizeColumnToContents(0);
+    DataList->resizeColumnToContents(1);
+    const int width = DataList->columnWidth(0) + DataList->columnWidth(1) + 2 * DataList->frameWidth() +
+                      DataList->verticalScrollBar()->sizeHint().width();
+    DataList->clear();
+    DataList->addTopLevelItems(held);
+    fitSummaryColumns();
+    return width;
+}
+
 void FrmMap::resizeToOpeningSize(const QRect& available)
 {
     resizeToDesignedSize();
+    // The panel takes its share of the width: the window is as wide as it
+    // takes for the panel to reach what the widest summary needs.
+    const int panelWidth = widestSummaryPanelWidth();
+    const int formWidth =
+        std::max(int(DesignedWidth), (panelWidth * DesignedWidth + DesignedPanelWidth - 1) / DesignedPanelWidth);
     int rowHeight = 0;
     {
         // The list is empty at start: a row is measured on a probe.
@@ -134,13 +175,14 @@ void FrmMap::resizeToOpeningSize(const QRect& available)
     const int panelHeight = summaryHeight + (aroundTwips + TwipsPerPixel - 1) / TwipsPerPixel;
     const int statusHeight = std::max(18, StatusBar1->sizeHint().height());
     const int formHeight = frameData->y() + panelHeight + statusHeight + ViewSpeed->height() + 10;
-    if (formHeight > form_->height())
-        resize(width(), height() + formHeight - form_->height());
+    resize(width() + formWidth - form_->width(), height() + std::max(0, formHeight - form_->height()));
     // Until the window system frames the window its frame is not known: room
-    // is kept for a title bar.
+    // is kept for a title bar and a border on the other sides.
     QRect area = available;
-    if (frameGeometry().size() == size())
-        area.setTop(area.top() + style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    if (frameGeometry().size() == size()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        area.adjust(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), -border, -border);
+    }
     FormLayout::keepInside(*this, area);
     // The inner area takes its size now (a hidden window's layout waits for
     // the show), so that a job loaded before the first show is laid out and

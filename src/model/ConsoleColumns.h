@@ -13,6 +13,7 @@
 #include "Cell.h"
 #include "PackedColumn.h"
 #include "TrackDataRPT.h"
+#include "Vb.h"
 
 #include <algorithm>
 #include <array>
@@ -89,6 +90,33 @@ public:
         return total;
     }
     float width(std::size_t i) const { return valueAt(widths_, i, hints_.width); }
+
+    // Where lookups along the runs left off. The columns keep one for the
+    // calls above; a thread that reads the columns beside others keeps its own.
+    struct Hints {
+        std::size_t width = 0, specified = 0, alarms = 0, ids = 0;
+    };
+    float width(std::size_t i, Hints& hints) const { return valueAt(widths_, i, hints.width); }
+    // What a point's colour is made from, as record(i) holds it.
+    struct ColorValues {
+        const std::int32_t* applied; // channels() values
+        const std::int32_t* specified;
+        std::int32_t alarms;
+        std::int32_t console;
+        bool dated;
+        double day; // the date of a dated point
+    };
+    ColorValues colorValues(std::size_t i, Hints& hints) const
+    {
+        const std::int32_t* values = values_.data() + i * stride();
+        ColorValues v{values, valueAt(specified_, i, hints.specified).data(), valueAt(alarms_, i, hints.alarms),
+                      console_, dated_, 0};
+        if (dated_) {
+            const Time t = timeOf(values[channels_ + 1], true);
+            v.day = Vb::DateSerial(t.year, t.month, t.day);
+        }
+        return v;
+    }
     // The record of point i, as a reader would have made it.
     TrackDataRPT record(std::size_t i) const;
     // record(i).getCell(col), read from the columns.
@@ -195,8 +223,5 @@ private:
     // reader dropped or replaced a record or repeated one at a turn.
     std::vector<Run<std::uint32_t>> ids_;
     // The runs valueAt found last, one per column of runs.
-    struct Hints {
-        std::size_t width = 0, specified = 0, alarms = 0, ids = 0;
-    };
     mutable Hints hints_;
 };

@@ -141,6 +141,13 @@ public:
     // its own; kept to check that plot draws exactly the same.
     void plotEveryPiece();
 
+    // plot() of each track in turn, their pieces worked out on the machine's
+    // cores (WorkerPool) and painted in the order plot() paints them: the
+    // same picture, the same drawing calls.
+    static void plotTracks(std::span<GphTrack* const> tracks);
+    // Piece starts that one thread works out at a time; tests make it small.
+    static inline std::size_t g_piecesPerPart = 2048;
+
 private:
     // Extent of the points of one chunk, for passing over the chunks that lie
     // wholly beyond one side of the view.
@@ -148,8 +155,13 @@ private:
         double lonMin, latMin, lonMax, latMax;
     };
 
-    // The fast redraw's running state along a track, defined with the drawing.
+    // The fast redraw's running state along a track, its pieces worked out
+    // ahead of their painting, and what a redraw reads of a track before
+    // that; defined with the drawing.
     struct Sweep;
+    struct PieceOp;
+    struct PiecePlan;
+    struct PiecePainter;
 
     // The owner of the records of the points from `from` on, up to the next
     // run's: a reader makes its records in blocks, so one owner holds the
@@ -184,9 +196,13 @@ private:
         bool hasScale = false;
         std::vector<ScaleClass> scale;
         std::array<std::string, 4> settings; // applied, unapplied, alarm and no-alarm colours
+        std::array<long, 4> colors{};        // their values
         bool operator==(const ColorInputs&) const = default;
     };
     static ColorInputs currentColorInputs();
+    // TrackDataRPT::color of console point i, from the columns and
+    // colorInputs_ alone.
+    long consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const;
 
     // Colours are 24-bit RGB values, so a point's colour is kept in 32 bits;
     // this one no record gives: not yet worked out.
@@ -245,16 +261,21 @@ private:
     EdgePair swathEdgesAt(long i, float w, double cosLat) const;
 
     // The colour of point i's record, worked out once while the colour inputs stay.
-    long cachedColor(std::size_t i) const;
+    long cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const;
 
     bool isShown(std::size_t k) const;
     // Each piece decided and computed on its own.
     void drawPiece(std::size_t i, std::size_t s, long foreColor) const;
-    // The same piece drawn from and for the running state of a fast redraw;
-    // rate is point i's.
-    void drawPiece(std::size_t i, std::size_t s, long foreColor, float rate, Sweep& sweep) const;
-    // fast: pass over the chunks beyond the view and reuse shared edges.
-    void plotPieces(bool fast);
+    // The fast redraw: what it reads of the track and the window first, then
+    // the pieces from piece start firstPiece to endPiece worked out from the
+    // running state of a redraw (which may run on another thread), then
+    // painted.
+    PiecePlan planPieces(std::size_t s);
+    void preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
+                       std::vector<PieceOp>& ops) const;
+    void preparePiece(std::size_t i, std::size_t s, float rate, Sweep& sweep, std::vector<PieceOp>& ops) const;
+    // Paints ops in their order, their colours first where the records give them.
+    void paintPieces(std::vector<PieceOp>& ops, PiecePainter& painter) const;
 
     std::vector<GeoPoint> points_;
     // The records: console columns for a track of the work-record reader,
@@ -268,6 +289,10 @@ private:
     // are drawn by a fast redraw.
     mutable std::vector<std::uint32_t> colors_;
     ColorInputs colorInputs_;
+    // Whether the colours come from consoleColor, which any thread may call;
+    // otherwise the records give them on the window's thread as the pieces
+    // are painted.
+    bool pureColors_ = false;
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;

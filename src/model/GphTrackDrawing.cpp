@@ -12,6 +12,7 @@
 #include "OrvAlarmas.h"
 #include "SwathGeometry.h"
 #include "Vb.h"
+#include "WorkerPool.h"
 
 #include <array>
 #include <cmath>
@@ -128,15 +129,67 @@ GphTrack::ColorInputs GphTrack::currentColorInputs()
     }
     in.settings = {DrawingSettings::mapDrawcolor, DrawingSettings::mapNoDrawcolor, DrawingSettings::mapAlarmColor,
                    DrawingSettings::mapNoAlarmColor};
+    for (std::size_t k = 0; k < in.settings.size(); ++k)
+        in.colors[k] = DrawingSettings::colorValue(in.settings[k]);
     return in;
 }
 
-long GphTrack::cachedColor(std::size_t i) const
+// TrackDataRPT::color of a console point, from the columns and the inputs
+// read before the drawing began: the same colour, without the record and
+// without asking the window, so that other threads can work it out.
+long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
+{
+    const ColorInputs& in = colorInputs_;
+    const ConsoleColumns::ColorValues v = console_->colorValues(i, hints);
+    const int channels = console_->channels();
+    const auto applied = [&](int c) { return c >= 0 && c < channels ? v.applied[c] : 0; };
+    // Channel 0 alone decides, whatever channel is shown.
+    const long plain = in.colors[applied(0) == 0 ? 1 : 0];
+    if (in.alarmMap) {
+        const std::uint32_t checked = in.alarms[v.console == 1 ? 1 : 0];
+        return in.colors[(static_cast<std::uint32_t>(v.alarms) & checked) != 0 ? 2 : 3];
+    }
+    const auto scaleColor = [&](double value) {
+        for (const ColorInputs::ScaleClass& c : in.scale)
+            if (value <= c.max)
+                return c.color;
+        return in.scale.back().color;
+    };
+    if (in.dateMap)
+        return v.dated ? scaleColor(v.day) : plain;
+    if (in.scaleShown) {
+        const int c = in.channel;
+        float total = 0;
+        for (int k = 0; k < channels; ++k)
+            total += static_cast<float>(v.applied[k]);
+        float error = 0;
+        if (c < 0) {
+            float specified = 0;
+            for (int k = 0; k < channels; ++k)
+                specified += static_cast<float>(v.specified[k]);
+            if (specified > 0)
+                error = std::fabs(total - specified) / specified * 100.0f;
+        } else if (c < channels) {
+            const std::int32_t wanted = v.specified[c];
+            error = wanted <= 0 ? 0.0f
+                                : static_cast<float>(double(std::llabs(std::int64_t(v.applied[c]) - wanted)) / wanted * 100);
+        }
+        if (c >= channels)
+            return plain;
+        // An error equal to the threshold already counts.
+        if (in.errorMap && error >= in.errorMin)
+            return in.errorColor;
+        return scaleColor(c < 0 ? double(total) : double(applied(c)));
+    }
+    return plain;
+}
+
+long GphTrack::cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const
 {
     std::uint32_t& kept = colors_[i];
     if (kept != NoColor)
         return kept;
-    const long color = recordColor(i);
+    const long color = pureColors_ ? consoleColor(i, hints) : recordColor(i);
     // A value beyond 24 bits would not come back as it was: asked for again.
     if (color >= 0 && color <= 0xFFFFFF)
         kept = static_cast<std::uint32_t>(color);
@@ -153,8 +206,8 @@ struct GphTrack::Sweep {
     explicit Sweep(const GphTrack& t) : track(t) {}
 
     const GphTrack& track;
-    MapCanvas& map = mapCanvas();
     CoordFunctions::NearCosine anchor;
+    ConsoleColumns::Hints hints;
 
     std::size_t index = static_cast<std::size_t>(-1);
     float width = 0;
@@ -167,14 +220,6 @@ struct GphTrack::Sweep {
     std::size_t offsetFrom = static_cast<std::size_t>(-1);
     double offsetHalf = 0;
     SwathGeometry::Offset offset;
-
-    // The swath piece painted last and its colours, while nothing else has
-    // been drawn since: painting the same opaque piece again over itself
-    // changes no pixel, and at a fitted view of a large job half the pieces
-    // are such repeats.
-    bool lastPainted = false;
-    std::array<CanvasPoint, 4> lastCorners;
-    long lastFill = 0, lastFore = 0;
 
     // The pixels of the swath edges a and b at point k for width w, and
     // bounds on the cosine of k's latitude.
@@ -252,23 +297,31 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor) const
     fillSwathPolygon(edges);
 }
 
-void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, float rate, Sweep& sweep) const
+// One piece of the fast redraw, worked out ahead of its painting: the
+// corners of a swath piece, or the ends of a dotted line, in picture pixels,
+// with the piece's colour.
+struct GphTrack::PieceOp {
+    std::array<CanvasPoint, 4> corners;
+    long color; // NoColor until known: a record's colour is asked on the window's thread
+    std::size_t point;
+    bool dotted;
+};
+
+void GphTrack::preparePiece(std::size_t i, std::size_t s, float rate, Sweep& sweep, std::vector<PieceOp>& ops) const
 {
-    MapCanvas& map = sweep.map;
-    const long color = cachedColor(i);
-    map.setFillColor(color);
-    if (!DrawingSettings::g_drawBorders)
-        map.setForeColor(color);
-    const float w = widthAt(i);
+    PieceOp& op = ops.emplace_back();
+    op.point = i;
+    op.color = pureColors_ ? cachedColor(i, sweep.hints) : NoColor;
+    const float w = console_ ? console_->width(i, sweep.hints) : widthAt(i);
     if (rate <= 0 && DrawingSettings::g_drawDotted) {
-        map.setForeColor(foreColor);
-        const std::array<GeoPoint, 2> line{points_[i], points_[i + s]};
-        drawDottedLine(line);
-        sweep.lastPainted = false;
+        op.dotted = true;
+        op.corners[0] = screenPoint(points_[i]);
+        op.corners[1] = screenPoint(points_[i + s]);
         return;
     }
+    op.dotted = false;
     // The same corners, in the same order, as fillSwathPolygon gives them.
-    std::array<CanvasPoint, 4> corners;
+    std::array<CanvasPoint, 4>& corners = op.corners;
     if (sweep.index == i && sweep.width == w) {
         corners[0] = sweep.a;
         corners[3] = sweep.b;
@@ -281,38 +334,29 @@ void GphTrack::drawPiece(std::size_t i, std::size_t s, long foreColor, float rat
     sweep.width = w;
     sweep.a = corners[1];
     sweep.b = corners[2];
-    const long fore = DrawingSettings::g_drawBorders ? foreColor : color;
-    if (sweep.lastPainted && sweep.lastCorners == corners && sweep.lastFill == color && sweep.lastFore == fore)
-        return;
-    sweep.lastPainted = true;
-    sweep.lastCorners = corners;
-    sweep.lastFill = color;
-    sweep.lastFore = fore;
-    map.polygon(corners);
 }
 
-void GphTrack::plot()
-{
-    plotPieces(true);
-}
+// What one track's redraw needs before its pieces are worked out, read on
+// the window's thread.
+struct GphTrack::PiecePlan {
+    GphTrack* track = nullptr;
+    bool begins = false;       // the redraw sets the fore colour for it
+    std::size_t lastStart = 0; // pieces start at 0, s, 2s ... up to here
+    std::size_t pieces = 0;    // piece starts to work out, 0 for none
+    std::vector<std::uint8_t> sides;
+};
 
-void GphTrack::plotEveryPiece()
+GphTrack::PiecePlan GphTrack::planPieces(std::size_t s)
 {
-    plotPieces(false);
-}
-
-void GphTrack::plotPieces(bool fast)
-{
-    const std::size_t s = static_cast<std::size_t>(scaleStep());
+    PiecePlan plan;
+    plan.track = this;
     const std::size_t n = points_.size();
     if (n < 2)
-        return;
-    MapCanvas& map = mapCanvas();
-    const long foreColor = DrawingSettings::colorValue(DrawingSettings::mapForecolor);
-    map.setForeColor(foreColor);
+        return plan;
+    plan.begins = true;
     if (n < 2 * s)
-        return;
-    const std::size_t lastStart = n - 2 * s; // pieces start at 0, s, 2s ... up to here
+        return plan;
+    plan.lastStart = n - 2 * s;
 
     // The side of the view that each chunk lies wholly beyond, if any. The tests
     // follow CoordFunctions::isSegmentInView: it accepts a segment only when an
@@ -323,45 +367,62 @@ void GphTrack::plotPieces(bool fast)
     // both lie beyond one same side is never in view, and a piece whose points
     // all lie in chunks beyond one side cannot be drawn: passing over it leaves
     // the picture and the stride's index sequence as they are.
-    std::vector<std::uint8_t> sides;
     const double W = CoordFunctions::g_viewWestLon;
     const double S = CoordFunctions::g_viewSouthLat;
     const double VW = CoordFunctions::g_viewWidthM;
     const double VH = CoordFunctions::g_viewHeightM;
-    if (fast && chunks_.size() > 1 && VW >= 0 && VH >= 0) {
-        const double northLimit = VH * 1.001 + 1;
-        const double eastLimit = VW * 1.001 + 1;
-        sides.resize(chunks_.size());
-        for (std::size_t c = 0; c < chunks_.size(); ++c) {
-            const ChunkBox& b = chunks_[c];
-            const double maxAbsLat = std::max(std::fabs(b.latMin), std::fabs(b.latMax));
-            if (!(maxAbsLat < 89))
-                continue; // the longitude stretch is no longer monotone enough to bound
-            std::uint8_t m = 0;
-            if (b.lonMax <= W)
-                m |= West;
-            if (b.latMax <= S)
-                m |= South;
-            if ((b.latMin - S) * MetersPerDegree > northLimit)
-                m |= North;
-            if ((b.lonMin - W) * MetersPerDegree * std::cos(maxAbsLat * Vb::Pi / 180) > eastLimit)
-                m |= East;
-            sides[c] = m;
-        }
+    const double northLimit = VH * 1.001 + 1;
+    const double eastLimit = VW * 1.001 + 1;
+    const auto sidesBeyond = [&](const ChunkBox& b) -> std::uint8_t {
+        const double maxAbsLat = std::max(std::fabs(b.latMin), std::fabs(b.latMax));
+        if (!(maxAbsLat < 89))
+            return 0; // the longitude stretch is no longer monotone enough to bound
+        std::uint8_t m = 0;
+        if (b.lonMax <= W)
+            m |= West;
+        if (b.latMax <= S)
+            m |= South;
+        if ((b.latMin - S) * MetersPerDegree > northLimit)
+            m |= North;
+        if ((b.lonMin - W) * MetersPerDegree * std::cos(maxAbsLat * Vb::Pi / 180) > eastLimit)
+            m |= East;
+        return m;
+    };
+    const bool bounded = VW >= 0 && VH >= 0;
+    // A track wholly beyond one side has no piece to draw, by the same
+    // reasoning as its chunks: a zoomed view of a job of thousands of tracks
+    // then costs what the tracks in view cost.
+    if (bounded && box_ && sidesBeyond({box_->XMin, box_->YMin, box_->XMax, box_->YMax}) != 0)
+        return plan;
+    if (bounded && chunks_.size() > 1) {
+        plan.sides.resize(chunks_.size());
+        for (std::size_t c = 0; c < chunks_.size(); ++c)
+            plan.sides[c] = sidesBeyond(chunks_[c]);
     }
 
-    if (fast) {
-        ColorInputs inputs = currentColorInputs();
-        if (!(inputs == colorInputs_)) {
-            colors_.clear();
-            colorInputs_ = std::move(inputs);
-        }
-        colors_.resize(n, NoColor);
+    ColorInputs inputs = currentColorInputs();
+    if (!(inputs == colorInputs_)) {
+        colors_.clear();
+        colorInputs_ = std::move(inputs);
     }
+    colors_.resize(n, NoColor);
+    // A scale the legend does not have leaves the colours to the records.
+    pureColors_ = console_ && ((!colorInputs_.dateMap && !colorInputs_.scaleShown) || colorInputs_.hasScale);
+    plan.pieces = plan.lastStart / s + 1;
+    return plan;
+}
 
+void GphTrack::preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
+                             std::vector<PieceOp>& ops) const
+{
+    ops.clear();
+    const std::size_t n = points_.size();
+    const std::size_t lastStart = plan.lastStart;
+    const std::vector<std::uint8_t>& sides = plan.sides;
+    const std::size_t end = std::min(endPiece * s, lastStart + 1);
     Sweep sweep(*this);
-    std::size_t i = 0;
-    while (i <= lastStart) {
+    std::size_t i = firstPiece * s;
+    while (i < end) {
         if (!sides.empty()) {
             std::size_t c = i / ChunkSize;
             std::uint8_t common = sides[c];
@@ -380,19 +441,6 @@ void GphTrack::plotPieces(bool fast)
                 }
             }
         }
-
-        if (!fast) {
-            if (isShown(i)) {
-                const bool own = CoordFunctions::isSegmentInView(points_[i], points_[i == 0 ? 1 : i + s]);
-                const bool next = !own && i < lastStart && isShown(i + s) &&
-                                  CoordFunctions::isSegmentInView(points_[i + s], points_[i + 2 * s]);
-                if (own || next)
-                    drawPiece(i, s, foreColor);
-            }
-            i += s;
-            continue;
-        }
-
         const float rate = rateAt(i);
         if (rate > 0 || DrawingSettings::g_drawAll) {
             const GeoPoint& p = points_[i];
@@ -403,9 +451,132 @@ void GphTrack::plotPieces(bool fast)
             const bool next = !own && i < lastStart && isShown(i + s) &&
                               CoordFunctions::isSegmentInView(points_[i + s], points_[i + 2 * s]);
             if (own || next)
-                drawPiece(i, s, foreColor, rate, sweep);
+                preparePiece(i, s, rate, sweep, ops);
         }
         i += s;
+    }
+}
+
+// The painting of the pieces, in their order, with the state that passes
+// from piece to piece along one track.
+struct GphTrack::PiecePainter {
+    MapCanvas& map = mapCanvas();
+    long foreColor = 0;
+    bool borders = DrawingSettings::g_drawBorders;
+    // The swath piece painted last and its colours, while nothing else has
+    // been drawn since: painting the same opaque piece again over itself
+    // changes no pixel, and at a fitted view of a large job half the pieces
+    // are such repeats.
+    bool lastPainted = false;
+    std::array<CanvasPoint, 4> lastCorners;
+    long lastFill = 0, lastFore = 0;
+};
+
+void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
+{
+    MapCanvas& map = p.map;
+    ConsoleColumns::Hints hints;
+    for (PieceOp& op : ops) {
+        if (op.color == NoColor)
+            op.color = cachedColor(op.point, hints);
+        map.setFillColor(op.color);
+        if (!p.borders)
+            map.setForeColor(op.color);
+        if (op.dotted) {
+            map.setForeColor(p.foreColor);
+            map.setDrawStyle(DrawStyle::Dotted);
+            map.line(op.corners[0].x, op.corners[0].y, op.corners[1].x, op.corners[1].y);
+            map.setDrawStyle(DrawStyle::Solid);
+            p.lastPainted = false;
+            continue;
+        }
+        const long fore = p.borders ? p.foreColor : op.color;
+        if (p.lastPainted && p.lastCorners == op.corners && p.lastFill == op.color && p.lastFore == fore)
+            continue;
+        p.lastPainted = true;
+        p.lastCorners = op.corners;
+        p.lastFill = op.color;
+        p.lastFore = fore;
+        map.polygon(op.corners);
+    }
+}
+
+void GphTrack::plot()
+{
+    GphTrack* self = this;
+    plotTracks(std::span<GphTrack* const>(&self, 1));
+}
+
+void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
+{
+    const std::size_t s = static_cast<std::size_t>(scaleStep());
+    PiecePainter painter;
+    painter.foreColor = DrawingSettings::colorValue(DrawingSettings::mapForecolor);
+
+    std::vector<PiecePlan> plans;
+    plans.reserve(tracks.size());
+    // The parts of the work, in painting order: a track's pieces in blocks.
+    struct Part {
+        std::size_t plan, from, to;
+    };
+    std::vector<Part> parts;
+    for (GphTrack* t : tracks) {
+        plans.push_back(t->planPieces(s));
+        const PiecePlan& plan = plans.back();
+        for (std::size_t from = 0; from < plan.pieces; from += g_piecesPerPart)
+            parts.push_back({plans.size() - 1, from, std::min(from + g_piecesPerPart, plan.pieces)});
+    }
+
+    // Worked out a round of parts at a time, so that the pieces waiting to be
+    // painted stay a few megabytes whatever the job.
+    const std::size_t round = std::max<std::size_t>(64, 8 * WorkerPool::threads());
+    std::vector<std::vector<PieceOp>> ops(std::min(round, parts.size()));
+    // Each track's redraw starts as plot starts it, in the tracks' order.
+    std::size_t begun = 0;
+    const auto reach = [&](std::size_t plan) {
+        for (; begun <= plan && begun < plans.size(); ++begun) {
+            if (plans[begun].begins)
+                painter.map.setForeColor(painter.foreColor);
+            painter.lastPainted = false;
+        }
+    };
+    for (std::size_t first = 0; first < parts.size();) {
+        const std::size_t count = std::min(round, parts.size() - first);
+        const auto prepare = [&](std::size_t j) {
+            const Part& part = parts[first + j];
+            const PiecePlan& plan = plans[part.plan];
+            plan.track->preparePieces(plan, s, part.from, part.to, ops[j]);
+        };
+        WorkerPool::forEach(count, prepare);
+        for (std::size_t j = 0; j < count; ++j) {
+            reach(parts[first + j].plan);
+            plans[parts[first + j].plan].track->paintPieces(ops[j], painter);
+        }
+        first += count;
+    }
+    reach(plans.size());
+}
+
+void GphTrack::plotEveryPiece()
+{
+    const std::size_t s = static_cast<std::size_t>(scaleStep());
+    const std::size_t n = points_.size();
+    if (n < 2)
+        return;
+    MapCanvas& map = mapCanvas();
+    const long foreColor = DrawingSettings::colorValue(DrawingSettings::mapForecolor);
+    map.setForeColor(foreColor);
+    if (n < 2 * s)
+        return;
+    const std::size_t lastStart = n - 2 * s;
+    for (std::size_t i = 0; i <= lastStart; i += s) {
+        if (!isShown(i))
+            continue;
+        const bool own = CoordFunctions::isSegmentInView(points_[i], points_[i == 0 ? 1 : i + s]);
+        const bool next = !own && i < lastStart && isShown(i + s) &&
+                          CoordFunctions::isSegmentInView(points_[i + s], points_[i + 2 * s]);
+        if (own || next)
+            drawPiece(i, s, foreColor);
     }
 }
 

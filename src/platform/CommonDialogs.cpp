@@ -1,15 +1,18 @@
 #include "CommonDialogs.h"
 
 #include "ModalForms.h"
+#include "StringTable.h"
 #include "model/MessageSink.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace {
 
@@ -85,13 +88,18 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, QFileDialog::Ac
     }
 }
 
-PrintDialogResult runPrintDialog(QPrinter& printer, QWidget* owner)
+// acceptText, when given, replaces the caption of the button that accepts.
+PrintDialogResult runPrintDialog(QPrinter& printer, QWidget* owner, const QString& acceptText = QString())
 {
     QPrintDialog dialog(&printer, ownerOrActive(owner));
     // Print to a PDF file, but no page numbers and no selection: the program
     // prints its one page as a whole.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies);
+    if (!acceptText.isEmpty())
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+                accept->setText(acceptText);
     PrintDialogResult result;
     result.cancelled = modalForms().runModal(dialog) != QDialog::Accepted;
     return result;
@@ -177,7 +185,9 @@ ColorDialogResult QtCommonDialogs::chooseColor(const ColorDialogRequest& request
 
 PrintDialogResult QtCommonDialogs::printerSetup(QPrinter& printer, QWidget* owner)
 {
-    return runPrintDialog(printer, owner);
+    // Qt's dialog offers to print; here it only settles the printer, its paper
+    // and orientation for the prints to come.
+    return runPrintDialog(printer, owner, StringTable::text(208));
 }
 
 PrintDialogResult QtCommonDialogs::print(QPrinter& printer, QWidget* owner)

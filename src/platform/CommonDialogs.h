@@ -72,7 +72,9 @@ public:
     virtual FileDialogResult openFiles(const FileDialogRequest& request) = 0;
     virtual FileDialogResult saveFile(const FileDialogRequest& request) = 0;
     virtual ColorDialogResult chooseColor(const ColorDialogRequest& request) = 0;
-    // Lets the user choose the printer and its paper; settles `printer`.
+    // Lets the user choose the printer, its paper and orientation for the
+    // prints to come; its button accepts the choice and prints nothing.
+    // Settles `printer`.
     virtual PrintDialogResult printerSetup(QPrinter& printer, QWidget* owner) = 0;
     // The question before printing; settles `printer` for the print that follows.
     virtual PrintDialogResult print(QPrinter& printer, QWidget* owner) = 0;

@@ -526,8 +526,9 @@ TEST(ShpExportTest, JobsWithTurnsGoOutAsValidShapes)
         int type = 0;
         double minB[4], maxB[4];
         const std::vector<ShapeRead> shapes = readShapes(base, type, minB, maxB);
-        if (c.rows)
+        if (c.rows) {
             EXPECT_EQ(shapes.size(), c.rows);
+        }
         EXPECT_GT(std::count_if(shapes.begin(), shapes.end(), [](const ShapeRead& r) { return r.parts == 2; }), 10);
         EXPECT_EQ(readTable(base).rows.size(), shapes.size());
         EXPECT_TRUE(ExportCheck::shapefileIsSound(base, static_cast<long>(shapes.size())));
@@ -772,8 +773,9 @@ TEST(ShpExportTest, ShortRowsGiveTheBytesOfThePlainRows)
                 ASSERT_TRUE(shpExport::exportPolygons(jobs[j], shortBase, nullptr, shpExport::RowPath::Short)) << what;
                 ASSERT_TRUE(shpExport::exportPolygons(jobs[j], plainBase, nullptr, shpExport::RowPath::Plain)) << what;
                 EXPECT_TRUE(sameSets(shortBase, plainBase)) << "polygons of job " << j << ", " << what;
-                if (std::string_view(mark) == ".") // the shapes are the same for every mark
+                if (std::string_view(mark) == ".") { // the shapes are the same for every mark
                     EXPECT_TRUE(ExportCheck::shapefileIsSound(shortBase)) << "job " << j << ", " << what;
+                }
                 ASSERT_TRUE(shpExport::exportPoints(jobs[j], shortBase, nullptr, shpExport::RowPath::Short)) << what;
                 ASSERT_TRUE(shpExport::exportPoints(jobs[j], plainBase, nullptr, shpExport::RowPath::Plain)) << what;
                 EXPECT_TRUE(sameSets(shortBase, plainBase)) << "points of job " << j << ", " << what;

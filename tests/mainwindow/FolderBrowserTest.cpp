@@ -1,10 +1,13 @@
+#include "FolderTreeCheck.h"
 #include "TestEnvironment.h"
 
 #include "mainwindow/FolderBrowser.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTreeView>
 
@@ -17,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString q(const fs::path& p)
-{
-    return QDir::cleanPath(QString::fromStdString(p.string()));
-}
+using FolderTreeCheck::q;
 
 // The way old settings wrote a folder: "\" between the names.
 QString backslashed(const fs::path& p, bool finalSeparator)
@@ -43,6 +43,20 @@ protected:
     {
         QObject::connect(&browser, &FolderBrowser::folderPicked, [this] { ++picked; });
     }
+
+    // Shows the tree and points it at a deep folder below a folder of its
+    // own (root), before the folders around it arrive.
+    fs::path pointAtDeepFolder(const std::string& hint)
+    {
+        root = TestEnvironment::makeTempFolder(hint);
+        const fs::path deep = FolderTreeCheck::makeDeepFolder(root);
+        tree.resize(200, 300);
+        tree.show();
+        EXPECT_TRUE(browser.pointAt(q(deep)));
+        return deep;
+    }
+
+    fs::path root;
 };
 
 TEST_F(FolderBrowserTest, FilesAreListedByNameIgnoringCaseWithoutTheFolders)
@@ -84,6 +98,37 @@ TEST_F(FolderBrowserTest, MovingInTheTreeChangesTheFolderAndTellsTheForm)
     tree.setCurrentIndex(model->index(q(folder / "sub")));
     EXPECT_EQ(picked, 1);
     EXPECT_EQ(browser.dirPath(), q(folder / "sub"));
+}
+
+TEST_F(FolderBrowserTest, ADeepFolderPointedAtStaysInViewWithItsNameWholeAsTheFoldersArrive)
+{
+    const fs::path deep = pointAtDeepFolder("deep");
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("as shown");
+        FolderTreeCheck::expectCurrentFolderInView(tree, deep);
+    }
+    FolderTreeCheck::waitForFolders(tree, root, deep);
+    {
+        SCOPED_TRACE("once the folders have arrived");
+        FolderTreeCheck::expectCurrentFolderInView(tree, deep);
+    }
+    EXPECT_EQ(picked, 0);
+}
+
+TEST_F(FolderBrowserTest, TheTreeStaysWhereTheUserScrollsIt)
+{
+    const fs::path deep = pointAtDeepFolder("scrolled");
+    // Back to the top before the folders arrive: they come in below the
+    // user's view and leave it where it is.
+    tree.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    tree.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    FolderTreeCheck::waitForFolders(tree, root, deep);
+    EXPECT_EQ(tree.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(tree.horizontalScrollBar()->value(), 0);
+    // Pointing at a folder again follows it again.
+    ASSERT_TRUE(browser.pointAt(q(deep)));
+    FolderTreeCheck::expectCurrentFolderInView(tree, deep);
 }
 
 TEST_F(FolderBrowserTest, TheVolumeListHoldsTheRootOnceInOrder)

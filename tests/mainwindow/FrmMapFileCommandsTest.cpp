@@ -1,6 +1,9 @@
 #include "FakeClipboard.h"
 #include "FakeShellOpen.h"
+#include "FileSizeLimit.h"
 #include "FrmMapFixture.h"
+#include "PopplerTools.h"
+#include "PrintDialogUser.h"
 #include "QtPrinting.h"
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedModalForms.h"
@@ -28,12 +31,13 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -791,16 +795,6 @@ TEST_F(FrmMapFileCommands, PreviewShowsItsNoteWhileThePageIsUpAndPrintDrawsThePa
     EXPECT_TRUE(w.printer);
 }
 
-// The output of a poppler tool run on a PDF file, or "" when it could not run.
-QByteArray popplerOutput(const QString& tool, const QStringList& arguments)
-{
-    QProcess run;
-    run.start(tool, arguments);
-    if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-        return {};
-    return run.readAllStandardOutput();
-}
-
 TEST_F(FrmMapFileCommands, WithNoPrinterPrintWritesThePageToAPdfFile)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
@@ -847,7 +841,7 @@ TEST_F(FrmMapFileCommands, WithNoPrinterPrintWritesThePageToAPdfFile)
     EXPECT_GT(coloured, 2000);
 }
 
-TEST_F(FrmMapFileCommands, APrintThatCannotStartIsReported)
+TEST_F(FrmMapFileCommands, APrintThatCannotStartIsReportedInTheProgramsLanguageWithTheReason)
 {
     FrmMap& w = loadedWindow();
     w.loadFile(sample("seeding.rpt"), true, true, true);
@@ -856,11 +850,100 @@ TEST_F(FrmMapFileCommands, APrintThatCannotStartIsReported)
     w.printer->setOutputFormat(QPrinter::PdfFormat);
     const fs::path pdf = folder / "no such folder" / "page.pdf";
     w.printer->setOutputFileName(QString::fromStdString(pdf.string()));
-    dialogs.expectPrint();
-    messages.expect(MessageAnswer::Ok, "No se pudo imprimir en " + pdf.string());
-    w.mnuFilePrint_Click();
+    struct Case {
+        std::int32_t offset;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "No se pudo imprimir en "}, {300, "Não foi possível imprimir em "}, {600, "Could not print to "}};
+    for (const Case& c : cases) {
+        StringTable::g_langOffset = c.offset;
+        dialogs.expectPrint();
+        messages.expect(MessageAnswer::Ok, c.text + pdf.string() + " (" + std::strerror(ENOENT) + ")");
+        w.mnuFilePrint_Click();
+    }
     EXPECT_EQ(page.prints, 0);
-    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_FALSE(fs::exists(pdf.parent_path()));
+}
+
+TEST_F(FrmMapFileCommands, APrintTheDiskCutsShortLeavesTheOldPdfWholeAndSaysWhy)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    const fs::path stick = folder / "stick";
+    fs::create_directories(stick);
+    const fs::path pdf = stick / "campo.pdf";
+    w.printer = std::make_shared<QPrinter>();
+    w.printer->setOutputFormat(QPrinter::PdfFormat);
+    w.printer->setOutputFileName(QString::fromStdString(pdf.string()));
+
+    dialogs.expectPrint();
+    w.mnuFilePrint_Click();
+    const QString info = pdfInfo(QString::fromStdString(pdf.string()));
+    EXPECT_TRUE(info.contains(QStringLiteral("Pages:           1"))) << info.toStdString();
+    const std::string old = contentOf(pdf);
+    ASSERT_GT(old.size(), 60 * 1024u + 20000); // well beyond the limit below
+
+    dialogs.expectPrint();
+    messages.expect(MessageAnswer::Ok, "No se pudo imprimir en " + pdf.string() + " (" + std::strerror(EFBIG) + ")");
+    {
+        // As `ulimit -f 60`: no file may grow beyond 60 KiB.
+        FileSizeLimit::Scope nearlyFull(60 * 1024);
+        w.mnuFilePrint_Click();
+    }
+    EXPECT_EQ(contentOf(pdf), old);
+    EXPECT_EQ(FileSizeLimit::namesIn(stick.string()), std::vector<std::string>{"campo.pdf"});
+    EXPECT_EQ(w.printer->outputFileName(), QString::fromStdString(pdf.string()));
+    setExportServices(nullptr);
+    FrmPrev::unload();
+}
+
+TEST_F(FrmMapFileCommands, PrinterSetupAcceptsAndThePdfPaperAndOrientationChosenThereAreTheNextPrints)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    w.printer = std::make_shared<QPrinter>();
+    w.printer->setOutputFormat(QPrinter::PdfFormat);
+    w.printer->setOutputFileName(QString::fromStdString((folder / "Fieldora.pdf").string()));
+    const QString chosen = QString::fromStdString((folder / "campo.pdf").string());
+    // The language the load put in force reaches the window as the program's
+    // loop starts, before any command; a dialog opened before that would be
+    // retranslated with it.
+    QCoreApplication::processEvents();
+    // Qt's own dialogs, as the user sees them.
+    setCommonDialogs(nullptr);
+    forms.expectDialog<QPrintDialog>([&](QPrintDialog& d) {
+        QPushButton* accept = PrintDialogUser::acceptButton(d);
+        ASSERT_TRUE(accept);
+        EXPECT_EQ(accept->text(), QStringLiteral("Aceptar"));
+        PrintDialogUser::namePdfFile(d, chosen);
+        PrintDialogUser::choosePaper(d, QPageSize::A5, QPageLayout::Landscape);
+        accept->click();
+    });
+    w.mnuFilePrintconf_Click();
+    EXPECT_FALSE(fs::exists(chosen.toStdString())); // the set-up prints nothing
+
+    forms.expectDialog<QPrintDialog>([&](QPrintDialog& d) {
+        QPushButton* accept = PrintDialogUser::acceptButton(d);
+        ASSERT_TRUE(accept);
+        EXPECT_EQ(accept->text(), QPrintDialog::tr("&Print")); // Qt's own, in Spanish
+        accept->click();
+    });
+    w.mnuFilePrint_Click();
+    setCommonDialogs(&dialogs);
+    setExportServices(nullptr);
+    FrmPrev::unload();
+
+    EXPECT_FALSE(fs::exists(folder / "Fieldora.pdf"));
+    const QString info = pdfInfo(chosen);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts \\(A5\\)")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape: " << info.toStdString();
 }
 
 TEST_F(FrmMapFileCommands, CreatingAndClosingAPrescriptionSwitchesItsCommands)

@@ -1,6 +1,7 @@
 #include "FrmMapFixture.h"
 
 #include "mainwindow/ColorScaleViewer.h"
+#include "mainwindow/GeneralMain.h"
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/MapPictureBox.h"
 #include "mainwindow/PrintSettings.h"
@@ -15,14 +16,23 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
 int px(int twips)
 {
     return int(std::lround(twips / 15.0));
+}
+
+// The panel keeps the share of the width the design gives it, 185 of 717
+// pixels, and never goes below its designed 185.
+int panelWidth(int formWidth)
+{
+    return std::max(185, formWidth * 185 / 717);
 }
 
 // The placement every size of the window must show.
@@ -34,7 +44,8 @@ void expectPlacement(FrmMap& w)
     SCOPED_TRACE(testing::Message() << W << " x " << H);
 
     EXPECT_EQ(w.map->geometry().topLeft(), QPoint(8, 32));
-    EXPECT_EQ(w.frameData->geometry(), QRect(W - 185 - 8, 32, 185, H - 32 - sb - w.ViewSpeed->height() - 10));
+    const int P = panelWidth(W);
+    EXPECT_EQ(w.frameData->geometry(), QRect(W - P - 8, 32, P, H - 32 - sb - w.ViewSpeed->height() - 10));
     EXPECT_EQ(w.map->width(), w.frameData->x() - w.VScroll1->width() - 8 - 4);
     EXPECT_EQ(w.map->height(), H - sb - w.animation->height() - w.HScroll1->height() - 50);
     EXPECT_EQ(w.HScroll1->geometry(), QRect(8, 32 + w.map->height() + 2, w.map->width(), w.HScroll1->height()));
@@ -44,21 +55,48 @@ void expectPlacement(FrmMap& w)
     EXPECT_EQ(w.animation->width(), w.map->width() - 27 - 20);
     EXPECT_EQ(w.CmdPlay->geometry(), QRect(8, w.animation->y(), 20, 20));
     EXPECT_EQ(w.CmdStop->geometry(), QRect(27, w.animation->y(), 20, 20));
-    EXPECT_EQ(w.ViewSpeed->geometry(), QRect(w.frameData->x(), w.animation->y() - 20, 185, 41));
+    EXPECT_EQ(w.ViewSpeed->geometry(), QRect(w.frameData->x(), w.animation->y() - 20, P, 41));
     EXPECT_EQ(w.StatusBar1->geometry(), QRect(0, H - sb, W, sb));
 
-    // Inside the panel, in twips: the legend 100 twips above the bottom, the
-    // summary list ending 60 twips above the legend.
+    // Inside the panel, in twips: the lists and the legend frame as wide as
+    // the panel, the legend 100 twips above the bottom, the summary list
+    // ending 60 twips above the legend.
     const int panel = w.frameData->height() * 15;
     const int legend = w.referenciaHeightTwips();
-    EXPECT_EQ(w.fileList->geometry(), QRect(0, 0, 185, 185));
-    EXPECT_EQ(w.Referencia->geometry(), QRect(0, px(panel - legend - 100), 185, px(legend)));
+    EXPECT_EQ(w.fileList->geometry(), QRect(0, 0, P, 185));
+    EXPECT_EQ(w.Referencia->geometry(), QRect(0, px(panel - legend - 100), P, px(legend)));
     // A summary list that would come out of negative height keeps the height it had.
     const int summary = panel - 2760 - legend - 160;
-    if (summary >= 0)
-        EXPECT_EQ(w.DataList->geometry(), QRect(0, px(2760), 185, px(summary)));
-    else
-        EXPECT_EQ(w.DataList->y(), px(2760));
+    if (summary >= 0) {
+        EXPECT_EQ(w.DataList->geometry(), QRect(0, px(2760), P, px(summary)));
+    } else {
+        EXPECT_EQ(w.DataList->geometry().topLeft(), QPoint(0, px(2760)));
+    }
+    // What the legend frame holds keeps its designed size, as the page prints it.
+    if (!w.ColorClass->isHidden()) {
+        EXPECT_EQ(w.ColorClass->width(), px(2535));
+    }
+}
+
+// Whether each row of the summary shows its name and its value with the unit
+// whole and in view: the list elides a text wider than its cell less the
+// margins the style keeps on both sides.
+void expectSummaryWhole(FrmMap& w)
+{
+    QTreeWidget* list = w.DataList;
+    const QFontMetrics metrics(list->font());
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list->topLevelItem(i);
+        SCOPED_TRACE(row->text(0).toStdString() + " " + row->text(1).toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(row->text(0)) + margins, list->columnWidth(0));
+        EXPECT_LE(metrics.horizontalAdvance(row->text(1)) + margins, list->columnWidth(1));
+    }
+    // The values take the rest of the list, no more: the unit at their end is
+    // in view without scrolling.
+    EXPECT_EQ(list->columnViewportPosition(1) + list->columnWidth(1), list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 } // namespace
@@ -184,7 +222,7 @@ TEST_F(FrmMapLayout, OpensWhereTheSummaryShowsAllItsRowsBesideTheColourScale)
         w.move(c.available.right() - 100, c.available.bottom() - 100);
         w.resizeToOpeningSize(c.available);
         QApplication::processEvents();
-        EXPECT_EQ(w.form()->width(), FrmMap::DesignedWidth);
+        EXPECT_GE(w.form()->width(), FrmMap::DesignedWidth);
         EXPECT_TRUE(c.available.contains(w.frameGeometry()));
         EXPECT_EQ(w.minimumSize(), minimum);
         expectPlacement(w);
@@ -208,6 +246,67 @@ TEST_F(FrmMapLayout, OpensWhereTheSummaryShowsAllItsRowsBesideTheColourScale)
                   w.DataList->fontMetrics().horizontalAdvance(QStringLiteral("Dosis Prom. (C 0):")));
         EXPECT_LT(valueLeft + w.DataList->fontMetrics().horizontalAdvance(QStringLiteral("12")),
                   w.DataList->viewport()->width());
+    }
+}
+
+TEST_F(FrmMapLayout, SummaryShowsEveryValueOfTheSamplesWholeAtTheOpeningSize)
+{
+    // The program's own typeface, as the program starts with it.
+    General::useProgramFont();
+    struct ResetFont {
+        ~ResetFont() { QApplication::setFont(QFont()); }
+    } resetFont;
+    const std::filesystem::path named = programFolder / "Lote Norte ñandú.rpt";
+    std::filesystem::copy_file(std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt", named);
+    const std::string samples[] = {std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt",
+                                   std::string(FIELDORA_SOURCE_DIR) + "/samples/spraying.rpt",
+                                   std::string(FIELDORA_SOURCE_DIR) + "/samples/old8.rpt",
+                                   std::string(FIELDORA_SOURCE_DIR) + "/samples/log.txt", named.string()};
+    const QRect screens[] = {{0, 0, 1920, 1040}, {0, 0, 1366, 728}};
+    for (const QRect& screen : screens) {
+        FrmMap& w = loadedWindow();
+        w.resizeToOpeningSize(screen);
+        w.show();
+        QApplication::processEvents();
+        for (const std::string& sample : samples) {
+            SCOPED_TRACE(sample + " on a screen " + std::to_string(screen.width()) + " wide");
+            w.loadFile(sample, true, true, true);
+            QApplication::processEvents();
+            ASSERT_EQ(w.plotCount(), 1);
+            EXPECT_EQ(w.DataList->topLevelItem(0)->text(1).trimmed(),
+                      QString::fromStdString(fileFormats::g_selectedFile->name()));
+            expectSummaryWhole(w);
+        }
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+    }
+}
+
+TEST_F(FrmMapLayout, PanelWidensWithTheWindowAndKeepsItsDesignedWidthAsItsLeast)
+{
+    FrmMap& w = loadedWindow();
+    w.show();
+    w.loadFile(std::string(FIELDORA_SOURCE_DIR) + "/samples/spraying.rpt", true, true, true);
+    struct Case {
+        QSize size;
+        int panel;
+    };
+    const Case cases[] = {
+        {{1600, 1000}, 412}, {{1024, 600}, 264}, {{FrmMap::DesignedWidth, 560}, 185}, {{555, 508}, 185}};
+    for (const Case& c : cases) {
+        w.resize(c.size + (w.size() - w.form()->size()));
+        QApplication::processEvents();
+        SCOPED_TRACE(w.form()->width());
+        EXPECT_EQ(w.frameData->width(), c.panel);
+        expectPlacement(w);
+        // The values take all the list leaves them, and at a width that gives
+        // the panel what the summary needs, all of it is in view.
+        if (c.size.width() >= 1024) {
+            expectSummaryWhole(w);
+        } else {
+            EXPECT_GE(w.DataList->columnViewportPosition(1) + w.DataList->columnWidth(1),
+                      w.DataList->viewport()->width());
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -57,7 +58,8 @@ public:
     long getColumnNtype(int) override { return 1; }
     Cell getCell(int col) override { return col == 0 ? Cell(rate_) : Cell(width_); }
 
-    static inline long rateReads = 0;
+    // The redraw reads the records on several threads.
+    static inline std::atomic<long> rateReads = 0;
 
 private:
     float rate_;

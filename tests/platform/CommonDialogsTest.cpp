@@ -1,10 +1,13 @@
 #include "platform/CommonDialogs.h"
 
+#include "PrintDialogUser.h"
 #include "QtPrinting.h"
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedMessageSink.h"
 #include "ScriptedModalForms.h"
 #include "TestEnvironment.h"
+
+#include "platform/StringTable.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -282,6 +285,44 @@ TEST(QtCommonDialogs, PrintDialogsOfferAPdfFileButNeitherPagesNorSelection)
     QPrinter printer;
     EXPECT_TRUE(QtCommonDialogs().printerSetup(printer, nullptr).cancelled);
     EXPECT_TRUE(QtCommonDialogs().print(printer, nullptr).cancelled);
+}
+
+TEST(QtCommonDialogs, PrinterSetupAcceptsInTheProgramsLanguageAndItsPaperReachesThePrintDialog)
+{
+    struct Case {
+        std::int32_t offset;
+        const char* accept;
+    };
+    const Case cases[] = {{0, "Aceptar"}, {300, "Aceitar"}, {600, "Accept"}};
+    const std::filesystem::path folder = TestEnvironment::makeTempFolder("setup");
+    for (const Case& c : cases) {
+        StringTable::g_langOffset = c.offset;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString((folder / "page.pdf").string()));
+        ScriptedModalForms forms;
+        forms.expectDialog<QPrintDialog>([&](QPrintDialog& d) {
+            QPushButton* accept = PrintDialogUser::acceptButton(d);
+            ASSERT_TRUE(accept);
+            EXPECT_EQ(accept->text(), QString::fromUtf8(c.accept));
+            PrintDialogUser::choosePaper(d, QPageSize::A5, QPageLayout::Landscape);
+            accept->click();
+        });
+        // The print dialog that follows starts from that choice and keeps its own button.
+        forms.expectDialog<QPrintDialog>([&](QPrintDialog& d) {
+            QPushButton* accept = PrintDialogUser::acceptButton(d);
+            ASSERT_TRUE(accept);
+            EXPECT_EQ(accept->text(), QPrintDialog::tr("&Print"));
+            accept->click();
+        });
+        EXPECT_FALSE(QtCommonDialogs().printerSetup(printer, nullptr).cancelled) << c.accept;
+        EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5) << c.accept;
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape) << c.accept;
+        EXPECT_FALSE(QtCommonDialogs().print(printer, nullptr).cancelled) << c.accept;
+        EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5) << c.accept;
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape) << c.accept;
+    }
+    StringTable::g_langOffset = 0;
 }
 
 TEST(ScriptedCommonDialogs, AnswersInOrderAndRecordsTheRequests)

@@ -4,20 +4,30 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
+#include "model/FileGphGroup.h"
+#include "model/OrvAlarmas.h"
+#include "model/RptReader.h"
 #include "model/TrackDataRPT.h"
+#include "model/WorkerPool.h"
 #include "platform/MapPicture.h"
 
 #include "MapViewSetup.h"
 #include "FakeMapState.h"
+#include "FakeReaderHost.h"
 #include "RecordingCanvas.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -534,4 +544,127 @@ TEST(GphTrackDrawingJob, FastRedrawMatchesThePlainOneOnAwkwardTracks)
     DrawingSettings::g_drawBorders = false;
     DrawingSettings::g_drawDotted = false;
     DrawingSettings::g_drawAll = true;
+}
+
+namespace {
+
+// A four-channel sprayer's job as the work-record reader reads it: many
+// tracks, cut at the headland turns, their points in console columns.
+FilePtr readGeneratedJob(FakeReaderHost& host, const fs::path& folder)
+{
+    JobGen::Parameters p;
+    p.channels = 4;
+    p.pointCount = 30000;
+    p.console = JobGen::Console::Sprayer;
+    p.serialHigh = 0x6A1C;
+    p.workingWidthMetres = 28;
+    p.alarmRate = 0.02;
+    p.fields = {{300, 500}, {200, 350}, {260, 300}};
+    const std::vector<std::uint8_t> bytes = JobGen::JobGenerator(p).bytes(JobGen::Format::RptHeader);
+    const fs::path path = folder / "fumigada.rpt";
+    TestEnvironment::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    return RptReader::readRpt(host, path.string(), false);
+}
+
+} // namespace
+
+// The redraw of a whole job works its pieces out on several threads, in
+// parts of a few pieces, the colours from the console columns: it must give
+// the calls and pixels of the plain drawing, piece by piece from the records,
+// in every colour mode.
+TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
+{
+    ScopedMapView kept;
+    FakeReaderHost host;
+    const FilePtr job = readGeneratedJob(host, TestEnvironment::makeTempFolder("cores"));
+    ASSERT_TRUE(job);
+    std::vector<GphTrack*> tracks;
+    BoundingBox bound;
+    for (const GphPtr& g : job->gphList())
+        if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
+            tracks.push_back(t);
+            for (const GeoPoint& p : t->points())
+                bound.addPoint(p.lon, p.lat);
+        }
+    ASSERT_GT(tracks.size(), 20u);
+
+    OrvAlarmas::initAlarmTexts();
+    FakeMapState state;
+    struct Mode {
+        const char* what;
+        std::function<void(FakeMapState&)> set;
+    };
+    const Mode modes[] = {
+        {"plain", [](FakeMapState&) {}},
+        {"alarms, some let through",
+         [](FakeMapState& s) {
+             s.alarmMap = true;
+             for (std::size_t k = 32; k < 64; k += 3)
+                 s.alarmChecked[k] = false;
+         }},
+        {"dates", [](FakeMapState& s) { s.dateMap = true; }},
+        {"doses of channel 3", [](FakeMapState& s) { s.scaleShown = true; s.channel = 2; }},
+        {"total doses with errors", [](FakeMapState& s) { s.scaleShown = true; s.channel = -1; s.errorMap = true; }},
+        {"errors of channel 1 at their threshold",
+         [](FakeMapState& s) { s.scaleShown = true; s.errorMap = true; s.threshold = 4; }},
+        {"a channel the file lacks", [](FakeMapState& s) { s.scaleShown = true; s.channel = 5; }},
+    };
+    constexpr int W = 400, H = 300;
+    const double fitted = std::max(bound.Width / W, bound.Height / H) * 1.1;
+    struct View {
+        double scale, east, north;
+    };
+    const View views[] = {{fitted, -20, -20}, {fitted / 8, bound.Width / 3, bound.Height / 3}, {70, -100, -100}};
+    const std::size_t partSize = GphTrack::g_piecesPerPart;
+    GphTrack::g_piecesPerPart = 5;
+    WorkerPool::setThreads(4);
+    MapPicture plainPicture(W, H), fastPicture(W, H);
+    plainPicture.setShapeStamps(false);
+    for (const Mode& m : modes)
+        for (const View& v : views) {
+            SCOPED_TRACE(std::string(m.what) + ", scale " + std::to_string(int(v.scale)));
+            state.alarmMap = state.dateMap = state.errorMap = state.scaleShown = false;
+            state.channel = 0;
+            state.threshold = 5;
+            state.checkAllAlarms(true);
+            m.set(state);
+            setJobView(bound, W, H, v.scale, v.east, v.north);
+            RecordingCanvas plain(W, H), fast(W, H);
+            {
+                InstalledCanvas installed(plain);
+                for (GphTrack* t : tracks)
+                    t->plotEveryPiece();
+            }
+            {
+                InstalledCanvas installed(fast);
+                GphTrack::plotTracks(tracks);
+            }
+            const std::vector<CanvasCall> expected = withoutRepeats(plain.calls);
+            ASSERT_EQ(fast.calls.size(), expected.size());
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                const CanvasCall& a = expected[k];
+                const CanvasCall& b = fast.calls[k];
+                ASSERT_TRUE(a.op == b.op && a.points == b.points && a.fillColor == b.fillColor &&
+                            a.foreColor == b.foreColor && a.drawStyle == b.drawStyle)
+                    << "call " << k;
+            }
+            EXPECT_GT(plain.callsOf("polygon").size(), 200u);
+            for (MapPicture* map : {&plainPicture, &fastPicture}) {
+                map->setBackColor(White);
+                map->clear();
+                map->setDrawWidth(1);
+                map->setFillStyle(FillStyle::Solid);
+                setMapCanvas(map);
+                if (map == &plainPicture) {
+                    for (GphTrack* t : tracks)
+                        t->plotEveryPiece();
+                } else {
+                    GphTrack::plotTracks(tracks);
+                }
+                setMapCanvas(nullptr);
+            }
+            EXPECT_TRUE(plainPicture.image() == fastPicture.image());
+        }
+    GphTrack::g_piecesPerPart = partSize;
+    WorkerPool::setThreads(0);
 }

@@ -18,4 +18,7 @@ std::filesystem::path makeTempFolder(const std::string& hint);
 // Writes bytes to a file, creating the folders on the way.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// Every byte of a file; "" for a file that is not there.
+std::string readFile(const std::filesystem::path& path);
+
 } // namespace TestEnvironment
