@@ -186,9 +186,10 @@ bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
         errno = 0;
         // A folder under the target's name is no file to replace; saying so
         // is clearer than the error of the rename that would fail on it.
-        if (isFolder(move.target))
+        const bool folder = isFolder(move.target);
+        if (folder)
             errno = EISDIR;
-        if (errno == EISDIR || (exists(move.target) && !setAside(step))) {
+        if (folder || (exists(move.target) && !setAside(step))) {
             refused(move);
             break;
         }

@@ -1,6 +1,7 @@
 #include "ReplacingFile.h"
 
 #include "FileReplacement.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
