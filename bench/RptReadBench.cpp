@@ -130,6 +130,7 @@ public:
     void setInputResult(const std::string&) override {}
     void addFile(const FilePtr&, bool, bool) override {}
     void setDrawAllCaption(const std::string&) override {}
+    void fileEndsEarly(const std::string&, std::int64_t) override {}
     DoseStatistics statistics;
 };
 

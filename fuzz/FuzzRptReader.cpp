@@ -27,6 +27,7 @@ public:
     void setInputResult(const std::string& answer) override { width = answer; }
     void addFile(const FilePtr& newOne, bool, bool) override { last = newOne; }
     void setDrawAllCaption(const std::string&) override {}
+    void fileEndsEarly(const std::string&, std::int64_t) override {}
 };
 
 class QuietMessages : public MessageSink {

@@ -39,6 +39,10 @@ public:
     void setInputResult(const std::string&) override {}
     void addFile(const FilePtr&, bool, bool) override {}
     void setDrawAllCaption(const std::string&) override {}
+    void fileEndsEarly(const std::string& path, std::int64_t recordsRead) override
+    {
+        std::cerr << "rpt-summary: " << path << " ends inside a record; " << recordsRead << " records were read\n";
+    }
 
 private:
     std::string width_;

@@ -1,4 +1,5 @@
 #include "DbfFile.h"
+#include "ExportFailure.h"
 #include "Writeback.h"
 
 #include "model/FileReplacement.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -212,8 +214,9 @@ void dbfFile::write(const void* data, std::size_t size)
 {
     if (!file_)
         throw std::runtime_error("dbfFile: the table is not open");
+    errno = 0;
     if (std::fwrite(data, 1, size, file_) != size)
-        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+        throw ExportFault(lastSystemError(), target_);
     written_ += static_cast<std::int64_t>(size);
 }
 
@@ -222,9 +225,10 @@ void dbfFile::createDBF(const std::string& basePath)
     if (file_ || closed_)
         throw std::logic_error("dbfFile: one object writes one table");
     target_ = basePath + ".dbf";
+    errno = 0;
     file_ = FileReplacement::openBeside(target_, temporary_);
     if (!file_)
-        throw std::runtime_error("dbfFile: cannot create a file beside " + target_);
+        throw ExportFault(lastSystemError(), target_);
 
     std::array<std::uint8_t, HeaderSize> header{};
     header[0] = Version;
@@ -360,8 +364,9 @@ void dbfFile::flushBlock()
 {
     write(block_.data(), block_.size());
     block_.clear();
+    errno = 0;
     if (!writeback::start(file_, handedOver_, written_))
-        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+        throw ExportFault(lastSystemError(), target_);
 }
 
 void dbfFile::closeDBF()
@@ -378,13 +383,15 @@ void dbfFile::closeDBF()
         counts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(recordCount_ >> (8 * i));
     putLittle16(&counts[4], headerLength);
     putLittle16(&counts[6], length);
+    errno = 0;
     if (std::fseek(file_, 4, SEEK_SET) != 0)
-        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+        throw ExportFault(lastSystemError(), target_);
     write(counts.data(), counts.size());
     std::FILE* f = file_;
     file_ = nullptr;
+    errno = 0;
     if (!FileReplacement::syncAndClose(f))
-        throw std::runtime_error("dbfFile: cannot write " + temporaryPath());
+        throw ExportFault(lastSystemError(), target_);
     closed_ = true;
 }
 
@@ -392,9 +399,10 @@ void dbfFile::commit()
 {
     if (!closed_ || committed_)
         throw std::logic_error("dbfFile: only a closed table is put in place");
-    if (!FileReplacement::replaceAll({{temporary_, target_}})) {
+    FileReplacement::Refusal refusal;
+    if (!FileReplacement::replaceAll({{temporary_, target_}}, &refusal)) {
         temporary_.clear();
-        throw std::runtime_error("dbfFile: cannot replace " + target_);
+        throw ExportFault(refusal.error, target_);
     }
     committed_ = true;
 }

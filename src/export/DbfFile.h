@@ -10,8 +10,8 @@
 // The table is written to a temporary file of its own beside its target;
 // commit() puts it in place, so that a failed export never leaves a half-written
 // table where a good one stood. An object destroyed before commit() removes its
-// temporary file. Every failure is thrown to the caller (std::runtime_error for
-// the file, Vb::Error for a value that does not fit).
+// temporary file. Every failure is thrown to the caller (ExportFault with the
+// system's error for the file, Vb::Error for a value that does not fit).
 
 #include "model/Cell.h"
 

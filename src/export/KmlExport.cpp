@@ -1,5 +1,6 @@
 #include "KmlExport.h"
 
+#include "ExportFailure.h"
 #include "LineWriter.h"
 #include "ShapeParts.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,20 +24,27 @@ namespace kmlExport {
 
 namespace {
 
-constexpr const char* Source = "kmlExport";
 constexpr std::string_view LineEnd = "\r\n";
 
 using Lines = std::vector<std::string>;
 
+// The lines of an include file; a file that cannot be read fails the export
+// with the system's reason, naming the include.
 Lines readInclude(const std::string& includeName)
 {
     const std::string path = General::appFilePath(includeName);
     std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec))
-        in.open(path, std::ios::binary);
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::not_found)
+        throw ExportFault(std::make_error_code(std::errc::no_such_file_or_directory), "", path);
+    if (type == std::filesystem::file_type::directory)
+        throw ExportFault(std::make_error_code(std::errc::is_a_directory), "", path);
+    if (ec)
+        throw ExportFault(ec, "", path);
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
     if (!in.is_open() || !in)
-        throw Vb::Error(53, Source, "File not found");
+        throw ExportFault(lastSystemError(), "", path);
     Lines lines;
     std::string line;
     while (std::getline(in, line)) {
@@ -44,7 +53,7 @@ Lines readInclude(const std::string& includeName)
         lines.push_back(line);
     }
     if (in.bad())
-        throw Vb::Error(57, Source, "Device I/O error");
+        throw ExportFault(std::make_error_code(std::errc::io_error), "", path);
     return lines;
 }
 
@@ -301,10 +310,10 @@ void copyInclude(const std::string& includeName, std::ostream& out)
     for (const std::string& line : readInclude(includeName))
         out << line << LineEnd;
     if (!out)
-        throw Vb::Error(57, Source, "Device I/O error");
+        throw ExportFault(std::make_error_code(std::errc::io_error), "");
 }
 
-bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
+bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, ExportFailure* failure)
 {
     try {
         // Each polygon repeats the polygon head and end: read every include
@@ -318,8 +327,8 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
         // The document goes through a ReplacingFile so that a failed export
         // never leaves a half-written one where a good one stood.
         ReplacingFile file(fileName);
-        file.throwOnFailure(Source);
-        LineWriter out(file, Source);
+        file.throwOnFailure();
+        LineWriter out(file);
         writeName(out, head, General::getFileName(fileName), headB);
         const std::string polyHeadText = joinLines(polyHead), polyEndText = joinLines(polyEnd);
         const PlacemarkMarkup markup(polyHead, polyEnd);
@@ -368,10 +377,11 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
         writeLines(out, end);
         out.flush();
         file.commit();
-        file.throwOnFailure(Source);
+        file.throwOnFailure();
         return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (...) {
+        // Whatever stood at fileName stays: the document was written beside it.
+        return failedExport(failure, fileName);
     }
 }
 

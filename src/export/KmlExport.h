@@ -6,6 +6,8 @@
 // "kmlend.inc"), copied line by line; the writer adds only the document's name
 // line and the coordinate lines between them. Lines end in CR LF.
 
+#include "ExportFailure.h"
+
 #include "model/Gph.h"
 
 #include <ostream>
@@ -21,12 +23,13 @@ namespace kmlExport {
 // its points from the last to the first and the first of them again, as
 // "lon,lat,50", its end; the end include last. True when the file is complete.
 // On any failure (a missing include, a graphic failing to give its points, the
-// file not writable) the answer is False and whatever stood at fileName before
-// is left as it was.
-bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName);
+// file not writable) the answer is False, whatever stood at fileName before is
+// left as it was, and failure (when given) tells why.
+bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, ExportFailure* failure = nullptr);
 
 // Appends every line of the include file includeName of the program's folder
-// to out, each ended by CR LF. Throws Vb::Error 53 when it cannot be read.
+// to out, each ended by CR LF. Throws an ExportFault naming the include when it
+// cannot be read.
 void copyInclude(const std::string& includeName, std::ostream& out);
 
 } // namespace kmlExport

@@ -3,7 +3,8 @@
 // Lines of a text export on their way into a ReplacingFile, so that a failed
 // export never leaves a half-written file where a good one stood. Lines
 // gather in a block that goes to the file whole: a write per line costs more
-// than the line's text. Every flush checks the file and throws on a failure.
+// than the line's text. Every flush checks the file and throws its failure
+// (ReplacingFile::throwOnFailure).
 
 #include "model/ReplacingFile.h"
 
@@ -12,7 +13,7 @@
 
 class LineWriter {
 public:
-    LineWriter(ReplacingFile& out, const char* source) : out_(out), source_(source)
+    explicit LineWriter(ReplacingFile& out) : out_(out)
     {
         block_.reserve(BlockSize + 4096);
     }
@@ -45,12 +46,11 @@ public:
     {
         out_.write(block_);
         block_.clear();
-        out_.throwOnFailure(source_);
+        out_.throwOnFailure();
     }
 
 private:
     static constexpr std::size_t BlockSize = 1 << 18;
     ReplacingFile& out_;
-    const char* source_;
     std::string block_;
 };

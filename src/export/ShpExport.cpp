@@ -2,6 +2,7 @@
 
 #include "ConsoleKinds.h"
 #include "DbfFile.h"
+#include "ExportFailure.h"
 #include "FixedPlaces.h"
 #include "Writeback.h"
 
@@ -15,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -75,16 +77,17 @@ void putDouble(std::string& out, double v)
 }
 
 // A coordinate that is no number would reach every reader as garbage.
-void requireFinite(double x, double y)
+void requireFinite(double x, double y, const std::string& path)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
-        throw Vb::Error(Vb::OverflowError, "shpExport", "Coordenada no válida");
+        throw ExportFault(ExportError::NotANumber, path);
 }
 
 void writeBytes(std::FILE* f, const std::string& bytes)
 {
+    errno = 0;
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        throw std::runtime_error("shpExport: cannot write the shapefile");
+        throw ExportFault(lastSystemError(), "");
 }
 
 std::string fileHeader(std::int32_t shapeType, double xMin, double yMin, double xMax, double yMax)
@@ -424,20 +427,23 @@ void openSet(ExportSet& set, const std::vector<GphPtr>& objects, const std::stri
              std::int32_t shapeType, RowPath rows)
 {
     if (!objects.front())
-        throw std::runtime_error("shpExport: nothing to export");
+        throw ExportFault(ExportError::NoPoints, baseName + ".shp");
     set.layout = declareTable(objects.front(), set.table);
     set.layout.decimalMark = Vb::localeDecimalSeparator();
     set.layout.shortNumbers = set.layout.decimalMark == "." || set.layout.decimalMark == ",";
     set.layout.plainRows = rows == RowPath::Plain;
-    set.table.createDBF(baseName);
+    // The shapes first: where nothing can be written, the file the user
+    // chose is the one named.
     set.shapes.create(baseName, shapeType);
+    set.table.createDBF(baseName);
 }
 
-bool closeSet(ExportSet& set)
+void closeSet(ExportSet& set)
 {
     set.shapes.finish();
     set.table.closeDBF();
-    return commitSet(set.shapes, set.table);
+    if (!commitSet(set.shapes, set.table))
+        throw ExportFault(set.shapes.refusal().error, set.shapes.refusal().target);
 }
 
 } // namespace
@@ -533,10 +539,14 @@ void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType)
     if (shp_ || shx_ || !base_.empty())
         throw std::logic_error("shpExport: one ShapeFiles writes one set");
     base_ = baseName;
+    errno = 0;
     shp_ = FileReplacement::openBeside(shpPath(), shpTemporary_);
+    if (!shp_)
+        throw ExportFault(lastSystemError(), shpPath());
+    errno = 0;
     shx_ = FileReplacement::openBeside(shxPath(), shxTemporary_);
-    if (!shp_ || !shx_)
-        throw std::runtime_error("shpExport: cannot create " + shpPath());
+    if (!shx_)
+        throw ExportFault(lastSystemError(), shxPath());
     shpBlock_.reserve(BlockSize + 4096);
     shxBlock_.reserve(BlockSize + 4096);
     shpBlock_ = fileHeader(shapeType, 0, 0, 0, 0);
@@ -548,7 +558,7 @@ void ShapeFiles::writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std:
 {
     const std::int64_t words = contentBytes / 2;
     if (words > MaxWords || (shpBytes_ + 8 + contentBytes) / 2 > MaxWords)
-        throw std::runtime_error("shpExport: the shapefile would exceed its size limit");
+        throw ExportFault(ExportError::TooLarge, shpPath());
     header.recordNumber = header.recordNumber + 1;
     header.contentLength = static_cast<std::int32_t>(words);
     entry.contentLength = header.contentLength;
@@ -571,14 +581,17 @@ void ShapeFiles::flushBlocks()
     shpBlock_.clear();
     write(shx_, shxBlock_.data(), shxBlock_.size());
     shxBlock_.clear();
-    if (!writeback::start(shp_, shpHandedOver_, shpBytes_) || !writeback::start(shx_, shxHandedOver_, shxBytes_))
-        throw std::runtime_error("shpExport: cannot write " + shpPath());
+    errno = 0;
+    if (!writeback::start(shp_, shpHandedOver_, shpBytes_))
+        throw ExportFault(lastSystemError(), shpPath());
+    if (!writeback::start(shx_, shxHandedOver_, shxBytes_))
+        throw ExportFault(lastSystemError(), shxPath());
 }
 
 void ShapeFiles::writeRingRecord(const std::vector<GeoPoint>& ring, ShpRecordHeader& header, ShxEntry& entry)
 {
     for (const GeoPoint& p : ring)
-        requireFinite(p.lon, p.lat);
+        requireFinite(p.lon, p.lat, shpPath());
     const ShapeParts::Kind kind = parts_.judge(ring);
     if (kind == ShapeParts::Kind::NoArea) {
         writeNullRecord(header, entry);
@@ -599,7 +612,7 @@ void ShapeFiles::writeRingRecord(const std::vector<GeoPoint>& ring, ShpRecordHea
         }
     }
     if (rec.points.size() > static_cast<std::size_t>(MaxWords))
-        throw std::runtime_error("shpExport: too many points in one shape");
+        throw ExportFault(ExportError::TooLarge, shpPath());
     rec.numParts = static_cast<std::int32_t>(rec.parts.size());
     calcRecordBox(rec);
     writePolygonRecord(rec, header, entry);
@@ -631,7 +644,7 @@ void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& head
 
 void ShapeFiles::writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry)
 {
-    requireFinite(pt.x, pt.y);
+    requireFinite(pt.x, pt.y, shpPath());
     pt.shapeType = PointShape;
     writeRecordStart(header, entry, PointContentBytes);
     putLittle32(shpBlock_, pt.shapeType);
@@ -657,8 +670,9 @@ void ShapeFiles::widenBox(double xMin, double yMin, double xMax, double yMax)
 
 void ShapeFiles::write(std::FILE* f, const void* data, std::size_t size)
 {
+    errno = 0;
     if (!f || std::fwrite(data, 1, size, f) != size)
-        throw std::runtime_error("shpExport: cannot write " + shpPath());
+        throw ExportFault(lastSystemError(), f == shx_ ? shxPath() : shpPath());
 }
 
 void ShapeFiles::finish()
@@ -672,20 +686,28 @@ void ShapeFiles::finish()
     for (auto [f, bytes] : {std::pair{shp_, shpBytes_}, std::pair{shx_, shxBytes_}}) {
         std::string length;
         putBig32(length, static_cast<std::int32_t>(bytes / 2));
+        const std::string path = f == shx_ ? shxPath() : shpPath();
+        errno = 0;
         if (std::fseek(f, 24, SEEK_SET) != 0)
-            throw std::runtime_error("shpExport: cannot write " + shpPath());
+            throw ExportFault(lastSystemError(), path);
         write(f, length.data(), length.size());
         if (std::fseek(f, 36, SEEK_SET) != 0)
-            throw std::runtime_error("shpExport: cannot write " + shpPath());
+            throw ExportFault(lastSystemError(), path);
         write(f, box.data(), box.size());
     }
     std::FILE* shp = shp_;
     std::FILE* shx = shx_;
     shp_ = shx_ = nullptr;
+    // A full disk often shows only here.
+    errno = 0;
     const bool shpClosed = FileReplacement::syncAndClose(shp);
+    const std::error_code shpError = lastSystemError();
+    errno = 0;
     const bool shxClosed = FileReplacement::syncAndClose(shx);
-    if (!shpClosed || !shxClosed)
-        throw std::runtime_error("shpExport: cannot write " + shpPath());
+    if (!shpClosed)
+        throw ExportFault(shpError, shpPath());
+    if (!shxClosed)
+        throw ExportFault(lastSystemError(), shxPath());
     finished_ = true;
 }
 
@@ -710,7 +732,8 @@ bool commitSet(ShapeFiles& shapes, dbfFile& table)
         return false;
     const bool placed = FileReplacement::replaceAll({{shapes.shpTemporary_, shapes.shpPath()},
                                                      {shapes.shxTemporary_, shapes.shxPath()},
-                                                     {table.temporary_, table.target_}});
+                                                     {table.temporary_, table.target_}},
+                                                    &shapes.refusal_);
     if (!placed) {
         // The temporary files are gone with the failed replacement.
         shapes.shpTemporary_.clear();
@@ -725,11 +748,12 @@ bool commitSet(ShapeFiles& shapes, dbfFile& table)
     return true;
 }
 
-bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName, RowPath rows)
+bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure* failure,
+                    RowPath rows)
 {
-    if (objects.empty())
-        return false;
     try {
+        if (objects.empty())
+            throw ExportFault(ExportError::NoPoints, baseName + ".shp");
         ExportSet set;
         openSet(set, objects, baseName, PolygonShape, rows);
         std::vector<GeoPoint> ring;
@@ -756,18 +780,20 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
                 set.table.writeRecord();
             }
         }
-        return closeSet(set);
+        closeSet(set);
+        return true;
     } catch (...) {
         // The temporary files go with the set; whatever stood there stays.
-        return false;
+        return failedExport(failure, baseName + ".shp");
     }
 }
 
-bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, RowPath rows)
+bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure* failure,
+                  RowPath rows)
 {
-    if (objects.empty())
-        return false;
     try {
+        if (objects.empty())
+            throw ExportFault(ExportError::NoPoints, baseName + ".shp");
         ExportSet set;
         openSet(set, objects, baseName, PointShape, rows);
         ShpPointRecord pt;
@@ -785,10 +811,11 @@ bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseNam
                 set.table.writeRecord();
             }
         }
-        return closeSet(set);
+        closeSet(set);
+        return true;
     } catch (...) {
         // The temporary files go with the set; whatever stood there stays.
-        return false;
+        return failedExport(failure, baseName + ".shp");
     }
 }
 

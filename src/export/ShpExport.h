@@ -7,13 +7,15 @@
 // written.
 //
 // The record routines and ShapeFiles are shared with the swath conversion of
-// aerial-tracker logs. All three files are written beside their targets under
+// aerial-tracker logs; their failures throw an ExportFault that names the file. All three files are written beside their targets under
 // fresh names of their own and put in place together, all or none, only when
 // all of them are complete, so a failed export leaves whatever set stood there
 // before.
 
+#include "ExportFailure.h"
 #include "ShapeParts.h"
 
+#include "model/FileReplacement.h"
 #include "model/GeoPoint.h"
 #include "model/Gph.h"
 
@@ -70,7 +72,8 @@ void calcRecordBox(ShpPolygonRecord& rec);
 std::int64_t polygonContentLength(const ShpPolygonRecord& rec);
 
 // The ".shp" and ".shx" files of one export, open on their temporary files
-// from create to finish. Every failure throws std::runtime_error.
+// from create to finish. Every failure throws an ExportFault naming the member
+// of the set it failed on.
 class ShapeFiles {
 public:
     ShapeFiles() = default;
@@ -104,6 +107,8 @@ public:
 
     std::string shpPath() const { return base_ + ".shp"; }
     std::string shxPath() const { return base_ + ".shx"; }
+    // After commitSet refused the set: which member failed, and why.
+    const FileReplacement::Refusal& refusal() const { return refusal_; }
 
 private:
     friend bool commitSet(ShapeFiles& shapes, dbfFile& table);
@@ -135,6 +140,7 @@ private:
     bool hasBox_ = false;
     bool finished_ = false;
     bool committed_ = false;
+    FileReplacement::Refusal refusal_;
 };
 
 // Writes rec's content in the order of the polygon content layout.
@@ -142,7 +148,8 @@ void putPolygon(std::FILE* f, const ShpPolygonRecord& rec);
 
 // Puts the finished ".shp", ".shx" and the closed table in place, replacing
 // any earlier set whole; false when a file could not take its place, and then
-// the earlier set is as it was and the temporary files are removed.
+// the earlier set is as it was, the temporary files are removed and
+// shapes.refusal() tells why.
 bool commitSet(ShapeFiles& shapes, dbfFile& table);
 
 // How the table rows are made. Short writes a number straight into its field;
@@ -153,11 +160,13 @@ enum class RowPath { Short, Plain };
 // One record and one table row per ring that has points (a null shape for a
 // ring that encloses no area, see ShapeFiles::writeRingRecord); a graphic
 // without points (an emptied field boundary) writes nothing. False when the
-// set could not be written, and then no file of the set is changed.
+// set could not be written, and then no file of the set is changed and
+// failure (when given) names the member that failed and why.
 bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
-                    RowPath rows = RowPath::Short);
+                    ExportFailure* failure = nullptr, RowPath rows = RowPath::Short);
 // One point record and one table row per point.
-bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, RowPath rows = RowPath::Short);
+bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure* failure = nullptr,
+                  RowPath rows = RowPath::Short);
 
 // The base name of a file set from the name the user chose: a trailing
 // extension (".shp" or ".skv", in any case) is removed; a name without it is

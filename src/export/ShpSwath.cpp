@@ -1,6 +1,7 @@
 #include "ShpSwath.h"
 
 #include "DbfFile.h"
+#include "ExportFailure.h"
 
 #include "model/FileFormats.h"
 #include "model/Vb.h"
@@ -367,6 +368,9 @@ int exportLogToShp(const std::string& logPath, const std::string& destBase, bool
         return static_cast<int>(e.number());
     } catch (const std::bad_alloc&) {
         return static_cast<int>(OutOfMemory);
+    } catch (const ExportFault& e) {
+        // Corners that are no number come of arithmetic beyond any number.
+        return static_cast<int>(e.code() == ExportError::NotANumber ? Vb::OverflowError : PathFileAccessError);
     } catch (const std::exception&) {
         // The shapefile writers report what they could not create or write.
         return static_cast<int>(PathFileAccessError);

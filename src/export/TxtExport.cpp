@@ -1,6 +1,7 @@
 #include "TxtExport.h"
 
 #include "ConsoleKinds.h"
+#include "ExportFailure.h"
 #include "LineWriter.h"
 #include "NumberText.h"
 
@@ -11,7 +12,6 @@
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "model/GphTrack.h"
-#include "model/MessageSink.h"
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
@@ -31,7 +31,6 @@ namespace txtExport {
 
 namespace {
 
-constexpr const char* Source = "txtExport";
 std::string trimBlanks(const std::string& s)
 {
     const auto first = s.find_first_not_of(' ');
@@ -301,8 +300,8 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
             allData = false;
 
     ReplacingFile out(fileName);
-    out.throwOnFailure(Source);
-    LineWriter lines(out, Source);
+    out.throwOnFailure();
+    LineWriter lines(out);
 
     // Longitude first, as the files this export has always written; the text
     // work logs of the consoles hold the latitude first instead.
@@ -325,7 +324,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     for (const GphPtr& g : objects) {
         auto points = std::dynamic_pointer_cast<ExportablePoint>(g);
         if (!points)
-            throw Vb::Error(13, Source, "Type mismatch");
+            throw ExportFault(ExportError::NoPoints, fileName);
         auto data = allData ? std::dynamic_pointer_cast<ExportableData>(g) : nullptr;
         // A track's console points are written from their values, without a Cell each.
         const auto* track = dynamic_cast<const GphTrack*>(g.get());
@@ -361,20 +360,19 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
     line.flush();
     lines.flush();
     out.commit();
-    out.throwOnFailure(Source);
+    out.throwOnFailure();
 }
 
 } // namespace
 
 bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen,
-               const std::string& sep, const std::string& decSep)
+               const std::string& sep, const std::string& decSep, ExportFailure* failure)
 {
     try {
         writeTxt(objects, fileName, maxNameLen, sep, decSep);
         return true;
-    } catch (const std::exception& e) {
-        messageSink().show(e.what(), MessageButtons::Ok, MessageIcon::Exclamation, "");
-        return false;
+    } catch (...) {
+        return failedExport(failure, fileName);
     }
 }
 

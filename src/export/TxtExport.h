@@ -7,6 +7,8 @@
 // bits, working width in centimetres and time of day (the consoles' own text
 // logs put the latitude first).
 
+#include "ExportFailure.h"
+
 #include "model/Gph.h"
 
 #include <string>
@@ -24,9 +26,9 @@ namespace txtExport {
 // replaced by decSep; the header is left as it is.
 // ExportState::g_exportingText is true from the start until the file is closed,
 // also on failure. Any failure (a graphic without points, a failing cell, the
-// file not writable) shows its description in a message box and answers False,
-// leaving whatever stood at fileName before as it was.
+// file not writable) answers False, leaving whatever stood at fileName before
+// as it was, and failure (when given) tells why; the caller tells the user.
 bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen,
-               const std::string& sep, const std::string& decSep);
+               const std::string& sep, const std::string& decSep, ExportFailure* failure = nullptr);
 
 } // namespace txtExport

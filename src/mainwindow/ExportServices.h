@@ -7,6 +7,7 @@
 // are installed, the commands that need them do nothing (the bitmap export and
 // the printer set-up are the window's own and work all the same).
 
+#include "export/ExportFailure.h"
 #include "model/Gph.h"
 
 #include <string>
@@ -19,17 +20,22 @@ class ExportServices {
 public:
     virtual ~ExportServices() = default;
 
+    // The writers answer true on success; on failure false, with failure
+    // naming the file that could not be written and why.
     // shpExport::exportPolygons: a polygon shapefile baseName + ".shp" with its
-    // ".shx" and ".dbf", from the objects that have polygons. True on success.
-    virtual bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName) = 0;
+    // ".shx" and ".dbf", from the objects that have polygons.
+    virtual bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
+                                ExportFailure& failure) = 0;
     // shpExport::exportPoints: the same as a point shapefile.
-    virtual bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName) = 0;
+    virtual bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName,
+                              ExportFailure& failure) = 0;
     // kmlExport::exportKml: a KML file named fileName from the objects' polygons.
-    virtual bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName) = 0;
+    virtual bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName,
+                           ExportFailure& failure) = 0;
     // txtExport::exportTxt: a text file of points, fields separated by sep, the
     // decimal mark written as decSep; nameLen -1 keeps column names whole.
     virtual bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
-                           const std::string& sep, const std::string& decSep) = 0;
+                           const std::string& sep, const std::string& decSep, ExportFailure& failure) = 0;
 
     // ShpExportDialog.exportFiles: the batch conversion dialog, modal over
     // owner, for fileList (element 0 the folder with its final separator, then

@@ -9,25 +9,27 @@
 
 #include <QRadioButton>
 
-bool ExportWiring::exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName)
+bool ExportWiring::exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
+                                  ExportFailure& failure)
 {
-    return shpExport::exportPolygons(objects, baseName);
+    return shpExport::exportPolygons(objects, baseName, &failure);
 }
 
-bool ExportWiring::exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName)
+bool ExportWiring::exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName,
+                                ExportFailure& failure)
 {
-    return shpExport::exportPoints(objects, baseName);
+    return shpExport::exportPoints(objects, baseName, &failure);
 }
 
-bool ExportWiring::exportKml(const std::vector<GphPtr>& objects, const std::string& fileName)
+bool ExportWiring::exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, ExportFailure& failure)
 {
-    return kmlExport::exportKml(objects, fileName);
+    return kmlExport::exportKml(objects, fileName, &failure);
 }
 
 bool ExportWiring::exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
-                             const std::string& sep, const std::string& decSep)
+                             const std::string& sep, const std::string& decSep, ExportFailure& failure)
 {
-    return txtExport::exportTxt(objects, fileName, nameLen, sep, decSep);
+    return txtExport::exportTxt(objects, fileName, nameLen, sep, decSep, &failure);
 }
 
 void ExportWiring::exportFiles(const std::vector<std::string>& fileList, bool expAll, QWidget* owner)

@@ -35,7 +35,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ColorScaleViewer;
@@ -306,6 +308,9 @@ public:
                           bool numeric) override;
     void setInputResult(const std::string& answer) override { inputResult = answer; }
     void setDrawAllCaption(const std::string& caption) override;
+    // Tells the user in a message box, once for each file (as it stands on
+    // the disk, so a preview and the open that follows it tell it once).
+    void fileEndsEarly(const std::string& path, std::int64_t recordsRead) override;
 
     // ---- Colour modes and alarm filter -------------------------------------
     // MapState: the marks of the colour menus, read afresh at every call.
@@ -412,6 +417,10 @@ public:
 
     // ---- Loading files ----------------------------------------------------
     void loadFile(const std::string& FileName, bool alert, bool doReset, bool doUpdate);
+    // loadFile for a file the user chose: a file that loading refuses (gone,
+    // unreadable, no work record, no grid) is refused with its reason in a
+    // message box. False when it was refused so.
+    bool loadChosenFile(const std::string& FileName, bool doReset, bool doUpdate);
     // The error with which loading refuses path as a work record, whatever
     // its name: it cannot be read, or its content is no work record. Nothing
     // when it may be one.
@@ -590,6 +599,8 @@ private:
     bool writingPrescription_ = false;
     // The inner size the controls were last laid out for.
     QSize arrangedFormSize_;
+    // The files the user was told end inside a record: path and size.
+    std::set<std::pair<QString, std::uintmax_t>> toldEndingEarly_;
 
     int selectedChannel_ = 0;
     float errorMapMin_ = 5;

@@ -15,6 +15,7 @@
 #include "GeneralMain.h"
 #include "PrescriptionServices.h"
 #include "WorkOrderForms.h"
+#include "export/ExportFailure.h"
 #include "export/ShpExport.h"
 #include "model/DrawingSettings.h"
 #include "model/FileFormats.h"
@@ -111,6 +112,7 @@ void showError(const std::string& text)
     messageSink().show(text, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
+// A record that RPT to text could not read has nothing to write.
 constexpr const char* ExportFailed = "Error al exportar el archivo";
 // Asks before the companion of a PRE grid replaces a file of its name.
 constexpr int CompanionExistsText = 211;
@@ -129,6 +131,34 @@ std::string cannotWrite(const std::string& path, const QString& reason)
 std::string cannotPrint(const std::string& target, const QString& reason)
 {
     return namingFileAndReason(StringTable::text(203).toStdString(), target, reason);
+}
+
+// Why a writer failed, in the program's language: the system's own words for
+// what it refused, the string table's for the export's own reasons.
+QString exportReason(const ExportFailure& failure)
+{
+    QString reason;
+    if (failure.reason.category() == exportErrorCategory()) {
+        switch (static_cast<ExportError>(failure.reason.value())) {
+        case ExportError::NoPoints: reason = StringTable::text(251); break;
+        case ExportError::NotANumber: reason = StringTable::text(252); break;
+        case ExportError::TooLarge: reason = StringTable::text(253); break;
+        case ExportError::BadValue: reason = StringTable::text(254); break;
+        }
+    } else if (failure.reason) {
+        reason = QString::fromLocal8Bit(failure.reason.message());
+    }
+    // An include file of the KML markup that cannot be read.
+    if (!failure.about.empty() && !reason.isEmpty())
+        reason = QString::fromStdString(failure.about) + QStringLiteral(": ") + reason;
+    return reason;
+}
+
+// A failed export names its file and the reason, as a failed bitmap does;
+// written stands for the file when the writer named none.
+void showExportFailure(const ExportFailure& failure, const std::string& written)
+{
+    showError(cannotWrite(failure.file.empty() ? written : failure.file, exportReason(failure)));
 }
 
 // Copies from onto to, whole or not at all: a failed copy leaves what to held.
@@ -188,14 +218,7 @@ void FrmMap::mnuFileOpen_Click()
     std::string chosen;
     ignoringErrors([&chosen] { chosen = frmOpen::instance().FileName; });
     if (!chosen.empty()) {
-        bool loaded = false;
-        try {
-            loadFile(chosen, true, true, true);
-            loaded = fileFormats::g_fileCount > 0;
-        } catch (const std::exception& e) {
-            showError(e.what());
-        } catch (...) {
-        }
+        const bool loaded = loadChosenFile(chosen, true, true) && fileFormats::g_fileCount > 0;
         // The files the dialog set aside come back in place of a file that
         // did not load; a reader that refused it has said why.
         if (!loaded)
@@ -258,45 +281,46 @@ void FrmMap::mnuFileExport_Click()
         if (answer.cancelled)
             return;
         const std::string name = trimBlanks(answer.fileName.toStdString());
-        storeFolderOf("ExportPath", name);
         // The shapefile writers add their own extensions to the name.
         const std::string baseName = shpExport::baseNameOf(name, ".shp");
 
+        // The next export starts in the folder of a file written, never in
+        // that of one that failed (a folder that is gone, or not writable).
         if (answer.filterIndex == 3) {
             QString reason;
-            if (!picture_.saveBitmap(QString::fromStdString(name), &reason))
+            if (!picture_.saveBitmap(QString::fromStdString(name), &reason)) {
                 showError(cannotWrite(name, reason));
+                return;
+            }
+            storeFolderOf("ExportPath", name);
             return;
         }
         ExportServices* writers = exportServices();
         if (!writers)
             return;
+        ExportFailure failure;
+        bool written = false;
         switch (answer.filterIndex) {
-        case 1:
-            if (!writers->exportPolygons(getGphList(), baseName))
-                showError(ExportFailed);
-            break;
-        case 2:
-            if (!writers->exportPoints(getGphList(), baseName))
-                showError(ExportFailed);
-            break;
-        case 4:
-            if (!writers->exportKml(getGphList(), name)) {
-                showError(ExportFailed);
-            } else if (messageSink().show("Desea abrir el archivo exportado?\r\nDebe tener Google Earth instalado.",
-                                          MessageButtons::YesNo, MessageIcon::Information) == MessageAnswer::Yes) {
-                General::openWithShell(name, "");
-            }
-            break;
+        case 1: written = writers->exportPolygons(getGphList(), baseName, failure); break;
+        case 2: written = writers->exportPoints(getGphList(), baseName, failure); break;
+        case 4: written = writers->exportKml(getGphList(), name, failure); break;
         case 5:
         case 6:
-            if (!writers->exportTxt(getGphList(), name, -1, "\t", answer.filterIndex == 5 ? "." : ","))
-                showError(ExportFailed);
-            else
+            written = writers->exportTxt(getGphList(), name, -1, "\t", answer.filterIndex == 5 ? "." : ",", failure);
+            break;
+        default: return;
+        }
+        if (!written) {
+            showExportFailure(failure, answer.filterIndex <= 2 ? baseName + ".shp" : name);
+            return;
+        }
+        storeFolderOf("ExportPath", name);
+        if (answer.filterIndex == 4) {
+            if (messageSink().show("Desea abrir el archivo exportado?\r\nDebe tener Google Earth instalado.",
+                                   MessageButtons::YesNo, MessageIcon::Information) == MessageAnswer::Yes)
                 General::openWithShell(name, "");
-            break;
-        default:
-            break;
+        } else if (answer.filterIndex >= 5) {
+            General::openWithShell(name, "");
         }
     } catch (const std::exception& e) {
         showError(e.what());
@@ -344,13 +368,15 @@ void FrmMap::mnuFileExportRpt_Click()
         if (answer.cancelled)
             return;
         const std::string name = answer.fileName.toStdString();
-        storeFolderOf("ExportPath", name);
         if (answer.filterIndex != 1 && answer.filterIndex != 2)
             return;
-        if (!writers->exportTxt(group->gphList(), name, -1, "\t", answer.filterIndex == 1 ? "." : ","))
-            showError(ExportFailed);
-        else
-            General::openWithShell(name, "");
+        ExportFailure failure;
+        if (!writers->exportTxt(group->gphList(), name, -1, "\t", answer.filterIndex == 1 ? "." : ",", failure)) {
+            showExportFailure(failure, name);
+            return;
+        }
+        storeFolderOf("ExportPath", name);
+        General::openWithShell(name, "");
     } catch (const std::exception& e) {
         showError(e.what());
     }

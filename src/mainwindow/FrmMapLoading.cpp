@@ -16,6 +16,7 @@
 #include "model/TextEncoding.h"
 #include "model/TextLogReader.h"
 #include "model/Vb.h"
+#include "platform/StringTable.h"
 #include "prescription/GphPRE.h"
 #include "prescription/GphVRT.h"
 
@@ -191,6 +192,30 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
         ignoringErrors([&] { ZoomUno(); });
     ignoringErrors([&] { active(true, true); });
     ignoringErrors([&] { loadFileList(true); });
+}
+
+void FrmMap::fileEndsEarly(const std::string& path, std::int64_t recordsRead)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
+    if (!toldEndingEarly_.insert({sameFileKey(path), error ? 0 : size}).second)
+        return;
+    // "The file ends before its records do (records read: N): path"
+    const QString text = StringTable::text(250).arg(QString::fromStdString(path),
+                                                     QString::fromStdString(Vb::CStr(recordsRead)));
+    messageSink().show(text.toStdString(), MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+bool FrmMap::loadChosenFile(const std::string& FileName, bool doReset, bool doUpdate)
+{
+    try {
+        loadFile(FileName, true, doReset, doUpdate);
+        return true;
+    } catch (const std::exception& e) {
+        messageSink().show(e.what(), MessageButtons::Ok, MessageIcon::Exclamation);
+    } catch (...) {
+    }
+    return false;
 }
 
 void FrmMap::openRptOrTxt(const std::string& path, bool& ok)

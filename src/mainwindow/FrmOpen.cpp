@@ -276,8 +276,10 @@ void frmOpen::openSelected(bool doReset)
         ~Idle() { form->setBusy(false); }
     } idle{this};
     for (const std::string& path : paths) {
-        // A file gone since the listing is passed over and the rest still load.
-        ignoringErrors([&] { w.loadFile(path, false, false, false); });
+        // A file that loading refuses (gone since the listing, no work
+        // record, no grid) is refused with its reason, as File > Open
+        // refuses it, and the rest still load.
+        w.loadChosenFile(path, false, false);
         progress->setValue(progress->value() + 1);
         QCoreApplication::processEvents();
     }

@@ -40,6 +40,12 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // One member of a set on its way into place.
 struct Step {
     const Move* move = nullptr;
@@ -68,7 +74,9 @@ bool setAside(Step& step)
         return false;
     ::close(placeholder.fd);
     if (::rename(target.c_str(), placeholder.path.c_str()) != 0) {
+        const int error = errno;
         removeTemporary(placeholder.path);
+        errno = error;
         return false;
     }
     step.aside = placeholder.path;
@@ -161,24 +169,37 @@ bool syncAndClose(std::FILE* file)
     return flushed && synced && closed;
 }
 
-bool replaceAll(const std::vector<Move>& moves)
+bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
 {
     std::vector<Step> steps;
     steps.reserve(moves.size());
     bool ok = true;
+    // Taken at once: undoing the steps before calls the system again.
+    auto refused = [&](const Move& move) {
+        ok = false;
+        if (refusal)
+            *refusal = {move.target, std::error_code(errno != 0 ? errno : EIO, std::generic_category())};
+    };
     for (const Move& move : moves) {
         Step& step = steps.emplace_back();
         step.move = &move;
-        if (exists(move.target) && !setAside(step)) {
-            ok = false;
+        errno = 0;
+        // A folder under the target's name is no file to replace; saying so
+        // is clearer than the error of the rename that would fail on it.
+        const bool folder = isFolder(move.target);
+        if (folder)
+            errno = EISDIR;
+        if (folder || (exists(move.target) && !setAside(step))) {
+            refused(move);
             break;
         }
     }
     for (std::size_t i = 0; ok && i < steps.size(); ++i) {
+        errno = 0;
         if (::rename(moves[i].temporary.c_str(), moves[i].target.c_str()) == 0)
             steps[i].placed = true;
         else
-            ok = false;
+            refused(moves[i]);
     }
     if (ok) {
         for (const Step& step : steps)

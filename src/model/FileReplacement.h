@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace FileReplacement {
@@ -46,11 +47,19 @@ struct Move {
     std::string target;
 };
 
+// Why a replacement failed: the target that could not take its new file, and
+// the system's error of the step that failed.
+struct Refusal {
+    std::string target;
+    std::error_code error;
+};
+
 // Renames every temporary file over its target, or none: on any failure the
 // old targets are back as they were, the targets that did not exist are gone
-// again, and no temporary file is left. The folders are synced, so that the
-// new names survive a power loss.
-bool replaceAll(const std::vector<Move>& moves);
+// again, and no temporary file is left; refusal (when given) tells which
+// target failed and why. The folders are synced, so that the new names
+// survive a power loss.
+bool replaceAll(const std::vector<Move>& moves, Refusal* refusal = nullptr);
 
 // Makes a rename in folder survive a power loss, where the file system can.
 void syncFolder(const std::string& folder);

@@ -8,6 +8,7 @@
 #include "DoseStatistics.h"
 #include "File.h"
 
+#include <cstdint>
 #include <string>
 
 class ReaderHost {
@@ -39,4 +40,10 @@ public:
     // The caption of the command that shows only the applied swaths, which
     // names the work of the last console read ("Ver solo sembrado", ...).
     virtual void setDrawAllCaption(const std::string& caption) = 0;
+
+    // The file at path ends inside a record (a copy cut short, a console
+    // switched off while it wrote): what was read of it is loaded, and the
+    // window tells the user so with the number of whole records read. A
+    // reader says it once per read of the file.
+    virtual void fileEndsEarly(const std::string& path, std::int64_t recordsRead) = 0;
 };

@@ -1,7 +1,8 @@
 #include "ReplacingFile.h"
 
 #include "FileReplacement.h"
-#include "Vb.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target))
     fd_ = file.fd;
     temporary_ = file.path;
     if (fd_ < 0)
-        fail(Failure::Create);
+        fail(Failure::Create, errno);
 }
 
 ReplacingFile::~ReplacingFile()
@@ -42,7 +43,7 @@ void ReplacingFile::write(const void* data, std::size_t size)
         return;
     // A closed file takes no more bytes, as a closed stream would refuse them.
     if (finished_) {
-        fail(Failure::Write);
+        fail(Failure::Write, EBADF);
         return;
     }
     if (buffer_.size() + size > BufferSize && !flush())
@@ -64,8 +65,9 @@ bool ReplacingFile::flush()
 
 void ReplacingFile::writeOut(const void* data, std::size_t size)
 {
+    errno = 0;
     if (!FileReplacement::writeAll(fd_, data, size)) {
-        fail(Failure::Write);
+        fail(Failure::Write, errno);
         return;
     }
     written_ += static_cast<std::int64_t>(size);
@@ -87,8 +89,9 @@ bool ReplacingFile::finishWriting()
     if (ok() && flush()) {
         const int fd = fd_;
         fd_ = -1;
+        errno = 0;
         if (!FileReplacement::syncAndClose(fd))
-            fail(Failure::Write);
+            fail(Failure::Write, errno);
     }
     if (!ok()) {
         removeTemporary();
@@ -112,8 +115,9 @@ bool ReplacingFile::commitAll(const std::vector<ReplacingFile*>& files)
     for (ReplacingFile* file : files)
         if (!file->finished_)
             moves.push_back({file->temporary_, file->target_});
+    FileReplacement::Refusal refusal;
     if (ok)
-        ok = FileReplacement::replaceAll(moves);
+        ok = FileReplacement::replaceAll(moves, &refusal);
     for (ReplacingFile* file : files) {
         if (file->finished_)
             continue;
@@ -121,7 +125,8 @@ bool ReplacingFile::commitAll(const std::vector<ReplacingFile*>& files)
         if (ok) {
             file->committed_ = true;
         } else {
-            file->fail(Failure::Rename);
+            // Each file of a set refused by another's target is refused with its reason.
+            file->fail(Failure::Rename, refusal.error ? refusal.error.value() : EIO);
             file->removeTemporary();
         }
     }
@@ -133,28 +138,21 @@ void ReplacingFile::abandon()
     if (!finished_)
         removeTemporary();
     finished_ = true;
-    fail(Failure::Abandoned);
+    fail(Failure::Abandoned, ECANCELED);
 }
 
-void ReplacingFile::throwOnFailure(const char* source) const
+void ReplacingFile::throwOnFailure() const
 {
-    switch (failure_) {
-    case Failure::None:
+    if (failure_ != Failure::None)
+        throw std::system_error(error_, target_);
+}
+
+void ReplacingFile::fail(Failure failure, int systemError)
+{
+    if (failure_ != Failure::None)
         return;
-    case Failure::Write:
-        throw Vb::Error(57, source, "Device I/O error");
-    case Failure::Create:
-    case Failure::Rename:
-    case Failure::Abandoned:
-        break;
-    }
-    throw Vb::Error(75, source, "Path/File access error");
-}
-
-void ReplacingFile::fail(Failure failure)
-{
-    if (failure_ == Failure::None)
-        failure_ = failure;
+    failure_ = failure;
+    error_ = std::error_code(systemError != 0 ? systemError : EIO, std::generic_category());
 }
 
 void ReplacingFile::removeTemporary()

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 class ReplacingFile {
@@ -36,6 +37,9 @@ public:
     // True while nothing has failed (and after a successful commit).
     bool ok() const { return failure_ == Failure::None; }
     Failure failure() const { return failure_; }
+    // The system's error of the first failure (the folder is not there, the
+    // disk is full, the target is a folder); none while ok().
+    std::error_code error() const { return error_; }
     bool committed() const { return committed_; }
     const std::string& target() const { return target_; }
     const std::string& temporaryPath() const { return temporary_; }
@@ -55,11 +59,9 @@ public:
     // Closes and removes the temporary file; the target stays as it was.
     void abandon();
 
-    // Throws the error a failed file step raises in this program: error 75
-    // "Path/File access error" when the file could not be made or put in
-    // place, error 57 "Device I/O error" when writing it failed. Does nothing
-    // while ok().
-    void throwOnFailure(const char* source) const;
+    // Throws the first failure as a std::system_error of error(), its text
+    // naming the target. Does nothing while ok().
+    void throwOnFailure() const;
 
 private:
     // Everything before the rename; false (and the file closed) on failure.
@@ -67,7 +69,9 @@ private:
     bool flush();
     // Bytes to the temporary file, the failure recorded.
     void writeOut(const void* data, std::size_t size);
-    void fail(Failure failure);
+    // Records the first failure, with the system's error number of the step
+    // (an input/output error where the step set none).
+    void fail(Failure failure, int systemError);
     void removeTemporary();
 
     std::string target_;
@@ -78,6 +82,7 @@ private:
     std::int64_t written_ = 0;      // bytes handed to the system
     std::int64_t handedToDisk_ = 0; // of those, bytes the disk was asked to write early
     Failure failure_ = Failure::None;
+    std::error_code error_;
     bool finished_ = false;
     bool committed_ = false;
 };

@@ -55,8 +55,15 @@ public:
             return nullptr;
         const unsigned char* record = buffer_.data() + pos_;
         pos_ += recordSize_;
+        ++handedOut_;
         return record;
     }
+
+    // The whole records handed out so far.
+    std::int64_t records() const { return handedOut_; }
+    // Once next() has answered nullptr: whether bytes of a record cut short
+    // were left at the end of the file.
+    bool endsInsideARecord() const { return end_ > pos_; }
 
 private:
     static constexpr std::size_t BufferSize = 1 << 16;
@@ -85,6 +92,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
+    std::int64_t handedOut_ = 0;
 };
 
 struct Header {

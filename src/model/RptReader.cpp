@@ -263,6 +263,7 @@ public:
     FilePtr read();
 
 private:
+    FilePtr readGroup();
     bool readHeader(std::FILE* f, Header& h);
     void readRecords(std::FILE* f);
     // The loop and the record of one layout with its number of channels.
@@ -283,6 +284,11 @@ private:
 
     Header h_;
     float oldWidth_ = 0; // the prompted width of the 4-column layout
+    // The file ends inside its header or inside a record; the whole records
+    // read before that.
+    bool headerCut_ = false;
+    bool endsEarly_ = false;
+    std::int64_t recordsRead_ = 0;
     bool listWasEmpty_ = false;
     DoseStatistics stats_;
 
@@ -336,6 +342,16 @@ private:
 
 FilePtr Reader::read()
 {
+    FilePtr group = readGroup();
+    // Also when nothing of the file could be loaded: the cut is then the
+    // reason why.
+    if (endsEarly_)
+        host_.fileEndsEarly(path_, recordsRead_);
+    return group;
+}
+
+FilePtr Reader::readGroup()
+{
     if (!fileFormats::fileExists(path_))
         return nullptr;
     // Undated points all fall on the day the read began.
@@ -386,7 +402,11 @@ bool Reader::readHeader(std::FILE* f, Header& h)
     if (got < head.size() && std::ferror(f))
         return false;
 
-    if (!parseHeader(head, h)) {
+    const bool parsed = parseHeader(head, h);
+    // A header cut short holds no record; one of the old layouts is read
+    // from the first byte, and its records tell.
+    headerCut_ = parsed && h.layout == Layout::Header && got < head.size();
+    if (!parsed) {
         messageSink().show("Esta versión de Fieldora no es compatible con archivos de mas de " +
                                Vb::CStr(std::int32_t(MaxChannels)) + " columnas",
                            MessageButtons::Ok, MessageIcon::Exclamation);
@@ -433,6 +453,10 @@ void Reader::readRecords(std::FILE* f)
     for (SetDoseCounts& doses : setDoses_)
         doses.flush();
     dayRuns_.flush();
+    // No record count is written anywhere: a file whose bytes after the
+    // header are no whole number of records ends before its records do.
+    recordsRead_ = stream.records();
+    endsEarly_ = headerCut_ || stream.endsInsideARecord();
 }
 
 template <int Channels, Layout L>

@@ -19,9 +19,12 @@ namespace RptReader {
 // and set-dose sets and puts the group into the open-file list; otherwise only
 // the group is built (and the days of dated points are still recorded). A load
 // is all or nothing: the group enters the list and the statistics change only
-// when the whole file was read. Answers the group, or nullptr when the file was
-// not read: no such file, a channel count out of range (with a message), the
-// width prompt cancelled, or a file that cannot be read or has no step.
+// when the whole file was read. A file that ends inside its header or inside
+// a record is read up to its last whole record, and the host is told
+// (ReaderHost::fileEndsEarly), in either road. Answers the group, or nullptr
+// when the file was not read: no such file, a channel count out of range (with
+// a message), the width prompt cancelled, or a file that cannot be read or has
+// no step.
 FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive);
 
 // Whether the file can be a work record, judged without building one: a file

@@ -14,6 +14,7 @@
 #include "Vb.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -31,6 +32,7 @@ public:
     {
         line.clear();
         bool any = false;
+        ended_ = true;
         for (int c = get(); c != EOF; c = get()) {
             any = true;
             if (c == '\n')
@@ -42,8 +44,13 @@ public:
             }
             line.push_back(static_cast<char>(c));
         }
+        ended_ = false;
         return any;
     }
+
+    // Whether the line next() gave ended with a line break: only the last
+    // line of a file can lack it.
+    bool lineEnded() const { return ended_; }
 
 private:
     int get()
@@ -71,6 +78,7 @@ private:
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    bool ended_ = true;
 };
 
 // The blanks at both ends removed (blanks only, not tabs).
@@ -97,6 +105,7 @@ public:
         }
     }
     std::string_view operator[](std::size_t n) const { return n >= 1 && n <= fields_.size() ? fields_[n - 1] : ""; }
+    std::size_t count() const { return fields_.size(); }
 
 private:
     std::vector<std::string_view> fields_;
@@ -154,13 +163,20 @@ public:
     bool read();
 
 private:
+    bool readLog();
     bool takeLine(const std::string& line);
+    // The last line of a file that lacks its line break; false, with nothing
+    // taken, when it was cut with the file.
+    bool takeLastLine(const std::string& line);
 
     ReaderHost& host_;
     const std::string& path_;
 
     int columns_ = 0;
     float promptedWidth_ = 0;
+    // The data lines read whole, and whether the file ends inside one.
+    std::int64_t recordsRead_ = 0;
+    bool endsEarly_ = false;
     bool listWasEmpty_ = false;
     // The ranges the applied doses widen: the total's and that of the first
     // channel, the log's one channel.
@@ -186,6 +202,16 @@ private:
 };
 
 bool Reader::read()
+{
+    const bool ok = readLog();
+    // Also when nothing of the log could be loaded: the cut is then the
+    // reason why.
+    if (endsEarly_)
+        host_.fileEndsEarly(path_, recordsRead_);
+    return ok;
+}
+
+bool Reader::readLog()
 {
     if (!fileFormats::fileExists(path_))
         return false;
@@ -221,8 +247,17 @@ bool Reader::read()
         channel_ = {before.channelDoseMin[0], before.channelDoseMax[0]};
 
         std::string line;
-        while (lines.next(line))
-            takeLine(line);
+        while (lines.next(line)) {
+            if (trimBlanks(line).empty())
+                continue;
+            if (lines.lineEnded()) {
+                takeLine(line);
+            } else if (!takeLastLine(line)) {
+                endsEarly_ = true;
+                break;
+            }
+            ++recordsRead_;
+        }
 
         if (!track_)
             track_ = std::make_shared<GphTrack>();
@@ -257,6 +292,23 @@ bool Reader::read()
     stats.channelDoseMin[0] = channel_.min;
     stats.channelDoseMax[0] = channel_.max;
     host_.addFile(group_, true, false);
+    return true;
+}
+
+bool Reader::takeLastLine(const std::string& line)
+{
+    // The console ends every line it writes; a log saved by hand may lack the
+    // last line break, but then its last line has every field.
+    const Fields field(line);
+    if (field.count() < static_cast<std::size_t>(columns_) || field[static_cast<std::size_t>(columns_)].empty())
+        return false;
+    try {
+        takeLine(line);
+    } catch (const Vb::Error&) {
+        // A field cut in its middle ("12:3" for a time): the line fails
+        // before its point is added, and nothing follows it.
+        return false;
+    }
     return true;
 }
 

@@ -496,19 +496,35 @@ TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
     const fs::path target = outFolder / "campo.kml";
     auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}});
 
+    // An include that cannot be read is named beside the system's reason.
     for (const char* missing : IncludeNames) {
-        writeMarkerIncludes();
-        fs::remove(programFolder / missing);
-        TestEnvironment::writeFile(target, former);
-        EXPECT_FALSE(kmlExport::exportKml({triangle}, target.string())) << missing;
-        EXPECT_EQ(readFile(target), former) << missing;
-        EXPECT_FALSE(fs::exists(outFolder / "campo.kml.tmp")) << missing;
+        for (const bool folderInItsPlace : {false, true}) {
+            writeMarkerIncludes();
+            fs::remove(programFolder / missing);
+            if (folderInItsPlace)
+                fs::create_directories(programFolder / missing);
+            TestEnvironment::writeFile(target, former);
+            ExportFailure failure;
+            EXPECT_FALSE(kmlExport::exportKml({triangle}, target.string(), &failure)) << missing;
+            EXPECT_EQ(failure.file, target.string()) << missing;
+            EXPECT_EQ(failure.about, (programFolder / missing).string()) << missing;
+            EXPECT_EQ(failure.reason, folderInItsPlace ? std::errc::is_a_directory
+                                                       : std::errc::no_such_file_or_directory)
+                << missing;
+            EXPECT_EQ(readFile(target), former) << missing;
+            EXPECT_FALSE(fs::exists(outFolder / "campo.kml.tmp")) << missing;
+            fs::remove(programFolder / missing);
+        }
     }
 
     writeMarkerIncludes();
     auto failing =
         std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}, {{3, 4}, {5, 6}, {7, 1}}}, 1);
-    EXPECT_FALSE(kmlExport::exportKml({triangle, failing}, target.string()));
+    ExportFailure failure;
+    EXPECT_FALSE(kmlExport::exportKml({triangle, failing}, target.string(), &failure));
+    EXPECT_EQ(failure.file, target.string());
+    EXPECT_EQ(failure.reason, ExportError::BadValue);
+    EXPECT_EQ(failure.about, "");
     EXPECT_EQ(readFile(target), former);
     EXPECT_FALSE(fs::exists(outFolder / "campo.kml.tmp"));
 
@@ -517,7 +533,11 @@ TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
     EXPECT_FALSE(fs::exists(fresh));
     EXPECT_FALSE(fs::exists(outFolder / "nuevo.kml.tmp"));
 
-    EXPECT_FALSE(kmlExport::exportKml({triangle}, (outFolder / "no such folder" / "campo.kml").string()));
+    const fs::path gone = outFolder / "no such folder" / "campo.kml";
+    EXPECT_FALSE(kmlExport::exportKml({triangle}, gone.string(), &failure));
+    EXPECT_EQ(failure.file, gone.string());
+    EXPECT_EQ(failure.reason, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(failure.about, "");
 }
 
 TEST_F(KmlExportTest, CopyIncludeWritesEachLineWithCrLf)
@@ -526,7 +546,7 @@ TEST_F(KmlExportTest, CopyIncludeWritesEachLineWithCrLf)
     std::ostringstream out;
     kmlExport::copyInclude("kmlhead.inc", out);
     EXPECT_EQ(out.str(), "<a>\r\n  <b/>\r\n\r\n</a>\r\n");
-    EXPECT_THROW(kmlExport::copyInclude("kmlend.inc", out), Vb::Error);
+    EXPECT_THROW(kmlExport::copyInclude("kmlend.inc", out), ExportFault);
 }
 
 } // namespace

@@ -770,14 +770,14 @@ TEST(ShpExportTest, ShortRowsGiveTheBytesOfThePlainRows)
             for (std::size_t j = 0; j < jobs.size(); ++j) {
                 const std::string shortBase = (dir / ("short" + std::to_string(j))).string();
                 const std::string plainBase = (dir / ("plain" + std::to_string(j))).string();
-                ASSERT_TRUE(shpExport::exportPolygons(jobs[j], shortBase, shpExport::RowPath::Short)) << what;
-                ASSERT_TRUE(shpExport::exportPolygons(jobs[j], plainBase, shpExport::RowPath::Plain)) << what;
+                ASSERT_TRUE(shpExport::exportPolygons(jobs[j], shortBase, nullptr, shpExport::RowPath::Short)) << what;
+                ASSERT_TRUE(shpExport::exportPolygons(jobs[j], plainBase, nullptr, shpExport::RowPath::Plain)) << what;
                 EXPECT_TRUE(sameSets(shortBase, plainBase)) << "polygons of job " << j << ", " << what;
                 if (std::string_view(mark) == ".") { // the shapes are the same for every mark
                     EXPECT_TRUE(ExportCheck::shapefileIsSound(shortBase)) << "job " << j << ", " << what;
                 }
-                ASSERT_TRUE(shpExport::exportPoints(jobs[j], shortBase, shpExport::RowPath::Short)) << what;
-                ASSERT_TRUE(shpExport::exportPoints(jobs[j], plainBase, shpExport::RowPath::Plain)) << what;
+                ASSERT_TRUE(shpExport::exportPoints(jobs[j], shortBase, nullptr, shpExport::RowPath::Short)) << what;
+                ASSERT_TRUE(shpExport::exportPoints(jobs[j], plainBase, nullptr, shpExport::RowPath::Plain)) << what;
                 EXPECT_TRUE(sameSets(shortBase, plainBase)) << "points of job " << j << ", " << what;
             }
         }
@@ -1008,16 +1008,47 @@ TEST(ShpExportTest, ManyShapesGoOutWholeAcrossTheWriteBlocks)
     }
 }
 
-TEST(ShpExportTest, FailedExportLeavesNoFiles)
+// A failed export hands back the member of the set it failed on and why.
+TEST(ShpExportTest, FailedExportLeavesNoFilesAndSaysWhy)
 {
     auto g = std::make_shared<FakeShapes>();
     g->rings = {square(-58, -34, 0.01)};
     g->pts = {{-58, -34}};
+    auto notANumber = std::make_shared<FakeShapes>();
+    notANumber->rings = {square(-58, -34, 0.01)};
+    notANumber->rings[0][1].lon = std::numeric_limits<double>::quiet_NaN();
+    notANumber->pts = {{-58, std::numeric_limits<double>::infinity()}};
+    auto broken = std::make_shared<FakeShapes>();
+    broken->rings = {square(-58, -34, 0.01)};
+    broken->throwAtRing = 0;
     const fs::path dir = TestEnvironment::makeTempFolder("shp-missing");
-    const std::string base = (dir / "no-such-folder" / "x").string();
-    EXPECT_FALSE(shpExport::exportPolygons({g}, base));
-    EXPECT_FALSE(shpExport::exportPoints({g}, base));
-    EXPECT_FALSE(shpExport::exportPolygons({}, (dir / "empty").string()));
+    const std::string gone = (dir / "no-such-folder" / "x").string();
+    const std::string here = (dir / "x").string();
+    struct Case {
+        const char* what;
+        std::vector<GphPtr> objects;
+        std::string base;
+        std::error_code reason;
+    };
+    const Case cases[] = {
+        {"no such folder", {g}, gone, std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"nothing to export", {}, here, ExportError::NoPoints},
+        {"a coordinate that is no number", {notANumber}, here, ExportError::NotANumber},
+        {"a graphic that fails", {broken}, here, ExportError::BadValue},
+    };
+    for (const Case& c : cases) {
+        for (const bool points : {false, true}) {
+            // Points are read without the rings: the failing ring fails polygons only.
+            if (points && c.objects == std::vector<GphPtr>{broken})
+                continue;
+            ExportFailure failure;
+            const bool written = points ? shpExport::exportPoints(c.objects, c.base, &failure)
+                                        : shpExport::exportPolygons(c.objects, c.base, &failure);
+            EXPECT_FALSE(written) << c.what << points;
+            EXPECT_EQ(failure.file, c.base + ".shp") << c.what << points;
+            EXPECT_EQ(failure.reason, c.reason) << c.what << points;
+        }
+    }
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
@@ -1073,8 +1104,16 @@ TEST(ShpExportTest, ASetThatCannotBeWrittenWholeKeepsTheOldSetWhole)
         }
         const std::string dbf = c.dbfBlocked ? std::string() : readBytes(base + ".dbf");
 
+        // The table's own name when a folder stands in its place; on a full
+        // disk, the first member that outgrew the limit.
         const int result = FileSizeLimit::runLimited(c.fileLimit, [&] {
-            return shpExport::exportPolygons({large}, base) ? 1 : 0;
+            ExportFailure failure;
+            if (shpExport::exportPolygons({large}, base, &failure))
+                return 1;
+            const bool named = c.dbfBlocked ? failure.file == base + ".dbf" && failure.reason == std::errc::is_a_directory
+                                            : failure.file.rfind(base + ".", 0) == 0 &&
+                                                  failure.reason == std::errc::file_too_large;
+            return named ? 0 : 2;
         });
         EXPECT_EQ(result, 0) << c.what;
         EXPECT_EQ(readBytes(base + ".shp"), shp) << c.what;

@@ -12,6 +12,7 @@
 #include "ConsoleJob.h"
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
+#include "FileSizeLimit.h"
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
 
@@ -26,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -387,7 +389,9 @@ TEST_F(TxtExportTest, DataColumnsFollowTheGraphics)
     EXPECT_FALSE(ExportState::g_exportingText);
 }
 
-TEST_F(TxtExportTest, FailureShowsItsReasonAndKeepsTheFormerFile)
+// A failed export shows nothing itself: it hands back the file and the
+// reason, which the window words, and leaves the former file as it was.
+TEST_F(TxtExportTest, FailureHandsBackItsReasonAndKeepsTheFormerFile)
 {
     const std::string former = "Longitud\tLatitud\r\n1\t2\r\n";
     const fs::path target = folder / "puntos.txt";
@@ -398,34 +402,52 @@ TEST_F(TxtExportTest, FailureShowsItsReasonAndKeepsTheFormerFile)
     struct Case {
         const char* what;
         std::vector<GphPtr> objects;
-        const char* message;
+        std::error_code reason;
     };
     const Case cases[] = {
-        {"a graphic without points", {good, std::make_shared<PlainGph>()}, "Type mismatch"},
-        {"a cell that fails", {good, failing}, "Celda ilegible"},
+        {"a graphic without points", {good, std::make_shared<PlainGph>()}, ExportError::NoPoints},
+        {"a cell that fails", {good, failing}, ExportError::BadValue},
     };
     for (const Case& c : cases) {
         TestEnvironment::writeFile(target, former);
         failing->flagSeen.clear();
-        messages.expect(MessageAnswer::Ok, c.message);
-        EXPECT_FALSE(txtExport::exportTxt(c.objects, target.string(), -1, "\t", ".")) << c.what;
-        EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
-        EXPECT_EQ(messages.shown.back().buttons, MessageButtons::Ok);
-        EXPECT_EQ(messages.shown.back().title, "");
+        ExportFailure failure;
+        EXPECT_FALSE(txtExport::exportTxt(c.objects, target.string(), -1, "\t", ".", &failure)) << c.what;
+        EXPECT_EQ(failure.file, target.string()) << c.what;
+        EXPECT_EQ(failure.reason, c.reason) << c.what;
         EXPECT_EQ(readFile(target), former) << c.what;
-        EXPECT_FALSE(fs::exists(folder / "puntos.txt.tmp")) << c.what;
+        EXPECT_EQ(fs::directory_iterator(folder)->path(), target) << c.what;
         EXPECT_FALSE(ExportState::g_exportingText) << c.what;
     }
     ASSERT_EQ(failing->flagSeen.size(), 2u);
     EXPECT_TRUE(failing->flagSeen[1]) << "the flag is on while the failing cell is read";
 
     const fs::path fresh = folder / "nuevo.txt";
-    messages.expect(MessageAnswer::Ok);
     EXPECT_FALSE(txtExport::exportTxt({failing}, fresh.string(), -1, "\t", "."));
     EXPECT_FALSE(fs::exists(fresh));
 
-    messages.expect(MessageAnswer::Ok, "Path/File access error");
-    EXPECT_FALSE(txtExport::exportTxt({good}, (folder / "no such folder" / "x.txt").string(), -1, "\t", "."));
+    // The system's reasons: no such folder, a folder in the file's place, a full disk.
+    const fs::path gone = folder / "no such folder" / "x.txt";
+    const fs::path isFolder = folder / "carpeta.txt";
+    fs::create_directories(isFolder);
+    struct System {
+        fs::path path;
+        std::errc reason;
+        std::uint64_t limit;
+    };
+    const System systems[] = {{gone, std::errc::no_such_file_or_directory, UINT64_MAX},
+                              {isFolder, std::errc::is_a_directory, UINT64_MAX},
+                              {folder / "lleno.txt", std::errc::file_too_large, 10}};
+    for (const System& c : systems) {
+        const int result = FileSizeLimit::runLimited(c.limit, [&] {
+            ExportFailure failure;
+            const bool written = txtExport::exportTxt({good}, c.path.string(), -1, "\t", ".", &failure);
+            return !written && failure.file == c.path.string() && failure.reason == c.reason ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0) << c.path;
+    }
+    EXPECT_FALSE(fs::exists(gone.parent_path()));
+    EXPECT_FALSE(fs::exists(folder / "lleno.txt"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "mainwindow/ShpExportDialog.h"
 #include "model/BoundingBox.h"
 #include "model/Exportable.h"
+#include "model/General.h"
 #include "support/ExportCheck.h"
 #include "support/FakeSystemServices.h"
 #include "support/ScriptedMessageSink.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,21 +115,61 @@ TEST_F(ExportWiringTest, ShapefileWritersWriteTheirSets)
 {
     const std::vector<GphPtr> objects = {std::make_shared<FakeField>()};
     int type = 0;
-    ASSERT_TRUE(wiring.exportPolygons(objects, (dir / "field").string()));
+    ExportFailure failure;
+    ASSERT_TRUE(wiring.exportPolygons(objects, (dir / "field").string(), failure));
     EXPECT_EQ(shapeCount(dir / "field", type), 1);
     EXPECT_EQ(type, SHPT_POLYGON);
     EXPECT_TRUE(ExportCheck::shapefileIsSound((dir / "field").string(), 1));
-    ASSERT_TRUE(wiring.exportPoints(objects, (dir / "corners").string()));
+    ASSERT_TRUE(wiring.exportPoints(objects, (dir / "corners").string(), failure));
     EXPECT_EQ(shapeCount(dir / "corners", type), 4);
     EXPECT_EQ(type, SHPT_POINT);
     EXPECT_TRUE(ExportCheck::shapefileIsSound((dir / "corners").string(), 4));
-    EXPECT_FALSE(wiring.exportPolygons({}, (dir / "nothing").string()));
+    EXPECT_FALSE(wiring.exportPolygons({}, (dir / "nothing").string(), failure));
+    EXPECT_EQ(failure.reason, ExportError::NoPoints);
+}
+
+// Each writer hands its failure back to the window, which words it.
+TEST_F(ExportWiringTest, WritersHandBackTheFileAndTheReasonOfAFailure)
+{
+    const std::vector<GphPtr> objects = {std::make_shared<FakeField>()};
+    const fs::path gone = dir / "no such folder";
+    struct Case {
+        const char* what;
+        std::function<bool(ExportFailure&)> write;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"polygons", [&](ExportFailure& f) { return wiring.exportPolygons(objects, (gone / "a").string(), f); },
+         gone / "a.shp"},
+        {"points", [&](ExportFailure& f) { return wiring.exportPoints(objects, (gone / "b").string(), f); },
+         gone / "b.shp"},
+        {"kml", [&](ExportFailure& f) { return wiring.exportKml(objects, (gone / "c.kml").string(), f); },
+         gone / "c.kml"},
+        {"text", [&](ExportFailure& f) { return wiring.exportTxt(objects, (gone / "d.txt").string(), -1, "\t", ".", f); },
+         gone / "d.txt"},
+    };
+    // The markup the KML writer copies, so that only the folder is missing.
+    struct ProgramFolder {
+        std::string before = General::g_appFolder;
+        ~ProgramFolder() { General::g_appFolder = before; }
+    } restored;
+    General::g_appFolder = (dir / "program").string();
+    for (const char* include : {"kmlhead.inc", "kmlheadb.inc", "kmlPolyhead.inc", "kmlPolyend.inc", "kmlend.inc"})
+        TestEnvironment::writeFile(dir / "program" / include, "<x/>\r\n");
+    for (const Case& c : cases) {
+        ExportFailure failure;
+        EXPECT_FALSE(c.write(failure)) << c.what;
+        EXPECT_EQ(failure.file, c.file.string()) << c.what;
+        EXPECT_EQ(failure.reason, std::errc::no_such_file_or_directory) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST_F(ExportWiringTest, TextWriterWritesOneLinePerPoint)
 {
     const std::string name = (dir / "corners.txt").string();
-    ASSERT_TRUE(wiring.exportTxt({std::make_shared<FakeField>()}, name, -1, "\t", ","));
+    ExportFailure failure;
+    ASSERT_TRUE(wiring.exportTxt({std::make_shared<FakeField>()}, name, -1, "\t", ",", failure));
     std::ifstream in(name, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)

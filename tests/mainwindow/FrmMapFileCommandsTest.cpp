@@ -15,6 +15,7 @@
 #include "mainwindow/FrmPrev.h"
 #include "mainwindow/PrescriptionServices.h"
 #include "mainwindow/WorkOrderForms.h"
+#include "export/ExportFailure.h"
 #include "model/DrawingSettings.h"
 #include "model/FileGphGroup.h"
 #include "model/GphLote.h"
@@ -48,6 +49,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -81,27 +83,36 @@ public:
         std::string decSep;
     };
 
-    bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName) override
+    bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
+                        ExportFailure& failure) override
     {
         calls.push_back({"polygons", objects.size(), baseName, ""});
-        return answer;
+        return respond(failure);
     }
-    bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName) override
+    bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName,
+                      ExportFailure& failure) override
     {
         calls.push_back({"points", objects.size(), baseName, ""});
-        return answer;
+        return respond(failure);
     }
-    bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName) override
+    bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, ExportFailure& failure) override
     {
         calls.push_back({"kml", objects.size(), fileName, ""});
-        return answer;
+        return respond(failure);
     }
     bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
-                   const std::string& sep, const std::string& decSep) override
+                   const std::string& sep, const std::string& decSep, ExportFailure& failure) override
     {
         EXPECT_EQ(nameLen, -1);
         EXPECT_EQ(sep, "\t");
         calls.push_back({"txt", objects.size(), fileName, decSep});
+        return respond(failure);
+    }
+    // A failing writer hands back failed.
+    bool respond(ExportFailure& failure) const
+    {
+        if (!answer)
+            failure = failed;
         return answer;
     }
     void exportFiles(const std::vector<std::string>& fileList, bool expAll, QWidget*) override
@@ -113,6 +124,7 @@ public:
     void doThePrint(QPainter&) override { ++prints; }
 
     bool answer = true;
+    ExportFailure failed;
     std::vector<Call> calls;
     std::vector<std::vector<std::string>> batches;
     bool batchAll = false;
@@ -463,12 +475,15 @@ TEST_F(FrmMapFileCommands, ABitmapThatCannotBeWrittenIsReportedAndTheOldFileKept
         SCOPED_TRACE(c.target.string());
         if (c.emptyPicture)
             w.picture().resize(0, 0);
+        settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
         dialogs.expectSaveFile(QString::fromStdString(c.target.string()), 3);
         messages.expect(MessageAnswer::Ok);
         w.mnuFileExport_Click();
         ASSERT_FALSE(messages.shown.empty());
         EXPECT_NE(messages.shown.back().text.find(c.target.string()), std::string::npos);
         EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+        // The folder of a failed export is not where the next one starts.
+        EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
     }
     EXPECT_FALSE(fs::exists(folder / "no such folder"));
     EXPECT_EQ(contentOf(old), "the old picture");
@@ -513,16 +528,27 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
         {"job.txt", 6, true, MessageAnswer::Cancel, "txt", "job.txt", ",", true},
         {"job.txt", 6, false, MessageAnswer::Cancel, "txt", "job.txt", ",", false},
         {"job.kml", 4, false, MessageAnswer::Cancel, "kml", "job.kml", "", false},
+        {"fields.shp", 1, false, MessageAnswer::Cancel, "polygons", "fields", "", false},
+        {"dots.SHP", 2, false, MessageAnswer::Cancel, "points", "dots", "", false},
     };
+    const std::string full = std::make_error_code(std::errc::no_space_on_device).message();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.filter));
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.filter) + (c.succeeds ? "" : " failing"));
         writers.answer = c.succeeds;
         writers.calls.clear();
         shell.opened.clear();
+        settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
         const std::string path = (folder / c.name).string();
         dialogs.expectSaveFile(QString::fromStdString(path), c.filter);
+        // The failing writer names the file it failed on; a shapefile's set
+        // may fail on its table. One that names none stands for the chosen file.
+        const bool namesNone = c.filter == 2;
+        const std::string failedOn = namesNone ? (folder / "dots.shp").string()
+                                     : c.filter == 1 ? (folder / "fields.dbf").string()
+                                                     : path;
+        writers.failed = {namesNone ? "" : failedOn, std::make_error_code(std::errc::no_space_on_device), ""};
         if (!c.succeeds)
-            messages.expect(MessageAnswer::Ok, "Error al exportar el archivo");
+            messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + failedOn + " (" + full + ")");
         else if (c.openKml != MessageAnswer::Cancel)
             messages.expect(c.openKml, "Desea abrir el archivo exportado?\r\nDebe tener Google Earth instalado.");
         w.mnuFileExport_Click();
@@ -532,6 +558,9 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
         EXPECT_EQ(writers.calls[0].name, (folder / c.passed).string());
         EXPECT_EQ(writers.calls[0].decSep, c.decSep);
         EXPECT_EQ(shell.opened, c.opened ? QStringList{QString::fromStdString(path)} : QStringList{});
+        // Only a file written makes its folder the next start.
+        EXPECT_EQ(stored("ExportPath"), c.succeeds ? QString::fromStdString(General::getFolder(path))
+                                                   : QStringLiteral("/kept/"));
     }
 
     // A cancel changes nothing, not even the stored folder.
@@ -541,6 +570,97 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
     w.mnuFileExport_Click();
     EXPECT_TRUE(writers.calls.empty());
     EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
+}
+
+// The real writers: whatever fails, the message names the file and the
+// reason, the system's own words for what it refused and the window's
+// language for the export's own reasons; the stored start folder stays.
+TEST_F(FrmMapFileCommands, EveryExportFailureNamesTheFileAndItsReason)
+{
+    FrmMap& w = loadedWindow();
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    for (const char* include : {"kmlhead.inc", "kmlheadb.inc", "kmlPolyhead.inc", "kmlPolyend.inc", "kmlend.inc"})
+        TestEnvironment::writeFile(programFolder / include, "<x/>\r\n");
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const std::string noFolder = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const fs::path gone = folder / "gone";
+    const std::string kmlend = (programFolder / "kmlend.inc").string();
+    struct Case {
+        const char* what;
+        int filter;
+        fs::path chosen;
+        fs::path named;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"polygons", 1, gone / "f.shp", gone / "f.shp", noFolder},
+        {"points", 2, gone / "p.shp", gone / "p.shp", noFolder},
+        {"kml", 4, gone / "k.kml", gone / "k.kml", noFolder},
+        {"text", 5, gone / "t.txt", gone / "t.txt", noFolder},
+        {"text with commas", 6, gone / "c.txt", gone / "c.txt", noFolder},
+        {"kml without its last include", 4, folder / "k.kml", folder / "k.kml", kmlend + ": " + noFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.reason != noFolder)
+            fs::remove(kmlend);
+        settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
+        dialogs.expectSaveFile(QString::fromStdString(c.chosen.string()), c.filter);
+        messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + c.named.string() + " (" + c.reason + ")");
+        w.mnuFileExport_Click();
+        EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
+        EXPECT_FALSE(fs::exists(c.named));
+    }
+    EXPECT_FALSE(fs::exists(gone));
+
+    // A field boundary beside the track has no points for the text export.
+    const fs::path lot = folder / "norte.lot";
+    TestEnvironment::writeFile(lot, "34.5,58.25\r\n34.5,58.26\r\n34.51,58.26\r\n");
+    bool ok = false;
+    w.openLote(lot.string(), ok);
+    ASSERT_TRUE(ok);
+    struct Language {
+        std::int32_t number;
+        const char* reason;
+    };
+    const Language languages[] = {
+        {StringTable::Spanish, "una parte del mapa no tiene puntos que exportar en este formato"},
+        {StringTable::Portuguese, "uma parte do mapa não tem pontos para exportar neste formato"},
+        {StringTable::English, "a part of the map has no points to export in this format"},
+    };
+    const fs::path text = folder / "t.txt";
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.number);
+        std::int32_t number = l.number;
+        w.setLanguage(number);
+        dialogs.expectSaveFile(QString::fromStdString(text.string()), 5);
+        messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + text.string() + " (" + l.reason + ")");
+        w.mnuFileExport_Click();
+        EXPECT_FALSE(fs::exists(text));
+    }
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
+    setExportServices(nullptr);
+}
+
+// RPT to text with the real writer: a text that cannot be written is named
+// with its reason, and the stored text folder stays.
+TEST_F(FrmMapFileCommands, RptToTextThatCannotWriteNamesTheFileAndKeepsTheFolder)
+{
+    FrmMap& w = loadedWindow();
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    const fs::path text = folder / "gone" / "job.txt";
+    settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
+    dialogs.expectOpenFile(QString::fromStdString(sample("seeding.rpt")));
+    dialogs.expectSaveFile(QString::fromStdString(text.string()), 1);
+    messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + text.string() + " (" +
+                                           std::make_error_code(std::errc::no_such_file_or_directory).message() + ")");
+    w.mnuFileExportRpt_Click();
+    EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
+    EXPECT_TRUE(shell.opened.isEmpty());
+    setExportServices(nullptr);
 }
 
 TEST_F(FrmMapFileCommands, RptToTextReadsTheRecordAsideAndProposesItsTextName)

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -287,6 +288,90 @@ TEST_F(FrmMapLoading, AFileThatIsNoWorkRecordOrGridIsRefusedAndTheWindowKeepsWha
         EXPECT_EQ(w.fileList->topLevelItemCount(), 2) << c.name;
         EXPECT_EQ(w.windowTitle(), title) << c.name;
         EXPECT_TRUE(w.mnuFilePrint->isEnabled()) << c.name;
+    }
+}
+
+// A work record cut short (a copy broken off, a console switched off while it
+// wrote) loads what it holds, and the window says once, in its language, that
+// the file ends before its records do and how many were read.
+TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindowsLanguage)
+{
+    FrmMap& w = loadedWindow();
+    const std::string es = "El archivo termina antes que sus registros (registros leídos: ";
+    const std::string pt = "O arquivo termina antes dos seus registros (registros lidos: ";
+    const std::string en = "The file ends before its records do (records read: ";
+    const std::string logText = [] {
+        std::ifstream in(sample("log.txt"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The log cut in the middle of its last line.
+    const std::size_t logCut = logText.rfind('\t', logText.size() - 3) - 3;
+    struct Case {
+        const char* name;
+        std::size_t keep;
+        std::int32_t language;
+        std::string told; // the text before the count
+        long records;
+        const char* area; // the summary's area row
+        const char* hectares; // what the area and duration rows show, when given
+        const char* minutes;
+    };
+    const Case cases[] = {
+        {"seeding.rpt", 1000, StringTable::Spanish, es, (1000 - 32) / 32, "Hect. Sembradas: ", nullptr, nullptr},
+        {"seeding.rpt", 100017, StringTable::English, en, (100017 - 32) / 32, "Hect. Sembradas: ", "17.3", "104 min"},
+        {"old8.rpt", 80992 / 2 + 5, StringTable::Portuguese, pt, 80992 / 2 / 32, "Hect. Trabajadas: ", nullptr, nullptr},
+        {"log.txt", logCut, StringTable::Spanish, es, -1, "Hectáreas fumig:", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.keep));
+        std::int32_t language = c.language;
+        w.setLanguage(language);
+        const fs::path cut = folder / (std::to_string(c.keep) + "-" + c.name);
+        std::string whole = c.name == std::string("log.txt") ? logText : [&] {
+            std::ifstream in(sample(c.name), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        writeText(cut, whole.substr(0, c.keep));
+        // The log's lines read: every line before the cut one but the title
+        // and the layout line.
+        long records = c.records;
+        if (records < 0) {
+            records = -2;
+            for (std::size_t at = logText.find('\n'); at < c.keep; at = logText.find('\n', at + 1))
+                ++records;
+        }
+        messages.expect(MessageAnswer::Ok, c.told + std::to_string(records) + "): " + cut.string());
+        w.loadFile(cut.string(), true, true, true);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+        messages.shown.clear();
+
+        // What the file holds is open, and its summary shows what was read.
+        ASSERT_EQ(fileFormats::g_fileCount, 1);
+        EXPECT_EQ(fileFormats::g_files[0]->path(), cut.string());
+        auto shown = [&](const char* name) {
+            for (int i = 0; i < w.DataList->topLevelItemCount(); ++i)
+                if (w.DataList->topLevelItem(i)->text(0) == QString::fromUtf8(name))
+                    return w.DataList->topLevelItem(i)->text(1).trimmed().toStdString();
+            ADD_FAILURE() << "no summary row " << name;
+            return std::string();
+        };
+        const double cutArea = Vb::Val(shown(c.area));
+        EXPECT_GT(cutArea, 0);
+        if (c.hectares) {
+            EXPECT_EQ(shown(c.area), c.hectares);
+            EXPECT_EQ(shown("Duración:"), c.minutes);
+        }
+
+        // Read again, from a reset or beside itself, the same file is not told again.
+        w.loadFile(cut.string(), true, true, true);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(fileFormats::g_fileCount, 1);
+
+        // The whole file says nothing and shows more.
+        w.loadFile(sample(c.name), true, true, true);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_GT(Vb::Val(shown(c.area)), cutArea);
     }
 }
 

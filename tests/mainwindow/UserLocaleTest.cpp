@@ -278,16 +278,17 @@ bool g_checkWithGdal = false;
 void exportAll(ExportWiring& writers, const std::string& stem, const std::vector<GphPtr>& graphics,
                const fs::path& out)
 {
-    EXPECT_TRUE(writers.exportPolygons(graphics, (out / stem).string())) << stem;
-    EXPECT_TRUE(writers.exportPoints(graphics, (out / (stem + "_puntos")).string())) << stem;
-    EXPECT_TRUE(writers.exportKml(graphics, (out / (stem + ".kml")).string())) << stem;
+    ExportFailure failure;
+    EXPECT_TRUE(writers.exportPolygons(graphics, (out / stem).string(), failure)) << stem;
+    EXPECT_TRUE(writers.exportPoints(graphics, (out / (stem + "_puntos")).string(), failure)) << stem;
+    EXPECT_TRUE(writers.exportKml(graphics, (out / (stem + ".kml")).string(), failure)) << stem;
     if (g_checkWithGdal) {
         EXPECT_TRUE(ExportCheck::shapefileIsSound((out / stem).string()));
         EXPECT_TRUE(ExportCheck::shapefileIsSound((out / (stem + "_puntos")).string()));
         EXPECT_TRUE(ExportCheck::kmlIsSound((out / (stem + ".kml")).string()));
     }
-    EXPECT_TRUE(writers.exportTxt(graphics, (out / (stem + "_punto.txt")).string(), -1, "\t", ".")) << stem;
-    EXPECT_TRUE(writers.exportTxt(graphics, (out / (stem + "_coma.txt")).string(), -1, "\t", ",")) << stem;
+    EXPECT_TRUE(writers.exportTxt(graphics, (out / (stem + "_punto.txt")).string(), -1, "\t", ".", failure)) << stem;
+    EXPECT_TRUE(writers.exportTxt(graphics, (out / (stem + "_coma.txt")).string(), -1, "\t", ",", failure)) << stem;
 }
 
 // The prompt of the prescription writers, answered in order.
@@ -626,8 +627,9 @@ TEST_F(UserLocaleTest, TrackerLogBoundaryAndTableNumbersAreTheSameInEveryLocale)
             run.values["norte.lot vertices"] = vertices;
             run.values["norte.lot description"] = boundary->descripcion;
             EXPECT_EQ(boundary->getPointCnt(), 4);
-            EXPECT_TRUE(writers.exportPolygons({boundary}, (out / "norte").string()));
-            EXPECT_TRUE(writers.exportKml({boundary}, (out / "norte.kml").string()));
+            ExportFailure failure;
+            EXPECT_TRUE(writers.exportPolygons({boundary}, (out / "norte").string(), failure));
+            EXPECT_TRUE(writers.exportKml({boundary}, (out / "norte.kml").string(), failure));
         }
         FrmMap::destroyInstance();
         fileFormats::clearFileList();

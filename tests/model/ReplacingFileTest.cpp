@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -35,14 +36,18 @@ std::vector<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-long errorNumberOf(const ReplacingFile& file)
+// The system's error a failed file throws, with the target named in its text.
+std::error_code errorOf(const ReplacingFile& file)
 {
     try {
-        file.throwOnFailure("test");
-    } catch (const Vb::Error& e) {
-        return e.number();
+        file.throwOnFailure();
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), file.error());
+        EXPECT_NE(std::string(e.what()).find(file.target()), std::string::npos) << e.what();
+        return e.code();
     }
-    return 0;
+    EXPECT_FALSE(file.error());
+    return {};
 }
 
 TEST(ReplacingFileTest, CommitReplacesTheOldFileWithEveryByteWritten)
@@ -65,7 +70,7 @@ TEST(ReplacingFileTest, CommitReplacesTheOldFileWithEveryByteWritten)
         ASSERT_TRUE(out.commit());
         EXPECT_TRUE(out.committed());
         EXPECT_TRUE(out.ok());
-        EXPECT_EQ(errorNumberOf(out), 0);
+        EXPECT_FALSE(errorOf(out));
         EXPECT_FALSE(out.commit()) << "a file is put in place once";
     }
     EXPECT_EQ(readAll(target), expected);
@@ -109,7 +114,7 @@ TEST(ReplacingFileTest, TargetInAMissingFolderFailsAndCreatesNothing)
         out.write("x");
         EXPECT_FALSE(out.commit());
         EXPECT_FALSE(out.committed());
-        EXPECT_EQ(errorNumberOf(out), 75);
+        EXPECT_EQ(errorOf(out), std::errc::no_such_file_or_directory);
     }
     EXPECT_FALSE(fs::exists(folder / "no such folder"));
     EXPECT_TRUE(namesIn(folder).empty());
@@ -127,7 +132,7 @@ TEST(ReplacingFileTest, TargetThatCannotBeReplacedFailsAtCommitAndLeavesNoTempor
         out.write("shapes");
         EXPECT_FALSE(out.commit());
         EXPECT_EQ(out.failure(), ReplacingFile::Failure::Rename);
-        EXPECT_EQ(errorNumberOf(out), 75);
+        EXPECT_EQ(errorOf(out), std::errc::is_a_directory);
     }
     EXPECT_EQ(readAll(target / "inside.txt"), "kept");
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"job.shp"});
@@ -154,7 +159,9 @@ TEST(ReplacingFileTest, AFullDiskKeepsTheOldFileByteForByte)
             ReplacingFile out(target.string());
             out.write(std::string(c.newSize, 'x'));
             const bool committed = out.commit();
-            return committed ? 1 : out.failure() == ReplacingFile::Failure::Write ? 0 : 2;
+            if (committed)
+                return 1;
+            return out.failure() == ReplacingFile::Failure::Write && out.error() == std::errc::file_too_large ? 0 : 2;
         });
         EXPECT_EQ(result, 0) << c.what;
         EXPECT_EQ(readAll(target), old) << c.what;

@@ -170,12 +170,6 @@ TEST_F(RptLayoutTest, CancelledWidthPromptReadsNothing)
 
 TEST_F(RptLayoutTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
 {
-    auto headerless = [](const std::vector<Rec>& recs, bool fourColumns) {
-        Bytes b;
-        for (const Rec& r : recs)
-            fourColumns ? b.record4(r) : b.record(r, 1);
-        return b.text();
-    };
     // A job with a jump, a stray point and positions missing from it.
     std::vector<Rec> rough = line(6);
     rough[2] = north(500);
@@ -204,13 +198,13 @@ TEST_F(RptLayoutTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
     const Case cases[] = {
         {"header layout", seedingFile(line(3)), true},
         {"header alone", headerOnly.text(), true},
-        {"8 columns", headerless(line(3), false), true},
-        {"4 columns", headerless(line(3), true), true},
-        {"jumps and strays", headerless(rough, false), true},
-        {"points far apart", headerless(apart, false), false},
-        {"points far apart of a wide machine", headerless(wide, false), true},
-        {"points far apart of 4 columns", headerless(wide, true), false},
-        {"two points", headerless(line(2), false), false},
+        {"8 columns", headerlessFile(line(3), false), true},
+        {"4 columns", headerlessFile(line(3), true), true},
+        {"jumps and strays", headerlessFile(rough, false), true},
+        {"points far apart", headerlessFile(apart, false), false},
+        {"points far apart of a wide machine", headerlessFile(wide, false), true},
+        {"points far apart of 4 columns", headerlessFile(wide, true), false},
+        {"two points", headerlessFile(line(2), false), false},
         {"random bytes", noise, false},
         {"zeros", std::string(4096, '\0'), false},
         {"empty", "", false},
@@ -220,14 +214,61 @@ TEST_F(RptLayoutTest, OnlyAFileWhosePointsFormATrackCanBeAWorkRecord)
     EXPECT_FALSE(RptReader::formsTrack((folder / "missing.rpt").string()));
 }
 
-TEST_F(RptLayoutTest, ALastRecordCutShortIsDropped)
+// No count of records is written anywhere: a file whose bytes after the
+// header make no whole number of records was cut inside one. Its whole records
+// load, and the host hears of the cut once, with their number; in both roads,
+// also when too little is left to load.
+TEST_F(RptLayoutTest, AFileEndingInsideARecordLoadsItsWholeRecordsAndSaysSo)
 {
-    std::string bytes = seedingFile(line(4));
-    for (std::size_t cut : {1u, 16u, 31u}) {
+    auto twoChannels = [](const std::vector<Rec>& recs) {
+        Bytes b;
+        b.header(0x6001, 1, 2, 0x0101);
+        for (const Rec& r : recs)
+            b.record(r, 4);
+        return b.text();
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t cut; // bytes taken off the end
+        bool interactive;
+        bool fourColumns;
+        long loaded;        // records in the group, -1 for no group
+        long toldAfter;     // the whole records the host hears of, -1 for nothing said
+    };
+    const Case cases[] = {
+        {"whole", seedingFile(line(4)), 0, true, false, 4, -1},
+        {"one byte off", seedingFile(line(4)), 1, true, false, 3, 3},
+        {"half a record off", seedingFile(line(4)), 16, true, false, 3, 3},
+        {"all but a byte of a record off", seedingFile(line(4)), 31, true, false, 3, 3},
+        {"read aside", seedingFile(line(4)), 16, false, false, 3, 3},
+        {"two channels", twoChannels(line(4)), 20, true, false, 3, 3},
+        {"two channels whole", twoChannels(line(4)), 0, true, false, 4, -1},
+        {"8 columns", headerlessFile(line(5), false), 5, true, false, 4, 4},
+        {"8 columns whole", headerlessFile(line(5), false), 0, true, false, 5, -1},
+        {"4 columns", headerlessFile(line(5), true), 8, true, true, 4, 4},
+        {"4 columns whole", headerlessFile(line(5), true), 0, true, true, 5, -1},
+        {"one record and a half: no step", seedingFile(line(2)), 16, true, false, -1, 1},
+        {"header cut", seedingFile(line(3)), 3 * 32 + 12, true, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeReaderHost fresh;
-        FilePtr f = RptReader::readRpt(fresh, write(bytes.substr(0, bytes.size() - cut)), true);
-        ASSERT_TRUE(f) << cut;
-        EXPECT_EQ(records(f).size(), 3u) << cut;
+        if (c.fourColumns)
+            fresh.answer("12");
+        const std::string path = write(c.bytes.substr(0, c.bytes.size() - c.cut));
+        FilePtr f = RptReader::readRpt(fresh, path, c.interactive);
+        if (c.loaded < 0) {
+            EXPECT_FALSE(f);
+        } else {
+            ASSERT_TRUE(f);
+            EXPECT_EQ(long(records(f).size()), c.loaded);
+        }
+        EXPECT_EQ(fresh.files.size(), f && c.interactive ? 1u : 0u);
+        std::vector<FakeReaderHost::EndsEarly> told;
+        if (c.toldAfter >= 0)
+            told.push_back({path, c.toldAfter});
+        EXPECT_EQ(fresh.endedEarly, told);
     }
 }
 

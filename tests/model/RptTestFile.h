@@ -140,6 +140,16 @@ inline std::string seedingFile(const std::vector<Rec>& recs, std::int32_t versio
     return b.text();
 }
 
+// A file of one of the old layouts without header: 32-byte records, or the
+// 16-byte records of 4 columns.
+inline std::string headerlessFile(const std::vector<Rec>& recs, bool fourColumns)
+{
+    Bytes b;
+    for (const Rec& r : recs)
+        fourColumns ? b.record4(r) : b.record(r, 1);
+    return b.text();
+}
+
 // n records north along a meridian, `step` metres apart, dated 10 s apart.
 inline std::vector<Rec> line(int n, double step = 10)
 {

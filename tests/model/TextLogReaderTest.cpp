@@ -424,6 +424,63 @@ TEST_F(TextLogReaderTest, BadLogsLeaveWhatIsOpenAsItWas)
     EXPECT_FALSE(ok);
 }
 
+// The console ends every line it writes: a last line without its line break
+// that lacks a field, has its last field empty or does not read was cut with
+// the file. It is left out, the lines before it load, and the host hears of
+// the cut once, with the number of lines read. A last line that has every
+// field (a log saved by hand without the last break) is taken.
+TEST_F(TextLogReaderTest, ALastLineCutWithTheFileIsLeftOutAndSaid)
+{
+    const std::string whole8 = log8(meridian(5));
+    const std::string last8 = meridian(5)[4].text(); // ends in "\t1200\t10:04:00\r\n"
+    const std::string before8 = whole8.substr(0, whole8.size() - last8.size());
+    auto cutAt = [&](std::size_t keep) { return before8 + last8.substr(0, keep); };
+    const std::size_t atTime = last8.rfind('\t') + 1;
+    const std::size_t atLongitude = last8.find('\t') + 1;
+    const std::string whole4 = std::string(Title) + "1\t2\t3\t4\r\n" + "-1.0\t-1.5\t80\t9.5\r\n" +
+                               "-1.0001\t-1.5\t90\t9.5\r\n" + "-1.0002\t-1.5\t100\t9.5";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool fourColumns;
+        long loaded; // records in the group, -1 for none
+        long told;   // lines the host hears were read, -1 for nothing said
+    };
+    const Case cases[] = {
+        {"whole", whole8, false, 5, -1},
+        {"without the last line break", cutAt(last8.size() - 2), false, 5, -1},
+        {"blanks after the last line break", whole8 + "  ", false, 5, -1},
+        {"cut inside the time", cutAt(atTime + 5), false, 4, 4},
+        {"cut before the time", cutAt(atTime), false, 4, 4},
+        {"cut inside the longitude", cutAt(atLongitude + 3), false, 4, 4},
+        {"cut inside the latitude", cutAt(4), false, 4, 4},
+        {"cut in the second data line: no step", log8(meridian(1)) + meridian(2)[1].text().substr(0, 20), false, -1, 1},
+        {"4 columns without the last line break", whole4, true, 3, -1},
+        {"4 columns cut after the dose", whole4.substr(0, whole4.size() - 4), true, 2, 2},
+        {"4 columns cut before the speed", whole4.substr(0, whole4.size() - 3), true, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeReaderHost fresh;
+        if (c.fourColumns)
+            fresh.answer("12");
+        FilePtr f = read(c.text, fresh);
+        if (c.loaded < 0) {
+            EXPECT_FALSE(f);
+        } else {
+            ASSERT_TRUE(f);
+            std::size_t records = 0;
+            for (const GphTrackPtr& t : tracks(f))
+                records += t->records().size();
+            EXPECT_EQ(long(records), c.loaded);
+        }
+        std::vector<FakeReaderHost::EndsEarly> told;
+        if (c.told >= 0)
+            told.push_back({(folder / "log.txt").string(), c.told});
+        EXPECT_EQ(fresh.endedEarly, told);
+    }
+}
+
 TEST_F(TextLogReaderTest, RealSampleLog)
 {
     const fs::path sample = fs::path(FIELDORA_SOURCE_DIR) / "samples" / "log.txt";

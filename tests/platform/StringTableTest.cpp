@@ -19,7 +19,7 @@ std::set<int> spanishIds()
 {
     std::set<int> ids;
     for (int id : StringTable::identifiers())
-        if (id >= 102 && id <= 244)
+        if (id >= 102 && id < 300)
             ids.insert(id);
     return ids;
 }
@@ -34,7 +34,7 @@ struct OffsetGuard {
 TEST(StringTable, EveryEntryHasItsThreeLanguages)
 {
     std::set<int> spanish = spanishIds();
-    EXPECT_EQ(spanish.size(), 103u);
+    EXPECT_EQ(spanish.size(), 108u);
     for (int id : spanish) {
         EXPECT_FALSE(loadResString(id).isEmpty()) << id;
         EXPECT_TRUE(StringTable::hasResString(id + 300)) << id << " has no Portuguese text";

@@ -2,8 +2,10 @@
 
 #include "model/ReaderHost.h"
 
+#include <cstdint>
 #include <deque>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,17 @@ public:
     std::vector<Prompt> prompts;
     std::vector<std::string> inputResults;
     std::string drawAllCaption;
+    struct EndsEarly {
+        std::string path;
+        std::int64_t recordsRead;
+        bool operator==(const EndsEarly&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const EndsEarly& e)
+        {
+            return os << e.path << " after " << e.recordsRead << " records";
+        }
+    };
+    // Every file the readers said ends inside a record, in order.
+    std::vector<EndsEarly> endedEarly;
 
     // Answers the next prompt with answer ("" cancels).
     void answer(const std::string& text) { answers_.push_back(text); }
@@ -65,6 +78,10 @@ public:
         addedWith.push_back({updateMargins, first});
     }
     void setDrawAllCaption(const std::string& caption) override { drawAllCaption = caption; }
+    void fileEndsEarly(const std::string& path, std::int64_t recordsRead) override
+    {
+        endedEarly.push_back({path, recordsRead});
+    }
 
 private:
     std::deque<std::string> answers_;
