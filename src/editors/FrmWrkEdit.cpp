@@ -4,13 +4,12 @@
 #include "model/MessageSink.h"
 #include "model/TextEncoding.h"
 #include "platform/ModalForms.h"
-#include "platform/SaveFileCommit.h"
+#include "platform/WholeFile.h"
 #include "platform/StringTable.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace {
 
@@ -208,17 +207,8 @@ bool frmWrkEdit::writeRows()
         text += recordText(row);
     // Back in the encoding it was read in: the consoles read only code page 1252.
     const std::string bytes = TextEncoding::encode(text, encoding_);
-    QSaveFile out(path);
-    bool ok = !path.isEmpty() && out.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
     QString reason;
-    if (ok) {
-        ok = commitWhole(out, &reason);
-    } else {
-        reason = out.errorString();
-        out.cancelWriting();
-    }
+    const bool ok = saveWhole(path, QByteArray(bytes.data(), qsizetype(bytes.size())), &reason);
     if (!ok) {
         messageSink().show("No se pudo guardar el resumen de datos en " + path.toStdString() + ": " +
                                reason.toStdString(),

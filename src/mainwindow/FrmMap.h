@@ -242,6 +242,11 @@ public:
     // The load handler; runs once, the first call only.
     void Form_Load();
     bool isLoaded() const { return loaded_; }
+    // Finishes or undoes the saves that were stopped half way in the folders
+    // the program works in (the last folders of the settings) and removes
+    // their leftovers, telling the user when a set had to be finished or
+    // undone. The load handler calls it.
+    void recoverInterruptedSaves();
     // The three fixed legend swatches in the track colours.
     void updateLegendSwatches();
     // 1 the user locale, 10 Spanish, 22 Portuguese, any other English; number

@@ -27,7 +27,7 @@
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
 #include "platform/PdfPrintFile.h"
-#include "platform/SaveFileCommit.h"
+#include "platform/WholeFile.h"
 #include "platform/PrinterChoice.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
@@ -39,7 +39,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -146,7 +145,7 @@ QString exportReason(const ExportFailure& failure)
         case ExportError::BadValue: reason = StringTable::text(254); break;
         }
     } else if (failure.reason) {
-        reason = QString::fromLocal8Bit(failure.reason.message());
+        reason = saveFailureText(failure.reason);
     }
     // An include file of the KML markup that cannot be read.
     if (!failure.about.empty() && !reason.isEmpty())
@@ -169,18 +168,12 @@ bool copyWhole(const QString& from, const QString& to, QString& reason)
         reason = source.errorString();
         return false;
     }
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) {
-        reason = target.errorString();
-        return false;
-    }
     const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError || target.write(bytes) != bytes.size()) {
-        reason = source.error() != QFileDevice::NoError ? source.errorString() : target.errorString();
-        target.cancelWriting();
+    if (source.error() != QFileDevice::NoError) {
+        reason = source.errorString();
         return false;
     }
-    return commitWhole(target, &reason);
+    return saveWhole(to, bytes, &reason);
 }
 
 } // namespace

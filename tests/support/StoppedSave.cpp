@@ -1,0 +1,62 @@
+#include "StoppedSave.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace StoppedSave {
+
+namespace {
+
+End runWithHook(const FileReplacement::CallHook& hook, const std::function<bool()>& save)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return End::Crashed;
+    if (child == 0) {
+        FileReplacement::setCallHook(hook);
+        const bool saved = save();
+        // No destructors and no test runner output from the copy of the process.
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return End::Crashed;
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return End::Stopped;
+    if (WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+        return WEXITSTATUS(status) == 0 ? End::Finished : End::Failed;
+    return End::Crashed;
+}
+
+} // namespace
+
+End runStopped(const std::function<bool(FileReplacement::Call call, const char* path)>& stopHere,
+               const std::function<bool()>& save)
+{
+    return runWithHook(
+        [&](FileReplacement::Call call, const char* path) {
+            if (stopHere(call, path))
+                ::raise(SIGKILL);
+            return 0;
+        },
+        save);
+}
+
+End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacement::CallHook& refuse)
+{
+    int count = 0;
+    return runWithHook(
+        [&](FileReplacement::Call kind, const char* path) {
+            if (++count == call)
+                ::raise(SIGKILL);
+            return refuse ? refuse(kind, path) : 0;
+        },
+        save);
+}
+
+} // namespace StoppedSave
