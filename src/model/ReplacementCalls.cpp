@@ -17,15 +17,26 @@ CallHook& hook()
     return installed;
 }
 
-// The error the hook answers for this call, set in errno; 0 to run it.
+// The error the hook answers for this call, set in errno; 0 to run it,
+// SkipCall to answer success.
 int refusedByHook(Call call, const char* path)
 {
     if (!hook())
         return 0;
     const int error = hook()(call, path ? path : "");
-    if (error != 0)
+    if (error > 0)
         errno = error;
     return error;
+}
+
+// What a call answers for the hook's answer: the call's own answer, a
+// failure, or the success of a skipped call.
+template <class Result, class Run>
+Result answer(int hooked, Result success, Run run)
+{
+    if (hooked == SkipCall)
+        return success;
+    return hooked != 0 ? Result(-1) : run();
 }
 
 } // namespace
@@ -39,32 +50,32 @@ namespace calls {
 
 ssize_t write(int fd, const void* data, std::size_t size)
 {
-    return refusedByHook(Call::Write, nullptr) ? -1 : ::write(fd, data, size);
+    return answer(refusedByHook(Call::Write, nullptr), static_cast<ssize_t>(size), [&] { return ::write(fd, data, size); });
 }
 
 int fsync(int fd)
 {
-    return refusedByHook(Call::Fsync, nullptr) ? -1 : ::fsync(fd);
+    return answer(refusedByHook(Call::Fsync, nullptr), 0, [&] { return ::fsync(fd); });
 }
 
 int rename(const char* from, const char* to)
 {
-    return refusedByHook(Call::Rename, to) ? -1 : ::rename(from, to);
+    return answer(refusedByHook(Call::Rename, to), 0, [&] { return ::rename(from, to); });
 }
 
 int link(const char* from, const char* to)
 {
-    return refusedByHook(Call::Link, to) ? -1 : ::link(from, to);
+    return answer(refusedByHook(Call::Link, to), 0, [&] { return ::link(from, to); });
 }
 
 int unlink(const char* path)
 {
-    return refusedByHook(Call::Unlink, path) ? -1 : ::unlink(path);
+    return answer(refusedByHook(Call::Unlink, path), 0, [&] { return ::unlink(path); });
 }
 
 int fchmod(int fd, mode_t mode)
 {
-    return refusedByHook(Call::Fchmod, nullptr) ? -1 : ::fchmod(fd, mode);
+    return answer(refusedByHook(Call::Fchmod, nullptr), 0, [&] { return ::fchmod(fd, mode); });
 }
 
 } // namespace calls

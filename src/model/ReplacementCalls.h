@@ -15,9 +15,11 @@ namespace FileReplacement {
 enum class Call { Write, Fsync, Rename, Link, Unlink, Fchmod };
 
 // Asked before every call with its kind and the path it names ("" for a call
-// on a descriptor). Answers 0 to let the call run, or an error number that
-// the call then fails with, untried.
+// on a descriptor). Answers 0 to let the call run, an error number that the
+// call then fails with, untried, or SkipCall to have it answer success
+// untried (a test that stops a save need not wait for the disk).
 using CallHook = std::function<int(Call call, const char* path)>;
+constexpr int SkipCall = -1;
 
 // Installs a hook for the calls that follow (an empty one removes it).
 void setCallHook(CallHook hook);

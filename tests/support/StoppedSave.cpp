@@ -54,7 +54,11 @@ End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacem
         [&](FileReplacement::Call kind, const char* path) {
             if (++count == call)
                 ::raise(SIGKILL);
-            return refuse ? refuse(kind, path) : 0;
+            if (const int refused = refuse ? refuse(kind, path) : 0)
+                return refused;
+            // A kill leaves what was written in the system's hands; the syncs
+            // matter for a power cut, which a test cannot make.
+            return kind == FileReplacement::Call::Fsync ? FileReplacement::SkipCall : 0;
         },
         save);
 }

@@ -3,7 +3,8 @@
 // A save stopped for real in the middle: the save runs in a forked child,
 // which the replacement's call hook kills (SIGKILL, no clean-up of any kind)
 // just before the chosen call, as a power cut or a killed program would stop
-// it. The files the child left are then the caller's to examine.
+// it. The files the child left are then the caller's to examine. The child's
+// syncs are answered without waiting for the disk.
 
 #include "model/ReplacementCalls.h"
 
