@@ -47,17 +47,12 @@ struct HookGuard {
     }
 };
 
-// Saves every member of a set with its new bytes, together.
 bool saveSet(const std::vector<fs::path>& members, const std::vector<std::string>& bytes)
 {
-    std::vector<std::unique_ptr<ReplacingFile>> files;
-    std::vector<ReplacingFile*> all;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        files.push_back(std::make_unique<ReplacingFile>(members[i].string()));
-        files.back()->write(bytes[i]);
-        all.push_back(files.back().get());
-    }
-    return ReplacingFile::commitAll(all);
+    std::vector<std::string> paths;
+    for (const fs::path& m : members)
+        paths.push_back(m.string());
+    return StoppedSave::saveSet(paths, bytes);
 }
 
 std::vector<std::string> contentsOf(const std::vector<fs::path>& members)
@@ -336,14 +331,12 @@ TEST(FileReplacementTest, AFailedStepIsReportedNotPassedOver)
     }
 }
 
-// Stops a set's save just before its second member takes its name: the first
-// is new, the others old, under the journal.
 void stopHalfWay(const std::vector<fs::path>& members, bool hadOld)
 {
-    const End end = StoppedSave::runStopped(
-        [&](Call kind, const char* path) { return kind == Call::Rename && path == members[1].string(); },
-        [&] { return saveSet(members, {"new 0", "new 1", "new 2"}); });
-    ASSERT_EQ(end, End::Stopped);
+    std::vector<std::string> paths;
+    for (const fs::path& m : members)
+        paths.push_back(m.string());
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(paths, {"new 0", "new 1", "new 2"}), End::Stopped);
     ASSERT_EQ(readAll(members[0]), "new 0");
     if (hadOld)
         ASSERT_EQ(readAll(members[1]), "old 1");

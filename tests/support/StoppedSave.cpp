@@ -1,7 +1,10 @@
 #include "StoppedSave.h"
 
+#include "model/ReplacingFile.h"
+
 #include <cerrno>
 #include <csignal>
+#include <memory>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +48,27 @@ End runStopped(const std::function<bool(FileReplacement::Call call, const char* 
             return 0;
         },
         save);
+}
+
+bool saveSet(const std::vector<std::string>& members, const std::vector<std::string>& bytes)
+{
+    std::vector<std::unique_ptr<ReplacingFile>> files;
+    std::vector<ReplacingFile*> all;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        files.push_back(std::make_unique<ReplacingFile>(members[i]));
+        files.back()->write(bytes[i]);
+        all.push_back(files.back().get());
+    }
+    return ReplacingFile::commitAll(all);
+}
+
+End stopSetHalfWay(const std::vector<std::string>& members, const std::vector<std::string>& bytes)
+{
+    return runStopped(
+        [&](FileReplacement::Call kind, const char* path) {
+            return kind == FileReplacement::Call::Rename && path == members.at(1);
+        },
+        [&] { return saveSet(members, bytes); });
 }
 
 End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacement::CallHook& refuse)

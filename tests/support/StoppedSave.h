@@ -9,6 +9,8 @@
 #include "model/ReplacementCalls.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace StoppedSave {
 
@@ -27,5 +29,13 @@ End runStopped(const std::function<bool(FileReplacement::Call call, const char* 
 // when given, answers the error number a call fails with untried (0 runs
 // it), as a file system that refuses links would.
 End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacement::CallHook& refuse = {});
+
+// Saves every member of a set with its bytes, together (ReplacingFile), in the
+// child; true when it answered true.
+bool saveSet(const std::vector<std::string>& members, const std::vector<std::string>& bytes);
+
+// Stops that save just before its second member takes its name: the first
+// member is new, the others old, and the journal tells so.
+End stopSetHalfWay(const std::vector<std::string>& members, const std::vector<std::string>& bytes);
 
 } // namespace StoppedSave
