@@ -22,7 +22,7 @@
 #include "model/General.h"
 #include "model/MessageSink.h"
 #include "model/MultiChannel.h"
-#include "model/RptReader.h"
+#include "model/WorkRecordReaders.h"
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
@@ -335,10 +335,11 @@ void FrmMap::mnuFileExportRpt_Click()
         if (record.cancelled)
             return;
         const std::string path = record.fileName.toStdString();
-        // Refused as loading refuses it: random bytes would read as points
-        // and be written out as a record.
-        const std::optional<Vb::Error> refusal = refusedWorkRecord(path);
-        const FilePtr group = refusal ? nullptr : RptReader::readRpt(*this, path, false);
+        // Refused as loading refuses a work record, whatever its name: random
+        // bytes would read as points and be written out as a record.
+        RptFileReader reader(*this, false);
+        const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, path);
+        const FilePtr group = refusal || !reader.read(path) ? nullptr : reader.group();
         storeFolderOf("OpenPath", path);
         if (refusal) {
             showError(refusal->what());
