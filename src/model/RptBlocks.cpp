@@ -61,7 +61,7 @@ struct Judged {
 
 // The step from prev to cur: a stray position dropped, a jump, or a step
 // that goes on.
-Judged judgeStep(const Position& prev, const Position& cur, float width)
+[[gnu::always_inline]] inline Judged judgeStep(const Position& prev, const Position& cur, float width)
 {
     const double dx = (cur.lon - prev.lon) * General::MetersPerDegree * cur.cos;
     const double dy = (cur.lat - prev.lat) * General::MetersPerDegree;
@@ -105,22 +105,14 @@ struct AlarmScore {
     std::int64_t of(std::int64_t score) const { return std::max(floor, score + shift); }
 };
 
-// A range of doses widened value by value.
+// A range of doses widened value by value; empty while low is above high.
 struct Range {
-    bool any = false;
-    float low = 0, high = 0;
-    void add(float v)
-    {
-        if (!any) {
-            any = true;
-            low = high = v;
-        } else {
-            widen(low, high, v);
-        }
-    }
+    float low = std::numeric_limits<float>::infinity();
+    float high = -std::numeric_limits<float>::infinity();
+    void add(float v) { widen(low, high, v); }
     void widenInto(float& low_, float& high_) const
     {
-        if (any) {
+        if (low <= high) {
             widen(low_, high_, low);
             widen(low_, high_, high);
         }
@@ -132,13 +124,54 @@ template <class V> struct Run {
     std::int64_t count;
 };
 
-template <class V> void extendRuns(std::vector<Run<V>>& runs, const V& value)
-{
-    if (runs.empty() || !(runs.back().value == value))
-        runs.push_back({value, 1});
-    else
-        ++runs.back().count;
-}
+// Counts the runs of equal values into out; a value mostly goes on as it was.
+template <class V> class RunCounter {
+public:
+    explicit RunCounter(std::vector<Run<V>>& out) : out_(&out) {}
+    [[gnu::always_inline]] void add(const V& value)
+    {
+        if (count_ > 0 && value == value_) [[likely]]
+            ++count_;
+        else
+            startRun(value);
+    }
+    void finish()
+    {
+        if (count_ > 0)
+            out_->push_back({value_, count_});
+        count_ = 0;
+    }
+
+private:
+    [[gnu::noinline]] void startRun(const V& value)
+    {
+        finish();
+        value_ = value;
+        count_ = 1;
+    }
+    std::vector<Run<V>>* out_;
+    V value_{};
+    std::int64_t count_ = 0;
+};
+
+// The working width in metres of the width fields, which change seldom along
+// a file.
+class Widths {
+public:
+    float of(std::int32_t centimetres)
+    {
+        if (centimetres != raw_) {
+            raw_ = centimetres;
+            // Whole numbers over 100 are always within the range of a Single.
+            metres_ = static_cast<float>(centimetres / 100.0);
+        }
+        return metres_;
+    }
+
+private:
+    std::int32_t raw_ = 0;
+    float metres_ = 0;
+};
 
 // The fechaHora of time fields, with the day and the date range of dated
 // ones; the last field unpacked is kept, since most records share it.
@@ -239,7 +272,10 @@ struct Block {
     double lastT0 = 0;
 
     std::int64_t added = 0; // records added, the first valid one left out
-    std::vector<double> areas; // each going step's length times the width before
+    // Of each going step, the first valid record's left out: its length
+    // times the width before, and its speed; room for every record.
+    std::size_t steps = 0;
+    std::vector<double> areas;
     std::vector<float> speeds;
     std::vector<Close> closes;
     std::vector<Cut> cuts;
@@ -262,8 +298,11 @@ struct Block {
         endBefore = endLast = {};
         lastCloses = false;
         added = 0;
-        areas.clear();
-        speeds.clear();
+        steps = 0;
+        if (areas.size() < std::size_t(to - from)) {
+            areas.resize(std::size_t(to - from));
+            speeds.resize(std::size_t(to - from));
+        }
         closes.clear();
         cuts.clear();
         alarms = {};
@@ -359,12 +398,11 @@ private:
         // The old 4-column layout: the second Long is the applied dose.
         return L == Layout::Old4 ? readLong(raw + 12) : readLong(raw + 8 + 8 * k);
     }
-    float widthOf(const unsigned char* raw) const
+    float widthOf(const unsigned char* raw, Widths& widths) const
     {
         if constexpr (L == Layout::Old4)
             return setup_.oldWidth;
-        // Whole numbers over 100 are always within the range of a Single.
-        return static_cast<float>(readLong(raw + Tail + 8) / 100.0);
+        return widths.of(readLong(raw + Tail + 8));
     }
     std::int32_t tailField(const unsigned char* raw, std::size_t at) const
     {
@@ -377,7 +415,7 @@ private:
         const std::int32_t speed = tailField(raw, 0);
         return dated_ ? Vb::tenthsToSingle(speed) : static_cast<float>(speed);
     }
-    ConsolePoint pointOf(const unsigned char* raw, std::int64_t id) const;
+    ConsolePoint pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const;
 
     void scan(Block& b) const;
     void take(const Block& b);
@@ -415,7 +453,7 @@ private:
 };
 
 template <int Channels, Layout L>
-ConsolePoint BlockReader<Channels, L>::pointOf(const unsigned char* raw, std::int64_t id) const
+ConsolePoint BlockReader<Channels, L>::pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const
 {
     ConsolePoint p;
     p.id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id));
@@ -428,7 +466,7 @@ ConsolePoint BlockReader<Channels, L>::pointOf(const unsigned char* raw, std::in
         }
     }
     p.alarms = tailField(raw, 4);
-    p.width = widthOf(raw);
+    p.width = widthOf(raw, widths);
     p.time = tailField(raw, 12);
     p.speed = speedOf(raw);
     return p;
@@ -441,6 +479,12 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
     const bool interactive = setup_.interactive;
     Slot before, last; // the history, unknown at the block's start
     Point prev;
+    Widths widths;
+    std::array<RunCounter<std::int32_t>, MaxChannels> setDoses{RunCounter<std::int32_t>(b.setDoses[0]),
+                                                            RunCounter<std::int32_t>(b.setDoses[1]),
+                                                            RunCounter<std::int32_t>(b.setDoses[2]),
+                                                            RunCounter<std::int32_t>(b.setDoses[3])};
+    RunCounter<double> days(b.days);
     for (std::int64_t r = b.begin; r < b.end; ++r) {
         const unsigned char* p = raw(r);
         const float lat = readSingle(p);
@@ -448,7 +492,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
         // Every pair feeds the sets, also those beyond the file's channels.
         if (interactive)
             for (std::size_t k = 0; k < std::size_t(Pairs); ++k)
-                extendRuns(b.setDoses[k], readLong(p + 12 + 8 * k));
+                setDoses[k].add(readLong(p + 12 + 8 * k));
         if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon)) {
             added_[r] = 0;
             before = last;
@@ -456,7 +500,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
         }
         Point cur;
         cur.at = {double(lon), double(lat), cosines.of(lat)};
-        cur.width = widthOf(p);
+        cur.width = widthOf(p, widths);
         const std::int32_t time = tailField(p, 12);
         cur.t = times.of(time);
         cur.alarms = tailField(p, 4);
@@ -470,7 +514,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
             }
         }
         if (dated_)
-            extendRuns(b.days, times.day());
+            days.add(times.day());
 
         if (b.valid++ == 0) {
             b.first = r;
@@ -504,8 +548,8 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
                 if (judged.step == Step::Jump) {
                     b.cuts.push_back({r, b.added, false, {}});
                 } else {
-                    b.areas.push_back(double(judged.dist) * double(prev.width));
-                    b.speeds.push_back(cur.speed);
+                    b.areas[b.steps] = double(judged.dist) * double(prev.width);
+                    b.speeds[b.steps++] = cur.speed;
                     if (!before.known) {
                         b.secondWaits = true;
                         b.second = r;
@@ -522,6 +566,9 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
         last = {true, cur.at};
         prev = cur;
     }
+    for (auto& runs : setDoses)
+        runs.finish();
+    days.finish();
     b.last = prev;
     b.endBefore = before;
     b.endLast = last;
@@ -673,13 +720,13 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::take(const Bloc
 
     float area = figures_.area;
     double speedSum = figures_.speedSum;
-    for (std::size_t i = 0; i < b.areas.size(); ++i) {
+    for (std::size_t i = 0; i < b.steps; ++i) {
         area = static_cast<float>(double(area) + b.areas[i]);
         speedSum += b.speeds[i];
     }
     figures_.area = area;
     figures_.speedSum = speedSum;
-    figures_.steps += static_cast<std::int64_t>(b.areas.size());
+    figures_.steps += static_cast<std::int64_t>(b.steps);
 
     for (const Close& c : b.closes) {
         figures_.workingSeconds += static_cast<std::int64_t>(Vb::roundHalfEven((c.t0 - figures_.segmentStart) * 86400));
@@ -728,10 +775,11 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
     track->startConsolePoints(h_.layout == Layout::Header ? h_.lastChannel + 1 : 1, h_.machine, dated_);
     track->reserve(static_cast<std::size_t>(plan.points));
     LatitudeCosines& cosines = threadCosines();
+    Widths widths;
     std::int64_t id = plan.firstId;
     if (plan.atTurn) {
         // The new track starts at the turn, with the record that turned.
-        const ConsolePoint p = pointOf(raw(plan.first), id);
+        const ConsolePoint p = pointOf(raw(plan.first), id, widths);
         track->addConsolePoint<N>(plan.turn.lon, plan.turn.lat, plan.turn.cos, p);
     }
     for (std::int64_t r = plan.first; r < plan.end; ++r) {
@@ -739,7 +787,7 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
             continue;
         const unsigned char* p = raw(r);
         const float lat = readSingle(p);
-        track->addConsolePoint<N>(double(readSingle(p + 4)), double(lat), cosines.of(lat), pointOf(p, id++));
+        track->addConsolePoint<N>(double(readSingle(p + 4)), double(lat), cosines.of(lat), pointOf(p, id++, widths));
     }
     // An exact repeat of a position only replaced the record before.
     if (track->pointCount() != plan.points)

@@ -24,12 +24,13 @@ struct Tuning {
     // Smaller files, and files that are no regular file, go through the
     // record loop: for them the cores cost more than they give.
     std::uintmax_t minimumBytes = std::uintmax_t(4) << 20;
-    // The records one core judges at a time.
-    std::size_t blockRecords = std::size_t(1) << 16;
+    // The records one core judges at a time: small enough that the blocks
+    // of a window keep every core busy to the window's end.
+    std::size_t blockRecords = std::size_t(1) << 14;
     // The blocks judged before the tracks cut so far are built and the
     // mapped pages behind them let go, which keeps the memory of a season's
     // file to a window's worth of its bytes.
-    std::size_t windowBlocks = 16;
+    std::size_t windowBlocks = 32;
 };
 Tuning& tuning();
 
