@@ -25,7 +25,7 @@ inline std::size_t write(double x, int decimals, char* out)
 {
     if (decimals < 1 || decimals > MaxDecimals)
         return 0;
-    const char* end = decimalText::writePlainPlaces(out, x, {1, decimals, decimals, "."});
+    const char* end = decimalText::writeTablePlaces(out, x, {1, decimals, decimals, "."});
     return end ? static_cast<std::size_t>(end - out) : 0;
 }
 

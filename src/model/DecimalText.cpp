@@ -73,7 +73,12 @@ char* writeNumber(char* p, double x, int digits, std::string_view mark)
     // the copies of fixed size only.
     char places[32];
     std::memset(places + 16, 0, 16);
-    writeSixteenDigits(r.digits, places);
+    if (digits > 8) {
+        writeSixteenDigits(r.digits, places);
+    } else {
+        std::memcpy(places, "00000000", 8);
+        writeEightDigits(static_cast<std::uint32_t>(r.digits), places + 8);
+    }
     const char* const shown = places + 16 - digits;
     int count = digits;
     while (count > 1 && shown[count - 1] == '0')
@@ -159,7 +164,7 @@ bool sideOfNearestDouble(std::uint64_t significand, int places, int& side)
 
 char* writePlainPlaces(char* out, double x, const PlainPlaces& f)
 {
-    if (f.decimals > 15 || f.forcedWhole > 32 || f.mark.size() > 16)
+    if (!PlainPlaces::fitsRoom(f))
         return nullptr;
     // x rounded to the shown places, in units of the last.
     std::uint64_t shown = 0;

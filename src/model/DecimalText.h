@@ -210,6 +210,12 @@ void appendNumber(std::string& out, double x, int digits, std::string_view mark)
 struct PlainPlaces {
     int forcedWhole = 0, decimals = 0, forcedDecimals = 0;
     std::string_view mark;
+
+    // Whether the text of f keeps to PlainPlacesRoom.
+    static bool fitsRoom(const PlainPlaces& f)
+    {
+        return f.decimals <= 15 && f.forcedWhole <= 32 && f.mark.size() <= 16;
+    }
 };
 
 // The room writePlainPlaces uses: a sign, 32 forced zeros, 16 places for the
@@ -226,5 +232,37 @@ constexpr std::size_t PlainPlacesRoom = 1 + 32 + 16 + 16 + 16;
 // 15th digit but for the one case it knows, values beyond the exact
 // significand): the caller formats those itself.
 char* writePlainPlaces(char* out, double x, const PlainPlaces& f);
+
+// A whole number, not zero, below 10^15 at the places of f: its digits are its
+// own 15 and every place after them a zero. nullptr where writePlainPlaces
+// declines the pattern.
+[[gnu::always_inline]] inline char* writeWholePlaces(char* out, bool negative, std::uint64_t whole, const PlainPlaces& f)
+{
+    if (!PlainPlaces::fitsRoom(f))
+        return nullptr;
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    const int count = digitCount(whole);
+    for (int i = count; i < f.forcedWhole; ++i)
+        *p++ = '0';
+    writeDigits(whole, count, p);
+    p += count;
+    for (char c : f.mark)
+        *p++ = c;
+    for (int i = 0; i < f.forcedDecimals; ++i)
+        *p++ = '0';
+    return p;
+}
+
+// writePlainPlaces with a short way for whole numbers, the most common values
+// of a table's columns (a coordinate is hardly ever one, and skips the test).
+inline char* writeTablePlaces(char* out, double x, const PlainPlaces& f)
+{
+    const double magnitude = x < 0 ? -x : x;
+    if (x != 0 && magnitude < 1e15 && magnitude == static_cast<double>(static_cast<std::int64_t>(magnitude)))
+        return writeWholePlaces(out, x < 0, static_cast<std::uint64_t>(magnitude), f);
+    return writePlainPlaces(out, x, f);
+}
 
 } // namespace decimalText
