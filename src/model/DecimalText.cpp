@@ -199,9 +199,8 @@ char* writePlainPlaces(char* out, double x, const PlainPlaces& f)
                     return nullptr;
                 if (side > 0 || (side == 0 && (scaled & 1)))
                     ++scaled;
-            } else if (rest * 2 > unit) {
-                ++scaled;
             }
+            scaled += static_cast<std::uint64_t>(rest * 2 > unit); // as good as random: no branch
         }
         shown = (scaled + 500) / 1000; // half up on the first of the three
     }

@@ -57,8 +57,9 @@ inline bool roundedFrom(std::uint64_t m, int shift, int e, int digits, Significa
             scaled *= powerOfTen(s - 19);
         const Remainder remainder = static_cast<Remainder>(scaled) & mask;
         auto value = static_cast<std::uint64_t>(scaled >> shift);
-        if (remainder > half || (remainder == half && (value & 1)))
-            ++value;
+        // Without a branch: which way the part shifted out goes is as good as
+        // random from one value to the next.
+        value += static_cast<std::uint64_t>(remainder > half) | (static_cast<std::uint64_t>(remainder == half) & value);
         if (value < powerOfTen(digits)) {
             r = {value, e};
             return true;
@@ -175,7 +176,7 @@ std::uint64_t divideByPowerOfTen(std::uint64_t v, int k, std::uint64_t& remainde
     std::uint64_t quotient = 0;
     (void)((k == static_cast<int>(K)
                 ? (quotient = v / std::integral_constant<std::uint64_t, powersOfTen[K]>::value,
-                   remainder = v % std::integral_constant<std::uint64_t, powersOfTen[K]>::value, true)
+                   remainder = v - quotient * powersOfTen[K], true)
                 : false) ||
            ...);
     return quotient;
