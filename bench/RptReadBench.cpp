@@ -16,6 +16,7 @@
 
 #include "BenchJob.h"
 #include "JobGenerator.h"
+#include "CountedHeap.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -42,77 +43,7 @@
 
 namespace fs = std::filesystem;
 
-// ---- Live heap bytes of the program, as asked of operator new ----
-namespace {
-
-std::atomic<std::int64_t> g_liveBytes{0};
-constexpr std::size_t Prefix = 16; // keeps the alignment of malloc
-
-void* countedAlloc(std::size_t n)
-{
-    auto* base = static_cast<unsigned char*>(std::malloc(n + Prefix));
-    if (!base)
-        return nullptr;
-    std::memcpy(base, &n, sizeof n);
-    g_liveBytes.fetch_add(std::int64_t(n), std::memory_order_relaxed);
-    return base + Prefix;
-}
-
-void countedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    auto* base = static_cast<unsigned char*>(p) - Prefix;
-    std::size_t n;
-    std::memcpy(&n, base, sizeof n);
-    g_liveBytes.fetch_sub(std::int64_t(n), std::memory_order_relaxed);
-    std::free(base);
-}
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (void* p = countedAlloc(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void operator delete(void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
+using CountedHeap::g_liveBytes;
 
 namespace {
 
@@ -122,26 +53,8 @@ constexpr std::size_t HeaderSize = 32;
 
 std::string g_path;
 
-class BenchHost : public ReaderHost {
-public:
-    DoseStatistics& doseStatistics() override { return statistics; }
-    bool fileListEmpty() override { return true; }
-    std::string showInput(const std::string&, const std::string&, const std::string&, bool) override { return "12"; }
-    void setInputResult(const std::string&) override {}
-    void addFile(const FilePtr&, bool, bool) override {}
-    void setDrawAllCaption(const std::string&) override {}
-    void fileEndsEarly(const std::string&, std::int64_t) override {}
-    DoseStatistics statistics;
-};
-
-class SilentMessages : public MessageSink {
-public:
-    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
-    {
-        std::cerr << "message: " << text << '\n';
-        return MessageAnswer::Ok;
-    }
-};
+using BenchHost = BenchJob::QuietHost;
+using SilentMessages = BenchJob::PrintedMessages;
 
 std::int32_t longAt(const unsigned char* p)
 {
