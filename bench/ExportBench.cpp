@@ -307,9 +307,11 @@ int main(int argc, char** argv)
     };
     columnsLine("shapefile + dBase", "Shp", "million polygons", double(JobPoints));
     const double shortRows = reporter.seconds["BM_ShpExport"], plainRows = reporter.seconds["BM_ShpExportPlainRows"];
-    if (shortRows > 0 && plainRows > 0)
-        std::printf("shapefile + dBase, plain table rows: %.0f ms; the short rows' export %.0f ms; %.2f times\n",
-                    plainRows * 1000, shortRows * 1000, plainRows / shortRows);
+    const double shortCpu = reporter.cpuSeconds["BM_ShpExport"], plainCpu = reporter.cpuSeconds["BM_ShpExportPlainRows"];
+    if (shortRows > 0 && plainRows > 0 && shortCpu > 0)
+        std::printf("shapefile + dBase, plain table rows: %.0f ms; the short rows' export %.0f ms; %.2f times (CPU "
+                    "time %.2f times)\n",
+                    plainRows * 1000, shortRows * 1000, plainRows / shortRows, plainCpu / shortCpu);
     columnsLine("text", "Txt", "MB", double(g_bytes["txt-columns"]));
     fs::remove_all(g_folder);
     return 0;

@@ -3,7 +3,9 @@
 // channel, a seeder of 32-byte records; the seeder's job as an 8-column text
 // log), read by the program's readers from a warm cache. Each case gives the
 // heap bytes the read file holds per record (bytes_per_record, counted on
-// operator new) and the time of the read.
+// operator new) and the time of the read: the CPU time of the whole process,
+// which a machine busy with other work disturbs less than the real time; the
+// least of three repetitions.
 //
 // Beside them, in the same run, the readers with a speed device switched to
 // its plain way: the RPT reader's packed columns (every column grown as a
@@ -139,12 +141,12 @@ void BM_ReadTextLogPlainRecords(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReadFourChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadFourChannelsPlainColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadOneChannel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadOneChannelPlainColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadTextLog)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadTextLogPlainRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFourChannels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(BM_ReadFourChannelsPlainColumns)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(BM_ReadOneChannel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(BM_ReadOneChannelPlainColumns)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(BM_ReadTextLog)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(BM_ReadTextLogPlainRecords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
 
 int main(int argc, char** argv)
 {
@@ -155,10 +157,10 @@ int main(int argc, char** argv)
 
     std::printf("\n");
     auto line = [&](const char* what, const char* device, const char* fast, const char* plain) {
-        const double f = reporter.seconds[fast], p = reporter.seconds[plain];
+        const double f = reporter.cpuSeconds[fast], p = reporter.cpuSeconds[plain];
         if (f <= 0 || p <= 0)
             return;
-        std::printf("%s: %.1f bytes held per record, read in %.0f ms; %s: %.1f bytes, %.0f ms; plain / with %.2f "
+        std::printf("%s: %.1f bytes held per record, read in %.0f ms of CPU; %s: %.1f bytes, %.0f ms; plain / with %.2f "
                     "times the time, %.2f times the bytes\n",
                     what, g_bytesPerRecord[fast], f * 1000, device, g_bytesPerRecord[plain], p * 1000, p / f,
                     g_bytesPerRecord[fast] > 0 ? g_bytesPerRecord[plain] / g_bytesPerRecord[fast] : 0.0);

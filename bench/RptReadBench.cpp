@@ -17,6 +17,7 @@
 #include "BenchJob.h"
 #include "JobGenerator.h"
 #include "CountedHeap.h"
+#include "MappedFile.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -33,10 +34,7 @@
 #include <map>
 #include <new>
 #include <string>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -56,19 +54,8 @@ std::string g_path;
 using BenchHost = BenchJob::QuietHost;
 using SilentMessages = BenchJob::PrintedMessages;
 
-std::int32_t longAt(const unsigned char* p)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24);
-}
-
-float singleAt(const unsigned char* p)
-{
-    const auto bits = static_cast<std::uint32_t>(longAt(p));
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+constexpr auto longAt = MappedFile::longAt;
+constexpr auto singleAt = MappedFile::singleAt;
 
 struct Decoded {
     float lat, lon;
@@ -80,17 +67,11 @@ struct Decoded {
 // the file, nothing kept; the number of records.
 std::int64_t plainDecode(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
+    const MappedFile file(path);
+    if (!file.bytes())
         return -1;
-    struct stat st {};
-    fstat(fd, &st);
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (mapped == MAP_FAILED)
-        return -1;
-    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    const unsigned char* bytes = file.bytes();
+    const std::size_t size = file.size();
     std::int64_t count = 0;
     double sum = 0;
     for (std::size_t pos = HeaderSize; size - pos >= RecordSize; pos += RecordSize) {
@@ -110,7 +91,6 @@ std::int64_t plainDecode(const std::string& path)
         sum += d.lat + d.lon + d.applied[0] + d.specified[3] + d.speed + d.width;
         ++count;
     }
-    munmap(mapped, size);
     benchmark::DoNotOptimize(sum);
     return count;
 }

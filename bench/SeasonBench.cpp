@@ -23,6 +23,7 @@
 
 #include "BenchWindow.h"
 #include "CountedHeap.h"
+#include "MappedFile.h"
 #include "PlainFill.h"
 
 #include <benchmark/benchmark.h>
@@ -38,11 +39,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -189,35 +186,18 @@ struct Lean {
     std::int32_t width;
 };
 
-std::int32_t longAt(const unsigned char* p)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24);
-}
-
-float singleAt(const unsigned char* p)
-{
-    const auto bits = static_cast<std::uint32_t>(longAt(p));
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+constexpr auto longAt = MappedFile::longAt;
+constexpr auto singleAt = MappedFile::singleAt;
 
 // The file's records decoded into fresh memory; the number of records, -1
 // when the file cannot be mapped.
 std::int64_t leanDecode(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
+    const MappedFile file(path);
+    if (!file.bytes() || file.size() < HeaderSize)
         return -1;
-    struct stat st {};
-    fstat(fd, &st);
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* mapped = size > HeaderSize ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    close(fd);
-    if (mapped == MAP_FAILED)
-        return -1;
-    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    const unsigned char* bytes = file.bytes();
+    const std::size_t size = file.size();
     const std::size_t count = (size - HeaderSize) / RecordSize;
     const std::unique_ptr<Lean[]> kept(new Lean[count]);
     for (std::size_t i = 0; i < count; ++i) {
@@ -229,7 +209,6 @@ std::int64_t leanDecode(const std::string& path)
         r.width = longAt(p + 48);
     }
     benchmark::DoNotOptimize(kept.get());
-    munmap(mapped, size);
     return static_cast<std::int64_t>(count);
 }
 
