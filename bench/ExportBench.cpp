@@ -307,7 +307,8 @@ int main(int argc, char** argv)
     };
     columnsLine("shapefile + dBase", "Shp", "million polygons", double(JobPoints));
     const double shortRows = reporter.seconds["BM_ShpExport"], plainRows = reporter.seconds["BM_ShpExportPlainRows"];
-    const double shortCpu = reporter.cpuSeconds["BM_ShpExport"], plainCpu = reporter.cpuSeconds["BM_ShpExportPlainRows"];
+    const double shortCpu = reporter.cpuSeconds["BM_ShpExport"];
+    const double plainCpu = reporter.cpuSeconds["BM_ShpExportPlainRows"];
     if (shortRows > 0 && plainRows > 0 && shortCpu > 0)
         std::printf("shapefile + dBase, plain table rows: %.0f ms; the short rows' export %.0f ms; %.2f times (CPU "
                     "time %.2f times)\n",

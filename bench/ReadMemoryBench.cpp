@@ -3,19 +3,19 @@
 // channel, a seeder of 32-byte records; the seeder's job as an 8-column text
 // log), read by the program's readers from a warm cache. Each case gives the
 // heap bytes the read file holds per record (bytes_per_record, counted on
-// operator new) and the time of the read: the CPU time of the whole process,
-// which a machine busy with other work disturbs less than the real time; the
-// least of three repetitions.
+// operator new) and the time of a read: the CPU time of the whole process,
+// which a machine busy with other work disturbs less than the real time, the
+// least of the rounds.
 //
-// Beside them, in the same run, the readers with a speed device switched to
-// its plain way: the RPT reader's packed columns (every column grown as a
-// std::vector is, g_plainPackedColumns) and the text log reader's record
-// blocks (every record made on its own, g_plainRecordBlocks). The closing
-// lines give the bytes per record and the plain / device ratios.
+// Each round reads the file once with the reader's speed device and once with
+// the device switched to its plain way: the RPT reader's packed columns (every
+// column grown as a std::vector is, g_plainPackedColumns) and the text log
+// reader's record blocks (every record made on its own, g_plainRecordBlocks).
+// The closing lines give the bytes per record and the least CPU time of a
+// read, each way, and the plain / device ratios.
 
 #include "BenchJob.h"
 #include "CountedHeap.h"
-#include "RecordingReporter.h"
 
 #include "model/File.h"
 #include "model/PackedColumn.h"
@@ -30,6 +30,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include <time.h>
 
 namespace {
 
@@ -77,96 +79,113 @@ FilePtr read(const JobFile& job)
     return RptReader::readRpt(host, pathOf(job), false);
 }
 
-std::map<std::string, double> g_bytesPerRecord;
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
-void readCase(benchmark::State& state, const char* name, const JobFile& job, bool* plainSwitch = nullptr)
+// One way of reading: the least CPU time of a read and the heap bytes a read
+// file holds per record.
+struct Way {
+    double seconds = 0;
+    double bytesPerRecord = 0;
+};
+
+// The file read once, timed on the CPU clock of the whole process, its heap
+// counted; false when it was not read. The former read is freed outside the
+// timing.
+bool readOnce(const JobFile& job, Way& way, FilePtr& kept)
+{
+    kept.reset();
+    const std::int64_t before = CountedHeap::g_liveBytes.load();
+    const double start = processSeconds();
+    FilePtr f = read(job);
+    const double took = processSeconds() - start;
+    if (!f)
+        return false;
+    way.bytesPerRecord = double(CountedHeap::g_liveBytes.load() - before) / double(Records);
+    if (way.seconds == 0 || took < way.seconds)
+        way.seconds = took;
+    kept = std::move(f);
+    return true;
+}
+
+struct Comparison {
+    Way with, plain;
+};
+std::map<std::string, Comparison> g_comparisons;
+
+// Each round reads the file with the device, then with its plain switch on:
+// a machine whose load changes over the run disturbs both ways alike. The
+// iteration time is the device's read.
+void readBothWays(benchmark::State& state, const char* name, const JobFile& job, bool& plainSwitch)
 {
     BenchJob::PrintedMessages messages;
     setMessageSink(&messages);
     pathOf(job); // written before the timing
-    if (plainSwitch)
-        *plainSwitch = true;
-    FilePtr last;
-    double perRecord = 0;
+    Comparison c;
+    FilePtr kept;
     for (auto _ : state) {
-        const std::int64_t before = CountedHeap::g_liveBytes.load();
-        FilePtr f = read(job);
-        state.PauseTiming();
-        if (!f) {
+        Way round;
+        bool read = readOnce(job, round, kept);
+        state.SetIterationTime(round.seconds);
+        c.with.bytesPerRecord = round.bytesPerRecord;
+        if (read && (c.with.seconds == 0 || round.seconds < c.with.seconds))
+            c.with.seconds = round.seconds;
+        plainSwitch = true;
+        read = read && readOnce(job, c.plain, kept);
+        plainSwitch = false;
+        if (!read) {
             state.SkipWithError("the reader did not read the file");
             break;
         }
-        perRecord = double(CountedHeap::g_liveBytes.load() - before) / double(Records);
-        last = std::move(f); // the former read is freed outside the timing
-        state.ResumeTiming();
     }
-    if (plainSwitch)
-        *plainSwitch = false;
-    last.reset();
+    kept.reset();
     setMessageSink(nullptr);
-    g_bytesPerRecord[name] = perRecord;
-    state.counters["bytes_per_record"] = perRecord;
+    g_comparisons[name] = c;
+    state.counters["bytes_per_record"] = c.with.bytesPerRecord;
+    state.counters["plain_bytes_per_record"] = c.plain.bytesPerRecord;
+    if (c.with.seconds > 0)
+        state.counters["plain_over_with"] = c.plain.seconds / c.with.seconds;
     state.SetItemsProcessed(state.iterations() * Records);
 }
 
 void BM_ReadFourChannels(benchmark::State& state)
 {
-    readCase(state, "BM_ReadFourChannels", FourChannels);
-}
-
-void BM_ReadFourChannelsPlainColumns(benchmark::State& state)
-{
-    readCase(state, "BM_ReadFourChannelsPlainColumns", FourChannels, &g_plainPackedColumns);
+    readBothWays(state, "make-job, four channels; plain columns", FourChannels, g_plainPackedColumns);
 }
 
 void BM_ReadOneChannel(benchmark::State& state)
 {
-    readCase(state, "BM_ReadOneChannel", OneChannel);
-}
-
-void BM_ReadOneChannelPlainColumns(benchmark::State& state)
-{
-    readCase(state, "BM_ReadOneChannelPlainColumns", OneChannel, &g_plainPackedColumns);
+    readBothWays(state, "make-job, one channel; plain columns", OneChannel, g_plainPackedColumns);
 }
 
 void BM_ReadTextLog(benchmark::State& state)
 {
-    readCase(state, "BM_ReadTextLog", TextLog);
-}
-
-void BM_ReadTextLogPlainRecords(benchmark::State& state)
-{
-    readCase(state, "BM_ReadTextLogPlainRecords", TextLog, &g_plainRecordBlocks);
+    readBothWays(state, "make-job, text log; records made one by one", TextLog, g_plainRecordBlocks);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadFourChannels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(BM_ReadFourChannelsPlainColumns)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(BM_ReadOneChannel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(BM_ReadOneChannelPlainColumns)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(BM_ReadTextLog)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(BM_ReadTextLogPlainRecords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(BM_ReadFourChannels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_ReadOneChannel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_ReadTextLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     std::printf("\n");
-    auto line = [&](const char* what, const char* device, const char* fast, const char* plain) {
-        const double f = reporter.cpuSeconds[fast], p = reporter.cpuSeconds[plain];
-        if (f <= 0 || p <= 0)
-            return;
-        std::printf("%s: %.1f bytes held per record, read in %.0f ms of CPU; %s: %.1f bytes, %.0f ms; plain / with %.2f "
-                    "times the time, %.2f times the bytes\n",
-                    what, g_bytesPerRecord[fast], f * 1000, device, g_bytesPerRecord[plain], p * 1000, p / f,
-                    g_bytesPerRecord[fast] > 0 ? g_bytesPerRecord[plain] / g_bytesPerRecord[fast] : 0.0);
-    };
-    line("make-job, four channels", "plain columns", "BM_ReadFourChannels", "BM_ReadFourChannelsPlainColumns");
-    line("make-job, one channel", "plain columns", "BM_ReadOneChannel", "BM_ReadOneChannelPlainColumns");
-    line("make-job, text log", "records made one by one", "BM_ReadTextLog", "BM_ReadTextLogPlainRecords");
+    for (const auto& [what, c] : g_comparisons)
+        if (c.with.seconds > 0 && c.with.bytesPerRecord > 0)
+            std::printf("%s: %.1f bytes held per record, plain %.1f (%.2f times); least CPU time of a read %.0f ms, "
+                        "plain %.0f ms (%.2f times)\n",
+                        what.c_str(), c.with.bytesPerRecord, c.plain.bytesPerRecord,
+                        c.plain.bytesPerRecord / c.with.bytesPerRecord, c.with.seconds * 1000, c.plain.seconds * 1000,
+                        c.plain.seconds / c.with.seconds);
     return 0;
 }

@@ -80,7 +80,8 @@ bool prepareFiles()
     std::vector<std::thread> writers;
     std::vector<char> failed(Files, 0);
     for (int k = 0; k < Files; ++k) {
-        const fs::path path = folder / ("season-" + std::to_string(g_recordsPerFile) + "-" + std::to_string(k + 1) + ".rpt");
+        const std::string name = "season-" + std::to_string(g_recordsPerFile) + "-" + std::to_string(k + 1) + ".rpt";
+        const fs::path path = folder / name;
         g_paths.push_back(path.string());
         if (fs::file_size(path, error) == size && !error)
             continue;
