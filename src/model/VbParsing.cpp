@@ -136,7 +136,7 @@ bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, do
             return false;
         auto at = body.find(sep);
         if (at != std::string::npos)
-            body.replace(at, sep.size(), ".");
+            body = body.substr(0, at) + '.' + body.substr(at + sep.size());
     }
     std::size_t i = 0;
     if (i < body.size() && (body[i] == '-' || body[i] == '+'))
