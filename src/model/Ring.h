@@ -25,6 +25,8 @@ public:
     const GeoPoint& at(long i) const;
     // Appends the vertex (x longitude, y latitude) and widens the bound by it.
     void append(double x, double y);
+    // Room for n vertices, for a reader that knows how many come.
+    void reserve(std::size_t n) { points_.reserve(n); }
     // Keeps the first n vertices, or pads with (0, 0) up to n; the bound stays.
     void resize(std::size_t n) { points_.resize(n); }
     // Created empty on first use.

@@ -43,6 +43,8 @@ public:
     void clear();
     // Appends a point (x longitude, y latitude) and widens the bound by it.
     void addPoint(double x, double y);
+    // Room for n points, for a reader that knows how many come.
+    void reservePoints(long n);
     // Square metres.
     float Area() const;
 

@@ -16,6 +16,12 @@ void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
     boundBox_->addBoundingBox(g->bound());
 }
 
+void GphPolygonMulti::reserveRings(int n)
+{
+    if (n > 0)
+        rings_.reserve(static_cast<std::size_t>(n));
+}
+
 float GphPolygonMulti::Area() const
 {
     float total = 0;

@@ -209,9 +209,11 @@ void GphPresc::loadFromFile(const std::string& path)
             reader_->gotoRecord(r);
             auto multi = std::make_shared<GphPolygonMulti>();
             const long parts = reader_->partCount();
+            multi->reserveRings(static_cast<int>(parts));
             for (long j = 1; j <= parts; ++j) {
                 const ShapefilePart part = reader_->part(j);
                 auto ring = std::make_shared<GphPolygon>();
+                ring->reservePoints(part.lastVertex - part.firstVertex + 1);
                 for (long v = part.firstVertex; v <= part.lastVertex; ++v) {
                     const GeoPoint p = reader_->vertex(v);
                     ring->addPoint(p.lon, p.lat);

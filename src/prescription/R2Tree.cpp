@@ -90,7 +90,7 @@ R2TreeNode* R2Tree::ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_
         for (const auto& e : n->Entries) {
             const double enl = enlargement(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax, xmin, xmax, ymin,
                                            ymax);
-            const double area = e->Area();
+            const double area = rectArea(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax);
             if (!best || enl < bestEnlargement || (enl == bestEnlargement && area <= bestArea)) {
                 best = e.get();
                 bestEnlargement = enl;
@@ -294,15 +294,20 @@ std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector
 {
     // The pair that would waste the most area together. Where no pair wastes
     // any (equal, nested or collinear rectangles) the first pair of the
-    // largest waste still gives two seeds.
+    // largest waste still gives two seeds. Each candidate's own area is
+    // worked out once rather than once per pair.
+    std::vector<double> areas(k.size());
+    for (std::size_t i = 0; i < k.size(); ++i)
+        areas[i] = rectArea(k[i].minX, k[i].maxX, k[i].minY, k[i].maxY);
     double best = -std::numeric_limits<double>::infinity();
     std::pair<std::size_t, std::size_t> seeds{0, 1};
     for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+        const Rect& a = k[i];
         for (std::size_t j = i + 1; j < k.size(); ++j) {
-            const double united = rectArea(minLong(k[i].minX, k[j].minX), maxLong(k[i].maxX, k[j].maxX),
-                                           minLong(k[i].minY, k[j].minY), maxLong(k[i].maxY, k[j].maxY));
-            const double d = united - rectArea(k[i].minX, k[i].maxX, k[i].minY, k[i].maxY) -
-                             rectArea(k[j].minX, k[j].maxX, k[j].minY, k[j].maxY);
+            const Rect& b = k[j];
+            const double united = rectArea(minLong(a.minX, b.minX), maxLong(a.maxX, b.maxX),
+                                           minLong(a.minY, b.minY), maxLong(a.maxY, b.maxY));
+            const double d = united - areas[i] - areas[j];
             if (d > best) {
                 best = d;
                 seeds = {i, j};
@@ -315,15 +320,23 @@ std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector
 std::size_t R2Tree::PickNext(const std::vector<Rect>& k, const std::vector<bool>& taken, const Rect& g1,
                              const Rect& g2)
 {
+    // An enlargement is the united area less the group's own, which stays
+    // the same for every candidate.
+    const double area1 = rectArea(g1.minX, g1.maxX, g1.minY, g1.maxY);
+    const double area2 = rectArea(g2.minX, g2.maxX, g2.minY, g2.maxY);
     double best = 0;
     std::size_t p = 0;
     for (std::size_t i = 0; i < k.size(); ++i) {
         if (taken[i])
             continue;
-        const double diff = std::fabs(enlargement(g1.minX, g1.maxX, g1.minY, g1.maxY, k[i].minX, k[i].maxX,
-                                                  k[i].minY, k[i].maxY) -
-                                      enlargement(g2.minX, g2.maxX, g2.minY, g2.maxY, k[i].minX, k[i].maxX,
-                                                  k[i].minY, k[i].maxY));
+        const Rect& r = k[i];
+        const double enl1 = rectArea(minLong(g1.minX, r.minX), maxLong(g1.maxX, r.maxX), minLong(g1.minY, r.minY),
+                                     maxLong(g1.maxY, r.maxY)) -
+                            area1;
+        const double enl2 = rectArea(minLong(g2.minX, r.minX), maxLong(g2.maxX, r.maxX), minLong(g2.minY, r.minY),
+                                     maxLong(g2.maxY, r.maxY)) -
+                            area2;
+        const double diff = std::fabs(enl1 - enl2);
         if (diff >= best) {
             best = diff;
             p = i;

@@ -36,7 +36,12 @@ public:
     static constexpr long DamagedFileError = 321;   // cut short or inconsistent
     static constexpr long NotDegreesError = 5;      // coordinates that are not longitude/latitude
 
-    ShapefileReader();
+    // How the files are read: through windows of them kept in memory
+    // (ReadAheadFiles), or with shapelib's own file access, which goes back to
+    // the files for every record. Both answer alike, value for value.
+    enum class FileAccess { ReadAhead, PerRecord };
+
+    explicit ShapefileReader(FileAccess access = FileAccess::ReadAhead);
     ~ShapefileReader();
     ShapefileReader(const ShapefileReader&) = delete;
     ShapefileReader& operator=(const ShapefileReader&) = delete;
@@ -75,7 +80,9 @@ private:
     const Shape& currentShape();
     void requireRecord() const;
 
+    FileAccess access_;
     std::unique_ptr<Files> files_;
     long current_ = 0;
-    std::unique_ptr<Shape> shape_; // the current record's, read on first use
+    std::unique_ptr<Shape> shape_; // the current record's once shapeRead_, read on first use
+    bool shapeRead_ = false;
 };
