@@ -34,6 +34,8 @@ public:
 
     // Map-picture positions of the first count vertices by the current view.
     std::vector<CanvasPoint> toScreen(long count) const;
+    // The same of every vertex, appended to corners.
+    void appendScreen(std::vector<CanvasPoint>& corners) const;
     bool contains(double x, double y) const;
     // Square metres.
     float area() const;
@@ -43,6 +45,8 @@ public:
     bool closedPoint(long p, long count, double& x, double& y) const;
 
 private:
+    static void appendScreen(const GeoPoint* points, std::size_t count, std::vector<CanvasPoint>& corners);
+
     const char* source_;
     std::vector<GeoPoint> points_;
     std::shared_ptr<BoundingBox> boundBox_;
