@@ -272,6 +272,8 @@ void ShapefileReader::open(const std::string& path)
     files->shp = SHPOpenLL(shpPath.c_str(), "rb", &hooks);
     if (!files->shp)
         fail(DamagedFileError, "el archivo está dañado o incompleto");
+    if (access_ == FileAccess::ReadAhead)
+        SHPSetFastModeReadObject(files->shp, 1);
     int entities = 0, shapeType = 0;
     SHPGetInfo(files->shp, &entities, &shapeType, nullptr, nullptr);
     if (!isPolygonType(shapeType))

@@ -37,8 +37,10 @@ public:
     static constexpr long NotDegreesError = 5;      // coordinates that are not longitude/latitude
 
     // How the files are read: through windows of them kept in memory
-    // (ReadAheadFiles), or with shapelib's own file access, which goes back to
-    // the files for every record. Both answer alike, value for value.
+    // (ReadAheadFiles), each shape into one buffer that serves every record
+    // in turn; or with shapelib's own file access, which goes back to the
+    // files for every record, and a new shape for each. Both answer alike,
+    // value for value and error for error.
     enum class FileAccess { ReadAhead, PerRecord };
 
     explicit ShapefileReader(FileAccess access = FileAccess::ReadAhead);
