@@ -39,9 +39,18 @@ void Ring::appendScreen(std::vector<CanvasPoint>& corners) const
 
 void Ring::appendScreen(const GeoPoint* points, std::size_t count, std::vector<CanvasPoint>& corners)
 {
+    // The sides of fields laid out along the parallels keep one latitude
+    // from vertex to vertex, and with it one cosine.
+    double cosLatOf = 0;
+    double cosLat = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        const GeoPoint& p = points[i];
+        if (i == 0 || p.lat != cosLatOf) {
+            cosLatOf = p.lat;
+            cosLat = CoordFunctions::cosLatitude(p.lat);
+        }
         std::int32_t x = 0, y = 0;
-        CoordFunctions::worldToScreen(points[i].lon, points[i].lat, x, y);
+        CoordFunctions::worldToScreen(p.lon, p.lat, cosLat, x, y);
         corners.push_back(CanvasPoint{x, y});
     }
 }

@@ -202,6 +202,9 @@ void GphPresc::loadFromFile(const std::string& path)
 
         raiseProgress(0);
         const long records = reader_->recordCount();
+        // The reader checked the count against the files' sizes.
+        polygons_.reserve(polygons_.size() + static_cast<std::size_t>(records));
+        recordIds_.reserve(recordIds_.size() + static_cast<std::size_t>(records));
         for (long r = 1; r <= records; ++r) {
             raiseProgress(percentOf(r, records), r % YieldEveryRecords == 0);
             // Going to the record by number keeps the walk right even when an

@@ -153,6 +153,11 @@ R2TreeNode* R2Tree::SplitNode(R2TreeNode* l, std::unique_ptr<R2TreeNode>& nn, st
 
     auto g1 = std::make_unique<R2TreeNode>(this);
     auto g2 = std::make_unique<R2TreeNode>(this);
+    // Both halves fill up to the capacity and one more before they split in turn.
+    const bool leaf = !k.front()->ChildNode;
+    const std::size_t capacity = (leaf ? MaxEntriesLeaf : MaxEntriesNode) + std::size_t(1);
+    g1->Entries.reserve(capacity);
+    g2->Entries.reserve(capacity);
     g1->ParentNode = l->ParentNode;
     g1->ParentEntry = l->ParentEntry;
     AccessCount += 2;
