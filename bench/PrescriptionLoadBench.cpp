@@ -21,6 +21,7 @@
 #include "model/MessageSink.h"
 #include "model/Vb.h"
 
+#include "PrescriptionBenchSupport.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace PrescriptionBenchSupport;
+
 namespace {
 
 constexpr int FieldColumns = 400;
@@ -53,33 +56,6 @@ constexpr double FieldHeightMetres = 36;
 constexpr std::int16_t Width = 20;
 constexpr double Lon0 = -60.5;
 constexpr double Lat0 = -34.5;
-constexpr double MetresPerDegreeLat = 111320;
-constexpr std::size_t PreHeaderSize = 96;
-
-class QuietPrompt : public InputPrompt {
-public:
-    std::string showInput(const std::string&, const std::string&, const std::string&, bool) override { return "0"; }
-    std::string text(int) override { return ""; }
-};
-
-class QuietProgress : public Progress {
-public:
-    void init(float, const std::string&, bool) override {}
-    void setProgress(float) override {}
-    bool canceled() override { return false; }
-    void unload() override {}
-};
-
-class CountingSink : public MessageSink {
-public:
-    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
-    {
-        std::cerr << "message: " << text << '\n';
-        ++shown;
-        return MessageAnswer::Ok;
-    }
-    int shown = 0;
-};
 
 struct Ring {
     std::vector<double> xs, ys;
@@ -164,25 +140,6 @@ void writeShapefile(const std::string& base)
     }
     SHPClose(shp);
     DBFClose(dbf);
-}
-
-// The grid the generator lays over the prescription's bound.
-struct Grid {
-    double north = 0, west = 0, mPerDegLon = 0;
-    long rows = 0, cols = 0;
-    double x(long c) const { return west + (double(Width) * c + Width / 2.0) / mPerDegLon; }
-    double y(long r) const { return north - (double(Width) * r + Width / 2.0) / MetresPerDegreeLat; }
-};
-
-Grid gridOf(const BoundingBox& box)
-{
-    Grid g;
-    g.mPerDegLon = Vb::roundHalfEven(MetresPerDegreeLat * std::cos(box.YMax * 3.14159265358979323846 / 180));
-    g.north = box.YMax + (Width * 2.0) / MetresPerDegreeLat;
-    g.west = box.XMin - (Width * 2.0) / g.mPerDegLon;
-    g.rows = long(std::floor(box.Height / Width) + 4);
-    g.cols = long(std::floor(box.Width / Width) + 4);
-    return g;
 }
 
 // The peer's prescription: plain polygons in record order with their doses,
@@ -300,18 +257,6 @@ private:
     std::vector<std::vector<std::uint32_t>> buckets_;
 };
 
-void putInt16(std::string& out, std::int16_t v)
-{
-    out.push_back(char(std::uint16_t(v) & 0xFF));
-    out.push_back(char(std::uint16_t(v) >> 8));
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 fs::path g_folder;
 std::string g_base;
 std::string g_peerBody;
@@ -339,7 +284,7 @@ void BM_PeerLoadBucketGrid(benchmark::State& state)
     for (auto _ : state) {
         PeerPrescription peer(g_base);
         peer.bucket(int(std::sqrt(double(peer.count()))));
-        const Grid grid = gridOf(peer.box());
+        const Grid grid = gridOf(peer.box(), Width);
         std::string body;
         body.reserve(std::size_t(grid.rows * grid.cols) * 2);
         for (long r = 0; r < grid.rows; ++r) {
@@ -348,9 +293,7 @@ void BM_PeerLoadBucketGrid(benchmark::State& state)
                 putInt16(body, peer.doseAt(grid.x(c), y));
             }
         }
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(std::string(PreHeaderSize, '\0').data(), PreHeaderSize);
-        out.write(body.data(), std::streamsize(body.size()));
+        writeBody(path, body);
         g_peerBody = std::move(body);
     }
 }
