@@ -182,12 +182,7 @@ int main(int argc, char** argv)
 {
     g_folder = fs::temp_directory_path() / ("fieldora-presc-bench-" + std::to_string(getpid()));
     fs::create_directories(g_folder);
-    QuietPrompt prompt;
-    QuietProgress progress;
-    CountingSink sink;
-    setInputPrompt(&prompt);
-    setProgressWindow(&progress);
-    setMessageSink(&sink);
+    QuietServices services;
 
     const std::string base = (g_folder / "campos").string();
     writeShapefile(base);
@@ -206,7 +201,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    int status = sink.shown == 0 ? 0 : 1;
+    int status = services.sink.shown == 0 ? 0 : 1;
     const double generator = reporter.seconds["BM_Generator"];
     const double plain = reporter.seconds["BM_PlainBucketGrid"];
     const double points = reporter.seconds["BM_TreePointByPoint"];
@@ -223,9 +218,6 @@ int main(int argc, char** argv)
         if (!same)
             status = 1;
     }
-    setInputPrompt(nullptr);
-    setProgressWindow(nullptr);
-    setMessageSink(nullptr);
     g_buckets.reset();
     g_presc.reset();
     g_map.reset();

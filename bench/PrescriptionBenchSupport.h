@@ -50,6 +50,28 @@ public:
     int shown = 0;
 };
 
+// The three installed for the life of a benchmark program.
+struct QuietServices {
+    QuietServices()
+    {
+        setInputPrompt(&prompt);
+        setProgressWindow(&progress);
+        setMessageSink(&sink);
+    }
+    ~QuietServices()
+    {
+        setInputPrompt(nullptr);
+        setProgressWindow(nullptr);
+        setMessageSink(nullptr);
+    }
+    QuietServices(const QuietServices&) = delete;
+    QuietServices& operator=(const QuietServices&) = delete;
+
+    QuietPrompt prompt;
+    QuietProgress progress;
+    CountingSink sink;
+};
+
 // The grid the generator lays over the prescription's bound, cells of width metres.
 struct Grid {
     double north = 0, west = 0, mPerDegLon = 0;

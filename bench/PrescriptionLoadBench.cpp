@@ -324,12 +324,7 @@ int main(int argc, char** argv)
 {
     g_folder = fs::temp_directory_path() / ("fieldora-presc-load-bench-" + std::to_string(getpid()));
     fs::create_directories(g_folder);
-    QuietPrompt prompt;
-    QuietProgress progress;
-    CountingSink sink;
-    setInputPrompt(&prompt);
-    setProgressWindow(&progress);
-    setMessageSink(&sink);
+    QuietServices services;
 
     g_base = (g_folder / "campos").string();
     writeShapefile(g_base);
@@ -339,7 +334,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    int status = sink.shown == 0 ? 0 : 1;
+    int status = services.sink.shown == 0 ? 0 : 1;
     const double whole = reporter.seconds["BM_LoadDoseGrid"];
     const double peer = reporter.seconds["BM_PeerLoadBucketGrid"];
     const double load = reporter.seconds["BM_Load"];
@@ -356,9 +351,6 @@ int main(int argc, char** argv)
     if (load > 0 && peerRead > 0)
         std::printf("load / peer's reading: %.2f times (%.1f ms, peer %.1f ms)\n", load / peerRead, load * 1000,
                     peerRead * 1000);
-    setInputPrompt(nullptr);
-    setProgressWindow(nullptr);
-    setMessageSink(nullptr);
     fs::remove_all(g_folder);
     return status;
 }
