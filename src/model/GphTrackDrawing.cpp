@@ -137,7 +137,7 @@ GphTrack::ColorInputs GphTrack::currentColorInputs()
 // TrackDataRPT::color of a console point, from the columns and the inputs
 // read before the drawing began: the same colour, without the record and
 // without asking the window, so that other threads can work it out.
-long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
+long GphTrack::consoleColor(std::size_t i, TrackRecords::Hints& hints) const
 {
     const ColorInputs& in = colorInputs_;
     const ConsoleColumns::ColorValues v = console_->colorValues(i, hints);
@@ -184,7 +184,7 @@ long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
     return plain;
 }
 
-long GphTrack::cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const
+long GphTrack::cachedColor(std::size_t i, TrackRecords::Hints& hints) const
 {
     std::uint32_t& kept = colors_[i];
     if (kept != NoColor)
@@ -207,7 +207,7 @@ struct GphTrack::Sweep {
 
     const GphTrack& track;
     CoordFunctions::NearCosine anchor;
-    ConsoleColumns::Hints hints;
+    TrackRecords::Hints hints;
 
     std::size_t index = static_cast<std::size_t>(-1);
     float width = 0;
@@ -312,7 +312,7 @@ void GphTrack::preparePiece(std::size_t i, std::size_t s, float rate, Sweep& swe
     PieceOp& op = ops.emplace_back();
     op.point = i;
     op.color = pureColors_ ? cachedColor(i, sweep.hints) : NoColor;
-    const float w = console_ ? console_->width(i, sweep.hints) : widthAt(i);
+    const float w = store_->width(i, sweep.hints);
     if (rate <= 0 && DrawingSettings::g_drawDotted) {
         op.dotted = true;
         op.corners[0] = screenPoint(points_[i]);
@@ -475,7 +475,7 @@ struct GphTrack::PiecePainter {
 void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
 {
     MapCanvas& map = p.map;
-    ConsoleColumns::Hints hints;
+    TrackRecords::Hints hints;
     for (PieceOp& op : ops) {
         if (op.color == NoColor)
             op.color = cachedColor(op.point, hints);
