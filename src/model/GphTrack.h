@@ -242,7 +242,7 @@ private:
 
     // The console columns turned into a record per point, for a general addPoint.
     void makeRecords();
-    // The store taken, with the columns noted when it is some.
+    // store becomes the track's; columns: it is console columns.
     void takeStore(std::unique_ptr<TrackRecords> store, bool columns);
 
     // What the drawing and the swath geometry read of point i's record.
@@ -268,7 +268,14 @@ private:
     PiecePlan planPieces(std::size_t s);
     void preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
                        std::vector<PieceOp>& ops) const;
-    void preparePiece(std::size_t i, std::size_t s, float rate, Sweep& sweep, std::vector<PieceOp>& ops) const;
+    // The same with the store's own type, whose members a redraw then calls
+    // straight for each of a million points.
+    template <class Store>
+    void preparePieces(const Store& store, const PiecePlan& plan, std::size_t s, std::size_t firstPiece,
+                       std::size_t endPiece, std::vector<PieceOp>& ops) const;
+    template <class Store>
+    void preparePiece(const Store& store, std::size_t i, std::size_t s, float rate, Sweep& sweep,
+                      std::vector<PieceOp>& ops) const;
     // Paints ops in their order, their colours first where the records give them.
     void paintPieces(std::vector<PieceOp>& ops, PiecePainter& painter) const;
 
