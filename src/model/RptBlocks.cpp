@@ -131,6 +131,30 @@ struct Plan {
     Position turn;
 };
 
+// The tracks cut in a window, to build on the cores: short tracks go
+// together, so that a core builds some thousands of points at a time.
+struct Building {
+    std::vector<Plan> plans;
+    std::vector<std::size_t> parts{0}; // the first plan of each part, and the end
+    std::vector<std::shared_ptr<GphTrack>> tracks;
+
+    void plan(std::vector<Plan> cut)
+    {
+        constexpr std::int64_t PartRecords = 1 << 15;
+        plans = std::move(cut);
+        parts.assign(1, 0);
+        std::int64_t inPart = 0;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            inPart += plans[i].end - plans[i].first;
+            if (inPart >= PartRecords || i + 1 == plans.size()) {
+                parts.push_back(i + 1);
+                inPart = 0;
+            }
+        }
+        tracks.assign(plans.size(), nullptr);
+    }
+};
+
 template <int Channels, Layout L> class BlockReader {
 public:
     static constexpr std::size_t N = static_cast<std::size_t>(Channels);
@@ -184,7 +208,8 @@ private:
     void takeFirst(const Block& b);
     void sumDosesInOrder(const Block& b);
     void cut(std::int64_t at, std::int64_t added, bool turn, const Position& before);
-    void buildClosed();
+    void buildPart(Building& building, std::size_t part) const;
+    void handOver(Building& building);
     std::shared_ptr<GphTrack> build(const Plan& plan) const;
 
     const Setup& setup_;
@@ -557,34 +582,9 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
     return track;
 }
 
-// The tracks cut so far, each built on a core, go to the group in the file's
-// order.
-template <int Channels, Layout L> void BlockReader<Channels, L>::buildClosed()
-{
-    if (closed_.empty())
-        return;
-    // Short tracks go together, so that a core builds some thousands of points
-    // at a time.
-    constexpr std::int64_t PartRecords = 1 << 15;
-    std::vector<std::size_t> parts{0};
-    std::int64_t inPart = 0;
-    for (std::size_t i = 0; i < closed_.size(); ++i) {
-        inPart += closed_[i].end - closed_[i].first;
-        if (inPart >= PartRecords || i + 1 == closed_.size()) {
-            parts.push_back(i + 1);
-            inPart = 0;
-        }
-    }
-    std::vector<std::shared_ptr<GphTrack>> tracks(closed_.size());
-    WorkerPool::forEach(parts.size() - 1, [&](std::size_t part) {
-        for (std::size_t i = parts[part]; i < parts[part + 1]; ++i)
-            tracks[i] = build(closed_[i]);
-    });
-    for (const auto& track : tracks)
-        group_.addGph(track);
-    closed_.clear();
-}
-
+// The tracks of the window before are built while the blocks of the next
+// are judged, in one batch for the cores: the scan's records and the tracks'
+// records are apart, and the serial step between the batches stays short.
 template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& figures)
 {
     added_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(count_, 1))]);
@@ -592,29 +592,48 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& f
     const auto blockRecords = static_cast<std::int64_t>(std::max<std::size_t>(t.blockRecords, 1));
     const std::int64_t windowRecords = blockRecords * static_cast<std::int64_t>(std::max<std::size_t>(t.windowBlocks, 1));
     const std::size_t firstByte = static_cast<std::size_t>(records_ - mapping_.data());
+    const auto byteAt = [&](std::int64_t r) { return firstByte + static_cast<std::size_t>(r) * h_.recordSize; };
     std::vector<Block> blocks;
+    Building building;
     for (std::int64_t w = 0; w < count_; w += windowRecords) {
         const std::int64_t windowEnd = std::min(count_, w + windowRecords);
-        const auto byteAt = [&](std::int64_t r) { return firstByte + static_cast<std::size_t>(r) * h_.recordSize; };
         mapping_.willNeed(byteAt(windowEnd), byteAt(std::min(count_, windowEnd + windowRecords)));
         const auto n = static_cast<std::size_t>((windowEnd - w + blockRecords - 1) / blockRecords);
         if (blocks.size() < n)
             blocks.resize(n);
         for (std::size_t k = 0; k < n; ++k)
             blocks[k].start(w + std::int64_t(k) * blockRecords, std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
-        WorkerPool::forEach(n, [&](std::size_t k) { scan(blocks[k]); });
+        // The tracks' parts are the longer jobs: they go first.
+        const std::size_t parts = building.parts.size() - 1;
+        WorkerPool::forEach(parts + n, [&](std::size_t k) {
+            if (k < parts)
+                buildPart(building, k);
+            else
+                scan(blocks[k - parts]);
+        });
+        handOver(building);
         for (std::size_t k = 0; k < n; ++k)
             take(blocks[k]);
-        buildClosed();
+        building.plan(std::move(closed_));
+        closed_.clear();
         // What no track still to build reads again.
-        mapping_.release(byteAt(hasOpen_ ? std::min(open_.first, windowEnd) : windowEnd));
+        std::int64_t kept = windowEnd;
+        if (!building.plans.empty())
+            kept = std::min(kept, building.plans.front().first);
+        if (hasOpen_)
+            kept = std::min(kept, open_.first);
+        mapping_.release(byteAt(kept));
     }
     if (hasOpen_) {
         open_.end = count_;
         open_.points = addedCount_ - open_.firstId + (open_.atTurn ? 1 : 0);
-        closed_.push_back(open_);
-        buildClosed();
+        building.plans.push_back(open_);
+        building.plan(std::move(building.plans));
+        WorkerPool::forEach(building.parts.size() - 1, [&](std::size_t k) { buildPart(building, k); });
+        handOver(building);
     } else {
+        WorkerPool::forEach(building.parts.size() - 1, [&](std::size_t k) { buildPart(building, k); });
+        handOver(building);
         // The record loop hands over its empty track.
         auto track = std::make_shared<GphTrack>();
         track->startConsolePoints(h_.layout == Layout::Header ? h_.lastChannel + 1 : 1, h_.machine, dated_);
@@ -626,6 +645,20 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& f
     figures_.records = figures.records;
     figures_.endsInsideARecord = figures.endsInsideARecord;
     figures = figures_;
+}
+
+template <int Channels, Layout L> void BlockReader<Channels, L>::buildPart(Building& building, std::size_t part) const
+{
+    for (std::size_t i = building.parts[part]; i < building.parts[part + 1]; ++i)
+        building.tracks[i] = build(building.plans[i]);
+}
+
+// The tracks built go to the group in the file's order.
+template <int Channels, Layout L> void BlockReader<Channels, L>::handOver(Building& building)
+{
+    for (auto& track : building.tracks)
+        group_.addGph(std::move(track));
+    building.plan({});
 }
 
 template <int Channels, Layout L>
