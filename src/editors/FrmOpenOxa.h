@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/FolderListDialog.h"
+#include "platform/SingleInstance.h"
 
 #include <QIcon>
 #include <QString>
@@ -22,13 +23,10 @@ class QPushButton;
 // view come from FolderListDialog. A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the caller loads it, sets initDir and canAdd, calls
 // showOpen and unloads it.
-class frmOpenOxa : public FolderListDialog {
+class frmOpenOxa : public FolderListDialog, public SingleInstance<frmOpenOxa> {
     Q_OBJECT
 
 public:
-    static frmOpenOxa& instance();
-    static bool isLoaded();
-    static void unload();
 
     ~frmOpenOxa() override;
 
@@ -83,5 +81,6 @@ public:
     static constexpr int MinWidthTwips = 8310;
 
 private:
+    friend class SingleInstance<frmOpenOxa>;
     frmOpenOxa();
 };

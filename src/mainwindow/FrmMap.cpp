@@ -26,28 +26,6 @@
 #define FIELDORA_VERSION_PATCH 0
 #endif
 
-namespace {
-FrmMap* g_instance = nullptr;
-} // namespace
-
-FrmMap& FrmMap::instance()
-{
-    if (!g_instance)
-        g_instance = new FrmMap();
-    return *g_instance;
-}
-
-bool FrmMap::exists()
-{
-    return g_instance != nullptr;
-}
-
-void FrmMap::destroyInstance()
-{
-    delete g_instance;
-    g_instance = nullptr;
-}
-
 FrmMap& frmMap()
 {
     return FrmMap::instance();

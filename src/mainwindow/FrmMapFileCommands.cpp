@@ -13,6 +13,7 @@
 #include "FrmInput.h"
 #include "FrmOpen.h"
 #include "GeneralMain.h"
+#include "IgnoringErrors.h"
 #include "PrescriptionServices.h"
 #include "WorkOrderForms.h"
 #include "export/ExportFailure.h"
@@ -22,6 +23,7 @@
 #include "model/General.h"
 #include "model/MessageSink.h"
 #include "model/MultiChannel.h"
+#include "model/PlainText.h"
 #include "model/RptReader.h"
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
@@ -50,26 +52,11 @@
 
 namespace {
 
-template <class F>
-void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-std::string lowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 // Every what in text, in any letter case, replaced by with.
 std::string replaceNoCase(const std::string& text, const std::string& what, const std::string& with)
 {
-    const std::string lower = lowerAscii(text);
-    const std::string key = lowerAscii(what);
+    const std::string lower = PlainText::lowerAscii(text);
+    const std::string key = PlainText::lowerAscii(what);
     std::string out;
     std::size_t from = 0;
     for (std::size_t at = lower.find(key); !key.empty() && at != std::string::npos; at = lower.find(key, from)) {
@@ -77,14 +64,6 @@ std::string replaceNoCase(const std::string& text, const std::string& what, cons
         from = at + key.size();
     }
     return out + text.substr(from);
-}
-
-std::string trimBlanks(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // The folder a file dialog starts in: the stored one, else the program's.
@@ -280,7 +259,7 @@ void FrmMap::mnuFileExport_Click()
         const FileDialogResult answer = commonDialogs().saveFile(request);
         if (answer.cancelled)
             return;
-        const std::string name = trimBlanks(answer.fileName.toStdString());
+        const std::string name = PlainText::trimBlanks(answer.fileName.toStdString());
         // The shapefile writers add their own extensions to the name.
         const std::string baseName = shpExport::baseNameOf(name, ".shp");
 
@@ -389,7 +368,7 @@ std::vector<std::string> FrmMap::exportFileListOf(const QStringList& chosen)
         return list;
     list.push_back(General::addBackslash(General::getFolder(chosen.front().toStdString())));
     for (const QString& path : chosen) {
-        const std::string name = trimBlanks(General::getFileName(path.toStdString()));
+        const std::string name = PlainText::trimBlanks(General::getFileName(path.toStdString()));
         if (name.empty())
             break;
         list.push_back(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderListDialog.h"
+#include "platform/SingleInstance.h"
 
 #include <QList>
 #include <QString>
@@ -20,13 +21,10 @@ class QTreeWidgetItem;
 // view come from FolderListDialog. A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the caller loads it, sets initDir and canAdd, calls
 // showOpen, reads FileName and unloads it.
-class frmOpen : public FolderListDialog {
+class frmOpen : public FolderListDialog, public SingleInstance<frmOpen> {
     Q_OBJECT
 
 public:
-    static frmOpen& instance();
-    static bool isLoaded();
-    static void unload();
 
     ~frmOpen() override;
 
@@ -77,6 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SingleInstance<frmOpen>;
     frmOpen();
     void hideDialog(int result);
 

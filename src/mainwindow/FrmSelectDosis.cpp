@@ -9,7 +9,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,8 +16,6 @@
 #include <string>
 
 namespace {
-
-QPointer<frmSelectDosis> g_instance;
 
 constexpr int twips(int t)
 {
@@ -47,23 +44,6 @@ QString doseText(float dose)
 }
 
 } // namespace
-
-frmSelectDosis& frmSelectDosis::instance()
-{
-    if (!g_instance)
-        g_instance = new frmSelectDosis;
-    return *g_instance;
-}
-
-bool frmSelectDosis::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmSelectDosis::unload()
-{
-    delete g_instance.data();
-}
 
 frmSelectDosis::frmSelectDosis()
 {
