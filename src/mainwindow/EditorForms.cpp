@@ -1,15 +1,17 @@
 #include "EditorForms.h"
 
+#include "model/ServiceSlot.h"
+
 namespace {
-EditorForms* g_editorForms = nullptr;
+ServiceSlot<EditorForms> g_editorForms("the editor forms");
 } // namespace
 
 EditorForms* editorForms()
 {
-    return g_editorForms;
+    return g_editorForms.get();
 }
 
 void setEditorForms(EditorForms* forms)
 {
-    g_editorForms = forms;
+    g_editorForms.install(forms);
 }

@@ -2,8 +2,9 @@
 
 // The forms of the editors library that the main window's commands open: the
 // two summary editors and the field-boundary editor. That library builds on
-// the main window, so it installs its forms here when the program starts; while
-// none are installed, the commands that would open them do nothing.
+// the main window, so it installs its forms here when the program starts.
+// Asking before is a fault of the wiring, reported as model/ServiceSlot.h says;
+// in a release build the commands that would open them then do nothing.
 
 #include "model/File.h"
 
@@ -29,7 +30,7 @@ public:
     virtual void loadGrafic(const FilePtr& f) = 0;
 };
 
-// The forms installed; nullptr while none are.
+// The forms installed; nullptr, once reported, while none are.
 EditorForms* editorForms();
 // Installs the forms (nullptr removes them). The caller keeps ownership.
 void setEditorForms(EditorForms* forms);

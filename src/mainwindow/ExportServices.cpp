@@ -1,15 +1,17 @@
 #include "ExportServices.h"
 
+#include "model/ServiceSlot.h"
+
 namespace {
-ExportServices* g_exportServices = nullptr;
+ServiceSlot<ExportServices> g_exportServices("the export services");
 } // namespace
 
 ExportServices* exportServices()
 {
-    return g_exportServices;
+    return g_exportServices.get();
 }
 
 void setExportServices(ExportServices* services)
 {
-    g_exportServices = services;
+    g_exportServices.install(services);
 }

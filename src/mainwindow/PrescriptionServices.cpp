@@ -1,7 +1,9 @@
 #include "PrescriptionServices.h"
 
+#include "model/ServiceSlot.h"
+
 namespace {
-PrescriptionServices* g_prescriptionServices = nullptr;
+ServiceSlot<PrescriptionServices> g_prescriptionServices("the prescription services");
 } // namespace
 
 FilePtr PrescriptionServices::createPrescription(QWidget*)
@@ -36,10 +38,10 @@ bool PrescriptionServices::offerDose(const GphPtr&, double, double, QWidget*)
 
 PrescriptionServices* prescriptionServices()
 {
-    return g_prescriptionServices;
+    return g_prescriptionServices.get();
 }
 
 void setPrescriptionServices(PrescriptionServices* services)
 {
-    g_prescriptionServices = services;
+    g_prescriptionServices.install(services);
 }

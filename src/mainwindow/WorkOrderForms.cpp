@@ -1,15 +1,17 @@
 #include "WorkOrderForms.h"
 
+#include "model/ServiceSlot.h"
+
 namespace {
-WorkOrderForms* g_workOrderForms = nullptr;
+ServiceSlot<WorkOrderForms> g_workOrderForms("the work-order forms");
 } // namespace
 
 WorkOrderForms* workOrderForms()
 {
-    return g_workOrderForms;
+    return g_workOrderForms.get();
 }
 
 void setWorkOrderForms(WorkOrderForms* forms)
 {
-    g_workOrderForms = forms;
+    g_workOrderForms.install(forms);
 }

@@ -126,7 +126,8 @@ private:
     float currentY_ = 0;
 };
 
-// The main window's map picture. With none installed, a picture of size 0 that
+// The main window's map picture. Drawing before one is installed is reported
+// (ServiceSlot.h); a release build then draws on a picture of size 0 that
 // keeps its state and draws nothing.
 MapCanvas& mapCanvas();
 // Installs the map picture (nullptr removes it). The caller keeps ownership.

@@ -1,5 +1,7 @@
 #include "MessageSink.h"
 
+#include "ServiceSlot.h"
+
 #include <stdexcept>
 
 namespace {
@@ -13,16 +15,16 @@ public:
 };
 
 NoMessageSink g_none;
-MessageSink* g_sink = nullptr;
+ServiceSlot<MessageSink> g_sink("the message box");
 
 } // namespace
 
 MessageSink& messageSink()
 {
-    return g_sink ? *g_sink : g_none;
+    return g_sink.orStandIn(g_none);
 }
 
 void setMessageSink(MessageSink* sink)
 {
-    g_sink = sink;
+    g_sink.install(sink);
 }

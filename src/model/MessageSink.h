@@ -18,7 +18,8 @@ public:
 };
 
 // The box in force. With none installed, showing a message is a programming
-// error: it throws std::logic_error naming the text.
+// error: it is reported (ServiceSlot.h) and throws std::logic_error naming the
+// text.
 MessageSink& messageSink();
 // Installs a box (nullptr removes it). The caller keeps ownership.
 void setMessageSink(MessageSink* sink);

@@ -1,5 +1,7 @@
 #include "InputPrompt.h"
 
+#include "model/ServiceSlot.h"
+
 namespace {
 
 class CancellingPrompt : public InputPrompt {
@@ -9,16 +11,16 @@ public:
 };
 
 CancellingPrompt g_cancelling;
-InputPrompt* g_prompt = nullptr;
+ServiceSlot<InputPrompt> g_prompt("the input prompt");
 
 } // namespace
 
 InputPrompt& inputPrompt()
 {
-    return g_prompt ? *g_prompt : g_cancelling;
+    return g_prompt.orStandIn(g_cancelling);
 }
 
 void setInputPrompt(InputPrompt* prompt)
 {
-    g_prompt = prompt;
+    g_prompt.install(prompt);
 }

@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "model/ServiceSlot.h"
+
 namespace {
 
 class SilentProgress : public Progress {
@@ -11,16 +13,16 @@ public:
 };
 
 SilentProgress g_silent;
-Progress* g_window = nullptr;
+ServiceSlot<Progress> g_window("the progress window");
 
 } // namespace
 
 Progress& progressWindow()
 {
-    return g_window ? *g_window : g_silent;
+    return g_window.orStandIn(g_silent);
 }
 
 void setProgressWindow(Progress* window)
 {
-    g_window = window;
+    g_window.install(window);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The progress window of the long prescription writers, as this library sees
-// it. The main window installs its own window (frmProgress) over it; while
-// none is installed the progress shows nothing and is never cancelled.
+// it. The main window installs its own window (frmProgress) over it; using it
+// before is reported (model/ServiceSlot.h), and in a release build the
+// progress then shows nothing and is never cancelled.
 
 #include <string>
 
@@ -21,7 +22,7 @@ public:
     virtual void unload() = 0;
 };
 
-// The progress window in force: a silent one until another is installed.
+// The progress window in force.
 Progress& progressWindow();
-// Installs a progress window (nullptr puts the silent one back). The caller keeps ownership.
+// Installs a progress window (nullptr removes it). The caller keeps ownership.
 void setProgressWindow(Progress* window);
