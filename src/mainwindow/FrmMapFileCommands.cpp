@@ -4,7 +4,8 @@
 // about box and leaving the program. The writers, the print page, the
 // prescription classes and the work-order dialog belong to other libraries,
 // which install them (ExportServices, PrescriptionServices, WorkOrderForms);
-// a command whose service is not installed does nothing.
+// a command whose service is not installed reports it and, in a release build,
+// does nothing.
 
 #include "FrmMap.h"
 
@@ -95,6 +96,8 @@ void showError(const std::string& text)
 constexpr const char* ExportFailed = "Error al exportar el archivo";
 // Asks before the companion of a PRE grid replaces a file of its name.
 constexpr int CompanionExistsText = 211;
+// A save that failed before its file was chosen.
+constexpr int SaveFailedText = 270;
 
 // The file, then the system's reason when there is one.
 std::string namingFileAndReason(const std::string& text, const std::string& path, const QString& reason)
@@ -131,6 +134,16 @@ QString exportReason(const ExportFailure& failure)
     if (!failure.about.empty() && !reason.isEmpty())
         reason = QString::fromStdString(failure.about) + QStringLiteral(": ") + reason;
     return reason;
+}
+
+// What stopped a save the writer did not answer for itself: the file, when
+// one was chosen, and the reason.
+void showSaveFailure(const std::string& path, const QString& reason)
+{
+    if (!path.empty())
+        showError(cannotWrite(path, reason));
+    else
+        showError(namingFileAndReason(StringTable::text(SaveFailedText).toStdString(), "", reason));
 }
 
 // A failed export names its file and the reason, as a failed bitmap does;
@@ -493,6 +506,8 @@ void FrmMap::mnuFileSavePrescript_Click()
     PrescriptionServices* prescriptions = prescriptionServices();
     if (!currentPresc || !prescriptions)
         return;
+    // Known once the user chose it: the message of a failure then names it.
+    std::string name;
     try {
         const FilePtr presc = currentPresc;
         FileDialogRequest request;
@@ -506,7 +521,7 @@ void FrmMap::mnuFileSavePrescript_Click()
         const FileDialogResult answer = commonDialogs().saveFile(request);
         if (answer.cancelled)
             return;
-        const std::string name = answer.fileName.toStdString();
+        name = answer.fileName.toStdString();
         storeFolderOf("SavePath", name);
         // The dialog asked about the grid only; the all-zero companion would
         // silently take the place of a work record of the same name.
@@ -555,7 +570,10 @@ void FrmMap::mnuFileSavePrescript_Click()
             WritingScope& operator=(const WritingScope&) = delete;
         } writing{this};
         prescriptions->generatePRE(presc, name, width);
+    } catch (const std::exception& e) {
+        showSaveFailure(name, QString::fromStdString(e.what()));
     } catch (...) {
+        showSaveFailure(name, QString());
     }
 }
 
