@@ -64,10 +64,11 @@ class FrmMap : public QMainWindow, public MapState, public ReaderHost, public Si
     Q_OBJECT
 
 public:
-    static bool exists() { return isLoaded(); }
+    // Whether the window exists (isLoaded() below says whether it was loaded).
+    static bool exists() { return SingleInstance::isLoaded(); }
     // Destroys the window; the next instance() designs a new one. The program
     // calls it after its event loop ends; tests call it between cases.
-    static void destroyInstance() { unload(); }
+    static void destroyInstance() { SingleInstance::unload(); }
 
     ~FrmMap() override;
 
