@@ -29,6 +29,7 @@
 #include "FakeSystemServices.h"
 #include "FileSizeLimit.h"
 #include "TestEnvironment.h"
+#include "PlainGph.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
@@ -97,13 +98,12 @@ private:
 };
 
 // A graphic of given rings and points, with no table of its own.
-class FakeShapes : public Gph, public ExportablePolygon, public ExportablePoint {
+class FakeShapes : public PlainGph, public ExportablePolygon, public ExportablePoint {
 public:
     std::vector<std::vector<GeoPoint>> rings;
     std::vector<GeoPoint> pts;
     long throwAtRing = -1;
 
-    long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override
     {
         auto b = std::make_shared<BoundingBox>();
@@ -114,12 +114,6 @@ public:
             b->addPoint(p.lon, p.lat);
         return b;
     }
-    bool animable() override { return false; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return {}; }
 
     long polygonCount() override { return static_cast<long>(rings.size()); }
     long polygonNCount(long n) override { return static_cast<long>(rings.at(static_cast<std::size_t>(n)).size()); }

@@ -18,6 +18,7 @@
 #include "model/GphTrack.h"
 #include "model/TrackDataSkv.h"
 #include "prescription/GphPolygon.h"
+#include "PlainGph.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -34,16 +35,11 @@ namespace {
 
 // A graphic that answers the info and dose tools as the test says: the index
 // it gives (-1 for none) and an info text naming it and the index asked.
-class ProbeGph : public Gph {
+class ProbeGph : public PlainGph {
 public:
     ProbeGph(std::string name, long answer) : name(std::move(name)), answer(answer) {}
 
-    long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override { return box; }
-    bool animable() override { return false; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
     long mouseOver(double, double, long) override { return answer; }
     std::string getInfo(long index) override { return name + " " + std::to_string(index) + "\r\nline two\r\n"; }
 

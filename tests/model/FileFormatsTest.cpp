@@ -7,6 +7,7 @@
 
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
+#include "PlainGph.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -259,16 +260,9 @@ TEST(FileFormats, IsFileLoadedIgnoresLetterCase)
     fileFormats::clearFileList();
 }
 
-class FakeTrack : public Gph {
+class FakeTrack : public PlainGph {
 public:
-    long count() override { return 1; }
-    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
     bool animable() override { return true; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return ""; }
 };
 
 class FakeGrid : public FakeTrack, public file, public MultiChannel, public ExportableData {

@@ -45,23 +45,13 @@ std::vector<Record> fieldRecords()
     };
 }
 
-class GphPrescTest : public ::testing::Test {
+class GphPrescTest : public RecordingMapTest {
 protected:
+    GphPrescTest() : RecordingMapTest(2000) {}
     void SetUp() override
     {
-        savedFore = DrawingSettings::mapForecolor;
-        CoordFunctions::g_scaleX = 1;
-        CoordFunctions::g_scaleY = 1;
-        CoordFunctions::g_viewWestLon = 0;
-        CoordFunctions::g_viewSouthLat = 0;
-        CoordFunctions::g_pictureHeight = 2000;
-        DrawingSettings::mapForecolor = "4210752";
-        setMapCanvas(&canvas);
-    }
-    void TearDown() override
-    {
-        setMapCanvas(nullptr);
-        DrawingSettings::mapForecolor = savedFore;
+        RecordingMapTest::SetUp();
+        setColour(DrawingSettings::mapForecolor, "4210752");
     }
 
     std::filesystem::path writeField(const std::string& hint, const std::vector<Record>& records = fieldRecords())
@@ -85,10 +75,7 @@ protected:
         return map.escalaColor()->getClassIndexByValue(dose);
     }
 
-    ScopedMapView view;
-    std::string savedFore;
     ScopedFakeSystemServices services;
-    RecordingCanvas canvas;
     std::vector<int> steps;
 };
 

@@ -1,6 +1,16 @@
 #pragma once
 
+#include "RecordingCanvas.h"
+
 #include "model/CoordFunctions.h"
+#include "model/MapCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Puts the map view the graphics draw with: the picture's lower-left corner at
 // longitude west, latitude south, scale metres per pixel, and a picture of
@@ -45,4 +55,50 @@ private:
     double west_, south_;
     float widthM_, heightM_;
     double pictureHeight_;
+};
+
+// A fixture of the drawing tests of the graphics: a view of one metre per
+// pixel with its lower-left corner at (0, 0) on a picture pictureHeight pixels
+// high, a recording map picture installed, and the map colours a test sets
+// with setColour put back afterwards, the view too.
+class RecordingMapTest : public ::testing::Test {
+protected:
+    explicit RecordingMapTest(double pictureHeight = 600) : pictureHeight_(pictureHeight) {}
+
+    void SetUp() override
+    {
+        CoordFunctions::g_scaleX = 1;
+        CoordFunctions::g_scaleY = 1;
+        CoordFunctions::g_viewWestLon = 0;
+        CoordFunctions::g_viewSouthLat = 0;
+        CoordFunctions::g_pictureHeight = pictureHeight_;
+        setMapCanvas(&canvas);
+    }
+    void TearDown() override
+    {
+        setMapCanvas(nullptr);
+        for (auto it = savedColours_.rbegin(); it != savedColours_.rend(); ++it)
+            *it->first = it->second;
+    }
+
+    void setColour(std::string& setting, const char* value)
+    {
+        savedColours_.emplace_back(&setting, setting);
+        setting = value;
+    }
+
+    // The pixel of a map point in the view.
+    static CanvasPoint pixel(double lon, double lat)
+    {
+        std::int32_t x = 0, y = 0;
+        CoordFunctions::worldToScreen(lon, lat, x, y);
+        return {x, y};
+    }
+
+    ScopedMapView view;
+    RecordingCanvas canvas;
+
+private:
+    double pictureHeight_;
+    std::vector<std::pair<std::string*, std::string>> savedColours_;
 };
