@@ -7,6 +7,7 @@
 // in a release build the commands that would open them then do nothing.
 
 #include "model/File.h"
+#include "model/ServiceSlot.h"
 
 class FileProperties;
 class QWidget;
@@ -31,6 +32,7 @@ public:
 };
 
 // The forms installed; nullptr, once reported, while none are.
-EditorForms* editorForms();
+extern ServiceSlot<EditorForms> g_editorForms;
+inline EditorForms* editorForms() { return g_editorForms.find(); }
 // Installs the forms (nullptr removes them). The caller keeps ownership.
-void setEditorForms(EditorForms* forms);
+inline void setEditorForms(EditorForms* forms) { g_editorForms.install(forms); }

@@ -11,6 +11,7 @@
 
 #include "export/ExportFailure.h"
 #include "model/Gph.h"
+#include "model/ServiceSlot.h"
 
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ public:
 };
 
 // The services installed; nullptr, once reported, while none are.
-ExportServices* exportServices();
+extern ServiceSlot<ExportServices> g_exportServices;
+inline ExportServices* exportServices() { return g_exportServices.find(); }
 // Installs the services (nullptr removes them). The caller keeps ownership.
-void setExportServices(ExportServices* services);
+inline void setExportServices(ExportServices* services) { g_exportServices.install(services); }

@@ -77,11 +77,12 @@ FrmMap::FrmMap()
 
 FrmMap::~FrmMap()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    // From here on the window is gone for whoever asks, its children too.
+    if (exists() && &instance() == this)
+        release();
     defaultScaleChanged_.disconnect();
     picture_.setRefreshHandler({});
-    if (&mapCanvas() == &picture_)
+    if (g_mapCanvas.holds(&picture_))
         setMapCanvas(nullptr);
     if (&mapState() == this)
         setMapState(nullptr);

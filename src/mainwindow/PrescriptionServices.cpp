@@ -1,11 +1,5 @@
 #include "PrescriptionServices.h"
 
-#include "model/ServiceSlot.h"
-
-namespace {
-ServiceSlot<PrescriptionServices> g_prescriptionServices("the prescription services");
-} // namespace
-
 FilePtr PrescriptionServices::createPrescription(QWidget*)
 {
     return nullptr;
@@ -36,12 +30,4 @@ bool PrescriptionServices::offerDose(const GphPtr&, double, double, QWidget*)
     return false;
 }
 
-PrescriptionServices* prescriptionServices()
-{
-    return g_prescriptionServices.get();
-}
-
-void setPrescriptionServices(PrescriptionServices* services)
-{
-    g_prescriptionServices.install(services);
-}
+ServiceSlot<PrescriptionServices> g_prescriptionServices("the prescription services");

@@ -11,6 +11,7 @@
 
 #include "model/File.h"
 #include "model/Gph.h"
+#include "model/ServiceSlot.h"
 
 #include <cstdint>
 #include <string>
@@ -50,6 +51,7 @@ public:
 };
 
 // The services installed; nullptr, once reported, while none are.
-PrescriptionServices* prescriptionServices();
+extern ServiceSlot<PrescriptionServices> g_prescriptionServices;
+inline PrescriptionServices* prescriptionServices() { return g_prescriptionServices.find(); }
 // Installs the services (nullptr removes them). The caller keeps ownership.
-void setPrescriptionServices(PrescriptionServices* services);
+inline void setPrescriptionServices(PrescriptionServices* services) { g_prescriptionServices.install(services); }

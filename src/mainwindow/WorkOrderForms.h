@@ -6,6 +6,8 @@
 // of the wiring, reported as model/ServiceSlot.h says; in a release build the
 // work-order command then does nothing.
 
+#include "model/ServiceSlot.h"
+
 #include <string>
 
 class QWidget;
@@ -22,6 +24,7 @@ public:
 };
 
 // The dialog installed; nullptr, once reported, while none is.
-WorkOrderForms* workOrderForms();
+extern ServiceSlot<WorkOrderForms> g_workOrderForms;
+inline WorkOrderForms* workOrderForms() { return g_workOrderForms.find(); }
 // Installs the dialog (nullptr removes it). The caller keeps ownership.
-void setWorkOrderForms(WorkOrderForms* forms);
+inline void setWorkOrderForms(WorkOrderForms* forms) { g_workOrderForms.install(forms); }

@@ -1,7 +1,5 @@
 #include "MapCanvas.h"
 
-#include "ServiceSlot.h"
-
 namespace {
 
 // Stands in, in a release build, until the main window installs its picture:
@@ -31,16 +29,7 @@ public:
 };
 
 NoMapCanvas g_none;
-ServiceSlot<MapCanvas> g_canvas("the map picture");
 
 } // namespace
 
-MapCanvas& mapCanvas()
-{
-    return g_canvas.orStandIn(g_none);
-}
-
-void setMapCanvas(MapCanvas* canvas)
-{
-    g_canvas.install(canvas);
-}
+ServiceSlot<MapCanvas> g_mapCanvas("the map picture", g_none);

@@ -1,7 +1,5 @@
 #include "MessageSink.h"
 
-#include "ServiceSlot.h"
-
 #include <stdexcept>
 
 namespace {
@@ -15,16 +13,7 @@ public:
 };
 
 NoMessageSink g_none;
-ServiceSlot<MessageSink> g_sink("the message box");
 
 } // namespace
 
-MessageSink& messageSink()
-{
-    return g_sink.orStandIn(g_none);
-}
-
-void setMessageSink(MessageSink* sink)
-{
-    g_sink.install(sink);
-}
+ServiceSlot<MessageSink> g_messageSink("the message box", g_none);

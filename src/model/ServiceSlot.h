@@ -28,25 +28,31 @@ void reportMissing(const char* service);
 template <class Service>
 class ServiceSlot {
 public:
+    // A slot whose standIn answers, in a release build, while none is installed.
+    constexpr ServiceSlot(const char* name, Service& standIn) : name_(name), standIn_(&standIn) {}
+    // A slot without a stand-in: find answers nullptr while none is installed.
     constexpr explicit ServiceSlot(const char* name) : name_(name) {}
 
     void install(Service* service) { installed_ = service; }
     bool installed() const { return installed_ != nullptr; }
+    // Whether service is the one installed; asks without reporting.
+    bool holds(const Service* service) const { return installed_ == service; }
     // The installed service; nullptr, once reported as missing, when none is.
-    Service* get() const
+    Service* find() const
     {
         if (!installed_)
             ServiceSlots::reportMissing(name_);
         return installed_;
     }
-    // The installed service, else standIn once the missing one was reported.
-    Service& orStandIn(Service& standIn) const
+    // The installed service, else the stand-in once the missing one was reported.
+    Service& get() const
     {
-        Service* service = get();
-        return service ? *service : standIn;
+        Service* service = find();
+        return service ? *service : *standIn_;
     }
 
 private:
     const char* name_;
+    Service* standIn_ = nullptr;
     Service* installed_ = nullptr;
 };

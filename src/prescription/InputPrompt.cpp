@@ -1,7 +1,5 @@
 #include "InputPrompt.h"
 
-#include "model/ServiceSlot.h"
-
 namespace {
 
 class CancellingPrompt : public InputPrompt {
@@ -11,16 +9,7 @@ public:
 };
 
 CancellingPrompt g_cancelling;
-ServiceSlot<InputPrompt> g_prompt("the input prompt");
 
 } // namespace
 
-InputPrompt& inputPrompt()
-{
-    return g_prompt.orStandIn(g_cancelling);
-}
-
-void setInputPrompt(InputPrompt* prompt)
-{
-    g_prompt.install(prompt);
-}
+ServiceSlot<InputPrompt> g_inputPrompt("the input prompt", g_cancelling);

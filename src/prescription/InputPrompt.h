@@ -5,6 +5,8 @@
 // prompt; asking before is reported (model/ServiceSlot.h), and in a release
 // build every question then reads as cancelled.
 
+#include "model/ServiceSlot.h"
+
 #include <string>
 
 class InputPrompt {
@@ -21,9 +23,10 @@ public:
 
 // The prompt in force; the stand-in of a release build cancels every question
 // and knows the Spanish texts it needs.
-InputPrompt& inputPrompt();
+extern ServiceSlot<InputPrompt> g_inputPrompt;
+inline InputPrompt& inputPrompt() { return g_inputPrompt.get(); }
 // Installs a prompt (nullptr removes it). The caller keeps ownership.
-void setInputPrompt(InputPrompt* prompt);
+inline void setInputPrompt(InputPrompt* prompt) { g_inputPrompt.install(prompt); }
 
 // String-table identifier of "Ingrese la nueva trocha (mts)".
 inline constexpr int NewWidthPromptText = 192;

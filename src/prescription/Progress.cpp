@@ -1,7 +1,5 @@
 #include "Progress.h"
 
-#include "model/ServiceSlot.h"
-
 namespace {
 
 class SilentProgress : public Progress {
@@ -13,16 +11,7 @@ public:
 };
 
 SilentProgress g_silent;
-ServiceSlot<Progress> g_window("the progress window");
 
 } // namespace
 
-Progress& progressWindow()
-{
-    return g_window.orStandIn(g_silent);
-}
-
-void setProgressWindow(Progress* window)
-{
-    g_window.install(window);
-}
+ServiceSlot<Progress> g_progressWindow("the progress window", g_silent);

@@ -5,6 +5,8 @@
 // before is reported (model/ServiceSlot.h), and in a release build the
 // progress then shows nothing and is never cancelled.
 
+#include "model/ServiceSlot.h"
+
 #include <string>
 
 class Progress {
@@ -23,6 +25,7 @@ public:
 };
 
 // The progress window in force.
-Progress& progressWindow();
+extern ServiceSlot<Progress> g_progressWindow;
+inline Progress& progressWindow() { return g_progressWindow.get(); }
 // Installs a progress window (nullptr removes it). The caller keeps ownership.
-void setProgressWindow(Progress* window);
+inline void setProgressWindow(Progress* window) { g_progressWindow.install(window); }
