@@ -361,17 +361,8 @@ void frmOpenOxa::setWidthTwips(int twips)
     resize((twips - FrameWidthTwips + TwipsPerPixel - 1) / TwipsPerPixel, height());
 }
 
-void frmOpenOxa::Form_Resize()
+void frmOpenOxa::placeControls(int w, int top)
 {
-    if (isMinimized() || resizing_)
-        return;
-    const LayoutPass pass(resizing_);
-
-    if (widthTwips() < MinWidthTwips)
-        setWidthTwips(MinWidthTwips);
-    const int w = widthTwips();
-    const int top = placeLists(w, heightTwips(), compactView_, DirWidth,
-                               OrderColumnTwips + DateColumnTwips + TimeColumnTwips, Drive1, Dir1, fileList);
     const int cancelLeft = w - CancelWidth - 200;
     const int copyLeft = cancelLeft - CopyWidth - 100;
     const int addLeft = copyLeft - AddWidth - 100;

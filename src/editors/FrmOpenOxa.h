@@ -69,16 +69,15 @@ public:
     void cmdAdd_Click();
     void cmdCopy_Click();
     void CmdCancel_Click();
-    void Form_Resize() override;
 
     // The order of the selected row, -1 with none.
     std::int32_t selectedOrder() const;
 
-    void setWidthTwips(int twips);
+    void setWidthTwips(int twips) override;
+    void placeControls(int widthTwips, int top) override;
 
     void reject() override;
 
-    static constexpr int MinWidthTwips = 8310;
 
 private:
     friend class SingleInstance<frmOpenOxa>;

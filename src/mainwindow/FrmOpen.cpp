@@ -310,17 +310,8 @@ void frmOpen::setWidthTwips(int twips)
     resize((twips - FrameWidthTwips) / TwipsPerPixel, height());
 }
 
-void frmOpen::Form_Resize()
+void frmOpen::placeControls(int w, int top)
 {
-    if (isMinimized() || resizing_)
-        return;
-    const LayoutPass pass(resizing_);
-
-    if (widthTwips() < MinWidthTwips)
-        setWidthTwips(MinWidthTwips);
-    const int w = widthTwips();
-    const int top = placeLists(w, heightTwips(), compactView_, DirWidth,
-                               DateColumnTwips + TimeColumnTwips + ClientColumnTwips, Drive1, Dir1, fileList);
     const int cancelLeft = w - ButtonWidth - 200;
     const int addLeft = cancelLeft - ButtonWidth - 100;
     place(CmdCancel, cancelLeft, top, ButtonWidth, ButtonHeight);

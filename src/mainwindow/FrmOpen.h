@@ -55,12 +55,12 @@ public:
     void openSelected(bool doReset);
     void CmdCancel_Click();
     void cmdOpenFile_Click();
-    void Form_Resize() override;
 
     // The path of a row: the folder list's folder and the row's name column.
     std::string rowPath(const QTreeWidgetItem* row) const;
 
-    void setWidthTwips(int twips);
+    void setWidthTwips(int twips) override;
+    void placeControls(int widthTwips, int top) override;
 
     // Esc and the window's frame cancel, as the Cancel button does.
     void reject() override;
@@ -69,7 +69,6 @@ public:
     static constexpr int DateColumnTwips = 1200;
     static constexpr int TimeColumnTwips = 1200;
     static constexpr int ClientColumnTwips = 1500;
-    static constexpr int MinWidthTwips = 8310;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

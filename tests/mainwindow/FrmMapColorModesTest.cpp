@@ -46,21 +46,6 @@ Classes classesOf(const ColorScale& scale)
     return out;
 }
 
-// Whether the map picture was cleared and drawn again while the command ran:
-// a marker put on the picture beforehand is gone.
-bool redraws(FrmMap& w, const std::function<void()>& command)
-{
-    constexpr long Marker = 0x123456;
-    MapPicture& picture = w.picture();
-    picture.setForeColor(Marker);
-    picture.setDrawWidth(1);
-    picture.setPixel(1, 1);
-    const QRgb marked = MapPicture::toQColor(Marker).rgb();
-    EXPECT_EQ(picture.image().pixel(1, 1), marked);
-    command();
-    return picture.image().pixel(1, 1) != marked;
-}
-
 // A prescription-like entry with its own channels and colour scale.
 class ChannelFile : public file, public MultiChannel {
 public:

@@ -30,19 +30,6 @@
 
 namespace {
 
-bool redraws(FrmMap& w, const std::function<void()>& command)
-{
-    constexpr long Marker = 0x123456;
-    MapPicture& picture = w.picture();
-    picture.setForeColor(Marker);
-    picture.setDrawWidth(1);
-    picture.setPixel(1, 1);
-    const QRgb marked = MapPicture::toQColor(Marker).rgb();
-    EXPECT_EQ(picture.image().pixel(1, 1), marked);
-    command();
-    return picture.image().pixel(1, 1) != marked;
-}
-
 // A work record of one straight track of three points, each worked at width metres.
 FileGphGroupPtr workRecord(const std::string& name, float width = 10)
 {

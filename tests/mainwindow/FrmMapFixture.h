@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,21 @@ protected:
         window.setCommandLine(arguments);
         window.Form_Load();
         return window;
+    }
+
+    // Whether the map picture was cleared and drawn again while the command
+    // ran: a marker put on the picture beforehand is gone.
+    static bool redraws(FrmMap& w, const std::function<void()>& command)
+    {
+        constexpr long Marker = 0x123456;
+        MapPicture& picture = w.picture();
+        picture.setForeColor(Marker);
+        picture.setDrawWidth(1);
+        picture.setPixel(1, 1);
+        const QRgb marked = MapPicture::toQColor(Marker).rgb();
+        EXPECT_EQ(picture.image().pixel(1, 1), marked);
+        command();
+        return picture.image().pixel(1, 1) != marked;
     }
 
     std::optional<QString> stored(const char* key) { return settings.value(QLatin1String(key)); }

@@ -3,6 +3,7 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 
+#include "BoxCheck.h"
 #include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
@@ -127,12 +128,7 @@ TEST_F(GphPolyLineTest, BoundGrowsWithThePointsAndExistsBeforeThem)
     EXPECT_FALSE(line.bound()->isInitialized());
     line.addPoint(-58.2, -34.1, record(""));
     line.addPoint(-58.1, -34.3, record(""));
-    const auto box = line.bound();
-    ASSERT_TRUE(box->isInitialized());
-    EXPECT_DOUBLE_EQ(box->XMin, -58.2);
-    EXPECT_DOUBLE_EQ(box->XMax, -58.1);
-    EXPECT_DOUBLE_EQ(box->YMin, -34.3);
-    EXPECT_DOUBLE_EQ(box->YMax, -34.1);
+    EXPECT_TRUE(boxSpans(*line.bound(), -58.2, -34.3, -58.1, -34.1));
 }
 
 TEST_F(GphPolyLineTest, NeverHitNorReplayed)

@@ -3,6 +3,7 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 
+#include "BoxCheck.h"
 #include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
@@ -69,12 +70,7 @@ TEST_F(GphRenderMapTest, BoundHoldsBothCorners)
 {
     GphRenderMap render;
     ASSERT_TRUE(render.loadPic("/maps/field.png", -58.2, -34.1, -58.1, -34.3));
-    const auto box = render.bound();
-    ASSERT_TRUE(box->isInitialized());
-    EXPECT_DOUBLE_EQ(box->XMin, -58.2);
-    EXPECT_DOUBLE_EQ(box->XMax, -58.1);
-    EXPECT_DOUBLE_EQ(box->YMin, -34.3);
-    EXPECT_DOUBLE_EQ(box->YMax, -34.1);
+    EXPECT_TRUE(boxSpans(*render.bound(), -58.2, -34.3, -58.1, -34.1));
 }
 
 TEST_F(GphRenderMapTest, FileThatIsNoPictureIsRefusedAndNothingIsKept)
