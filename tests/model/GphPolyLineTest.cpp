@@ -13,14 +13,12 @@
 
 namespace {
 
-constexpr double M = 111320;
 constexpr double W = -58.0;
 constexpr double S = -34.0;
 
 GeoPoint at(double east, double north)
 {
-    const double lat = S + north / M;
-    return {W + east / (M * std::cos(lat * 3.14159265358979 / 180)), lat};
+    return metresFrom(W, S, east, north);
 }
 
 class Record : public TrackData {

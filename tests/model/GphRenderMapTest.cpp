@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double M = 111320;
 constexpr double W = -58.0;
 constexpr double S = -34.0;
 
@@ -21,8 +20,7 @@ constexpr double S = -34.0;
 // corner, at its own latitude: pixel (east / 10, 500 - north / 10).
 GeoPoint at(double east, double north)
 {
-    const double lat = S + north / M;
-    return {W + east / (M * std::cos(lat * 3.14159265358979 / 180)), lat};
+    return metresFrom(W, S, east, north);
 }
 
 // An 800 x 500 picture at 10 m per pixel with its lower-left corner at 58 W, 34 S.

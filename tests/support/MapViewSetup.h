@@ -3,10 +3,12 @@
 #include "RecordingCanvas.h"
 
 #include "model/CoordFunctions.h"
+#include "model/GeoPoint.h"
 #include "model/MapCanvas.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -24,6 +26,15 @@ inline void setMapView(double west, double south, float scale, long width, long 
     CoordFunctions::g_viewWidthM = scale * static_cast<float>(width);
     CoordFunctions::g_viewHeightM = scale * static_cast<float>(height);
     CoordFunctions::g_pictureHeight = static_cast<double>(height);
+}
+
+// The point east metres east and north metres north of (west, south), the
+// longitude's metres taken at the point's own latitude.
+inline GeoPoint metresFrom(double west, double south, double east, double north)
+{
+    constexpr double MetresPerDegree = 111320;
+    const double lat = south + north / MetresPerDegree;
+    return {west + east / (MetresPerDegree * std::cos(lat * 3.14159265358979 / 180)), lat};
 }
 
 // Keeps the map view as it was when made and puts it back when it goes, for
