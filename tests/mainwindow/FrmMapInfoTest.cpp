@@ -37,7 +37,7 @@ namespace {
 // it gives (-1 for none) and an info text naming it and the index asked.
 class ProbeGph : public PlainGph {
 public:
-    ProbeGph(std::string name, long answer) : name(std::move(name)), answer(answer) {}
+    ProbeGph(std::string shownName, long hit) : name(std::move(shownName)), answer(hit) {}
 
     std::shared_ptr<BoundingBox> bound() override { return box; }
     long mouseOver(double, double, long) override { return answer; }

@@ -257,18 +257,18 @@ std::vector<GphTrack> generatedJob(BoundingBox& bound)
     return tracks;
 }
 
-// A view of W x H pixels at the given scale, its lower-left corner east and
-// north of the job's, in metres.
-void setJobView(const BoundingBox& bound, int W, int H, double scale, double east, double north)
+// A view of width x height pixels at the given scale, its lower-left corner
+// east and north of the job's, in metres.
+void setJobView(const BoundingBox& bound, int width, int height, double scale, double east, double north)
 {
     CoordFunctions::g_scaleX = static_cast<float>(scale);
     CoordFunctions::g_scaleY = static_cast<float>(scale);
     CoordFunctions::g_viewSouthLat = bound.YMin + north / 111320;
     CoordFunctions::g_viewWestLon =
         bound.XMin + east / (std::cos(CoordFunctions::g_viewSouthLat * 3.14159265358979 / 180) * 111320);
-    CoordFunctions::g_viewWidthM = CoordFunctions::g_scaleX * W;
-    CoordFunctions::g_viewHeightM = CoordFunctions::g_scaleY * H;
-    CoordFunctions::g_pictureHeight = H;
+    CoordFunctions::g_viewWidthM = CoordFunctions::g_scaleX * width;
+    CoordFunctions::g_viewHeightM = CoordFunctions::g_scaleY * height;
+    CoordFunctions::g_pictureHeight = height;
 }
 
 } // namespace
