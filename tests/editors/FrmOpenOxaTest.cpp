@@ -79,6 +79,8 @@ protected:
 
     void write(const char* name, const std::string& bytes) { TestEnvironment::writeFile(folder / name, bytes); }
 
+    NoPrescriptionLibrary noPrescriptions;
+
     // Shows the dialog on the folder through the main window's seam; drive
     // works on it and closes it.
     void showDialog(FrmMap& window, bool canAdd, const std::function<void(frmOpenOxa&)>& drive)

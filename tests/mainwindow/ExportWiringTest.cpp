@@ -100,7 +100,7 @@ protected:
 
 TEST_F(ExportWiringTest, InstallGivesTheWindowItsServices)
 {
-    ASSERT_EQ(exportServices(), nullptr);
+    ASSERT_FALSE(g_exportServices.installed());
     installExportServices();
     EXPECT_NE(dynamic_cast<ExportWiring*>(exportServices()), nullptr);
 }

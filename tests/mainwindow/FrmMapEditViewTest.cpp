@@ -1,3 +1,4 @@
+#include "MissingServices.h"
 #include "FakeClipboard.h"
 #include "FrmMapFixture.h"
 #include "PromptAnswering.h"
@@ -461,7 +462,12 @@ TEST_F(FrmMapEditView, SummaryFromAWorkFileIsEditedThereAndReadAgain)
 TEST_F(FrmMapEditView, NewBoundaryOpensTheEditorOnAnEmptyOne)
 {
     FrmMap& w = loadedWindow();
-    w.mnuEditNewLote_Click();
+    {
+        // Without the editors library, what a release build does: nothing.
+        ScopedMissingServices missing;
+        w.mnuEditNewLote_Click();
+        EXPECT_EQ(missing.used, std::vector<std::string>{"the editor forms"});
+    }
     RecordingEditors editors;
     w.mnuEditNewLote_Click();
     EXPECT_EQ(editors.boundaries, std::vector<FilePtr>{nullptr});

@@ -263,10 +263,14 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
     const std::size_t graphics = w.getGphList().size();
     ASSERT_EQ(graphics, fileFormats::g_files[0]->gphList().size() + fileFormats::g_files[1]->gphList().size());
 
-    // No writers yet: the writer filters do nothing at all.
-    dialogs.expectSaveFile(QString::fromStdString((folder / "fields.shp").string()), 1);
-    w.mnuFileExport_Click();
-    EXPECT_FALSE(fs::exists(folder / "fields.shp"));
+    {
+        // No writers yet: in a release build the writer filters do nothing at all.
+        ScopedMissingServices missing;
+        dialogs.expectSaveFile(QString::fromStdString((folder / "fields.shp").string()), 1);
+        w.mnuFileExport_Click();
+        EXPECT_FALSE(fs::exists(folder / "fields.shp"));
+        EXPECT_EQ(missing.used, std::vector<std::string>{"the export services"});
+    }
 
     RecordingExport writers;
     struct Case {
@@ -469,6 +473,7 @@ TEST_F(FrmMapFileCommands, RptToTextReadsTheRecordAsideAndProposesItsTextName)
 TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
 {
     FrmMap& w = loadedWindow();
+    NoPrescriptionLibrary noPrescriptions;
     ExportWiring wiring;
     setExportServices(&wiring);
     const fs::path records = folder / "records";
@@ -570,8 +575,9 @@ TEST_F(FrmMapFileCommands, CommandsOfLibrariesNotInstalledAreReportedAndDoNothin
     EXPECT_EQ(w.mnuFilePrescript->text(), QStringLiteral("Crear Prescripción..."));
     EXPECT_FALSE(w.mnuFileSavePrescript->isEnabled());
     EXPECT_EQ(fileFormats::g_fileCount, 1);
-    const std::vector<std::string> reported = {"the export services", "the export services", "the export services",
-                                               "the prescription services", "the work-order forms"};
+    const std::vector<std::string> reported = {"the export services", "the export services",
+                                               "the export services", "the export services",
+                                               "the prescription services",   "the work-order forms"};
     EXPECT_EQ(missing.used, reported);
 }
 

@@ -11,6 +11,7 @@
 
 #include "mainwindow/ColorScaleViewer.h"
 #include "mainwindow/FrmMap.h"
+#include "mainwindow/PrescriptionServices.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "platform/StringTable.h"
@@ -23,6 +24,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+// The window's prescription services in a test that leaves the prescription
+// library out: every question answered with nothing, as the services answer
+// by default.
+class NoPrescriptionLibrary : public PrescriptionServices {
+public:
+    NoPrescriptionLibrary() { setPrescriptionServices(this); }
+    ~NoPrescriptionLibrary() override { setPrescriptionServices(nullptr); }
+    NoPrescriptionLibrary(const NoPrescriptionLibrary&) = delete;
+    NoPrescriptionLibrary& operator=(const NoPrescriptionLibrary&) = delete;
+};
 
 class FrmMapFixture : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
 
+#include "MissingServices.h"
 #include "FrmMapFixture.h"
 
 #include "mainwindow/ColorSwatch.h"
@@ -307,8 +308,10 @@ TEST_F(FrmMapInfo, DoseToolOffersOnlyPrescriptionLayersUntilOneIsAccepted)
 TEST_F(FrmMapInfo, DoseToolDoesNothingWithoutThePrescriptionLibrary)
 {
     window->addFile(groupOf("presc", {std::make_shared<ProbeGph>("upper", 0)}), false, false);
+    ScopedMissingServices missing; // what a release build does
     window->editPrescDosisAt(100, 100);
     EXPECT_FALSE(window->picInfo->isVisibleTo(window));
+    EXPECT_EQ(missing.used, std::vector<std::string>{"the prescription services"});
 }
 
 TEST_F(FrmMapInfo, APrescriptionPolygonBecomesAFieldBoundaryAtTheFrontOfTheList)

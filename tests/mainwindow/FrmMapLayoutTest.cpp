@@ -313,7 +313,7 @@ TEST_F(FrmMapLayout, PanelWidensWithTheWindowAndKeepsItsDesignedWidthAsItsLeast)
 
 // At the designed size with a job loaded, the map on screen is the map
 // picture as drawn, pixel for pixel, once the light shapes over it (the scale
-// bar and its marks) are put away; and the colour legend shows the colour of
+// bar and its marks) are put away and its labels left out; and the colour legend shows the colour of
 // every class of the scale.
 TEST_F(FrmMapLayout, ScreenShowsThePictureAsDrawnAndTheLegendTheColoursOfTheScale)
 {
@@ -326,7 +326,9 @@ TEST_F(FrmMapLayout, ScreenShowsThePictureAsDrawnAndTheLegendTheColoursOfTheScal
 
     for (MapPictureBox::LineShape* shape : {&w.map->EscalaShow, &w.map->EscLine1, &w.map->EscLine2, &w.map->Ruler})
         shape->visible = false;
-    const QImage screen = w.map->grab().toImage();
+    // The map widget alone, without the labels that lie over it.
+    QImage screen(w.map->size(), QImage::Format_ARGB32_Premultiplied);
+    w.map->render(&screen, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     const QImage& picture = w.picture().image();
     ASSERT_EQ(screen.size(), picture.size());
     long differing = 0;

@@ -1,4 +1,5 @@
 #include "platform/MapPicture.h"
+#include "MissingServices.h"
 
 #include <QFile>
 #include <QImage>
@@ -430,6 +431,8 @@ TEST(MapPictureTest, FailedBitmapSaveIsReportedAndKeepsTheOldFile)
 
 TEST(MapPictureTest, InstalledPictureIsTheModelsMapPicture)
 {
+    // With none installed, what a release build does.
+    ScopedMissingServices missing;
     EXPECT_EQ(mapCanvas().scaleHeight(), 0);
     mapCanvas().polygon(square(1, 1, 5, 5)); // nothing installed: draws nowhere
     Picture p(30, 20);
@@ -441,6 +444,7 @@ TEST(MapPictureTest, InstalledPictureIsTheModelsMapPicture)
     EXPECT_EQ(refreshed, 1);
     setMapCanvas(nullptr);
     EXPECT_EQ(mapCanvas().scaleWidth(), 0);
+    EXPECT_EQ(missing.used.size(), 3u);
 }
 
 namespace {
