@@ -32,8 +32,6 @@ class NoPrescriptionLibrary : public PrescriptionServices {
 public:
     NoPrescriptionLibrary() { setPrescriptionServices(this); }
     ~NoPrescriptionLibrary() override { setPrescriptionServices(nullptr); }
-    NoPrescriptionLibrary(const NoPrescriptionLibrary&) = delete;
-    NoPrescriptionLibrary& operator=(const NoPrescriptionLibrary&) = delete;
 };
 
 class FrmMapFixture : public ::testing::Test {

@@ -11,9 +11,6 @@ class QuietProgress : public Progress {
 public:
     QuietProgress() { setProgressWindow(this); }
     ~QuietProgress() override { setProgressWindow(nullptr); }
-    QuietProgress(const QuietProgress&) = delete;
-    QuietProgress& operator=(const QuietProgress&) = delete;
-
     void init(float, const std::string&, bool) override {}
     void setProgress(float) override {}
     bool canceled() override { return false; }
