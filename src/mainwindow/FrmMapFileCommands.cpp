@@ -199,7 +199,7 @@ void FrmMap::refreshPrescriptionButtons()
 
 void FrmMap::mnuFileOpen_Click()
 {
-    ignoringErrors([this] {
+    ignoringErrors([] {
         frmOpen& dialog = frmOpen::instance();
         dialog.initDir = storedFolder("OpenPath").toStdString();
         dialog.canAdd = fileFormats::g_fileCount > 0;

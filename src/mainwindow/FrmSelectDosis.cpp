@@ -96,7 +96,7 @@ void frmSelectDosis::getDosis(const ColorScalePtr& scale, float current, QWidget
     frmSelectDosis& form = instance();
     if (owner)
         form.setParent(owner, form.windowFlags());
-    form.open(scale, current);
+    form.openOn(scale, current);
     modalForms().runModal(form);
     // The dialog may have gone with its owner while it was shown.
     if (isLoaded()) {
@@ -108,7 +108,7 @@ void frmSelectDosis::getDosis(const ColorScalePtr& scale, float current, QWidget
     unload();
 }
 
-void frmSelectDosis::open(const ColorScalePtr& scale, float current)
+void frmSelectDosis::openOn(const ColorScalePtr& scale, float current)
 {
     accepted_ = false;
     current_.reset();

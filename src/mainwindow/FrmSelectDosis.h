@@ -49,7 +49,7 @@ private:
     friend class SingleInstance<frmSelectDosis>;
     frmSelectDosis();
     void Form_Load();
-    void open(const ColorScalePtr& scale, float current);
+    void openOn(const ColorScalePtr& scale, float current);
     void cmdOk_Click();
     void rbManual_Click();
     void txtNewDosis_GotFocus();

@@ -120,7 +120,7 @@ public:
         while (bands_ > 1 && entries() > 8 * edges)
             bands_ /= 2;
         starts_.assign(bands_ + 1, 0);
-        forEachEdge([this](long i, std::size_t from, std::size_t to) {
+        forEachEdge([this](long, std::size_t from, std::size_t to) {
             for (std::size_t b = from; b <= to; ++b)
                 ++starts_[b + 1];
         });
