@@ -25,11 +25,9 @@ std::shared_ptr<GphLote> rectangle(double lon, double lat, double dLon, double d
 // The drawing colours set apart from their defaults.
 class GphLoteDrawing : public RecordingMapTest {
 protected:
-    void SetUp() override
+    GphLoteDrawing()
+        : RecordingMapTest({{&DrawingSettings::mapDrawcolor, "16744576"}, {&DrawingSettings::mapForecolor, "32896"}})
     {
-        RecordingMapTest::SetUp();
-        setColour(DrawingSettings::mapDrawcolor, "16744576");
-        setColour(DrawingSettings::mapForecolor, "32896");
     }
 };
 

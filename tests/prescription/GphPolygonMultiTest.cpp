@@ -13,11 +13,7 @@ namespace {
 
 class GphPolygonMultiTest : public RecordingMapTest {
 protected:
-    void SetUp() override
-    {
-        RecordingMapTest::SetUp();
-        setColour(DrawingSettings::mapForecolor, "8421504");
-    }
+    GphPolygonMultiTest() : RecordingMapTest({{&DrawingSettings::mapForecolor, "8421504"}}) {}
 
     static GphPolygonPtr square(double lon, double lat, double s, bool hole = false)
     {

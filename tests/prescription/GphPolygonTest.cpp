@@ -15,11 +15,9 @@ namespace {
 // The map colours set apart from their defaults.
 class GphPolygonTest : public RecordingMapTest {
 protected:
-    void SetUp() override
+    GphPolygonTest()
+        : RecordingMapTest({{&DrawingSettings::mapShapeColor, "4227327"}, {&DrawingSettings::mapBackcolor, "15790320"}})
     {
-        RecordingMapTest::SetUp();
-        setColour(DrawingSettings::mapShapeColor, "4227327");
-        setColour(DrawingSettings::mapBackcolor, "15790320");
     }
 
     // The square of side s degrees from (lon, lat), counter-clockwise, open.

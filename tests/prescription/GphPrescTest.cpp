@@ -47,12 +47,7 @@ std::vector<Record> fieldRecords()
 
 class GphPrescTest : public RecordingMapTest {
 protected:
-    GphPrescTest() : RecordingMapTest(2000) {}
-    void SetUp() override
-    {
-        RecordingMapTest::SetUp();
-        setColour(DrawingSettings::mapForecolor, "4210752");
-    }
+    GphPrescTest() : RecordingMapTest({{&DrawingSettings::mapForecolor, "4210752"}}, 2000) {}
 
     std::filesystem::path writeField(const std::string& hint, const std::vector<Record>& records = fieldRecords())
     {

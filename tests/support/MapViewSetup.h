@@ -70,11 +70,16 @@ private:
 
 // A fixture of the drawing tests of the graphics: a view of one metre per
 // pixel with its lower-left corner at (0, 0) on a picture pictureHeight pixels
-// high, a recording map picture installed, and the map colours a test sets
-// with setColour put back afterwards, the view too.
+// high, a recording map picture installed, the map colours given set, and
+// those and the ones a test sets with setColour put back afterwards, the view
+// too.
 class RecordingMapTest : public ::testing::Test {
 protected:
-    explicit RecordingMapTest(double pictureHeight = 600) : pictureHeight_(pictureHeight) {}
+    using Colours = std::vector<std::pair<std::string*, const char*>>;
+    explicit RecordingMapTest(Colours colours = {}, double pictureHeight = 600)
+        : colours_(std::move(colours)), pictureHeight_(pictureHeight)
+    {
+    }
 
     void SetUp() override
     {
@@ -84,6 +89,8 @@ protected:
         CoordFunctions::g_viewSouthLat = 0;
         CoordFunctions::g_pictureHeight = pictureHeight_;
         setMapCanvas(&canvas);
+        for (const auto& [setting, value] : colours_)
+            setColour(*setting, value);
     }
     void TearDown() override
     {
@@ -110,6 +117,7 @@ protected:
     RecordingCanvas canvas;
 
 private:
+    Colours colours_;
     double pictureHeight_;
     std::vector<std::pair<std::string*, std::string>> savedColours_;
 };
