@@ -1,6 +1,7 @@
 // libFuzzer target of the work-order dialog's reading of a track file's
 // header, and of the listing of the orders it found; the dialog is made once
-// and its orders dropped after each input.
+// and its orders and their rows dropped after each input, so that nothing
+// of one input stays for the next.
 
 #include "FuzzQtSupport.h"
 #include "FuzzSupport.h"
@@ -20,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dialog.addFile(path);
         dialog.addFile(path);
         dialog.showOrders();
-        dialog.orders.clear();
-        dialog.orderCount = 0;
+        dialog.clearOrders();
     });
 }

@@ -16,7 +16,7 @@
 #include "model/Vb.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MapPicture.h"
-#include "platform/SaveFileCommit.h"
+#include "platform/WholeFile.h"
 #include "platform/Settings.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -568,14 +567,7 @@ bool FrmCreateLote::writeLotFile(const QString& path)
     TextEncoding::Encoding encoding = lote_ ? lote_->fileEncoding : TextEncoding::Encoding::Cp1252;
     const std::string bytes = TextEncoding::encode(text, encoding);
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        out.cancelWriting();
-        return false;
-    }
-    return commitWhole(out);
+    return saveWhole(path, QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
 void FrmCreateLote::cmdGoogleEarth_Click()

@@ -117,9 +117,7 @@ void frmOpenOxa::setCaptions()
 void frmOpenOxa::listFolder(const std::string& folder)
 {
     const std::string f = General::addBackslash(folder);
-    fileList->clear();
-    orders.clear();
-    orderCount = 0;
+    clearOrders();
     // By name, so that the orders come in the order of their first file.
     const QStringList names = FolderBrowser::fileNames(QString::fromStdString(f));
     for (const QString& name : names) {
@@ -127,6 +125,13 @@ void frmOpenOxa::listFolder(const std::string& folder)
         QCoreApplication::processEvents();
     }
     showOrders();
+}
+
+void frmOpenOxa::clearOrders()
+{
+    fileList->clear();
+    orders.clear();
+    orderCount = 0;
 }
 
 void frmOpenOxa::addFile(const std::string& path)

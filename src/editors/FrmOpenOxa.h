@@ -57,6 +57,8 @@ public:
     // The operations and handlers, as the controls run them.
     void setCaptions() override;
     void listFolder(const std::string& folder) override;
+    // Empties the orders and their rows, as a new listing starts.
+    void clearOrders();
     // Files a track file under its work order; any other file is ignored.
     void addFile(const std::string& path);
     void showOrders();

@@ -5,12 +5,11 @@
 #include "model/TextEncoding.h"
 #include "platform/ModalForms.h"
 #include "platform/QtPlainText.h"
-#include "platform/SaveFileCommit.h"
+#include "platform/WholeFile.h"
 #include "platform/StringTable.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -50,10 +49,18 @@ public:
             if (close < 0)
                 close = text_.size();
             field = text_.mid(pos_ + 1, close - pos_ - 1);
+            // No writer puts a line break inside a quoted field: its closing
+            // quote is missing, and the field has swallowed what follows.
+            if (field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')))
+                damaged_ = true;
             pos_ = std::min(close + 1, text_.size());
-            // Whatever stands between the closing quote and the separator is dropped.
-            while (pos_ < text_.size() && !isSeparator(text_[pos_]))
+            // Whatever stands between the closing quote and the separator is
+            // dropped; anything but blanks there is a stray or a missing quote.
+            while (pos_ < text_.size() && !isSeparator(text_[pos_])) {
+                if (!isBlank(text_[pos_]))
+                    damaged_ = true;
                 ++pos_;
+            }
         } else {
             const qsizetype start = pos_;
             while (pos_ < text_.size() && !isSeparator(text_[pos_]))
@@ -69,6 +76,12 @@ public:
         return true;
     }
 
+    // Whether a field read so far was not as any writer leaves one.
+    bool damaged() const { return damaged_; }
+    // Where the next field begins, blanks before it included.
+    qsizetype position() const { return pos_; }
+    const QString& text() const { return text_; }
+
 private:
     static bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
     static bool isSeparator(QChar c)
@@ -78,6 +91,7 @@ private:
 
     QString text_;
     qsizetype pos_ = 0;
+    bool damaged_ = false;
 };
 
 } // namespace
@@ -92,6 +106,7 @@ void frmWrkEdit::Form_Load()
 {
     clearForm();
     encoding_ = TextEncoding::Encoding::Cp1252;
+    unread_.clear();
     setWindowTitle(StringTable::text(140));
     setCaptions();
 
@@ -116,16 +131,22 @@ void frmWrkEdit::Form_Load()
     FieldReader reader(QString::fromStdString(decoded.text));
     in.close();
     while (!reader.atEnd()) {
+        const qsizetype recordStart = reader.position();
         QString name, value, unit;
         // A record the end of the file cuts short ends the reading quietly.
         // The boxes stay empty after either.
         if (!reader.next(name) || !reader.next(value) || !reader.next(unit)) {
+            unread_ = reader.text().mid(recordStart);
             makeFirstRowCurrent();
             return;
         }
-        if (name.isEmpty()) {
+        // The rows from the damage on are not shown, and an Accept keeps them
+        // as they stand after the rows of the list rather than lose them.
+        if (name.isEmpty() || reader.damaged()) {
+            unread_ = reader.text().mid(recordStart);
             makeFirstRowCurrent();
-            notFound();
+            messageSink().show(StringTable::text(260).toStdString(), MessageButtons::Ok, MessageIcon::Exclamation,
+                               StringTable::text(177).toStdString());
             return;
         }
         name.chop(1);
@@ -176,19 +197,11 @@ bool frmWrkEdit::writeRows()
     std::string text;
     for (const Row& row : rows())
         text += recordText(row);
+    text += unread_.toStdString();
     // Back in the encoding it was read in: the consoles read only code page 1252.
     const std::string bytes = TextEncoding::encode(text, encoding_);
-    QSaveFile out(path);
-    bool ok = !path.isEmpty() && out.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
     QString reason;
-    if (ok) {
-        ok = commitWhole(out, &reason);
-    } else {
-        reason = out.errorString();
-        out.cancelWriting();
-    }
+    const bool ok = saveWhole(path, QByteArray(bytes.data(), qsizetype(bytes.size())), &reason);
     if (!ok) {
         messageSink().show("No se pudo guardar el resumen de datos en " + path.toStdString() + ": " +
                                reason.toStdString(),

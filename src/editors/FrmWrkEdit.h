@@ -5,6 +5,8 @@
 #include "model/TextEncoding.h"
 #include "platform/SingleInstance.h"
 
+#include <QString>
+
 #include <string>
 
 // The work-file editor: edits the work summary file behind the summary the
@@ -12,6 +14,10 @@
 // Accept, after a change, rewrites the file with one record per row. Names
 // are shown as the file holds them without their closing colon, which the
 // writer puts back. Rows change only through the Change button (or Enter).
+// The reading stops at a damaged record (an empty name, a blank line, a stray
+// or missing quote), which the user is told of, or at one the end of the file
+// cuts short; Accept writes what follows from there back as it stood, after
+// the rows of the list.
 //
 // A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the load runs when the instance is created, so the
@@ -41,4 +47,6 @@ private:
 
     // The file's own encoding; a new file is written in code page 1252.
     TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Cp1252;
+    // The file's text from the record the reading stopped at.
+    QString unread_;
 };

@@ -225,10 +225,10 @@ void dbfFile::createDBF(const std::string& basePath)
     if (file_ || closed_)
         throw std::logic_error("dbfFile: one object writes one table");
     target_ = basePath + ".dbf";
-    errno = 0;
-    file_ = FileReplacement::openBeside(target_, temporary_);
+    std::error_code error;
+    file_ = FileReplacement::openBeside(target_, temporary_, error);
     if (!file_)
-        throw ExportFault(lastSystemError(), target_);
+        throw ExportFault(error, target_);
 
     std::array<std::uint8_t, HeaderSize> header{};
     header[0] = Version;

@@ -8,6 +8,7 @@
 #include "model/GeoPoint.h"
 #include "model/General.h"
 #include "model/ReplacingFile.h"
+#include "model/TextEncoding.h"
 #include "model/Vb.h"
 
 #include <algorithm>
@@ -57,18 +58,40 @@ Lines readInclude(const std::string& includeName)
     return lines;
 }
 
-// The document's name stands inside the markup: a file called "Lote 3 & 4"
-// must not break the document.
+// The document's name is a file's name, which may hold any byte but "/", and
+// it stands inside the markup: "&", "<" and ">" go as their entities, so that
+// "Lote 3 & 4" cannot break the document. XML allows neither bytes that are no
+// UTF-8 nor the control characters other than tab, line feed and carriage
+// return, nor U+FFFE and U+FFFF: each becomes U+FFFD, the character that
+// stands for one that cannot be shown. A line feed or carriage return goes as
+// its character reference, which keeps the name on its one line and which a
+// reader does not fold into a line end of its own. A name that was valid
+// markup already is written as it is.
 std::string markupText(const std::string& text)
 {
+    constexpr std::string_view Replacement = "\xEF\xBF\xBD"; // U+FFFD
+    const std::string valid = TextEncoding::replaceInvalidUtf8(text);
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
+    out.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const char c = valid[i];
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += c;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += c; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += Replacement;
+            } else if (std::string_view(valid).substr(i, 3) == "\xEF\xBF\xBE" ||
+                       std::string_view(valid).substr(i, 3) == "\xEF\xBF\xBF") {
+                out += Replacement; // U+FFFE, U+FFFF
+                i += 2;
+            } else {
+                out += c;
+            }
         }
     }
     return out;

@@ -539,14 +539,13 @@ void ShapeFiles::create(const std::string& baseName, std::int32_t shapeType)
     if (shp_ || shx_ || !base_.empty())
         throw std::logic_error("shpExport: one ShapeFiles writes one set");
     base_ = baseName;
-    errno = 0;
-    shp_ = FileReplacement::openBeside(shpPath(), shpTemporary_);
+    std::error_code error;
+    shp_ = FileReplacement::openBeside(shpPath(), shpTemporary_, error);
     if (!shp_)
-        throw ExportFault(lastSystemError(), shpPath());
-    errno = 0;
-    shx_ = FileReplacement::openBeside(shxPath(), shxTemporary_);
+        throw ExportFault(error, shpPath());
+    shx_ = FileReplacement::openBeside(shxPath(), shxTemporary_, error);
     if (!shx_)
-        throw ExportFault(lastSystemError(), shxPath());
+        throw ExportFault(error, shxPath());
     shpBlock_.reserve(BlockSize + 4096);
     shxBlock_.reserve(BlockSize + 4096);
     shpBlock_ = fileHeader(shapeType, 0, 0, 0, 0);

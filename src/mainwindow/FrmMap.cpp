@@ -4,6 +4,7 @@
 #include "ColorSwatch.h"
 #include "FrmInput.h"
 #include "MapPictureBox.h"
+#include "SaveRecoveryNotice.h"
 #include "model/DrawingSettings.h"
 #include "model/FileFormats.h"
 #include "model/MapCanvas.h"
@@ -86,6 +87,7 @@ FrmMap::~FrmMap()
         setMapCanvas(nullptr);
     if (&mapState() == this)
         setMapState(nullptr);
+    uninstallSaveRecoveryNotice();
     // The map widget shows picture_, which goes before the children do.
     delete map;
     map = nullptr;

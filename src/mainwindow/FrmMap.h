@@ -244,6 +244,11 @@ public:
     // The load handler; runs once, the first call only.
     void Form_Load();
     bool isLoaded() const { return loaded_; }
+    // Finishes or undoes the saves that were stopped half way in the folders
+    // the program works in (the last folders of the settings) and removes
+    // their leftovers, telling the user when a set had to be finished or
+    // undone. The load handler calls it.
+    void recoverInterruptedSaves();
     // The three fixed legend swatches in the track colours.
     void updateLegendSwatches();
     // 1 the user locale, 10 Spanish, 22 Portuguese, any other English; number
@@ -423,13 +428,6 @@ public:
     // unreadable, no work record, no grid) is refused with its reason in a
     // message box. False when it was refused so.
     bool loadChosenFile(const std::string& FileName, bool doReset, bool doUpdate);
-    // The error with which loading refuses path as a work record, whatever
-    // its name: it cannot be read, or its content is no work record. Nothing
-    // when it may be one.
-    static std::optional<Vb::Error> refusedWorkRecord(const std::string& path);
-    void openRptOrTxt(const std::string& path, bool& ok);
-    void openShpPresc(const std::string& path, bool& ok);
-    void openPre(const std::string& path, bool& ok);
     void loadProject(const std::string& path, bool& ok);
     void openVrt(const std::string& path, bool& ok);
     void openLote(const std::string& path, bool& ok);

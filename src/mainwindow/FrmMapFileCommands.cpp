@@ -25,12 +25,12 @@
 #include "model/MessageSink.h"
 #include "model/MultiChannel.h"
 #include "model/PlainText.h"
-#include "model/RptReader.h"
+#include "model/WorkRecordReaders.h"
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
 #include "platform/PdfPrintFile.h"
-#include "platform/SaveFileCommit.h"
+#include "platform/WholeFile.h"
 #include "platform/PrinterChoice.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
@@ -42,7 +42,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -128,7 +127,7 @@ QString exportReason(const ExportFailure& failure)
         case ExportError::BadValue: reason = StringTable::text(254); break;
         }
     } else if (failure.reason) {
-        reason = QString::fromLocal8Bit(failure.reason.message());
+        reason = saveFailureText(failure.reason);
     }
     // An include file of the KML markup that cannot be read.
     if (!failure.about.empty() && !reason.isEmpty())
@@ -161,18 +160,12 @@ bool copyWhole(const QString& from, const QString& to, QString& reason)
         reason = source.errorString();
         return false;
     }
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) {
-        reason = target.errorString();
-        return false;
-    }
     const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError || target.write(bytes) != bytes.size()) {
-        reason = source.error() != QFileDevice::NoError ? source.errorString() : target.errorString();
-        target.cancelWriting();
+    if (source.error() != QFileDevice::NoError) {
+        reason = source.errorString();
         return false;
     }
-    return commitWhole(target, &reason);
+    return saveWhole(to, bytes, &reason);
 }
 
 } // namespace
@@ -334,10 +327,11 @@ void FrmMap::mnuFileExportRpt_Click()
         if (record.cancelled)
             return;
         const std::string path = record.fileName.toStdString();
-        // Refused as loading refuses it: random bytes would read as points
-        // and be written out as a record.
-        const std::optional<Vb::Error> refusal = refusedWorkRecord(path);
-        const FilePtr group = refusal ? nullptr : RptReader::readRpt(*this, path, false);
+        // Refused as loading refuses a work record, whatever its name: random
+        // bytes would read as points and be written out as a record.
+        RptFileReader reader(*this, false);
+        const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, path);
+        const FilePtr group = refusal || !reader.read(path) ? nullptr : reader.group();
         storeFolderOf("OpenPath", path);
         if (refusal) {
             showError(refusal->what());

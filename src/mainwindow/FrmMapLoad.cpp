@@ -11,7 +11,9 @@
 #include "MapImageList.h"
 #include "MapPictureBox.h"
 #include "PrintSettings.h"
+#include "SaveRecoveryNotice.h"
 #include "model/DrawingSettings.h"
+#include "model/FileReplacement.h"
 #include "model/General.h"
 #include "model/MessageSink.h"
 #include "model/NroSerieTranslate.h"
@@ -23,6 +25,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +34,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -115,8 +119,24 @@ void FrmMap::Form_Load()
         buildAlarmsMenu();
     });
     ignoringErrors([&] { loadChannelItems(); });
+    ignoringErrors([&] {
+        installSaveRecoveryNotice();
+        recoverInterruptedSaves();
+    });
     // The per-channel dose ranges and sets are the four channels of stats.
     processCommandLine();
+}
+
+void FrmMap::recoverInterruptedSaves()
+{
+    std::set<std::string> folders;
+    for (const char* key : {"OpenPath", "ExportPath", "SavePath", "PrescOpenPath", "LotesPath"}) {
+        const QString folder = getSetting(QLatin1String(key));
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            folders.insert(QFile::encodeName(QFileInfo(folder).absoluteFilePath()).toStdString());
+    }
+    for (const std::string& folder : folders)
+        FileReplacement::recoverFolder(folder);
 }
 
 void FrmMap::readSettings()

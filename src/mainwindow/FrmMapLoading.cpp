@@ -5,7 +5,7 @@
 
 #include "FrmMap.h"
 #include "IgnoringErrors.h"
-#include "PrescriptionServices.h"
+#include "WindowReaders.h"
 
 #include "model/FileFormats.h"
 #include "model/FileGphGroup.h"
@@ -14,12 +14,9 @@
 #include "model/GphRenderMap.h"
 #include "model/MessageSink.h"
 #include "model/PlainText.h"
-#include "model/RptReader.h"
 #include "model/TextEncoding.h"
-#include "model/TextLogReader.h"
 #include "model/Vb.h"
 #include "platform/StringTable.h"
-#include "prescription/GphPRE.h"
 #include "prescription/GphVRT.h"
 
 #include <QAction>
@@ -34,12 +31,6 @@
 #include <optional>
 
 namespace {
-
-bool endsWith(const std::string& path, const std::string& ending)
-{
-    const std::string lower = PlainText::lowerAscii(path);
-    return lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 std::string trimBlanksAndTabs(const std::string& s)
 {
@@ -70,44 +61,6 @@ bool alreadyOpen(const std::string& path)
     return false;
 }
 
-// A file that cannot be opened for reading is refused before anything of the
-// window changes, with the error that names the reason.
-std::optional<Vb::Error> unreadable(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path p(path);
-    if (path.empty() || !std::filesystem::exists(p, error))
-        return Vb::Error(53, "loadFile", "No se encuentra el archivo: " + path);
-    if (std::filesystem::is_directory(p, error) || !std::ifstream(p, std::ios::binary).is_open())
-        return Vb::Error(75, "loadFile", "No se puede leer el archivo: " + path);
-    return std::nullopt;
-}
-
-Vb::Error notAWorkRecord(const std::string& path)
-{
-    return Vb::Error(321, "loadFile", "El archivo no es un registro de trabajo: " + path);
-}
-
-// A work record or a grid whose content is not one is refused as a missing
-// file is, before anything of the window changes. A grid is read here once,
-// and handed back for the load.
-std::optional<Vb::Error> refusedContent(const std::string& path, std::shared_ptr<GphPRE>& grid)
-{
-    if (endsWith(path, ".rpt") && !RptReader::formsTrack(path))
-        return notAWorkRecord(path);
-    if (endsWith(path, ".pre")) {
-        auto read = std::make_shared<GphPRE>();
-        bool ok = false;
-        try {
-            ok = read->loadFromFile(path);
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok)
-            return Vb::Error(321, "loadFile", "El archivo no es una grilla de prescripción: " + path);
-        grid = read;
-    }
-    return std::nullopt;
 }
 
 // A number field of a boundary file: the whole field, "." as decimal mark.
@@ -118,15 +71,6 @@ bool numberField(const std::string& field, double& value)
 
 } // namespace
 
-std::optional<Vb::Error> FrmMap::refusedWorkRecord(const std::string& path)
-{
-    if (std::optional<Vb::Error> refusal = unreadable(path))
-        return refusal;
-    if (!RptReader::formsTrack(path))
-        return notAWorkRecord(path);
-    return std::nullopt;
-}
-
 void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUpdate)
 {
     // The error reaches the caller, as one from opening the file would: the
@@ -136,28 +80,16 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
     // all the same.
     if (!doReset && alreadyOpen(FileName))
         return;
-    if (std::optional<Vb::Error> refusal = unreadable(FileName))
-        throw *refusal;
-    std::shared_ptr<GphPRE> grid;
-    if (std::optional<Vb::Error> refusal = refusedContent(FileName, grid))
+    // A file that cannot be read, or whose content is not of the kind its
+    // name says, is refused before anything of the window changes.
+    WindowReaders readers(*this);
+    if (std::optional<Vb::Error> refusal = fileReaders::refusal(readers.chain(), FileName))
         throw *refusal;
     if (doReset)
         reset();
     if (alreadyOpen(FileName))
         return;
-
-    bool ok = false;
-    openRptOrTxt(FileName, ok);
-    if (!ok)
-        openShpPresc(FileName, ok);
-    if (!ok && grid) {
-        addFile(grid, true, false);
-        showColorScaleLegend();
-        ok = true;
-    } else if (!ok) {
-        openPre(FileName, ok);
-    }
-    if (!ok)
+    if (!fileReaders::read(readers.chain(), FileName))
         return;
 
     ignoringErrors([&] {
@@ -198,57 +130,6 @@ bool FrmMap::loadChosenFile(const std::string& FileName, bool doReset, bool doUp
     } catch (...) {
     }
     return false;
-}
-
-void FrmMap::openRptOrTxt(const std::string& path, bool& ok)
-{
-    ok = false;
-    try {
-        if (endsWith(path, ".rpt"))
-            ok = RptReader::readRpt(*this, path, true) != nullptr;
-        else if (endsWith(path, ".txt"))
-            TextLogReader::readTxtLog(*this, path, ok);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok)
-        return;
-    mnuEditGraduated->setChecked(true);
-    showColorScaleLegend();
-    setTitle(false);
-    ok = true;
-}
-
-// A polygon shapefile opens as a prescription by the prescription command's
-// road: the dose-column dialog, the file already in its first row. An
-// accepted one takes the place of the prescription open before.
-void FrmMap::openShpPresc(const std::string& path, bool& ok)
-{
-    ok = false;
-    PrescriptionServices* prescriptions = prescriptionServices();
-    if (!endsWith(path, ".shp") || !prescriptions)
-        return;
-    const FilePtr presc = prescriptions->createPrescriptionFrom(this, path);
-    if (!presc)
-        return;
-    if (currentPresc) {
-        const FilePtr closing = currentPresc;
-        removeFile(closing);
-    }
-    adoptPrescription(presc);
-    refreshPrescriptionButtons();
-    ok = true;
-}
-
-// A file that cannot be opened raises its error to the caller of loadFile.
-void FrmMap::openPre(const std::string& path, bool& ok)
-{
-    auto grid = std::make_shared<GphPRE>();
-    ok = grid->loadFromFile(path);
-    if (!ok)
-        return;
-    addFile(grid, true, false);
-    showColorScaleLegend();
 }
 
 void FrmMap::loadProject(const std::string& path, bool& ok)
@@ -299,7 +180,7 @@ void FrmMap::openVrt(const std::string& path, bool& ok)
 void FrmMap::openLote(const std::string& path, bool& ok)
 {
     ok = false;
-    if (!endsWith(path, ".lot"))
+    if (!fileReaders::hasExtension(path, ".lot"))
         return;
     try {
         auto lote = std::make_shared<GphLote>();
@@ -335,7 +216,7 @@ void FrmMap::openLote(const std::string& path, bool& ok)
 void FrmMap::openRender(const std::string& path, bool& ok)
 {
     ok = false;
-    if (!endsWith(path, ".fgz"))
+    if (!fileReaders::hasExtension(path, ".fgz"))
         return;
     try {
         const std::vector<std::string> lines = fileFormats::readLines(path, -1);

@@ -23,7 +23,15 @@ ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target))
     fd_ = file.fd;
     temporary_ = file.path;
     if (fd_ < 0)
-        fail(Failure::Create, errno);
+        fail(Failure::Create, file.error);
+}
+
+std::error_code ReplacingFile::saveWhole(const std::string& target, std::string_view bytes)
+{
+    ReplacingFile file(target);
+    file.write(bytes);
+    file.commit();
+    return file.error();
 }
 
 ReplacingFile::~ReplacingFile()
@@ -126,7 +134,7 @@ bool ReplacingFile::commitAll(const std::vector<ReplacingFile*>& files)
             file->committed_ = true;
         } else {
             // Each file of a set refused by another's target is refused with its reason.
-            file->fail(Failure::Rename, refusal.error ? refusal.error.value() : EIO);
+            file->fail(Failure::Rename, refusal.error ? refusal.error : std::make_error_code(std::errc::io_error));
             file->removeTemporary();
         }
     }
@@ -149,10 +157,15 @@ void ReplacingFile::throwOnFailure() const
 
 void ReplacingFile::fail(Failure failure, int systemError)
 {
+    fail(failure, std::error_code(systemError != 0 ? systemError : EIO, std::generic_category()));
+}
+
+void ReplacingFile::fail(Failure failure, std::error_code error)
+{
     if (failure_ != Failure::None)
         return;
     failure_ = failure;
-    error_ = std::error_code(systemError != 0 ? systemError : EIO, std::generic_category());
+    error_ = error ? error : std::make_error_code(std::errc::io_error);
 }
 
 void ReplacingFile::removeTemporary()

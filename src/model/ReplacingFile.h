@@ -59,6 +59,10 @@ public:
     // Closes and removes the temporary file; the target stays as it was.
     void abandon();
 
+    // Writes bytes as the whole new content of target, in one step: the
+    // system's (or the replacement's) error when the target keeps its old file.
+    static std::error_code saveWhole(const std::string& target, std::string_view bytes);
+
     // Throws the first failure as a std::system_error of error(), its text
     // naming the target. Does nothing while ok().
     void throwOnFailure() const;
@@ -72,6 +76,7 @@ private:
     // Records the first failure, with the system's error number of the step
     // (an input/output error where the step set none).
     void fail(Failure failure, int systemError);
+    void fail(Failure failure, std::error_code error);
     void removeTemporary();
 
     std::string target_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace rptFormat {
 
@@ -103,6 +105,19 @@ bool formsTrack(const std::string& path)
         previousLon = lon;
     }
     return false;
+}
+
+bool headerAlone(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != HeaderSize || error)
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    FileCloser closer(f);
+    std::array<unsigned char, HeaderSize> head{};
+    return std::fread(head.data(), 1, head.size(), f) == head.size() && readLong(&head[0]) == HeaderMagic;
 }
 
 } // namespace RptReader

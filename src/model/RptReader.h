@@ -33,6 +33,10 @@ FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive);
 // jumps. False also when the file cannot be read.
 bool formsTrack(const std::string& path);
 
+// Whether the file is the header of the current layout and nothing after it:
+// no record, not even one cut short.
+bool headerAlone(const std::string& path);
+
 // The working width of a layout that records none, asked in the window's
 // prompt with 16 m proposed; answers above 200 are taken as 200. False when the
 // user cancels.

@@ -94,6 +94,24 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::string replaceInvalidUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    char32_t c = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = nextUtf8(bytes, at, c);
+        if (length == 0) {
+            appendUtf8(text, 0xFFFD);
+            ++at;
+            continue;
+        }
+        text.append(bytes.substr(at, length));
+        at += length;
+    }
+    return text;
+}
+
 std::string cp1252ToUtf8(std::string_view bytes)
 {
     std::string text;

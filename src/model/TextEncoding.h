@@ -19,6 +19,10 @@ struct DecodedText {
 };
 
 bool isValidUtf8(std::string_view bytes);
+// The bytes as valid UTF-8: each byte that begins no UTF-8 sequence (a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate, a
+// value past U+10FFFF) becomes U+FFFD, and valid text stays as it is.
+std::string replaceInvalidUtf8(std::string_view bytes);
 // Every byte has a character: the five bytes code page 1252 leaves unassigned
 // become the control characters of the same number, so they survive a round trip.
 std::string cp1252ToUtf8(std::string_view bytes);

@@ -1,12 +1,11 @@
 #include "FileTypeRegistration.h"
 
-#include "SaveFileCommit.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Registro {
@@ -22,14 +21,7 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes)
     existing.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWhole(file);
+    return saveWhole(path, bytes);
 }
 
 // The desktop databases are only caches: a missing tool or a failure leaves

@@ -1,13 +1,13 @@
 #include "MapPicture.h"
 
-#include "SaveFileCommit.h"
+#include "WholeFile.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QPolygonF>
-#include <QSaveFile>
 #include <QStringList>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -734,19 +734,17 @@ bool MapPicture::saveBitmap(const QString& path, QString* error)
 {
     const VectorStateReset vectorStateReset;
     endPainting();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Encoded in memory first, so that a disk that refuses the bytes is
+    // reported in the system's words, not the encoder's.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image_.isNull() || !image_.save(&buffer, "BMP")) {
         if (error)
-            *error = file.errorString();
+            *error = image_.isNull() ? QStringLiteral("The picture is empty") : buffer.errorString();
         return false;
     }
-    if (image_.isNull() || !image_.save(&file, "BMP")) {
-        file.cancelWriting();
-        if (error)
-            *error = image_.isNull() ? QStringLiteral("The picture is empty") : file.errorString();
-        return false;
-    }
-    return commitWhole(file, error);
+    return saveWhole(path, bytes, error);
 }
 
 void MapPicture::setRefreshHandler(std::function<void()> handler)

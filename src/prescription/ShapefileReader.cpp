@@ -2,6 +2,7 @@
 
 #include "RingRoles.h"
 
+#include "model/FileReplacement.h"
 #include "model/PlainText.h"
 #include "model/Vb.h"
 
@@ -239,6 +240,10 @@ void ShapefileReader::open(const std::string& path)
     if (ext.size() == 4 && (ext[1] == 's' || ext[1] == 'S') && (ext[2] == 'h' || ext[2] == 'H') &&
         (ext[3] == 'p' || ext[3] == 'P'))
         base.replace_extension();
+    // A save of the set stopped half way is finished or undone first: the
+    // reader never opens new shapes with an old table.
+    for (const char* member : {".shp", ".shx", ".dbf"})
+        FileReplacement::recoverBeside(base.string() + member);
     const std::string shpPath = sibling(base, ".shp", ".SHP");
     if (shpPath.empty())
         fail(FileNotFoundError, "no se encontró el archivo " + path);

@@ -255,17 +255,50 @@ TEST_F(FrmWrkEditTest, ARecordCutShortEndsTheReadingQuietly)
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(FrmWrkEditTest, AnEmptyNameFieldEndsTheReadingWithTheMessage)
+// The reading stops at a damaged record and says so, or quietly at one the
+// end of the file cuts short; the rows from there on are not shown, and an
+// Accept after changes writes them back as they stood, after the list's rows.
+TEST_F(FrmWrkEditTest, RowsAfterADamagedRecordAreKeptByAccept)
 {
-    TestEnvironment::writeFile(path, "\"Area:\",\"12.5\",\"Has\"\r\n\"\",\"30\",\"l\"\r\n\"Caudal:\",\"30\",\"l\"\r\n");
-    expectNotFoundMessage();
-    edit([](frmWrkEdit& d) {
-        EXPECT_EQ(listRows(d), (Rows{{"Area", "12.5", "Has"}}));
-        d.CmdCancel->click();
-    });
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].title, "Error");
-    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+    const std::string first = "\"Area:\",\"12.5\",\"Has\"\r\n";
+    const std::string last = "\"Caudal:\",\"30\",\"l/min\"\r\n";
+    struct Case {
+        const char* what;
+        std::string rest; // from the record the reading stops at
+        bool told;
+    };
+    const Case cases[] = {
+        {"a blank line", "\r\n" + last, true},
+        {"a line of blanks", "  \r\n" + last, true},
+        {"an empty name", "\"\",\"30\",\"l\"\r\n" + last, true},
+        {"a stray quote", "\"Dosis:\",\"3\"0\",\"l\"\r\n" + last, true},
+        {"a closing quote missing inside the line", "\"Dosis:,\"30\",\"l\"\r\n" + last, true},
+        {"a closing quote missing at the line end", "\"Dosis:\",\"30\",\"l\r\n" + last, true},
+        {"the last record cut short", "\"Dosis:\",\"30\"\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnvironment::writeFile(path, first + c.rest);
+        if (c.told)
+            messages.expect(MessageAnswer::Ok, StringTable::text(260).toStdString());
+        edit([](frmWrkEdit& d) {
+            EXPECT_EQ(listRows(d), (Rows{{"Area", "12.5", "Has"}}));
+            EXPECT_EQ(d.txtCampo1->text(), "");
+            d.cmdAdd->click();
+            clickRow(d, 1);
+            d.txtCampo1->setText("Piloto");
+            d.txtCampo2->setText("Perez");
+            d.cmdChange->click();
+            d.cmdAcept->click();
+        });
+        ASSERT_EQ(messages.shown.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(messages.shown[0].title, "Error");
+            EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+        }
+        messages.shown.clear();
+        EXPECT_EQ(bytesOf(path), first + "\"Piloto:\",\"Perez\",\"\"\r\n" + c.rest);
+    }
 }
 
 TEST_F(FrmWrkEditTest, AMissingFileIsCreatedByAccept)

@@ -355,6 +355,44 @@ TEST_F(KmlExportTest, NameLineIsTheFileNameAlone)
     }
 }
 
+// A file's name may hold any byte but "/": whatever it holds, the document
+// is well-formed XML that GDAL reads, its name shown as near as XML allows,
+// and a name that was valid markup stays as it was.
+TEST_F(KmlExportTest, AnyFileNameMakesAWellFormedDocument)
+{
+    copyProgramIncludes();
+    auto square = std::make_shared<Polygons>(
+        std::vector<std::vector<GeoPoint>>{{{-58.5, -34.5}, {-58.4, -34.5}, {-58.4, -34.4}, {-58.5, -34.4}}});
+    const std::string Replaced = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string name; // without ".kml"
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"quotes and markup", "Lote \"3\" & 'B' <x> ]]>", "Lote \"3\" &amp; 'B' &lt;x&gt; ]]&gt;"},
+        {"a tab", "campo\tnorte", "campo\tnorte"},
+        {"line breaks", "uno\ndos\r\ntres", "uno&#10;dos&#13;&#10;tres"},
+        {"control characters", "a\x01" "b\x1B[0m\x7F", "a" + Replaced + "b" + Replaced + "[0m\x7F"},
+        {"code page 1252", "Campa\xF1" "a \x80", "Campa" + Replaced + "a " + Replaced},
+        {"a sequence cut short", "fin\xC3", "fin" + Replaced},
+        {"a stray continuation byte", "a\xBF" "b", "a" + Replaced + "b"},
+        {"an overlong slash", "a\xC0\xAF" "b", "a" + Replaced + Replaced + "b"},
+        {"a surrogate", "\xED\xA0\x80", Replaced + Replaced + Replaced},
+        {"the two non-characters", "\xEF\xBF\xBE\xEF\xBF\xBF", Replaced + Replaced},
+        {"valid UTF-8 beyond the first plane", "Campa\xC3\xB1\x61 \xF0\x9F\x8C\xBE", "Campa\xC3\xB1\x61 \xF0\x9F\x8C\xBE"},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = outFolder / (c.name + ".kml");
+        ASSERT_TRUE(kmlExport::exportKml({square}, target.string())) << c.what;
+        const std::string text = readFile(target);
+        EXPECT_NE(text.find("<name>" + c.shown + ".kml</name>"), std::string::npos) << c.what << "\n" << text;
+        EXPECT_TRUE(ExportCheck::xmlWellFormed(target.string())) << c.what;
+        EXPECT_TRUE(ExportCheck::ogrReadsCleanly(target.string())) << c.what;
+        fs::remove(target);
+    }
+}
+
 TEST_F(KmlExportTest, ProgramIncludesMakeOnePlacemarkPerPolygon)
 {
     copyProgramIncludes();

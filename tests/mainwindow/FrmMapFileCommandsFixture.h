@@ -48,6 +48,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>

@@ -467,8 +467,8 @@ TEST_F(FrmMapFileCommands, RptToTextReadsTheRecordAsideAndProposesItsTextName)
 }
 
 // A file that loading refuses as a work record is refused here too, with
-// loading's message, before the text dialog; one that passes the check but
-// holds no point fails as before. Either way nothing is written and the
+// loading's message, before the text dialog, a header alone included; one
+// that passes the check but holds no step fails as before. Either way nothing is written and the
 // stored text folder stays.
 TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
 {
@@ -478,11 +478,18 @@ TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
     setExportServices(&wiring);
     const fs::path records = folder / "records";
     fs::create_directories(records);
-    // The header of a one-channel seeding console and no point after it.
+    // The header of a one-channel seeding console and no point after it; then
+    // one record, a point but no step.
     std::string headerOnly;
     for (std::uint32_t field : {0x55AAu, 0x1A2Bu, 1u, 1u, 0u, 0u, 0u, 0u})
         for (int i = 0; i < 4; ++i)
             headerOnly += char((field >> (8 * i)) & 0xFF);
+    std::string onePoint = headerOnly;
+    const float lat = -34.5f, lon = -58.4f;
+    for (const std::uint32_t field : {std::bit_cast<std::uint32_t>(lat), std::bit_cast<std::uint32_t>(lon), 80u, 80u,
+                                      50u, 0u, 1200u, 0u})
+        for (int i = 0; i < 4; ++i)
+            onePoint += char((field >> (8 * i)) & 0xFF);
 
     const std::string noWorkRecord = "El archivo no es un registro de trabajo: ";
     struct Case {
@@ -494,7 +501,8 @@ TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
         {"empty.rpt", std::string(), noWorkRecord.c_str()},
         {"zeros.rpt", std::string(4096, '\0'), noWorkRecord.c_str()},
         {"gone.rpt", std::nullopt, "No se encuentra el archivo: "},
-        {"header.rpt", headerOnly, nullptr},
+        {"header.rpt", headerOnly, noWorkRecord.c_str()},
+        {"point.rpt", onePoint, nullptr},
     };
     std::mt19937 random(20250312);
     for (int i = 0; i < 200; ++i) {

@@ -292,6 +292,39 @@ TEST_F(FrmMapLoading, AFileThatIsNoWorkRecordOrGridIsRefusedAndTheWindowKeepsWha
     }
 }
 
+// A work record that is its header alone holds nothing to show: the command
+// line, File > Open and Add refuse it with the message of any other file that
+// is no work record, and the window keeps what it had.
+TEST_F(FrmMapLoading, AWorkRecordOfItsHeaderAloneIsRefusedWithTheMessage)
+{
+    std::string headerOnly;
+    for (std::uint32_t field : {0x55AAu, 0x1A2Bu, 1u, 1u, 0u, 0u, 0u, 0u})
+        for (int i = 0; i < 4; ++i)
+            headerOnly += char((field >> (8 * i)) & 0xFF);
+    const fs::path header = folder / "header.rpt";
+    writeText(header, headerOnly);
+    const std::string told = "El archivo no es un registro de trabajo: " + header.string();
+
+    messages.expect(MessageAnswer::Ok, told);
+    FrmMap& w = loadedWindow({QString::fromStdString(header.string())});
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const QString title = w.windowTitle();
+    for (bool reset : {true, false}) {
+        messages.expect(MessageAnswer::Ok, told);
+        EXPECT_FALSE(w.loadChosenFile(header.string(), reset, true));
+        EXPECT_EQ(fileFormats::g_fileCount, 1);
+        EXPECT_EQ(fileFormats::g_files[0]->path(), sample("seeding.rpt"));
+        EXPECT_EQ(w.windowTitle(), title);
+    }
+    ASSERT_EQ(messages.shown.size(), 3u);
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
+        EXPECT_EQ(shown.buttons, MessageButtons::Ok);
+    }
+}
+
 // A work record cut short (a copy broken off, a console switched off while it
 // wrote) loads what it holds, and the window says once, in its language, that
 // the file ends before its records do and how many were read.

@@ -1,6 +1,8 @@
 #include "platform/MapPicture.h"
 #include "MissingServices.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -9,6 +11,8 @@
 
 #include <random>
 #include <sstream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -427,6 +431,26 @@ TEST(MapPictureTest, FailedBitmapSaveIsReportedAndKeepsTheOldFile)
     MapPicture empty(0, 0);
     EXPECT_FALSE(empty.saveBitmap(path, &error));
     EXPECT_EQ(QFile(path).size(), size);
+}
+
+TEST(MapPictureTest, ABitmapOnAFullDiskSaysWhatTheSystemSaid)
+{
+    QTemporaryDir dir;
+    Picture p;
+    const QString path = dir.filePath("map.bmp");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the bitmap of yesterday");
+    old.close();
+    QString error;
+    {
+        const FileSizeLimit::Scope fullDisk(100);
+        EXPECT_FALSE(p.map.saveBitmap(path, &error));
+    }
+    EXPECT_EQ(error.toStdString(), std::make_error_code(std::errc::file_too_large).message());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the bitmap of yesterday"));
+    EXPECT_EQ(FileSizeLimit::namesIn(dir.path().toStdString()), std::vector<std::string>{"map.bmp"});
 }
 
 TEST(MapPictureTest, InstalledPictureIsTheModelsMapPicture)

@@ -4,13 +4,18 @@
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
 #include "model/FileProperties.h"
+#include "model/FileReplacement.h"
 #include "model/Vb.h"
 #include "support/FakeSystemServices.h"
 #include "support/RecordingCanvas.h"
 #include "support/TestEnvironment.h"
+#include "support/FileSizeLimit.h"
+#include "support/StoppedSave.h"
+#include "prescription/PreGridFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -390,6 +395,27 @@ TEST_F(GphPRETest, AFileThatCannotBeOpenedRaisesToTheCaller)
         EXPECT_EQ(e.number(), 53);
     }
     EXPECT_EQ(pre.polygonCount(), 0);
+}
+
+TEST_F(GphPRETest, AGridSavedHalfWayWithItsCompanionIsFinishedOrUndoneBeforeTheRead)
+{
+    PreLayout oldGrid;
+    PreLayout newGrid;
+    newGrid.doses = {5, 5, 5, 5, 5, 5};
+    const std::string pre = writePre(preBytes(oldGrid));
+    const std::string companion = PreGridFile::companionPath(pre);
+    TestEnvironment::writeFile(companion, std::string(12, '\0'));
+    // The companion is the first member here, so that the grid is the one a
+    // stop leaves old.
+    ASSERT_EQ(StoppedSave::stopSetHalfWay({companion, pre}, {std::string(24, '\0'), preBytes(newGrid)}),
+              StoppedSave::End::Stopped);
+    auto grid = std::make_shared<GphPRE>();
+    ASSERT_TRUE(grid->loadFromFile(pre));
+    EXPECT_EQ(TestEnvironment::readFile(pre), preBytes(oldGrid));
+    EXPECT_EQ(TestEnvironment::readFile(companion), std::string(12, '\0'));
+    std::vector<std::string> names = {"grid.pre", std::filesystem::path(companion).filename().string()};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(FileSizeLimit::namesIn(std::filesystem::path(pre).parent_path().string()), names);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "prescription/ShapefileReader.h"
 
+#include "model/FileReplacement.h"
 #include "model/Vb.h"
 
 #include "FakeSystemServices.h"
 #include "ShapefileFixture.h"
 #include "TestEnvironment.h"
+#include "support/FileSizeLimit.h"
+#include "support/StoppedSave.h"
 
 #include <gtest/gtest.h>
 
@@ -470,3 +473,35 @@ TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
 }
 
 } // namespace
+
+TEST(ShapefileReader, aSaveOfTheSetStoppedHalfWayIsUndoneBeforeTheRead)
+{
+    ScopedFakeSystemServices services;
+    const auto base = writeThreeRecords("reader-stopped");
+    const auto next = TestEnvironment::makeTempFolder("reader-next") / "mapa";
+    ShapefileFixture::write(next, kFields, {threeRecords().front()});
+    std::vector<std::string> members, bytes;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        members.push_back(ShapefileFixture::path(base, ext));
+        bytes.push_back(TestEnvironment::readFile(ShapefileFixture::path(next, ext)));
+    }
+    std::vector<std::string> old;
+    for (const std::string& m : members)
+        old.push_back(TestEnvironment::readFile(m));
+    std::vector<FileReplacement::Recovery> told;
+    FileReplacement::setRecoveryNotice([&](const FileReplacement::Recovery& r) { told.push_back(r); });
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(members, bytes), StoppedSave::End::Stopped);
+    // The new shapes with the old index and table would read as three records.
+    ShapefileReader reader;
+    reader.open(members[0]);
+    FileReplacement::setRecoveryNotice({});
+    EXPECT_EQ(reader.recordCount(), 3);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].outcome, FileReplacement::Recovery::Outcome::Undone);
+    EXPECT_EQ(told[0].file, members[0]);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        EXPECT_EQ(TestEnvironment::readFile(members[i]), old[i]) << members[i];
+    EXPECT_EQ(FileSizeLimit::namesIn(base.parent_path().string()),
+              (std::vector<std::string>{"mapa.dbf", "mapa.shp", "mapa.shx"}));
+}
+

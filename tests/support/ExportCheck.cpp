@@ -28,8 +28,9 @@ struct Run {
     std::string failure;
 };
 
-// Runs ogrinfo with an argument list (no shell) and collects what it prints.
-Run runOgrinfo(const std::vector<std::string>& arguments)
+// Runs a program of the given Debian package with an argument list (no
+// shell) and collects what it prints.
+Run runProgram(const std::string& program, const std::string& package, const std::vector<std::string>& arguments)
 {
     Run run;
     int pipeEnds[2];
@@ -44,7 +45,7 @@ Run runOgrinfo(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
 
-    std::vector<std::string> words{"ogrinfo"};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -52,14 +53,14 @@ Run runOgrinfo(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "ogrinfo", &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[0]);
-        run.failure = spawned == ENOENT
-                          ? std::string("ogrinfo is not installed (Debian package gdal-bin, see scripts/setup-deps)")
-                          : std::string("cannot run ogrinfo: ") + std::strerror(spawned);
+        run.failure = spawned == ENOENT ? program + " is not installed (Debian package " + package +
+                                              ", see scripts/setup-deps)"
+                                        : "cannot run " + program + ": " + std::strerror(spawned);
         return run;
     }
     run.started = true;
@@ -78,6 +79,11 @@ Run runOgrinfo(const std::vector<std::string>& arguments)
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+Run runOgrinfo(const std::vector<std::string>& arguments)
+{
+    return runProgram("ogrinfo", "gdal-bin", arguments);
 }
 
 // The lines in which GDAL reports a warning or an error.
@@ -227,6 +233,18 @@ std::string fieldValue(const std::string& output, const std::string& field)
     SHPGetInfo(h, &entities, &type, minBound, maxBound);
     SHPClose(h);
     return shapefileIsSound(base, entities);
+}
+
+::testing::AssertionResult xmlWellFormed(const std::string& path)
+{
+    const Run run = runProgram("xmllint", "libxml2-utils", {"--noout", path});
+    if (!run.started)
+        return ::testing::AssertionFailure() << run.failure;
+    // xmllint prints nothing for a well-formed document.
+    if (run.exitCode != 0 || !run.output.empty())
+        return ::testing::AssertionFailure() << path << ": xmllint exit code " << run.exitCode << "\n"
+                                             << run.output.substr(0, 2000);
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult kmlIsSound(const std::string& path)

@@ -1,7 +1,8 @@
 #pragma once
 
 // Checks of the files the exporters write, made by readers that share no code
-// with them: GDAL's ogrinfo (Debian gdal-bin) and shapelib.
+// with them: GDAL's ogrinfo (Debian gdal-bin), libxml2's xmllint (Debian
+// libxml2-utils) and shapelib.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@ namespace ExportCheck {
 ::testing::AssertionResult shapefileIsSound(const std::string& base, long expectedFeatures);
 // The same, expecting as many geometries as shapelib finds records.
 ::testing::AssertionResult shapefileIsSound(const std::string& base);
+
+// xmllint --noout: fails unless the file is well-formed XML, read without a
+// complaint.
+::testing::AssertionResult xmlWellFormed(const std::string& path);
 
 // A KML document as the program writes it (its layer named after the file):
 // read cleanly, one feature per placemark, none invalid.

@@ -1,0 +1,81 @@
+#pragma once
+
+// The readers that FrmMap::loadFile tries, in their order: work records (RPT
+// files, text logs), polygon shapefiles, which open as a prescription, and PRE
+// grids, which take every name the others leave. Each brings the window up to
+// date for what it read. One set serves one load: a grid read to judge its
+// content is the grid that loads.
+
+#include "model/FileReader.h"
+#include "model/WorkRecordReaders.h"
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+
+class FrmMap;
+class GphPRE;
+
+// A work-record reader for the window: after a read, the graduated colours,
+// the legend and the title of the file read.
+class WindowWorkRecords : public FileReader {
+public:
+    WindowWorkRecords(FrmMap& window, FileReader& records) : window_(window), records_(records) {}
+
+    bool takes(const std::string& path) const override { return records_.takes(path); }
+    std::optional<Vb::Error> refusal(const std::string& path) override { return records_.refusal(path); }
+    bool read(const std::string& path) override;
+
+private:
+    FrmMap& window_;
+    FileReader& records_;
+};
+
+// Takes ".shp": the prescription command's dialog opens with the file in its
+// first row, and an accepted prescription takes the place of the one open
+// before. Without the prescription services nothing is read.
+class ShapefilePrescriptions : public FileReader {
+public:
+    explicit ShapefilePrescriptions(FrmMap& window) : window_(window) {}
+
+    bool takes(const std::string& path) const override;
+    std::optional<Vb::Error> refusal(const std::string& path) override;
+    bool read(const std::string& path) override;
+
+private:
+    FrmMap& window_;
+};
+
+// Takes every name; refuses a ".pre" file that is no grid. A file that cannot
+// be opened raises its error.
+class PreGrids : public FileReader {
+public:
+    explicit PreGrids(FrmMap& window) : window_(window) {}
+
+    bool takes(const std::string& path) const override;
+    std::optional<Vb::Error> refusal(const std::string& path) override;
+    bool read(const std::string& path) override;
+
+private:
+    FrmMap& window_;
+    // The grid read by refusal, and its path.
+    std::shared_ptr<GphPRE> judged_;
+    std::string judgedPath_;
+};
+
+class WindowReaders {
+public:
+    explicit WindowReaders(FrmMap& window);
+
+    std::span<FileReader* const> chain() const { return chain_; }
+
+private:
+    RptFileReader rpt_;
+    TextLogFileReader log_;
+    WindowWorkRecords rptShown_;
+    WindowWorkRecords logShown_;
+    ShapefilePrescriptions shapefiles_;
+    PreGrids grids_;
+    std::array<FileReader*, 4> chain_;
+};

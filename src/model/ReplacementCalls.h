@@ -1,0 +1,38 @@
+#pragma once
+
+// The system calls that replace a user's file, each behind one small function,
+// so that a test can stop the writer at any of them (a kill before the call)
+// or make one fail with the error a disk or a file system would give. The
+// program installs no hook: every call goes straight to the system.
+
+#include <cstddef>
+#include <functional>
+
+#include <sys/types.h>
+
+namespace FileReplacement {
+
+enum class Call { Write, Fsync, Rename, Link, Unlink, Fchmod };
+
+// Asked before every call with its kind and the path it names ("" for a call
+// on a descriptor). Answers 0 to let the call run, an error number that the
+// call then fails with, untried, or SkipCall to have it answer success
+// untried (a test that stops a save need not wait for the disk).
+using CallHook = std::function<int(Call call, const char* path)>;
+constexpr int SkipCall = -1;
+
+// Installs a hook for the calls that follow (an empty one removes it).
+void setCallHook(CallHook hook);
+
+namespace calls {
+
+ssize_t write(int fd, const void* data, std::size_t size);
+int fsync(int fd);
+int rename(const char* from, const char* to);
+int link(const char* from, const char* to);
+int unlink(const char* path);
+int fchmod(int fd, mode_t mode);
+
+} // namespace calls
+
+} // namespace FileReplacement

@@ -1,0 +1,34 @@
+#pragma once
+
+// The locks that keep two saves of one name apart, and the temporary files
+// this process is writing: a leftover is removed only when nobody holds its
+// name's lock, and never when it is one of ours.
+//
+// A lock is an flock() on the hidden lock file of the name, which its last
+// holder removes. The locks of one process are counted, so that a set's save
+// that already holds a member's lock takes it again without waiting on itself.
+
+#include <chrono>
+#include <string>
+#include <system_error>
+
+namespace FileReplacement {
+
+// Takes the lock at lockPath, waiting up to the lock wait when wait is set;
+// ReplacementError::InUse when another process holds it, else the system's
+// error of a lock file that could not be made.
+std::error_code takeLock(const std::string& lockPath, bool wait);
+// Lets go of a lock taken once; the last release removes the lock file.
+void releaseLock(const std::string& lockPath);
+bool holdsLock(const std::string& lockPath);
+
+std::chrono::milliseconds lockWait();
+
+// The temporary files made by createBeside and not yet placed or removed,
+// each with the lock it holds.
+void addLiveTemporary(const std::string& temporary, const std::string& lockPath);
+// Forgets a temporary and releases its lock; false when it was none of ours.
+bool dropLiveTemporary(const std::string& temporary);
+bool isLiveTemporary(const std::string& path);
+
+} // namespace FileReplacement

@@ -1,0 +1,90 @@
+#include "StoppedSave.h"
+
+#include "model/ReplacingFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace StoppedSave {
+
+namespace {
+
+End runWithHook(const FileReplacement::CallHook& hook, const std::function<bool()>& save)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return End::Crashed;
+    if (child == 0) {
+        FileReplacement::setCallHook(hook);
+        const bool saved = save();
+        // No destructors and no test runner output from the copy of the process.
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return End::Crashed;
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return End::Stopped;
+    if (WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+        return WEXITSTATUS(status) == 0 ? End::Finished : End::Failed;
+    return End::Crashed;
+}
+
+} // namespace
+
+End runStopped(const std::function<bool(FileReplacement::Call call, const char* path)>& stopHere,
+               const std::function<bool()>& save)
+{
+    return runWithHook(
+        [&](FileReplacement::Call call, const char* path) {
+            if (stopHere(call, path))
+                ::raise(SIGKILL);
+            return 0;
+        },
+        save);
+}
+
+bool saveSet(const std::vector<std::string>& members, const std::vector<std::string>& bytes)
+{
+    std::vector<std::unique_ptr<ReplacingFile>> files;
+    std::vector<ReplacingFile*> all;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        files.push_back(std::make_unique<ReplacingFile>(members[i]));
+        files.back()->write(bytes[i]);
+        all.push_back(files.back().get());
+    }
+    return ReplacingFile::commitAll(all);
+}
+
+End stopSetHalfWay(const std::vector<std::string>& members, const std::vector<std::string>& bytes)
+{
+    return runStopped(
+        [&](FileReplacement::Call kind, const char* path) {
+            return kind == FileReplacement::Call::Rename && path == members.at(1);
+        },
+        [&] { return saveSet(members, bytes); });
+}
+
+End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacement::CallHook& refuse)
+{
+    int count = 0;
+    return runWithHook(
+        [&](FileReplacement::Call kind, const char* path) {
+            if (++count == call)
+                ::raise(SIGKILL);
+            if (const int refused = refuse ? refuse(kind, path) : 0)
+                return refused;
+            // A kill leaves what was written in the system's hands; the syncs
+            // matter for a power cut, which a test cannot make.
+            return kind == FileReplacement::Call::Fsync ? FileReplacement::SkipCall : 0;
+        },
+        save);
+}
+
+} // namespace StoppedSave

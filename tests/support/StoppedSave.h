@@ -1,0 +1,41 @@
+#pragma once
+
+// A save stopped for real in the middle: the save runs in a forked child,
+// which the replacement's call hook kills (SIGKILL, no clean-up of any kind)
+// just before the chosen call, as a power cut or a killed program would stop
+// it. The files the child left are then the caller's to examine. The child's
+// syncs are answered without waiting for the disk.
+
+#include "model/ReplacementCalls.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace StoppedSave {
+
+enum class End {
+    Stopped,  // killed before the chosen call
+    Finished, // the save ran to its end and answered true
+    Failed,   // the save answered false
+    Crashed,  // the child ended in any other way
+};
+
+// Kills the child before the first call for which stopHere answers true.
+End runStopped(const std::function<bool(FileReplacement::Call call, const char* path)>& stopHere,
+               const std::function<bool()>& save);
+
+// Kills the child before its call number `call` (1 for the first). refuse,
+// when given, answers the error number a call fails with untried (0 runs
+// it), as a file system that refuses links would.
+End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacement::CallHook& refuse = {});
+
+// Saves every member of a set with its bytes, together (ReplacingFile), in the
+// child; true when it answered true.
+bool saveSet(const std::vector<std::string>& members, const std::vector<std::string>& bytes);
+
+// Stops that save just before its second member takes its name: the first
+// member is new, the others old, and the journal tells so.
+End stopSetHalfWay(const std::vector<std::string>& members, const std::vector<std::string>& bytes);
+
+} // namespace StoppedSave
