@@ -61,8 +61,6 @@ bool alreadyOpen(const std::string& path)
     return false;
 }
 
-}
-
 // A number field of a boundary file: the whole field, "." as decimal mark.
 bool numberField(const std::string& field, double& value)
 {
