@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double W = -58.0;
-constexpr double S = -34.0;
+constexpr double WestLon = -58.0;
+constexpr double SouthLat = -34.0;
 constexpr long White = 0xFFFFFF;
 constexpr long Black = 0;
 constexpr long Green = 0x00FF00;
@@ -65,7 +65,7 @@ protected:
 
     static void setScale(float scale)
     {
-        setMapView(W, S, scale, 400, 100);
+        setMapView(WestLon, SouthLat, scale, 400, 100);
     }
 
     long pixel(int x, int y) { return MapPicture::fromQColor(map.image().pixelColor(x, y)); }
