@@ -16,6 +16,7 @@
 #include "model/MessageSink.h"
 #include "model/Vb.h"
 
+#include "PrescriptionBenchSupport.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace PrescriptionBenchSupport;
+
 namespace {
 
 constexpr int FieldsPerSide = 100;
@@ -42,33 +45,6 @@ constexpr double FieldMetres = 90;
 constexpr std::int16_t Width = 20;
 constexpr double Lon0 = -60.5;
 constexpr double Lat0 = -34.5;
-constexpr double MetresPerDegreeLat = 111320;
-constexpr std::size_t PreHeaderSize = 96;
-
-class QuietPrompt : public InputPrompt {
-public:
-    std::string showInput(const std::string&, const std::string&, const std::string&, bool) override { return "0"; }
-    std::string text(int) override { return ""; }
-};
-
-class QuietProgress : public Progress {
-public:
-    void init(float, const std::string&, bool) override {}
-    void setProgress(float) override {}
-    bool canceled() override { return false; }
-    void unload() override {}
-};
-
-class CountingSink : public MessageSink {
-public:
-    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
-    {
-        std::cerr << "message: " << text << '\n';
-        ++shown;
-        return MessageAnswer::Ok;
-    }
-    int shown = 0;
-};
 
 // Fields of FieldMetres side tiling a square, each ring with three more
 // vertices along every side, doses 100 to 199.
@@ -104,25 +80,6 @@ void writeShapefile(const std::string& base)
     }
     SHPClose(shp);
     DBFClose(dbf);
-}
-
-// The grid the generator lays over the prescription's bound.
-struct Grid {
-    double north = 0, west = 0, mPerDegLon = 0;
-    long rows = 0, cols = 0;
-    double x(long c) const { return west + (double(Width) * c + Width / 2.0) / mPerDegLon; }
-    double y(long r) const { return north - (double(Width) * r + Width / 2.0) / MetresPerDegreeLat; }
-};
-
-Grid gridOf(const BoundingBox& box)
-{
-    Grid g;
-    g.mPerDegLon = Vb::roundHalfEven(MetresPerDegreeLat * std::cos(box.YMax * 3.14159265358979323846 / 180));
-    g.north = box.YMax + (Width * 2.0) / MetresPerDegreeLat;
-    g.west = box.XMin - (Width * 2.0) / g.mPerDegLon;
-    g.rows = long(std::floor(box.Height / Width) + 4);
-    g.cols = long(std::floor(box.Width / Width) + 4);
-    return g;
 }
 
 // Buckets of about one field over the polygons' bounds; a polygon sits in
@@ -165,28 +122,9 @@ private:
     std::vector<std::vector<GphPolygonMulti*>> buckets_;
 };
 
-void putInt16(std::string& out, std::int16_t v)
-{
-    out.push_back(char(std::uint16_t(v) & 0xFF));
-    out.push_back(char(std::uint16_t(v) >> 8));
-}
-
 std::int16_t doseOf(const GphPolygonMulti* p)
 {
     return p ? std::int16_t(Vb::roundHalfEven(p->value)) : std::int16_t(0);
-}
-
-void writeBody(const std::string& path, const std::string& body)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(std::string(PreHeaderSize, '\0').data(), PreHeaderSize);
-    out.write(body.data(), std::streamsize(body.size()));
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 fs::path g_folder;
@@ -244,12 +182,7 @@ int main(int argc, char** argv)
 {
     g_folder = fs::temp_directory_path() / ("fieldora-presc-bench-" + std::to_string(getpid()));
     fs::create_directories(g_folder);
-    QuietPrompt prompt;
-    QuietProgress progress;
-    CountingSink sink;
-    setInputPrompt(&prompt);
-    setProgressWindow(&progress);
-    setMessageSink(&sink);
+    QuietServices services;
 
     const std::string base = (g_folder / "campos").string();
     writeShapefile(base);
@@ -259,7 +192,7 @@ int main(int argc, char** argv)
     g_presc = std::make_shared<GphPrescOrv>();
     g_presc->addChannel(g_map);
     const BoundingBox box = *g_presc->bound();
-    g_grid = gridOf(box);
+    g_grid = gridOf(box, Width);
     g_buckets = std::make_unique<BucketGrid>(*g_map, box, FieldsPerSide);
     std::printf("%ld polygons, %ld x %ld cells of %d m\n", g_map->count(), g_grid.rows, g_grid.cols, int(Width));
 
@@ -268,7 +201,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    int status = sink.shown == 0 ? 0 : 1;
+    int status = services.sink.shown == 0 ? 0 : 1;
     const double generator = reporter.seconds["BM_Generator"];
     const double plain = reporter.seconds["BM_PlainBucketGrid"];
     const double points = reporter.seconds["BM_TreePointByPoint"];
@@ -285,9 +218,6 @@ int main(int argc, char** argv)
         if (!same)
             status = 1;
     }
-    setInputPrompt(nullptr);
-    setProgressWindow(nullptr);
-    setMessageSink(nullptr);
     g_buckets.reset();
     g_presc.reset();
     g_map.reset();

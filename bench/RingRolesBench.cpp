@@ -16,6 +16,7 @@
 
 #include "model/MessageSink.h"
 
+#include "PrescriptionBenchSupport.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -32,22 +33,13 @@
 
 namespace fs = std::filesystem;
 
+using PrescriptionBenchSupport::CountingSink;
+
 namespace {
 
 constexpr double Lon0 = -60.5;
 constexpr double Lat0 = -34.5;
 constexpr double Pi = 3.14159265358979323846;
-
-class CountingSink : public MessageSink {
-public:
-    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
-    {
-        std::cerr << "message: " << text << '\n';
-        ++shown;
-        return MessageAnswer::Ok;
-    }
-    int shown = 0;
-};
 
 // Writes base.shp/.shx/.dbf with one record of the given rings.
 void writeRecord(const std::string& base, const std::vector<std::vector<double>>& xs,

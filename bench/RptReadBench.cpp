@@ -18,6 +18,8 @@
 
 #include "BenchJob.h"
 #include "JobGenerator.h"
+#include "CountedHeap.h"
+#include "MappedFile.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -34,87 +36,14 @@
 #include <map>
 #include <new>
 #include <string>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-// ---- Live heap bytes of the program, as asked of operator new ----
-namespace {
-
-std::atomic<std::int64_t> g_liveBytes{0};
-constexpr std::size_t Prefix = 16; // keeps the alignment of malloc
-
-void* countedAlloc(std::size_t n)
-{
-    auto* base = static_cast<unsigned char*>(std::malloc(n + Prefix));
-    if (!base)
-        return nullptr;
-    std::memcpy(base, &n, sizeof n);
-    g_liveBytes.fetch_add(std::int64_t(n), std::memory_order_relaxed);
-    return base + Prefix;
-}
-
-void countedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    auto* base = static_cast<unsigned char*>(p) - Prefix;
-    std::size_t n;
-    std::memcpy(&n, base, sizeof n);
-    g_liveBytes.fetch_sub(std::int64_t(n), std::memory_order_relaxed);
-    std::free(base);
-}
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (void* p = countedAlloc(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void operator delete(void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
+using CountedHeap::g_liveBytes;
 
 namespace {
 
@@ -134,40 +63,11 @@ std::vector<BenchFile> g_files = {{"1M records x 4 channels", 1'000'000, 4, {}},
                                   {"1M records x 1 channel", 1'000'000, 1, {}},
                                   {"10M records x 1 channel", 10'000'000, 1, {}}};
 
-class BenchHost : public ReaderHost {
-public:
-    DoseStatistics& doseStatistics() override { return statistics; }
-    bool fileListEmpty() override { return true; }
-    std::string showInput(const std::string&, const std::string&, const std::string&, bool) override { return "12"; }
-    void setInputResult(const std::string&) override {}
-    void addFile(const FilePtr&, bool, bool) override {}
-    void setDrawAllCaption(const std::string&) override {}
-    void fileEndsEarly(const std::string&, std::int64_t) override {}
-    DoseStatistics statistics;
-};
+using BenchHost = BenchJob::QuietHost;
+using SilentMessages = BenchJob::PrintedMessages;
 
-class SilentMessages : public MessageSink {
-public:
-    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
-    {
-        std::cerr << "message: " << text << '\n';
-        return MessageAnswer::Ok;
-    }
-};
-
-std::int32_t longAt(const unsigned char* p)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24);
-}
-
-float singleAt(const unsigned char* p)
-{
-    const auto bits = static_cast<std::uint32_t>(longAt(p));
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+constexpr auto longAt = MappedFile::longAt;
+constexpr auto singleAt = MappedFile::singleAt;
 
 template <std::size_t Pairs> struct Decoded {
     float lat, lon;
@@ -180,17 +80,11 @@ template <std::size_t Pairs> struct Decoded {
 template <std::size_t Pairs> std::int64_t plainDecode(const std::string& path)
 {
     constexpr std::size_t RecordSize = 8 + 8 * Pairs + 16;
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
+    const MappedFile file(path);
+    if (!file.bytes())
         return -1;
-    struct stat st {};
-    fstat(fd, &st);
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (mapped == MAP_FAILED)
-        return -1;
-    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    const unsigned char* bytes = file.bytes();
+    const std::size_t size = file.size();
     std::int64_t count = 0;
     double sum = 0;
     for (std::size_t pos = HeaderSize; size - pos >= RecordSize; pos += RecordSize) {
@@ -211,7 +105,6 @@ template <std::size_t Pairs> std::int64_t plainDecode(const std::string& path)
         sum += d.lat + d.lon + d.applied[0] + d.specified[Pairs - 1] + d.speed + d.width;
         ++count;
     }
-    munmap(mapped, size);
     benchmark::DoNotOptimize(sum);
     return count;
 }

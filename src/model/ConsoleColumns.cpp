@@ -2,7 +2,6 @@
 
 #include "ClockText.h"
 #include "FileFormats.h"
-#include "General.h"
 #include "Vb.h"
 
 ConsoleColumns::ConsoleColumns(int channels, std::int32_t console, bool dated)
@@ -25,10 +24,12 @@ void ConsoleColumns::clear()
     ids_.clear();
 }
 
-ConsoleColumns ConsoleColumns::fitted() const
+std::unique_ptr<TrackRecords> ConsoleColumns::takeFitted()
 {
     // A copied vector takes room for its elements only.
-    return *this;
+    auto fitted = std::make_unique<ConsoleColumns>(*this);
+    clear();
+    return fitted;
 }
 
 ConsoleColumns::Time ConsoleColumns::timeAt(std::size_t i) const
@@ -58,6 +59,17 @@ TrackDataRPT ConsoleColumns::record(std::size_t i) const
     setTime(r, values_[i * stride() + std::size_t(channels_) + 1], dated_);
     r.setTrocha(width(i));
     return r;
+}
+
+TrackDataPtr ConsoleColumns::pointRecord(std::size_t i) const
+{
+    return std::make_shared<TrackDataRPT>(record(i));
+}
+
+TrackDataRPT* ConsoleColumns::consoleRecord(std::size_t i, TrackDataRPT& made) const
+{
+    made = record(i);
+    return &made;
 }
 
 void ConsoleColumns::setTime(TrackDataRPT& r, std::int32_t time, bool dated)
@@ -94,7 +106,7 @@ Cell ConsoleColumns::cell(std::size_t i, int col) const
     return {};
 }
 
-void ConsoleColumns::row(std::size_t i, ConsoleRow& out) const
+bool ConsoleColumns::consoleRow(std::size_t i, ConsoleRow& out) const
 {
     out.channels = channels_;
     const std::int32_t* values = values_.data() + i * stride();
@@ -114,10 +126,6 @@ void ConsoleColumns::row(std::size_t i, ConsoleRow& out) const
     out.month = t.month;
     out.year = t.year;
     out.dated = dated_;
+    return true;
 }
 
-std::int32_t ConsoleColumns::secondsBetween(std::size_t i, std::size_t j) const
-{
-    const Time a = timeAt(i), b = timeAt(j);
-    return General::secondsBetween(a.hour, a.minute, a.second, b.hour, b.minute, b.second);
-}

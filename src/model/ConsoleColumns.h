@@ -7,12 +7,13 @@
 // Channel count, console kind and whether the points are dated are the
 // track's. A job of a million points then holds some forty bytes a point
 // instead of an object, a pointer and its share of an owner each. A record is
-// made from the columns whenever one is asked for, and is a copy: what is
-// written into it stays in it.
+// made from the columns whenever one is asked for: the track's store changes
+// the columns themselves.
 
 #include "Cell.h"
 #include "PackedColumn.h"
 #include "TrackDataRPT.h"
+#include "TrackRecords.h"
 #include "Vb.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // What a reader hands over for one console point.
@@ -35,18 +37,17 @@ struct ConsolePoint {
     float width = 0; // metres
 };
 
-class ConsoleColumns {
+class ConsoleColumns final : public TrackRecords {
 public:
     // channels 1 to 4; console as TrackDataRPT::consola.
     ConsoleColumns(int channels, std::int32_t console, bool dated);
 
-    int channels() const { return channels_; }
-    std::size_t size() const { return count_; }
-    void reserve(std::size_t n);
+    int channels() const override { return channels_; }
+    std::size_t size() const override { return count_; }
+    void reserve(std::size_t n) override;
     // Empties the columns and keeps their room.
     void clear();
-    // The same points in columns of their exact size.
-    ConsoleColumns fitted() const;
+    std::unique_ptr<TrackRecords> takeFitted() override;
 
     // N is the channel count: a reader knows it when it is compiled.
     // A point is numbered in 32 bits, its runs too.
@@ -81,7 +82,7 @@ public:
     }
 
     // The sum of the applied doses, as TrackDataRPT::caudal gives it.
-    float rate(std::size_t i) const
+    float rate(std::size_t i) const override
     {
         const std::int32_t* doses = values_.data() + i * stride();
         float total = 0;
@@ -89,14 +90,9 @@ public:
             total += static_cast<float>(doses[k]);
         return total;
     }
-    float width(std::size_t i) const { return valueAt(widths_, i, hints_.width); }
-
-    // Where lookups along the runs left off. The columns keep one for the
-    // calls above; a thread that reads the columns beside others keeps its own.
-    struct Hints {
-        std::size_t width = 0, specified = 0, alarms = 0, ids = 0;
-    };
-    float width(std::size_t i, Hints& hints) const { return valueAt(widths_, i, hints.width); }
+    // The columns keep hints of their own for the calls without.
+    float width(std::size_t i) const override { return valueAt(widths_, i, hints_.width); }
+    float width(std::size_t i, Hints& hints) const override { return valueAt(widths_, i, hints.width); }
     // What a point's colour is made from, as record(i) holds it.
     struct ColorValues {
         const std::int32_t* applied; // channels() values
@@ -119,18 +115,18 @@ public:
     }
     // The record of point i, as a reader would have made it.
     TrackDataRPT record(std::size_t i) const;
+    TrackDataPtr pointRecord(std::size_t i) const override;
+    TrackDataRPT* consoleRecord(std::size_t i, TrackDataRPT& made) const override;
+    long color(std::size_t i) const override { return record(i).color(); }
     // record(i).getCell(col), read from the columns.
-    Cell cell(std::size_t i, int col) const;
-    // What record(i).fillRow gives, read from the columns.
-    void row(std::size_t i, ConsoleRow& out) const;
+    Cell cell(std::size_t i, int col) const override;
+    // What record(i).fillRow gives, read from the columns; always true.
+    bool consoleRow(std::size_t i, ConsoleRow& out) const override;
     // The time fields of r from a time as the file holds it.
     static void setTime(TrackDataRPT& r, std::int32_t time, bool dated);
-    // Seconds from point i to point j by their times of day.
-    std::int32_t secondsBetween(std::size_t i, std::size_t j) const;
 
-    // Every point's working width, or alarm bits, set at once.
-    void setWidth(float w) { widths_.assign(1, {0, w}); }
-    void clearAlarms() { alarms_.assign(1, {0, 0}); }
+    void setWidth(float w) override { widths_.assign(1, {0, w}); }
+    void clearAlarms() override { alarms_.assign(1, {0, 0}); }
 
 private:
     using Index = std::uint32_t;

@@ -5,7 +5,6 @@
 #include "General.h"
 #include "GphTrack.h"
 #include "MapState.h"
-#include "TrackDataRPT.h"
 #include "TrackOps.h"
 #include "Vb.h"
 
@@ -50,21 +49,9 @@ void FileGphGroup::calcErrorArea()
 
 void FileGphGroup::clearAlarmas()
 {
-    for (const GphPtr& g : graphics_) {
-        // A track keeps its console records in columns, which its records
-        // handed out are only copies of.
-        if (auto own = std::dynamic_pointer_cast<GphTrack>(g)) {
-            own->clearAlarms();
-            continue;
-        }
-        auto track = std::dynamic_pointer_cast<TrackOps>(g);
-        if (!track)
-            continue;
-        // Every point, the last included: the counter runs through it too.
-        for (long i = 0; i < track->pointCount(); ++i)
-            if (auto record = std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(i)))
-                record->Alarmas = 0;
-    }
+    for (const GphPtr& g : graphics_)
+        if (auto track = std::dynamic_pointer_cast<TrackOps>(g))
+            track->clearAlarms();
 }
 
 int FileGphGroup::channelCount() const

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <typeinfo>
 
 namespace {
@@ -30,16 +29,19 @@ constexpr long ObjectNotSet = 91;
 void GphTrack::reserve(std::size_t n)
 {
     points_.reserve(n);
-    if (console_)
-        console_->reserve(n);
-    else
-        records_.reserve(n);
+    store_->reserve(n);
     chunks_.reserve((n + ChunkSize - 1) / ChunkSize);
 }
 
 void GphTrack::startConsolePoints(int channels, std::int32_t console, bool dated)
 {
-    console_ = std::make_unique<ConsoleColumns>(channels, console, dated);
+    takeStore(std::make_unique<ConsoleColumns>(channels, console, dated), true);
+}
+
+void GphTrack::takeStore(std::unique_ptr<TrackRecords> store, bool columns)
+{
+    store_ = std::move(store);
+    console_ = columns ? static_cast<ConsoleColumns*>(store_.get()) : nullptr;
 }
 
 std::shared_ptr<GphTrack> GphTrack::takeFitted()
@@ -47,17 +49,10 @@ std::shared_ptr<GphTrack> GphTrack::takeFitted()
     auto fitted = std::make_shared<GphTrack>();
     fitted->points_ = points_.fitted();
     fitted->chunks_ = std::vector<ChunkBox>(chunks_.begin(), chunks_.end());
-    fitted->records_ = std::vector<TrackData*>(records_.begin(), records_.end());
-    fitted->owners_ = std::move(owners_);
-    if (console_) {
-        fitted->console_ = std::make_unique<ConsoleColumns>(console_->fitted());
-        console_->clear();
-    }
+    fitted->takeStore(store_->takeFitted(), console_ != nullptr);
     fitted->box_ = std::move(box_);
     points_.clear();
     chunks_.clear();
-    records_.clear();
-    owners_.clear();
     box_.reset();
     colors_.clear();
     return fitted;
@@ -65,97 +60,40 @@ std::shared_ptr<GphTrack> GphTrack::takeFitted()
 
 void GphTrack::makeRecords()
 {
-    const std::unique_ptr<ConsoleColumns> columns = std::move(console_);
+    const ConsoleColumns& columns = *console_;
     RecordBlocks<TrackDataRPT> blocks;
-    records_.clear();
-    owners_.clear();
-    records_.reserve(columns->size());
-    for (std::size_t i = 0; i < columns->size(); ++i) {
+    auto list = std::make_unique<RecordList>();
+    list->reserve(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         std::shared_ptr<TrackDataRPT> r = blocks.make();
-        *r = columns->record(i);
-        records_.push_back(r.get());
-        TrackDataPtr owner = std::move(r);
-        if (owners_.empty() || !sameOwner(owners_.back().owner, owner))
-            owners_.push_back({i, std::move(owner)});
+        *r = columns.record(i);
+        list->append(std::move(r));
     }
+    takeStore(std::move(list), false);
 }
 
 void GphTrack::trocha(float w)
 {
-    if (console_)
-        console_->setWidth(w);
-    for (TrackData* r : records_)
-        if (r)
-            r->setTrocha(w);
+    store_->setWidth(w);
     colors_.clear(); // a tracker record's litres per hectare follow the width
 }
 
 void GphTrack::clearAlarms()
 {
-    if (console_)
-        console_->clearAlarms();
-    for (TrackData* r : records_)
-        if (auto* console = dynamic_cast<TrackDataRPT*>(r))
-            console->Alarmas = 0;
+    store_->clearAlarms();
     colors_.clear();
 }
 
 int GphTrack::channelCount() const
 {
-    if (console_)
-        return console_->channels();
-    if (records_.empty() || !records_.front())
-        return 0;
-    // One reader made every record of a track, all with the same channels.
-    if (const auto* console = dynamic_cast<const TrackDataRPT*>(records_.front()))
-        return console->channels();
-    return 1;
+    return store_->channels();
 }
 
 TrackDataPtr GphTrack::pointInfo(long i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= points_.size())
         return nullptr;
-    const auto index = static_cast<std::size_t>(i);
-    if (console_)
-        return std::make_shared<TrackDataRPT>(console_->record(index));
-    const auto run = std::upper_bound(owners_.begin(), owners_.end(), index,
-                                      [](std::size_t k, const OwnerRun& r) { return k < r.from; });
-    return TrackDataPtr(std::prev(run)->owner, records_[index]);
-}
-
-std::vector<TrackDataPtr> GphTrack::records() const
-{
-    std::vector<TrackDataPtr> out;
-    if (console_) {
-        out.reserve(console_->size());
-        for (std::size_t i = 0; i < console_->size(); ++i)
-            out.push_back(std::make_shared<TrackDataRPT>(console_->record(i)));
-        return out;
-    }
-    out.reserve(records_.size());
-    for (std::size_t k = 0; k < owners_.size(); ++k) {
-        const std::size_t end = k + 1 < owners_.size() ? owners_[k + 1].from : records_.size();
-        for (std::size_t i = owners_[k].from; i < end; ++i)
-            out.emplace_back(owners_[k].owner, records_[i]);
-    }
-    return out;
-}
-
-void GphTrack::replaceLastRecord(TrackDataPtr&& pinfo)
-{
-    colors_.clear();
-    const std::size_t last = records_.size() - 1;
-    records_.back() = pinfo.get();
-    if (sameOwner(owners_.back().owner, pinfo))
-        return;
-    if (owners_.back().from != last) {
-        owners_.push_back({last, std::move(pinfo)});
-        return;
-    }
-    owners_.back().owner = std::move(pinfo);
-    if (owners_.size() > 1 && sameOwner(owners_[owners_.size() - 2].owner, owners_.back().owner))
-        owners_.pop_back();
+    return store_->pointRecord(static_cast<std::size_t>(i));
 }
 
 EdgePair GphTrack::swathEdges(long i, float w) const
@@ -195,13 +133,7 @@ float GphTrack::getHectareasError(float errormin)
     double sum = 0;
     for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
         TrackDataRPT made;
-        TrackDataRPT* console = nullptr;
-        if (console_) {
-            made = console_->record(k);
-            console = &made;
-        } else {
-            console = dynamic_cast<TrackDataRPT*>(records_[k]);
-        }
+        TrackDataRPT* console = store_->consoleRecord(k, made);
         if (!console)
             throw std::bad_cast();
         if (!(console->getError() > errormin))
@@ -259,12 +191,9 @@ float GphTrack::delayN(long i)
     const long n = static_cast<long>(points_.size());
     if (i < 0 || i >= n - 1)
         return 1;
-    if (console_) {
-        const std::int32_t s = console_->secondsBetween(std::size_t(i), std::size_t(i) + 1);
-        return s == 0 ? 1.0f : static_cast<float>(s);
-    }
-    auto* r0 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i)]);
-    auto* r1 = dynamic_cast<TrackDataRPT*>(records_[static_cast<std::size_t>(i) + 1]);
+    TrackDataRPT made0, made1;
+    const TrackDataRPT* r0 = store_->consoleRecord(static_cast<std::size_t>(i), made0);
+    const TrackDataRPT* r1 = store_->consoleRecord(static_cast<std::size_t>(i) + 1, made1);
     if (!r0 || !r1)
         return 1;
     const std::int32_t s =
@@ -382,24 +311,18 @@ long GphTrack::getDataCount()
 
 int GphTrack::getColumnCount()
 {
-    if (console_ && !points_.empty())
-        return console_->record(0).getColumnCount();
     TrackDataPtr r = pointInfo(0);
     return r ? r->getColumnCount() : 0;
 }
 
 std::string GphTrack::getColumnNname(int n)
 {
-    if (console_ && !points_.empty())
-        return console_->record(0).getColumnNname(n);
     TrackDataPtr r = pointInfo(0);
     return r ? r->getColumnNname(n) : std::string();
 }
 
 long GphTrack::getColumnNtype(int n)
 {
-    if (console_ && !points_.empty())
-        return console_->record(0).getColumnNtype(n);
     TrackDataPtr r = pointInfo(0);
     if (!r)
         throw Vb::Error(ObjectNotSet, "GphTrack.getColumnNtype", "Object variable or With block variable not set");
@@ -410,34 +333,16 @@ Cell GphTrack::getCell(long row, int col)
 {
     // The record looked at in place: an export asks a million rows a dozen
     // cells each, and a counted copy of the pointer per cell shows.
-    if (console_)
-        return row < 0 || static_cast<std::size_t>(row) >= console_->size()
-                   ? Cell(std::string())
-                   : console_->cell(static_cast<std::size_t>(row), col);
-    TrackData* r = row < 0 || static_cast<std::size_t>(row) >= records_.size()
-                       ? nullptr
-                       : records_[static_cast<std::size_t>(row)];
-    if (!r)
+    if (row < 0 || static_cast<std::size_t>(row) >= points_.size())
         return std::string();
-    return r->getCell(col);
+    return store_->cell(static_cast<std::size_t>(row), col);
 }
 
 bool GphTrack::consoleRow(long row, ConsoleRow& out) const
 {
-    if (console_) {
-        if (row < 0 || static_cast<std::size_t>(row) >= console_->size())
-            return false;
-        console_->row(static_cast<std::size_t>(row), out);
-        return true;
-    }
-    const TrackData* r = row < 0 || static_cast<std::size_t>(row) >= records_.size()
-                             ? nullptr
-                             : records_[static_cast<std::size_t>(row)];
-    // The record's class is final: comparing the type is the whole cast.
-    if (!r || typeid(*r) != typeid(TrackDataRPT))
+    if (row < 0 || static_cast<std::size_t>(row) >= points_.size())
         return false;
-    static_cast<const TrackDataRPT*>(r)->fillRow(out);
-    return true;
+    return store_->consoleRow(static_cast<std::size_t>(row), out);
 }
 
 long GphTrack::pointCount()

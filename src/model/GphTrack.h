@@ -3,7 +3,9 @@
 // One continuous stretch of a machine's track: the positions in recording
 // order, each with the record of what the machine did there, shown on the map
 // as a swath of the working width centred on the path. Segment k runs from
-// point k to point k + 1 and takes the record of point k.
+// point k to point k + 1 and takes the record of point k. The records are
+// kept in one store (TrackRecords), as a record per point or as a work
+// record's console columns; every member reads and changes them through it.
 
 #include "BoundingBox.h"
 #include "ConsoleColumns.h"
@@ -11,9 +13,11 @@
 #include "GeoPoint.h"
 #include "MapCanvas.h"
 #include "Gph.h"
+#include "RecordList.h"
 #include "TrackData.h"
 #include "TrackPoints.h"
 #include "TrackOps.h"
+#include "TrackRecords.h"
 
 #include <array>
 #include <cstddef>
@@ -54,7 +58,8 @@ public:
     // ConsoleColumns): startConsolePoints on an empty track, then
     // addConsolePoint for each point, which treats an exact repeat of the
     // last position as addPoint does. N is the channel count given at the
-    // start. A general addPoint afterwards turns the columns into records.
+    // start. A general addPoint afterwards turns the columns into a record per
+    // point.
     void startConsolePoints(int channels, std::int32_t console, bool dated);
     template <std::size_t N>
     [[gnu::always_inline]] void addConsolePoint(double x, double y, double cosY, const ConsolePoint& p)
@@ -74,22 +79,20 @@ public:
     // in the same roomy storage, and the tracks it keeps hold no slack.
     std::shared_ptr<GphTrack> takeFitted();
 
-    // Sets the working width of every record.
+    // Sets the working width of every point.
     void trocha(float w);
-    // Wipes the alarm bits of every console record.
-    void clearAlarms();
-    // The record of point i; nullptr outside the track. A track of console
-    // points makes the record from its columns: a copy, whose changes the
-    // track does not see (trocha and clearAlarms change the track).
+    // Wipes the alarm bits of every console point.
+    void clearAlarms() override;
+    // The record of point i as it stands, to read; nullptr outside the track.
     TrackDataPtr pointInfo(long i) override;
 
     // The dose channels its points record: the console's channels, one for a
     // tracker's flow, none for a track that holds no records.
     int channelCount() const;
 
-    // The points and their records, same index.
+    // The points and their records, same index, as pointInfo gives them.
     const TrackPoints& points() const { return points_; }
-    std::vector<TrackDataPtr> records() const;
+    std::vector<TrackDataPtr> records() const { return store_->records(); }
 
     // Swath edges at point i for width w in metres.
     EdgePair swathEdges(long i, float w) const;
@@ -168,19 +171,6 @@ private:
     struct PiecePlan;
     struct PiecePainter;
 
-    // The owner of the records of the points from `from` on, up to the next
-    // run's: a reader makes its records in blocks, so one owner holds the
-    // records of a thousand points and a point keeps a plain pointer.
-    struct OwnerRun {
-        std::size_t from;
-        TrackDataPtr owner;
-    };
-
-    static bool sameOwner(const TrackDataPtr& a, const TrackDataPtr& b)
-    {
-        return !a.owner_before(b) && !b.owner_before(a);
-    }
-
     // Everything outside the record that a console or tracker record reads
     // when it chooses its colour. The colours worked out for the pieces hold
     // while these stay equal; the alarm filter and the scale's classes are
@@ -207,7 +197,7 @@ private:
     static ColorInputs currentColorInputs();
     // TrackDataRPT::color of console point i, from the columns and
     // colorInputs_ alone.
-    long consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const;
+    long consoleColor(std::size_t i, TrackRecords::Hints& hints) const;
 
     // Colours are 24-bit RGB values, so a point's colour is kept in 32 bits;
     // this one no record gives: not yet worked out.
@@ -218,15 +208,14 @@ private:
     {
         if (console_)
             makeRecords();
+        auto& list = static_cast<RecordList&>(*store_);
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
-            replaceLastRecord(std::move(pinfo));
+            colors_.clear();
+            list.replaceLast(std::move(pinfo));
             return;
         }
-        const std::size_t index = points_.size();
         addPosition(x, y, cosY);
-        records_.push_back(pinfo.get());
-        if (owners_.empty() || !sameOwner(owners_.back().owner, pinfo))
-            owners_.push_back({index, std::move(pinfo)});
+        list.append(std::move(pinfo));
     }
 
     // A new last point, its chunk box and the bound widened.
@@ -251,14 +240,15 @@ private:
             box_->addPoint(x, y);
     }
 
-    void replaceLastRecord(TrackDataPtr&& pinfo);
-    // The console columns turned into records, for a general addPoint.
+    // The console columns turned into a record per point, for a general addPoint.
     void makeRecords();
+    // store becomes the track's; columns: it is console columns.
+    void takeStore(std::unique_ptr<TrackRecords> store, bool columns);
 
     // What the drawing and the swath geometry read of point i's record.
-    float rateAt(std::size_t i) const { return console_ ? console_->rate(i) : records_[i]->caudal(); }
-    float widthAt(std::size_t i) const { return console_ ? console_->width(i) : records_[i]->trocha(); }
-    long recordColor(std::size_t i) const { return console_ ? console_->record(i).color() : records_[i]->color(); }
+    float rateAt(std::size_t i) const { return store_->rate(i); }
+    float widthAt(std::size_t i) const { return store_->width(i); }
+    long recordColor(std::size_t i) const { return store_->color(i); }
 
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;
@@ -266,7 +256,7 @@ private:
     EdgePair swathEdgesAt(long i, float w, double cosLat) const;
 
     // The colour of point i's record, worked out once while the colour inputs stay.
-    long cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const;
+    long cachedColor(std::size_t i, TrackRecords::Hints& hints) const;
 
     bool isShown(std::size_t k) const;
     // Each piece decided and computed on its own.
@@ -278,16 +268,24 @@ private:
     PiecePlan planPieces(std::size_t s);
     void preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
                        std::vector<PieceOp>& ops) const;
-    void preparePiece(std::size_t i, std::size_t s, float rate, Sweep& sweep, std::vector<PieceOp>& ops) const;
+    // The same with the store's own type, whose members a redraw then calls
+    // straight for each of a million points.
+    template <class Store>
+    void preparePieces(const Store& store, const PiecePlan& plan, std::size_t s, std::size_t firstPiece,
+                       std::size_t endPiece, std::vector<PieceOp>& ops) const;
+    template <class Store>
+    void preparePiece(const Store& store, std::size_t i, std::size_t s, float rate, Sweep& sweep,
+                      std::vector<PieceOp>& ops) const;
     // Paints ops in their order, their colours first where the records give them.
     void paintPieces(std::vector<PieceOp>& ops, PiecePainter& painter) const;
 
     TrackPoints points_;
-    // The records: console columns for a track of the work-record reader,
-    // otherwise a record per point with the runs of their owners.
-    std::unique_ptr<ConsoleColumns> console_;
-    std::vector<TrackData*> records_;
-    std::vector<OwnerRun> owners_;
+    // The records, same index as the points: a record per point until a work
+    // record's reader starts console columns.
+    std::unique_ptr<TrackRecords> store_ = std::make_unique<RecordList>();
+    // The store while it is console columns: the reader appends to them
+    // inline, and the drawing works the colours out from them on any thread.
+    ConsoleColumns* console_ = nullptr;
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
     // The drawing's memory, beside the points, same index; filled as pieces

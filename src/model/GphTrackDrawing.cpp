@@ -137,7 +137,7 @@ GphTrack::ColorInputs GphTrack::currentColorInputs()
 // TrackDataRPT::color of a console point, from the columns and the inputs
 // read before the drawing began: the same colour, without the record and
 // without asking the window, so that other threads can work it out.
-long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
+long GphTrack::consoleColor(std::size_t i, TrackRecords::Hints& hints) const
 {
     const ColorInputs& in = colorInputs_;
     const ConsoleColumns::ColorValues v = console_->colorValues(i, hints);
@@ -184,7 +184,7 @@ long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
     return plain;
 }
 
-long GphTrack::cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const
+long GphTrack::cachedColor(std::size_t i, TrackRecords::Hints& hints) const
 {
     std::uint32_t& kept = colors_[i];
     if (kept != NoColor)
@@ -207,7 +207,7 @@ struct GphTrack::Sweep {
 
     const GphTrack& track;
     CoordFunctions::NearCosine anchor;
-    ConsoleColumns::Hints hints;
+    TrackRecords::Hints hints;
 
     std::size_t index = static_cast<std::size_t>(-1);
     float width = 0;
@@ -307,12 +307,14 @@ struct GphTrack::PieceOp {
     bool dotted;
 };
 
-void GphTrack::preparePiece(std::size_t i, std::size_t s, float rate, Sweep& sweep, std::vector<PieceOp>& ops) const
+template <class Store>
+void GphTrack::preparePiece(const Store& store, std::size_t i, std::size_t s, float rate, Sweep& sweep,
+                            std::vector<PieceOp>& ops) const
 {
     PieceOp& op = ops.emplace_back();
     op.point = i;
     op.color = pureColors_ ? cachedColor(i, sweep.hints) : NoColor;
-    const float w = console_ ? console_->width(i, sweep.hints) : widthAt(i);
+    const float w = store.width(i, sweep.hints);
     if (rate <= 0 && DrawingSettings::g_drawDotted) {
         op.dotted = true;
         op.corners[0] = screenPoint(points_[i]);
@@ -415,6 +417,16 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s)
 void GphTrack::preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
                              std::vector<PieceOp>& ops) const
 {
+    if (console_)
+        preparePieces(*console_, plan, s, firstPiece, endPiece, ops);
+    else
+        preparePieces(static_cast<const RecordList&>(*store_), plan, s, firstPiece, endPiece, ops);
+}
+
+template <class Store>
+void GphTrack::preparePieces(const Store& store, const PiecePlan& plan, std::size_t s, std::size_t firstPiece,
+                             std::size_t endPiece, std::vector<PieceOp>& ops) const
+{
     ops.clear();
     const std::size_t n = points_.size();
     const std::size_t lastStart = plan.lastStart;
@@ -441,17 +453,17 @@ void GphTrack::preparePieces(const PiecePlan& plan, std::size_t s, std::size_t f
                 }
             }
         }
-        const float rate = rateAt(i);
+        const float rate = store.rate(i);
         if (rate > 0 || DrawingSettings::g_drawAll) {
             const GeoPoint& p = points_[i];
             bool own = false;
             if (i != 0 && sweep.index == i)
                 own = CoordFunctions::pointInViewWithin(p.lon, p.lat, sweep.cosLo, sweep.cosHi) == 1;
             own = own || CoordFunctions::isSegmentInView(p, points_[i == 0 ? 1 : i + s]);
-            const bool next = !own && i < lastStart && isShown(i + s) &&
+            const bool next = !own && i < lastStart && (store.rate(i + s) > 0 || DrawingSettings::g_drawAll) &&
                               CoordFunctions::isSegmentInView(points_[i + s], points_[i + 2 * s]);
             if (own || next)
-                preparePiece(i, s, rate, sweep, ops);
+                preparePiece(store, i, s, rate, sweep, ops);
         }
         i += s;
     }
@@ -475,7 +487,7 @@ struct GphTrack::PiecePainter {
 void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
 {
     MapCanvas& map = p.map;
-    ConsoleColumns::Hints hints;
+    TrackRecords::Hints hints;
     for (PieceOp& op : ops) {
         if (op.color == NoColor)
             op.color = cachedColor(op.point, hints);

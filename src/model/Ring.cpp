@@ -28,13 +28,31 @@ std::vector<CanvasPoint> Ring::toScreen(long count) const
 {
     std::vector<CanvasPoint> corners;
     corners.reserve(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
-        const GeoPoint& p = points_[static_cast<std::size_t>(i)];
+    appendScreen(points_.data(), static_cast<std::size_t>(count), corners);
+    return corners;
+}
+
+void Ring::appendScreen(std::vector<CanvasPoint>& corners) const
+{
+    appendScreen(points_.data(), points_.size(), corners);
+}
+
+void Ring::appendScreen(const GeoPoint* points, std::size_t count, std::vector<CanvasPoint>& corners)
+{
+    // The sides of fields laid out along the parallels keep one latitude
+    // from vertex to vertex, and with it one cosine.
+    double cosLatOf = 0;
+    double cosLat = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const GeoPoint& p = points[i];
+        if (i == 0 || p.lat != cosLatOf) {
+            cosLatOf = p.lat;
+            cosLat = CoordFunctions::cosLatitude(p.lat);
+        }
         std::int32_t x = 0, y = 0;
-        CoordFunctions::worldToScreen(p.lon, p.lat, x, y);
+        CoordFunctions::worldToScreen(p.lon, p.lat, cosLat, x, y);
         corners.push_back(CanvasPoint{x, y});
     }
-    return corners;
 }
 
 bool Ring::contains(double x, double y) const

@@ -25,6 +25,8 @@ public:
     const GeoPoint& at(long i) const;
     // Appends the vertex (x longitude, y latitude) and widens the bound by it.
     void append(double x, double y);
+    // Room for n vertices, for a reader that knows how many come.
+    void reserve(std::size_t n) { points_.reserve(n); }
     // Keeps the first n vertices, or pads with (0, 0) up to n; the bound stays.
     void resize(std::size_t n) { points_.resize(n); }
     // Created empty on first use.
@@ -32,6 +34,8 @@ public:
 
     // Map-picture positions of the first count vertices by the current view.
     std::vector<CanvasPoint> toScreen(long count) const;
+    // The same of every vertex, appended to corners.
+    void appendScreen(std::vector<CanvasPoint>& corners) const;
     bool contains(double x, double y) const;
     // Square metres.
     float area() const;
@@ -41,6 +45,8 @@ public:
     bool closedPoint(long p, long count, double& x, double& y) const;
 
 private:
+    static void appendScreen(const GeoPoint* points, std::size_t count, std::vector<CanvasPoint>& corners);
+
     const char* source_;
     std::vector<GeoPoint> points_;
     std::shared_ptr<BoundingBox> boundBox_;

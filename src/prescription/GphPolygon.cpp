@@ -34,6 +34,12 @@ void GphPolygon::addPoint(double x, double y)
     ring_.append(x, y);
 }
 
+void GphPolygon::reservePoints(long n)
+{
+    if (n > 0)
+        ring_.reserve(static_cast<std::size_t>(n));
+}
+
 float GphPolygon::Area() const
 {
     return ring_.area();

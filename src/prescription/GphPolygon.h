@@ -36,6 +36,8 @@ public:
     long pointCount() const { return ring_.size(); }
     // Map-picture position of point i by the current view.
     void pointToScreen(long i, std::int32_t& x, std::int32_t& y) const;
+    // The map-picture positions of every point, appended to corners.
+    void appendScreenPoints(std::vector<CanvasPoint>& corners) const { ring_.appendScreen(corners); }
     // Longitude and latitude of point i.
     double getPointX(long i) const;
     double getPointY(long i) const;
@@ -43,6 +45,8 @@ public:
     void clear();
     // Appends a point (x longitude, y latitude) and widens the bound by it.
     void addPoint(double x, double y);
+    // Room for n points, for a reader that knows how many come.
+    void reservePoints(long n);
     // Square metres.
     float Area() const;
 

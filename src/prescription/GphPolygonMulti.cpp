@@ -16,6 +16,12 @@ void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
     boundBox_->addBoundingBox(g->bound());
 }
 
+void GphPolygonMulti::reserveRings(int n)
+{
+    if (n > 0)
+        rings_.reserve(static_cast<std::size_t>(n));
+}
+
 float GphPolygonMulti::Area() const
 {
     float total = 0;
@@ -56,18 +62,17 @@ void GphPolygonMulti::plot()
 {
     if (CoordFunctions::g_scaleX == 0 || rings_.empty())
         return;
-    std::vector<CanvasPoint> corners;
     std::vector<long> ringCounts;
     ringCounts.reserve(rings_.size());
+    std::size_t total = 0;
     for (const GphPolygonPtr& r : rings_) {
-        const long n = r->pointCount();
-        ringCounts.push_back(n);
-        for (long i = 0; i < n; ++i) {
-            std::int32_t x = 0, y = 0;
-            r->pointToScreen(i, x, y);
-            corners.push_back(CanvasPoint{x, y});
-        }
+        ringCounts.push_back(r->pointCount());
+        total += static_cast<std::size_t>(r->pointCount());
     }
+    std::vector<CanvasPoint> corners;
+    corners.reserve(total);
+    for (const GphPolygonPtr& r : rings_)
+        r->appendScreenPoints(corners);
     MapCanvas& canvas = mapCanvas();
     canvas.setFillColor(color);
     canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));

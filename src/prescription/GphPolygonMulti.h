@@ -23,6 +23,8 @@ public:
 
     // Appends a complete ring and widens the bound by the ring's bound.
     void addPolygon(const GphPolygonPtr& g);
+    // Room for n rings, for a reader that knows how many come.
+    void reserveRings(int n);
     // Net square metres: holes subtract.
     float Area() const;
 

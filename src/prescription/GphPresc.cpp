@@ -202,6 +202,9 @@ void GphPresc::loadFromFile(const std::string& path)
 
         raiseProgress(0);
         const long records = reader_->recordCount();
+        // The reader checked the count against the files' sizes.
+        polygons_.reserve(polygons_.size() + static_cast<std::size_t>(records));
+        recordIds_.reserve(recordIds_.size() + static_cast<std::size_t>(records));
         for (long r = 1; r <= records; ++r) {
             raiseProgress(percentOf(r, records), r % YieldEveryRecords == 0);
             // Going to the record by number keeps the walk right even when an
@@ -209,9 +212,11 @@ void GphPresc::loadFromFile(const std::string& path)
             reader_->gotoRecord(r);
             auto multi = std::make_shared<GphPolygonMulti>();
             const long parts = reader_->partCount();
+            multi->reserveRings(static_cast<int>(parts));
             for (long j = 1; j <= parts; ++j) {
                 const ShapefilePart part = reader_->part(j);
                 auto ring = std::make_shared<GphPolygon>();
+                ring->reservePoints(part.lastVertex - part.firstVertex + 1);
                 for (long v = part.firstVertex; v <= part.lastVertex; ++v) {
                     const GeoPoint p = reader_->vertex(v);
                     ring->addPoint(p.lon, p.lat);

@@ -90,8 +90,11 @@ R2TreeNode* R2Tree::ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_
         for (const auto& e : n->Entries) {
             const double enl = enlargement(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax, xmin, xmax, ymin,
                                            ymax);
-            const double area = e->Area();
-            if (!best || enl < bestEnlargement || (enl == bestEnlargement && area <= bestArea)) {
+            // The area decides only between equal enlargements.
+            if (best && enl > bestEnlargement)
+                continue;
+            const double area = rectArea(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax);
+            if (!best || enl < bestEnlargement || area <= bestArea) {
                 best = e.get();
                 bestEnlargement = enl;
                 bestArea = area;
@@ -150,6 +153,11 @@ R2TreeNode* R2Tree::SplitNode(R2TreeNode* l, std::unique_ptr<R2TreeNode>& nn, st
 
     auto g1 = std::make_unique<R2TreeNode>(this);
     auto g2 = std::make_unique<R2TreeNode>(this);
+    // Both halves fill up to the capacity and one more before they split in turn.
+    const bool leaf = !k.front()->ChildNode;
+    const std::size_t capacity = (leaf ? MaxEntriesLeaf : MaxEntriesNode) + std::size_t(1);
+    g1->Entries.reserve(capacity);
+    g2->Entries.reserve(capacity);
     g1->ParentNode = l->ParentNode;
     g1->ParentEntry = l->ParentEntry;
     AccessCount += 2;
@@ -176,30 +184,36 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
 
     SplitPlan plan;
     std::tie(plan.seed1, plan.seed2) = QuadraticPickSeeds(k);
-    std::vector<bool> taken(k.size(), false);
-    taken[plan.seed1] = true;
-    taken[plan.seed2] = true;
+    // Bytes rather than bits: the loops below test them for every candidate.
+    std::vector<std::uint8_t> taken(k.size(), 0);
+    taken[plan.seed1] = 1;
+    taken[plan.seed2] = 1;
     plan.group1 = k[plan.seed1];
     plan.group2 = k[plan.seed2];
     std::size_t count1 = 1;
     std::size_t count2 = 1;
     std::size_t left = k.size() - 2;
 
+    // Whether a group's rectangle grew since its enlargements were worked out.
+    bool stale1 = true;
+    bool stale2 = true;
     auto widen = [](Rect& g, const Rect& r) {
+        const Rect before = g;
         g.minX = minLong(g.minX, r.minX);
         g.maxX = maxLong(g.maxX, r.maxX);
         g.minY = minLong(g.minY, r.minY);
         g.maxY = maxLong(g.maxY, r.maxY);
+        return g.minX != before.minX || g.maxX != before.maxX || g.minY != before.minY || g.maxY != before.maxY;
     };
     auto give = [&](std::size_t position, bool toSecond) {
-        taken[position] = true;
+        taken[position] = 1;
         --left;
         plan.rest.emplace_back(position, toSecond);
         if (toSecond) {
-            widen(plan.group2, k[position]);
+            stale2 = widen(plan.group2, k[position]) || stale2;
             ++count2;
         } else {
-            widen(plan.group1, k[position]);
+            stale1 = widen(plan.group1, k[position]) || stale1;
             ++count1;
         }
     };
@@ -208,8 +222,17 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
             if (!taken[i])
                 give(i, toSecond);
     };
-    auto enlarge = [](const Rect& g, const Rect& r) {
-        return enlargement(g.minX, g.maxX, g.minY, g.maxY, r.minX, r.maxX, r.minY, r.maxY);
+    // The enlargement of a group by each candidate left; a group that did not
+    // grow keeps them, since they depend on nothing else. The group's own
+    // area is the same for every candidate.
+    std::vector<double> enl1(k.size()), enl2(k.size());
+    auto enlargements = [&](const Rect& g, std::vector<double>& enl) {
+        const double area = rectArea(g.minX, g.maxX, g.minY, g.maxY);
+        for (std::size_t i = 0; i < k.size(); ++i)
+            if (!taken[i])
+                enl[i] = rectArea(minLong(g.minX, k[i].minX), maxLong(g.maxX, k[i].maxX), minLong(g.minY, k[i].minY),
+                                  maxLong(g.maxY, k[i].maxY)) -
+                         area;
     };
 
     const int limit = leafLevel ? int(MaxEntriesLeaf) - int(MinEntriesLeaf) : int(MaxEntriesNode) - int(MinEntriesNode);
@@ -222,13 +245,16 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
             giveAllLeft(false);
             break;
         }
-        const std::size_t p = PickNext(k, taken, plan.group1, plan.group2);
-        const double enl1 = enlarge(plan.group1, k[p]);
-        const double enl2 = enlarge(plan.group2, k[p]);
+        if (stale1)
+            enlargements(plan.group1, enl1);
+        if (stale2)
+            enlargements(plan.group2, enl2);
+        stale1 = stale2 = false;
+        const std::size_t p = PickNext(enl1, enl2, taken);
         bool toSecond;
-        if (enl1 < enl2) {
+        if (enl1[p] < enl2[p]) {
             toSecond = false;
-        } else if (enl1 > enl2) {
+        } else if (enl1[p] > enl2[p]) {
             toSecond = true;
         } else {
             const double area1 = rectArea(plan.group1.minX, plan.group1.maxX, plan.group1.minY, plan.group1.maxY);
@@ -294,15 +320,20 @@ std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector
 {
     // The pair that would waste the most area together. Where no pair wastes
     // any (equal, nested or collinear rectangles) the first pair of the
-    // largest waste still gives two seeds.
+    // largest waste still gives two seeds. Each candidate's own area is
+    // worked out once rather than once per pair.
+    std::vector<double> areas(k.size());
+    for (std::size_t i = 0; i < k.size(); ++i)
+        areas[i] = rectArea(k[i].minX, k[i].maxX, k[i].minY, k[i].maxY);
     double best = -std::numeric_limits<double>::infinity();
     std::pair<std::size_t, std::size_t> seeds{0, 1};
     for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+        const Rect& a = k[i];
         for (std::size_t j = i + 1; j < k.size(); ++j) {
-            const double united = rectArea(minLong(k[i].minX, k[j].minX), maxLong(k[i].maxX, k[j].maxX),
-                                           minLong(k[i].minY, k[j].minY), maxLong(k[i].maxY, k[j].maxY));
-            const double d = united - rectArea(k[i].minX, k[i].maxX, k[i].minY, k[i].maxY) -
-                             rectArea(k[j].minX, k[j].maxX, k[j].minY, k[j].maxY);
+            const Rect& b = k[j];
+            const double united = rectArea(minLong(a.minX, b.minX), maxLong(a.maxX, b.maxX),
+                                           minLong(a.minY, b.minY), maxLong(a.maxY, b.maxY));
+            const double d = united - areas[i] - areas[j];
             if (d > best) {
                 best = d;
                 seeds = {i, j};
@@ -312,18 +343,15 @@ std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector
     return seeds;
 }
 
-std::size_t R2Tree::PickNext(const std::vector<Rect>& k, const std::vector<bool>& taken, const Rect& g1,
-                             const Rect& g2)
+std::size_t R2Tree::PickNext(const std::vector<double>& enl1, const std::vector<double>& enl2,
+                             const std::vector<std::uint8_t>& taken)
 {
     double best = 0;
     std::size_t p = 0;
-    for (std::size_t i = 0; i < k.size(); ++i) {
+    for (std::size_t i = 0; i < taken.size(); ++i) {
         if (taken[i])
             continue;
-        const double diff = std::fabs(enlargement(g1.minX, g1.maxX, g1.minY, g1.maxY, k[i].minX, k[i].maxX,
-                                                  k[i].minY, k[i].maxY) -
-                                      enlargement(g2.minX, g2.maxX, g2.minY, g2.maxY, k[i].minX, k[i].maxX,
-                                                  k[i].minY, k[i].maxY));
+        const double diff = std::fabs(enl1[i] - enl2[i]);
         if (diff >= best) {
             best = diff;
             p = i;

@@ -1,5 +1,6 @@
 #include "ShapefileReader.h"
 
+#include "ReadAheadFiles.h"
 #include "RingRoles.h"
 
 #include "model/FileReplacement.h"
@@ -230,7 +231,7 @@ struct ShapefileReader::Shape {
     std::vector<GeoPoint> vertices;
 };
 
-ShapefileReader::ShapefileReader() = default;
+ShapefileReader::ShapefileReader(FileAccess access) : access_(access) {}
 ShapefileReader::~ShapefileReader() = default;
 
 void ShapefileReader::open(const std::string& path)
@@ -263,11 +264,13 @@ void ShapefileReader::open(const std::string& path)
             fail(DamagedFileError, "el archivo está dañado o no es un archivo Shape");
     }
 
-    SAHooks hooks = quietHooks();
+    SAHooks hooks = access_ == FileAccess::ReadAhead ? ReadAheadFiles::hooks(quietError) : quietHooks();
     auto files = std::make_unique<Files>();
     files->shp = SHPOpenLL(shpPath.c_str(), "rb", &hooks);
     if (!files->shp)
         fail(DamagedFileError, "el archivo está dañado o incompleto");
+    if (access_ == FileAccess::ReadAhead)
+        SHPSetFastModeReadObject(files->shp, 1);
     int entities = 0, shapeType = 0;
     SHPGetInfo(files->shp, &entities, &shapeType, nullptr, nullptr);
     if (!isPolygonType(shapeType))
@@ -325,7 +328,7 @@ void ShapefileReader::open(const std::string& path)
     }
 
     files_ = std::move(files);
-    shape_.reset();
+    shapeRead_ = false;
     current_ = files_->records > 0 ? 1 : 0;
 }
 
@@ -406,7 +409,7 @@ long ShapefileReader::currentRecord() const
 void ShapefileReader::moveFirst()
 {
     current_ = recordCount() > 0 ? 1 : 0;
-    shape_.reset();
+    shapeRead_ = false;
 }
 
 void ShapefileReader::moveNext()
@@ -414,7 +417,7 @@ void ShapefileReader::moveNext()
     // Past the last record there is no current record until the next move.
     if (current_ <= recordCount())
         ++current_;
-    shape_.reset();
+    shapeRead_ = false;
 }
 
 void ShapefileReader::gotoRecord(long record)
@@ -422,35 +425,41 @@ void ShapefileReader::gotoRecord(long record)
     if (record < 1 || record > recordCount())
         fail(IndexError, "Subscript out of range");
     if (record != current_)
-        shape_.reset();
+        shapeRead_ = false;
     current_ = record;
 }
 
 const ShapefileReader::Shape& ShapefileReader::currentShape()
 {
     requireRecord();
-    if (shape_)
+    if (shapeRead_)
         return *shape_;
-    const std::string where = " (registro " + std::to_string(current_) + ")";
+    const auto where = [this] { return " (registro " + std::to_string(current_) + ")"; };
     SHPObject* object = SHPReadObject(files_->shp, static_cast<int>(current_ - 1));
     if (!object)
-        fail(DamagedFileError, "el archivo está dañado o incompleto" + where);
+        fail(DamagedFileError, "el archivo está dañado o incompleto" + where());
     std::unique_ptr<SHPObject, void (*)(SHPObject*)> guard(object, SHPDestroyObject);
     if (object->nSHPType != SHPT_NULL && !isPolygonType(object->nSHPType))
-        fail(IncompatibleError, "el archivo contiene figuras que no son polígonos" + where);
+        fail(IncompatibleError, "el archivo contiene figuras que no son polígonos" + where());
     const int parts = object->nSHPType == SHPT_NULL ? 0 : object->nParts;
     const int vertices = object->nSHPType == SHPT_NULL ? 0 : object->nVertices;
     if (parts < 0 || vertices < 0 || (parts > 0 && !object->panPartStart) ||
         (vertices > 0 && (!object->padfX || !object->padfY)))
-        fail(DamagedFileError, "el archivo está dañado o incompleto" + where);
+        fail(DamagedFileError, "el archivo está dañado o incompleto" + where());
 
-    auto shape = std::make_unique<Shape>();
+    // One shape's lists serve every record in turn, so that a walk through
+    // the file does not allocate them again for each.
+    if (!shape_)
+        shape_ = std::make_unique<Shape>();
+    Shape* shape = shape_.get();
+    shape->vertices.clear();
+    shape->parts.clear();
     shape->vertices.reserve(static_cast<std::size_t>(vertices));
     for (int i = 0; i < vertices; ++i) {
         const double x = object->padfX[i];
         const double y = object->padfY[i];
         if (!std::isfinite(x) || !std::isfinite(y))
-            fail(DamagedFileError, "el archivo tiene coordenadas inválidas" + where);
+            fail(DamagedFileError, "el archivo tiene coordenadas inválidas" + where());
         if (!isDegrees(x, y))
             failNotDegrees();
         shape->vertices.push_back(GeoPoint{x, y});
@@ -460,15 +469,15 @@ const ShapefileReader::Shape& ShapefileReader::currentShape()
         const int start = object->panPartStart[j];
         const int end = j + 1 < parts ? object->panPartStart[j + 1] : vertices;
         if (start < 0 || start > vertices || end < start || end > vertices)
-            fail(DamagedFileError, "el archivo está dañado o incompleto" + where);
+            fail(DamagedFileError, "el archivo está dañado o incompleto" + where());
         ShapefilePart part;
         part.firstVertex = start;
         part.lastVertex = end - 1;
         shape->parts.push_back(part);
     }
     RingRoles::markHoles(shape->parts, shape->vertices);
-    shape_ = std::move(shape);
-    return *shape_;
+    shapeRead_ = true;
+    return *shape;
 }
 
 long ShapefileReader::partCount()

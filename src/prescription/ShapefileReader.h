@@ -36,7 +36,14 @@ public:
     static constexpr long DamagedFileError = 321;   // cut short or inconsistent
     static constexpr long NotDegreesError = 5;      // coordinates that are not longitude/latitude
 
-    ShapefileReader();
+    // How the files are read: through windows of them kept in memory
+    // (ReadAheadFiles), each shape into one buffer that serves every record
+    // in turn; or with shapelib's own file access, which goes back to the
+    // files for every record, and a new shape for each. Both answer alike,
+    // value for value and error for error.
+    enum class FileAccess { ReadAhead, PerRecord };
+
+    explicit ShapefileReader(FileAccess access = FileAccess::ReadAhead);
     ~ShapefileReader();
     ShapefileReader(const ShapefileReader&) = delete;
     ShapefileReader& operator=(const ShapefileReader&) = delete;
@@ -75,7 +82,9 @@ private:
     const Shape& currentShape();
     void requireRecord() const;
 
+    FileAccess access_;
     std::unique_ptr<Files> files_;
     long current_ = 0;
-    std::unique_ptr<Shape> shape_; // the current record's, read on first use
+    std::unique_ptr<Shape> shape_; // the current record's once shapeRead_, read on first use
+    bool shapeRead_ = false;
 };

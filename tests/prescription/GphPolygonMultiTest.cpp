@@ -86,9 +86,13 @@ TEST_F(GphPolygonMultiTest, drawsAllRingsInOneEvenOddShapeWithTheMapPen)
     EXPECT_EQ(c.op, "polyPolygon");
     EXPECT_EQ(c.ringCounts, (std::vector<long>{4, 4}));
     ASSERT_EQ(c.points.size(), 8u);
-    std::int32_t x = 0, y = 0;
-    m->ring(1)->pointToScreen(0, x, y);
-    EXPECT_EQ(c.points[4], (CanvasPoint{x, y}));
+    // every point where its ring puts it, the rings one after the other
+    for (int r = 0; r < 2; ++r)
+        for (long i = 0; i < 4; ++i) {
+            std::int32_t x = 0, y = 0;
+            m->ring(r)->pointToScreen(i, x, y);
+            EXPECT_EQ(c.points[std::size_t(r * 4 + i)], (CanvasPoint{x, y})) << r << " " << i;
+        }
     EXPECT_EQ(c.fillColor, 33023);
     EXPECT_EQ(c.foreColor, 8421504);
 }

@@ -8,6 +8,7 @@
 
 #include "model/BoundingBox.h"
 #include "model/FileProperties.h"
+#include "model/General.h"
 #include "model/Vb.h"
 #include "support/FakeSystemServices.h"
 #include "support/FileSizeLimit.h"
@@ -284,6 +285,47 @@ TEST_F(GphPrescOrvTest, PreGridOfOneChannelWithItsCompanion)
     // No temporary file is left beside the channel's shapefile and the two written.
     EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
               (std::vector<std::string>{"lote.dbf", "lote.pre", "lote.rpt", "lote.shp", "lote.shx"}));
+}
+
+TEST_F(GphPrescOrvTest, AGridOfThousandsOfPolygonsHoldsWhatEachCellCentreFindsAndTheBytesItAlwaysHad)
+{
+    const fs::path base = folder / "muchos";
+    ShapefileFixture::write(base, ShapefileFixture::mixedFields(), ShapefileFixture::mixedRecords(3000, 7));
+    GphPrescPtr channels[2];
+    for (int k = 0; k < 2; ++k) {
+        channels[k] = std::make_shared<GphPresc>();
+        channels[k]->loadFromFile(ShapefileFixture::path(base, ".shp"));
+        channels[k]->columnaDosis(k == 0 ? 1 : 5); // the dose, and numbers kept as text
+        ASSERT_EQ(channels[k]->columnaDosis(), k == 0 ? 1 : 5);
+    }
+    const auto orv = prescription({channels[0], channels[1]});
+    const fs::path pre = folder / "muchos.pre";
+    prompt.answers = {"3", "4"};
+    const std::int16_t backup[2] = {3, 4};
+    constexpr std::int16_t width = 6;
+    ASSERT_TRUE(orv->generatePRE(pre.string(), width));
+    const std::string bytes = readAll(pre);
+
+    const BoundingBox& box = *orv->bound();
+    const double mPerDegLon = Vb::roundHalfEven(111320 * std::cos(General::degToRad(box.YMax)));
+    const long rows = long(std::floor(box.Height / width) + 4), cols = long(std::floor(box.Width / width) + 4);
+    ASSERT_EQ(bytes.size(), 96u + 2 * 2 * std::size_t(rows * cols));
+    const double north = box.YMax + (width * 2.0) / 111320, west = box.XMin - (width * 2.0) / mPerDegLon;
+    long hits = 0;
+    for (long r = 0; r < rows; ++r) {
+        const double y = north - (double(width) * r + width / 2.0) / 111320;
+        for (long c = 0; c < cols; ++c) {
+            const double x = west + (double(width) * c + width / 2.0) / mPerDegLon;
+            for (int k = 0; k < 2; ++k) {
+                const GphPolygonMultiPtr p = channels[k]->getPolygonAtPoint(x, y);
+                const std::int16_t dose = p ? std::int16_t(Vb::roundHalfEven(p->value)) : backup[k];
+                hits += p != nullptr;
+                ASSERT_EQ(preDose(bytes, r, c, cols, 2, k), dose) << r << " " << c << " channel " << k;
+            }
+        }
+    }
+    EXPECT_GT(hits, rows * cols);
+    EXPECT_EQ(TestEnvironment::digest(bytes), 0x2f3db402c1346e71ull);
 }
 
 TEST_F(GphPrescOrvTest, TwoChannelsWriteTwoDosesPerCellChannelOneFirst)

@@ -1,8 +1,11 @@
 #include "prescription/GphPresc.h"
+#include "prescription/ShapefileReader.h"
 
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
+#include "model/SetList.h"
+#include "model/Vb.h"
 
 #include "FakeSystemServices.h"
 #include "MapViewSetup.h"
@@ -508,3 +511,100 @@ TEST_F(GphPrescTest, aLoadLetsTheEventLoopRunEvery256Records)
 }
 
 } // namespace
+
+namespace {
+
+// A value the map counts as numeric, as it reads them: a number, or a text
+// that reads as one with the user's decimal mark.
+bool readsAsNumber(const Cell& cell, double& value)
+{
+    if (const auto* d = std::get_if<double>(&cell)) {
+        value = *d;
+        return true;
+    }
+    if (const auto* s = std::get_if<std::string>(&cell))
+        return Vb::tryParseNumber(*s, Vb::localeDecimalSeparator(), value);
+    return false;
+}
+
+} // namespace
+
+TEST_F(GphPrescTest, thousandsOfRecordsLoadRingByRingAsTheTableAndTheShapesSay)
+{
+    const auto base = TestEnvironment::makeTempFolder("presc-many") / "muchos";
+    ShapefileFixture::write(base, ShapefileFixture::mixedFields(), ShapefileFixture::mixedRecords(4000, 3));
+    const std::string shp = ShapefileFixture::path(base, ".shp");
+    GphPresc map;
+    map.loadFromFile(shp);
+    ASSERT_FALSE(map.loadFailed());
+
+    // The same files walked record by record, ring by ring, with shapelib's
+    // own file access.
+    ShapefileReader plain(ShapefileReader::FileAccess::PerRecord);
+    plain.open(shp);
+    ASSERT_EQ(map.count(), plain.recordCount());
+    const int columns = plain.fieldCount();
+    ASSERT_TRUE(map.dosisNames);
+    ASSERT_EQ(map.dosisNames->size(), std::size_t(columns));
+    std::vector<SetListPtr> sets(static_cast<std::size_t>(columns));
+    for (int c = 1; c <= columns; ++c) {
+        EXPECT_EQ((*map.dosisNames)[std::size_t(c - 1)], plain.fieldName(c));
+        sets[std::size_t(c - 1)] = std::make_shared<SetList>();
+        sets[std::size_t(c - 1)]->addDosis(0);
+    }
+    BoundingBox mapBox;
+    std::vector<float> doses;
+    for (long r = 1; r <= plain.recordCount(); ++r) {
+        plain.gotoRecord(r);
+        const GphPolygonMultiPtr polygon = map.polygon(r - 1);
+        ASSERT_TRUE(polygon);
+        const long parts = plain.partCount();
+        ASSERT_EQ(polygon->ringCount(), parts) << r;
+        BoundingBox box;
+        for (long j = 1; j <= parts; ++j) {
+            const ShapefilePart part = plain.part(j);
+            const GphPolygonPtr ring = polygon->ring(int(j - 1));
+            ASSERT_EQ(ring->pointCount(), part.lastVertex - part.firstVertex + 1) << r;
+            BoundingBox ringBox;
+            for (long v = part.firstVertex; v <= part.lastVertex; ++v) {
+                const GeoPoint p = plain.vertex(v);
+                ASSERT_EQ(ring->getPointX(v - part.firstVertex), p.lon) << r;
+                ASSERT_EQ(ring->getPointY(v - part.firstVertex), p.lat) << r;
+                ringBox.addPoint(p.lon, p.lat);
+            }
+            EXPECT_EQ(ring->isHole, parts > 1 && part.isHole) << r;
+            EXPECT_TRUE(ring->bound()->equals(ringBox)) << r;
+            box.addBoundingBox(ringBox);
+            for (int c = 1; c <= columns; ++c) {
+                SetListPtr& set = sets[std::size_t(c - 1)];
+                double value = 0;
+                if (set && readsAsNumber(plain.fieldValue(c), value))
+                    set->addDosis(value);
+                else
+                    set = nullptr;
+            }
+        }
+        ASSERT_TRUE(polygon->bound()->equals(box)) << r;
+        mapBox.addBoundingBox(box);
+        double dose = 0;
+        doses.push_back(readsAsNumber(plain.fieldValue(1), dose) ? float(dose) : 0.0f);
+    }
+    EXPECT_TRUE(map.bound()->equals(mapBox));
+    int numeric = 0;
+    for (int c = 1; c <= columns; ++c) {
+        const SetListPtr& set = sets[std::size_t(c - 1)];
+        ASSERT_EQ(map.columnaNumeric(c), set != nullptr) << c;
+        if (set) {
+            ++numeric;
+            EXPECT_EQ(map.dosisCollection(c), set->getSet()) << c;
+        }
+    }
+    EXPECT_EQ(numeric, 3); // the dose, the code and the numbers kept as text
+
+    map.columnaDosis(1);
+    EXPECT_EQ(map.currentDosisSet()->getRealAverage(), sets[0]->getRealAverage());
+    for (long k = 0; k < map.count(); ++k) {
+        ASSERT_EQ(map.polygon(k)->value, doses[std::size_t(k)]) << k;
+        ASSERT_EQ(map.polygon(k)->color, map.escalaColor()->getColor(doses[std::size_t(k)])) << k;
+    }
+}

@@ -171,6 +171,68 @@ TEST(R2TreeFileTest, FiguresAfterFiftyAndFiftyOneInsertions)
     EXPECT_EQ(snapshot(tree, folder).size(), 73u + 3 + 2 * 18 + 2 * 3 + 51 * 22);
 }
 
+// Rectangles of every kind the splits meet: scattered ones, some repeated,
+// nested in the one before or without width, half given by their north-west
+// and south-east corners; then a tiling of equal fields in row order, whose
+// equal enlargements and areas decide every choice by its tie rule.
+void insertMixed(R2Tree& tree, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    std::int32_t id = 0;
+    for (int i = 0; i < 12000; ++i, ++id) {
+        if (i % 37 != 36) {
+            const std::int32_t nx = std::int32_t(random() % 1000001) - 500000;
+            const std::int32_t ny = std::int32_t(random() % 1000001) - 500000;
+            if (i % 41 == 40 && w > 4 && h > 4) {
+                x += w / 4;
+                y += h / 4;
+                w /= 2;
+                h /= 2;
+            } else {
+                x = nx;
+                y = ny;
+                w = i % 53 == 52 ? 0 : std::int32_t(random() % 20001);
+                h = std::int32_t(random() % 20001);
+            }
+        }
+        if (i % 2)
+            tree.Insert(x, y + h, x + w, y, id);
+        else
+            tree.Insert(x, y, x + w, y + h, id);
+    }
+    for (std::int32_t row = 0; row < 150; ++row)
+        for (std::int32_t col = 0; col < 200; ++col, ++id)
+            tree.Insert(600000 + col * 1000, row * 1600, 601000 + col * 1000, row * 1600 + 1600, id);
+}
+
+TEST(R2TreeFileTest, TreesOfManyInsertionsSaveTheSameBytesAsEver)
+{
+    // Digests of the save files these trees have always written: any change
+    // in where an insertion puts an entry or how a node splits shows here.
+    struct Case {
+        int maxNode, minNode, maxLeaf, minLeaf;
+        std::size_t size;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {{50, 25, 50, 25, 954211, 0x73862090a6e1c26dull},
+                          {12, 5, 20, 8, 1012423, 0x72c9431eb4ba1241ull},
+                          {4, 2, 5, 2, 1339351, 0xea2323b1360ab86bull},
+                          {9, 3, 7, 3, 1179772, 0x099698fa85ed240dull}};
+    const auto folder = TestEnvironment::makeTempFolder("rtree-golden");
+    for (const Case& c : cases) {
+        R2Tree tree;
+        tree.MaxEntriesNode = std::uint8_t(c.maxNode);
+        tree.MinEntriesNode = std::uint8_t(c.minNode);
+        tree.MaxEntriesLeaf = std::uint8_t(c.maxLeaf);
+        tree.MinEntriesLeaf = std::uint8_t(c.minLeaf);
+        insertMixed(tree, 2024);
+        const std::string bytes = snapshot(tree, folder);
+        EXPECT_EQ(bytes.size(), c.size) << c.maxNode << "/" << c.maxLeaf;
+        EXPECT_EQ(TestEnvironment::digest(bytes), c.digest) << c.maxNode << "/" << c.maxLeaf;
+    }
+}
+
 TEST(R2TreeFileTest, SaveAndLoadGiveBackTheWholeTree)
 {
     const auto folder = TestEnvironment::makeTempFolder("rtree-roundtrip");

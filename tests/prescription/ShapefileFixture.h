@@ -10,7 +10,9 @@
 #include <shapefil.h>
 
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,8 +100,8 @@ inline void write(const std::filesystem::path& base, const std::vector<Field>& f
                 DBFWriteNULLAttribute(dbf, row, col);
             else if (fields[c].type == FTString)
                 DBFWriteStringAttribute(dbf, row, col, v.c_str());
-            else if (fields[c].type == FTDate)
-                DBFWriteAttributeDirectly(dbf, row, col, const_cast<char*>(v.c_str())); // "yyyymmdd"
+            else if (fields[c].type == FTDate || fields[c].type == FTLogical)
+                DBFWriteAttributeDirectly(dbf, row, col, const_cast<char*>(v.c_str())); // "yyyymmdd", "T"
             else
             {
                 std::string field = numberField(v, fields[c].width, fields[c].decimals);
@@ -109,6 +111,74 @@ inline void write(const std::filesystem::path& base, const std::vector<Field>& f
     }
     SHPClose(shp);
     DBFClose(dbf);
+}
+
+// The columns of mixedRecords: a dose, a name, an integer code, a date with
+// blanks, numbers kept as text, a number column with a few blanks (so not
+// numeric) and a logical flag.
+inline std::vector<Field> mixedFields()
+{
+    return {{"DOSIS", FTDouble, 12, 2}, {"LOTE", FTString, 14, 0}, {"CODIGO", FTInteger, 6, 0},
+            {"FECHA", FTDate, 8, 0},    {"TASA", FTString, 8, 0},  {"VACIO", FTDouble, 10, 3},
+            {"BANDERA", FTLogical, 1, 0}};
+}
+
+// count records on a grid of cells 0.0004 degree apart near -60.3, -34.6, each
+// a four-sided ring with jittered corners of 0.0003 to 0.0006 degree, so
+// that neighbours often overlap; one in forty has no shape, one in eight a
+// hole, one in ten two or three rings (one of them a hole in another). The
+// same seed gives the same files.
+inline std::vector<Record> mixedRecords(int count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    auto below = [&random](std::uint32_t n) { return random() % n; };
+    auto quad = [&](double lon, double lat, double size, bool clockwise) {
+        const double j = size / 10;
+        auto jitter = [&] { return (double(below(2001)) / 1000 - 1) * j; };
+        std::vector<GeoPoint> cw = {{lon + jitter(), lat + jitter()},
+                                    {lon + jitter(), lat + size + jitter()},
+                                    {lon + size + jitter(), lat + size + jitter()},
+                                    {lon + size + jitter(), lat + jitter()}};
+        cw.push_back(cw.front());
+        if (clockwise)
+            return cw;
+        return std::vector<GeoPoint>(cw.rbegin(), cw.rend());
+    };
+    int side = 1;
+    while (side * side < count)
+        ++side;
+    std::vector<Record> records;
+    records.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double lon = -60.3 + (i % side) * 0.0004, lat = -34.6 + (i / side) * 0.0004;
+        const double size = 0.0003 + below(301) * 0.000001;
+        Record r;
+        const std::uint32_t kind = below(40);
+        if (kind == 0) {
+            // no shape
+        } else if (kind <= 5) {
+            r.rings.push_back(quad(lon, lat, size, true));
+            r.rings.push_back(quad(lon + size / 4, lat + size / 4, size / 2, false));
+        } else if (kind <= 8) {
+            r.rings.push_back(quad(lon, lat, size / 2, true));
+            r.rings.push_back(quad(lon + size / 2, lat + size / 2, size / 2, true));
+            if (kind == 8)
+                r.rings.push_back(quad(lon + size * 0.6, lat + size * 0.6, size / 5, false));
+        } else {
+            r.rings.push_back(quad(lon, lat, size, below(2) == 0));
+        }
+        const std::uint32_t day = 1 + below(28), month = 1 + below(12);
+        r.values = {number(50 + below(150) + below(4) * 0.25),
+                    i % 97 == 5 ? "Pe\xC3\xB1\xC3\xB3n " + std::to_string(i) : "Lote " + std::to_string(i),
+                    std::to_string(below(100000)),
+                    below(9) == 0 ? "" : "2024" + std::string(month < 10 ? "0" : "") + std::to_string(month) +
+                                             (day < 10 ? "0" : "") + std::to_string(day),
+                    std::to_string(below(300)),
+                    i % 500 == 321 ? "" : number(below(1000) / 8.0),
+                    below(3) == 0 ? "T" : (below(2) == 0 ? "F" : "?")};
+        records.push_back(std::move(r));
+    }
+    return records;
 }
 
 inline std::string path(const std::filesystem::path& base, const std::string& extension)

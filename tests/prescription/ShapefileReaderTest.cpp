@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -473,6 +477,151 @@ TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
 }
 
 } // namespace
+
+namespace {
+
+std::string numberText(double v)
+{
+    char text[40];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+std::string cellText(const Cell& cell)
+{
+    switch (cell.index()) {
+    case 0:
+        return "empty";
+    case 3:
+        return "double " + numberText(std::get<double>(cell));
+    case 4:
+        return "text " + std::get<std::string>(cell);
+    case 5:
+        return "date " + numberText(std::get<DateCell>(cell).serial);
+    default:
+        return "other " + std::to_string(cell.index());
+    }
+}
+
+// Everything the reader answers, in the order given (records from 1, any
+// order, repeats allowed), with every error it raises on the way.
+std::string transcript(ShapefileReader::FileAccess access, const std::string& shp, const std::vector<long>& order)
+{
+    ShapefileReader reader(access);
+    std::string out;
+    auto noting = [&out](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const Vb::Error& e) {
+            out += "error " + std::to_string(e.number()) + " " + e.what() + "\n";
+        }
+    };
+    noting([&] { reader.open(shp); });
+    if (!reader.isOpen())
+        return out;
+    out += std::to_string(reader.recordCount()) + " records\n";
+    for (int c = 1; c <= reader.fieldCount(); ++c)
+        out += reader.fieldName(c) + "\n";
+    for (long r : order) {
+        out += "record " + std::to_string(r) + "\n";
+        noting([&] {
+            reader.gotoRecord(r);
+            for (int c = 1; c <= reader.fieldCount(); ++c)
+                out += cellText(reader.fieldValue(c)) + "\n";
+        });
+        noting([&] {
+            for (long j = 1; j <= reader.partCount(); ++j) {
+                const ShapefilePart p = reader.part(j);
+                out += "part " + std::to_string(p.firstVertex) + " " + std::to_string(p.lastVertex) +
+                       (p.isHole ? " hole\n" : "\n");
+            }
+            for (long v = 0; v < reader.vertexCount(); ++v)
+                out += numberText(reader.vertex(v).lon) + " " + numberText(reader.vertex(v).lat) + "\n";
+        });
+    }
+    return out;
+}
+
+void overwrite(const std::string& path, std::uint64_t at, const std::string& bytes)
+{
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(std::streamoff(at));
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+} // namespace
+
+TEST(ShapefileReader, readingAheadAnswersAsReadingRecordByRecordEvenOnDamagedFiles)
+{
+    ScopedFakeSystemServices services;
+    constexpr int Records = 3000;
+    const auto folder = TestEnvironment::makeTempFolder("reader-ahead");
+    const auto good = folder / "good";
+    ShapefileFixture::write(good, ShapefileFixture::mixedFields(), ShapefileFixture::mixedRecords(Records, 5));
+    const std::uintmax_t shpSize = std::filesystem::file_size(ShapefileFixture::path(good, ".shp"));
+    const std::uintmax_t dbfSize = std::filesystem::file_size(ShapefileFixture::path(good, ".dbf"));
+
+    // in file order, then jumping back and forth as the dose column and the
+    // info tool do
+    std::vector<long> order;
+    for (long r = 1; r <= Records; ++r)
+        order.push_back(r);
+    for (long r = Records; r >= 1; r -= 7)
+        order.push_back(r);
+    for (long r = 1; r <= Records; r += 613)
+        order.insert(order.end(), {r, Records + 1 - r, r});
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    const Case cases[] = {
+        {"whole files", [](const auto&) {}},
+        {"a code page file", [](const auto& b) { TestEnvironment::writeFile(ShapefileFixture::path(b, ".cpg"), "1252"); }},
+        {"shapes cut in the middle",
+         [&](const auto& b) { truncateFile(ShapefileFixture::path(b, ".shp"), shpSize / 2 + 3); }},
+        {"table cut in the middle",
+         [&](const auto& b) { truncateFile(ShapefileFixture::path(b, ".dbf"), dbfSize / 2 + 5); }},
+        {"a record length past the end",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 4, "\x7f\xff\xff\x00"); }},
+        {"a part count beyond the vertices",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 36, "\xff\xff\x00\x00"); }},
+        {"a negative vertex count",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 40, "\x00\x00\x00\x80"); }},
+        {"an index offset past the end",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 2000, "\x7f\x00\x00\x00"); }},
+        {"an index length of nothing",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 1500 + 4, std::string(4, '\0')); }},
+        {"a table header length past the end",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".dbf"), 8, "\xff\x7f"); }},
+        {"a table record length of one",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".dbf"), 10, std::string("\x01\x00", 2)); }},
+        {"garbage in the middle of the shapes",
+         [&](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), shpSize / 2, std::string(2000, '\x9c')); }},
+        {"index entries pointing far back and forth",
+         [](const auto& b) {
+             const std::string shx = ShapefileFixture::path(b, ".shx");
+             const std::string index = TestEnvironment::readFile(shx);
+             for (int i = 10; i < 3000; i += 10)
+                 overwrite(shx, 100 + 8 * std::uint64_t(i), index.substr(100 + 8 * std::size_t(3000 - i), 8));
+         }},
+        {"garbage in the table's rows",
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".dbf"), 4000, std::string(900, '\x9c')); }},
+    };
+    for (const Case& c : cases) {
+        const auto base = folder / "damaged";
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            std::filesystem::copy_file(ShapefileFixture::path(good, ext), ShapefileFixture::path(base, ext),
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(ShapefileFixture::path(base, ".cpg"));
+        c.damage(base);
+        const std::string shp = ShapefileFixture::path(base, ".shp");
+        const std::string ahead = transcript(ShapefileReader::FileAccess::ReadAhead, shp, order);
+        const std::string perRecord = transcript(ShapefileReader::FileAccess::PerRecord, shp, order);
+        EXPECT_GT(ahead.size(), 20u) << c.what;
+        EXPECT_TRUE(ahead == perRecord) << c.what << "\n" << ahead.substr(0, 400) << "\n---\n"
+                                        << perRecord.substr(0, 400);
+    }
+}
 
 TEST(ShapefileReader, aSaveOfTheSetStoppedHalfWayIsUndoneBeforeTheRead)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,5 +21,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Every byte of a file; "" for a file that is not there.
 std::string readFile(const std::filesystem::path& path);
+
+// A 64-bit FNV-1a digest of the bytes, for files too large to keep in a
+// test: equal bytes give equal digests, and one changed byte changes it.
+std::uint64_t digest(const std::string& bytes);
 
 } // namespace TestEnvironment
