@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -26,8 +25,6 @@
 #include <array>
 
 namespace {
-
-QPointer<FrmCoord> g_instance;
 
 constexpr int Backspace = 8;
 
@@ -54,22 +51,9 @@ QLineEdit* numberBox(QWidget* parent)
 
 } // namespace
 
-FrmCoord& FrmCoord::instance()
-{
-    if (!g_instance)
-        g_instance = new FrmCoord;
-    return *g_instance;
-}
-
-bool FrmCoord::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
 void FrmCoord::unload()
 {
-    FrmCoord* dialog = g_instance.data();
-    g_instance = nullptr;
+    FrmCoord* dialog = release();
     if (!dialog)
         return;
     // It may be unloaded from inside its own handlers: it goes once they return.

@@ -11,6 +11,8 @@
 // `isLoaded()`, `unload()`, as frmInput describes) is released when showInput
 // returns.
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -21,12 +23,11 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class FrmCoord : public QDialog {
+class FrmCoord : public QDialog, public SingleInstance<FrmCoord> {
     Q_OBJECT
 
 public:
-    static FrmCoord& instance();
-    static bool isLoaded();
+    // Also from inside its own handlers: the dialog goes once they return.
     static void unload();
 
     // Light red, the background of a box that holds no number.
@@ -80,6 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SingleInstance<FrmCoord>;
     FrmCoord();
 
     void setCaptions();

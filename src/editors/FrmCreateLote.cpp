@@ -11,6 +11,7 @@
 #include "model/General.h"
 #include "model/GphLote.h"
 #include "model/MessageSink.h"
+#include "model/PlainText.h"
 #include "model/TextEncoding.h"
 #include "model/Vb.h"
 #include "platform/CommonDialogs.h"
@@ -30,7 +31,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -40,8 +40,6 @@
 #include <utility>
 
 namespace {
-
-QPointer<FrmCreateLote> g_instance;
 
 constexpr const char* CrLf = "\r\n";
 // The description lines a ".lot" file keeps.
@@ -57,16 +55,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-// Blanks only, as the boundary's name is taken: a description starting with
-// an empty line keeps it.
-std::string trimBlanks(const std::string& text)
-{
-    const std::size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
 bool isNumericText(const std::string& text)
@@ -146,22 +134,9 @@ void FrmCreateLote::MapHook::unload()
 
 // ---- Instance ------------------------------------------------------------------
 
-FrmCreateLote& FrmCreateLote::instance()
-{
-    if (!g_instance)
-        g_instance = new FrmCreateLote;
-    return *g_instance;
-}
-
-bool FrmCreateLote::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
 void FrmCreateLote::unload()
 {
-    FrmCreateLote* editor = g_instance.data();
-    g_instance = nullptr;
+    FrmCreateLote* editor = release();
     if (!editor)
         return;
     if (boundaryEditorHook() == &editor->hook_)
@@ -319,7 +294,9 @@ std::string FrmCreateLote::description() const
 
 std::string FrmCreateLote::getLotName() const
 {
-    const std::string trimmed = trimBlanks(description());
+    // Blanks only, as the boundary's name is taken: a description starting
+    // with an empty line keeps it.
+    const std::string trimmed = PlainText::trimBlanks(description());
     if (trimmed.empty())
         return "Lote";
     return trimmed.substr(0, trimmed.find(CrLf));

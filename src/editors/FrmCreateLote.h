@@ -19,6 +19,7 @@
 #include "mainwindow/BoundaryEditorHook.h"
 #include "model/File.h"
 #include "model/GeoPoint.h"
+#include "platform/SingleInstance.h"
 
 #include <QDialog>
 #include <QString>
@@ -39,12 +40,11 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class FrmCreateLote : public QDialog {
+class FrmCreateLote : public QDialog, public SingleInstance<FrmCreateLote> {
     Q_OBJECT
 
 public:
-    static FrmCreateLote& instance();
-    static bool isLoaded();
+    // Also unhooks the editor from the map and takes the vertex mark away.
     static void unload();
     // The editor on the boundary of f, or on a new boundary for nullptr.
     static void loadGraficFor(const FilePtr& f);
@@ -136,6 +136,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class SingleInstance<FrmCreateLote>;
     FrmCreateLote();
 
     // What the map's mouse tools ask of the editor while it is loaded.

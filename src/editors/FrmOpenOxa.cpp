@@ -6,6 +6,7 @@
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "model/MessageSink.h"
+#include "model/PlainText.h"
 #include "model/Vb.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Settings.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -27,8 +27,6 @@
 using namespace FormLayout;
 
 namespace {
-
-QPointer<frmOpenOxa> g_instance;
 
 // Designed geometry of this dialog, twips inside it.
 constexpr int DriveWidth = 2190;
@@ -51,23 +49,6 @@ constexpr int DateColumnTwips = 1275;
 constexpr int TimeColumnTwips = 1500;
 
 } // namespace
-
-frmOpenOxa& frmOpenOxa::instance()
-{
-    if (!g_instance)
-        g_instance = new frmOpenOxa;
-    return *g_instance;
-}
-
-bool frmOpenOxa::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmOpenOxa::unload()
-{
-    delete g_instance.data();
-}
 
 frmOpenOxa::frmOpenOxa()
     : FolderListDialog(QAbstractItemView::SingleSelection, {OrderColumnTwips, DateColumnTwips, TimeColumnTwips},
@@ -155,7 +136,7 @@ void frmOpenOxa::clearOrders()
 
 void frmOpenOxa::addFile(const std::string& path)
 {
-    if (path.size() < 4 || lowerAscii(path.substr(path.size() - 4)) != ".skv")
+    if (path.size() < 4 || PlainText::lowerAscii(path.substr(path.size() - 4)) != ".skv")
         return;
     std::vector<std::string> header;
     try {
@@ -385,17 +366,8 @@ void frmOpenOxa::setWidthTwips(int twips)
     resize((twips - FrameWidthTwips + TwipsPerPixel - 1) / TwipsPerPixel, height());
 }
 
-void frmOpenOxa::Form_Resize()
+void frmOpenOxa::placeControls(int w, int top)
 {
-    if (isMinimized() || resizing_)
-        return;
-    const LayoutPass pass(resizing_);
-
-    if (widthTwips() < MinWidthTwips)
-        setWidthTwips(MinWidthTwips);
-    const int w = widthTwips();
-    const int top = placeLists(w, heightTwips(), compactView_, DirWidth,
-                               OrderColumnTwips + DateColumnTwips + TimeColumnTwips, Drive1, Dir1, fileList);
     const int cancelLeft = w - CancelWidth - 200;
     const int copyLeft = cancelLeft - CopyWidth - 100;
     const int addLeft = copyLeft - AddWidth - 100;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/FolderListDialog.h"
+#include "platform/SingleInstance.h"
 
 #include <QIcon>
 #include <QString>
@@ -22,13 +23,10 @@ class QPushButton;
 // view come from FolderListDialog. A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the caller loads it, sets initDir and canAdd, calls
 // showOpen and unloads it.
-class frmOpenOxa : public FolderListDialog {
+class frmOpenOxa : public FolderListDialog, public SingleInstance<frmOpenOxa> {
     Q_OBJECT
 
 public:
-    static frmOpenOxa& instance();
-    static bool isLoaded();
-    static void unload();
 
     ~frmOpenOxa() override;
 
@@ -73,17 +71,17 @@ public:
     void cmdAdd_Click();
     void cmdCopy_Click();
     void CmdCancel_Click();
-    void Form_Resize() override;
 
     // The order of the selected row, -1 with none.
     std::int32_t selectedOrder() const;
 
-    void setWidthTwips(int twips);
+    void setWidthTwips(int twips) override;
+    void placeControls(int widthTwips, int top) override;
 
     void reject() override;
 
-    static constexpr int MinWidthTwips = 8310;
 
 private:
+    friend class SingleInstance<frmOpenOxa>;
     frmOpenOxa();
 };

@@ -5,29 +5,7 @@
 #include "platform/ModalForms.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-
-namespace {
-QPointer<frmPropEdit> g_instance;
-} // namespace
-
-frmPropEdit& frmPropEdit::instance()
-{
-    if (!g_instance)
-        g_instance = new frmPropEdit;
-    return *g_instance;
-}
-
-bool frmPropEdit::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmPropEdit::unload()
-{
-    delete g_instance.data();
-}
 
 frmPropEdit::frmPropEdit() : SummaryRowsEditor(true)
 {

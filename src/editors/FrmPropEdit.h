@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SummaryRowsEditor.h"
+#include "platform/SingleInstance.h"
 
 class FileProperties;
 
@@ -11,13 +12,10 @@ class FileProperties;
 //
 // A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); every loadProperties starts from the designed form.
-class frmPropEdit : public SummaryRowsEditor {
+class frmPropEdit : public SummaryRowsEditor, public SingleInstance<frmPropEdit> {
     Q_OBJECT
 
 public:
-    static frmPropEdit& instance();
-    static bool isLoaded();
-    static void unload();
 
     // Lists the rows of props, shows the editor modal over owner (none: the
     // main window when there is one) and returns once it has closed.
@@ -31,5 +29,6 @@ protected:
     void afterRemove() override;
 
 private:
+    friend class SingleInstance<frmPropEdit>;
     frmPropEdit();
 };

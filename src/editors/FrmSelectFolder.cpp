@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -15,7 +14,6 @@
 
 namespace {
 
-QPointer<frmSelectFolder> g_instance;
 // The answer of the last call; only the two buttons set it.
 QString g_result;
 
@@ -40,23 +38,6 @@ constexpr int OpenWidth = 1095;
 constexpr int ButtonHeight = 375;
 
 } // namespace
-
-frmSelectFolder& frmSelectFolder::instance()
-{
-    if (!g_instance)
-        g_instance = new frmSelectFolder;
-    return *g_instance;
-}
-
-bool frmSelectFolder::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmSelectFolder::unload()
-{
-    delete g_instance.data();
-}
 
 frmSelectFolder::frmSelectFolder()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -15,13 +17,10 @@ class QTreeView;
 //
 // A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); getFolder loads it and unloads it once it closes.
-class frmSelectFolder : public QDialog {
+class frmSelectFolder : public QDialog, public SingleInstance<frmSelectFolder> {
     Q_OBJECT
 
 public:
-    static frmSelectFolder& instance();
-    static bool isLoaded();
-    static void unload();
 
     // Starts in startPath, or when it is "" in the setting "SelectFolder"
     // (default the program's folder), which startPath then receives. An empty
@@ -53,6 +52,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class SingleInstance<frmSelectFolder>;
     frmSelectFolder();
 
     // Keeps the folder shown; a volume picked shows its root.

@@ -4,31 +4,18 @@
 #include "model/MessageSink.h"
 #include "model/TextEncoding.h"
 #include "platform/ModalForms.h"
+#include "platform/QtPlainText.h"
 #include "platform/WholeFile.h"
 #include "platform/StringTable.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 namespace {
-
-QPointer<frmWrkEdit> g_instance;
 
 std::string workFilePath()
 {
     return FrmMap::exists() ? FrmMap::instance().workFilePath : std::string();
-}
-
-QString trimBlanks(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && s[end - 1] == QLatin1Char(' '))
-        --end;
-    return s.mid(begin, end - begin);
 }
 
 // Takes the fields of a work summary file one after another: blanks before a
@@ -78,7 +65,7 @@ public:
             const qsizetype start = pos_;
             while (pos_ < text_.size() && !isSeparator(text_[pos_]))
                 ++pos_;
-            field = trimBlanks(text_.mid(start, pos_ - start));
+            field = PlainText::trimBlanks(text_.mid(start, pos_ - start));
         }
         if (pos_ < text_.size()) {
             if (text_[pos_] == QLatin1Char('\r') && pos_ + 1 < text_.size() && text_[pos_ + 1] == QLatin1Char('\n'))
@@ -108,23 +95,6 @@ private:
 };
 
 } // namespace
-
-frmWrkEdit& frmWrkEdit::instance()
-{
-    if (!g_instance)
-        g_instance = new frmWrkEdit;
-    return *g_instance;
-}
-
-bool frmWrkEdit::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmWrkEdit::unload()
-{
-    delete g_instance.data();
-}
 
 frmWrkEdit::frmWrkEdit() : SummaryRowsEditor(false)
 {
@@ -180,7 +150,7 @@ void frmWrkEdit::Form_Load()
             return;
         }
         name.chop(1);
-        addRow({trimBlanks(name), value, unit});
+        addRow({PlainText::trimBlanks(name), value, unit});
     }
     makeFirstRowCurrent();
     DataList_Click();

@@ -3,6 +3,7 @@
 #include "SummaryRowsEditor.h"
 
 #include "model/TextEncoding.h"
+#include "platform/SingleInstance.h"
 
 #include <QString>
 
@@ -21,13 +22,10 @@
 // A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the load runs when the instance is created, so the
 // caller unloads it after each opening.
-class frmWrkEdit : public SummaryRowsEditor {
+class frmWrkEdit : public SummaryRowsEditor, public SingleInstance<frmWrkEdit> {
     Q_OBJECT
 
 public:
-    static frmWrkEdit& instance();
-    static bool isLoaded();
-    static void unload();
 
     // Shows the loaded editor modal over owner and returns once it has closed.
     void showModal(QWidget* owner);
@@ -42,6 +40,7 @@ protected:
     void afterRemove() override {}
 
 private:
+    friend class SingleInstance<frmWrkEdit>;
     frmWrkEdit();
     void Form_Load();
     static std::string recordField(const QString& text);

@@ -1,6 +1,7 @@
 #include "SummaryRowsEditor.h"
 
 #include "model/MessageSink.h"
+#include "platform/QtPlainText.h"
 #include "platform/StringTable.h"
 
 #include <QGroupBox>
@@ -22,18 +23,6 @@ constexpr int px(int twips)
 void place(QWidget* w, int left, int top, int width, int height)
 {
     w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
-// Only blanks, as the rows were always trimmed; tabs stay part of the text.
-QString trimBlanks(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && s[end - 1] == QLatin1Char(' '))
-        --end;
-    return s.mid(begin, end - begin);
 }
 
 constexpr int ClientWidth = 6540;
@@ -165,9 +154,9 @@ void SummaryRowsEditor::cmdChange_Click()
     QTreeWidgetItem* current = DataList->currentItem();
     if (!current || filling_)
         return;
-    current->setText(0, trimBlanks(txtCampo1->text()));
-    current->setText(1, trimBlanks(txtCampo2->text()));
-    current->setText(2, trimBlanks(txtCampo3->text()));
+    current->setText(0, PlainText::trimBlanks(txtCampo1->text()));
+    current->setText(1, PlainText::trimBlanks(txtCampo2->text()));
+    current->setText(2, PlainText::trimBlanks(txtCampo3->text()));
     changed_ = true;
 }
 

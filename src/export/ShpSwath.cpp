@@ -4,6 +4,7 @@
 #include "ExportFailure.h"
 
 #include "model/FileFormats.h"
+#include "model/ItemReader.h"
 #include "model/Vb.h"
 
 #include <cmath>
@@ -41,56 +42,14 @@ constexpr PointLayout FiveDigitLayout{1, 5, 6, 5, 11, 14};
 constexpr PointLayout SevenDigitLayout{1, 7, 8, 7, 15, 18};
 constexpr std::size_t FlowSpeedLength = 3;
 
-// The log read item by item: items end at a comma or a line end, a quoted item
-// runs to its closing quote, blanks around an unquoted item are dropped, and
-// an empty line is an empty item.
-class ItemReader {
-public:
-    explicit ItemReader(std::string text) : text_(std::move(text)) {}
-
-    bool atEnd() const { return pos_ >= text_.size(); }
-
-    std::string next()
-    {
-        if (atEnd())
-            throw Vb::Error(InputPastEnd, "Shp", "Input past end of file");
-        while (!atEnd() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
-            ++pos_;
-        std::string item;
-        if (!atEnd() && text_[pos_] == '"') {
-            const std::size_t close = text_.find('"', pos_ + 1);
-            const std::size_t end = close == std::string::npos ? text_.size() : close;
-            item = text_.substr(pos_ + 1, end - pos_ - 1);
-            pos_ = end < text_.size() ? end + 1 : end;
-            while (!atEnd() && !isSeparator(text_[pos_]))
-                ++pos_;
-        } else {
-            const std::size_t start = pos_;
-            while (!atEnd() && !isSeparator(text_[pos_]))
-                ++pos_;
-            item = text_.substr(start, pos_ - start);
-            const std::size_t last = item.find_last_not_of(" \t");
-            item.erase(last == std::string::npos ? 0 : last + 1);
-        }
-        skipSeparator();
-        return item;
-    }
-
-private:
-    static bool isSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
-
-    void skipSeparator()
-    {
-        if (atEnd())
-            return;
-        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
-            ++pos_;
-        ++pos_;
-    }
-
-    std::string text_;
-    std::size_t pos_ = 0;
-};
+// The log's items (ItemReader); past the end of the log, the error the
+// tracker's readers have always raised.
+std::string nextItem(ItemReader& reader)
+{
+    if (reader.atEnd())
+        throw Vb::Error(InputPastEnd, "Shp", "Input past end of file");
+    return reader.take();
+}
 
 bool isBlank(const std::string& item)
 {
@@ -187,21 +146,21 @@ void readLogFile(const std::string& path)
 
     // A first item that is no tracker header has been reported by the check;
     // the rest is still read as points.
-    const float version = fileFormats::checkLogHeader(reader.next(), false);
+    const float version = fileFormats::checkLogHeader(nextItem(reader), false);
     for (int i = 2; i <= 6; ++i)
-        reader.next();
-    const double baseX = numberItem(reader.next());
-    const double baseY = numberItem(reader.next());
-    swathWidth = Vb::CSng(numberItem(reader.next()));
+        nextItem(reader);
+    const double baseX = numberItem(nextItem(reader));
+    const double baseY = numberItem(nextItem(reader));
+    swathWidth = Vb::CSng(numberItem(nextItem(reader)));
     const PointLayout& layout = version >= 2 ? SevenDigitLayout : FiveDigitLayout;
 
     std::int32_t n = 0;
     while (!reader.atEnd()) {
-        std::string item = reader.next();
+        std::string item = nextItem(reader);
         if (isBlank(item)) {
             segmentStarts.push_back(n);
             while (!reader.atEnd() && isBlank(item))
-                item = reader.next();
+                item = nextItem(reader);
             if (isBlank(item))
                 break;
         }

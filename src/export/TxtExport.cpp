@@ -12,6 +12,7 @@
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "model/GphTrack.h"
+#include "model/PlainText.h"
 #include "model/ReplacingFile.h"
 #include "model/Vb.h"
 
@@ -30,14 +31,6 @@
 namespace txtExport {
 
 namespace {
-
-std::string trimBlanks(const std::string& s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // The first n characters; a character of several bytes is never split.
 std::string leftChars(const std::string& s, int n)
@@ -310,7 +303,7 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
         auto data = std::dynamic_pointer_cast<ExportableData>(objects.front());
         const int columns = data->getColumnCount();
         for (int c = 0; c < columns; ++c) {
-            std::string name = trimBlanks(data->getColumnNname(c));
+            std::string name = PlainText::trimBlanks(data->getColumnNname(c));
             if (maxNameLen >= 0)
                 name = leftChars(name, maxNameLen);
             header += sep + name;

@@ -2,10 +2,12 @@
 
 // The forms of the editors library that the main window's commands open: the
 // two summary editors and the field-boundary editor. That library builds on
-// the main window, so it installs its forms here when the program starts; while
-// none are installed, the commands that would open them do nothing.
+// the main window, so it installs its forms here when the program starts.
+// Asking before is a fault of the wiring, reported as model/ServiceSlot.h says;
+// in a release build the commands that would open them then do nothing.
 
 #include "model/File.h"
+#include "model/ServiceSlot.h"
 
 class FileProperties;
 class QWidget;
@@ -29,7 +31,8 @@ public:
     virtual void loadGrafic(const FilePtr& f) = 0;
 };
 
-// The forms installed; nullptr while none are.
-EditorForms* editorForms();
+// The forms installed; nullptr, once reported, while none are.
+extern ServiceSlot<EditorForms> g_editorForms;
+inline EditorForms* editorForms() { return g_editorForms.find(); }
 // Installs the forms (nullptr removes them). The caller keeps ownership.
-void setEditorForms(EditorForms* forms);
+inline void setEditorForms(EditorForms* forms) { g_editorForms.install(forms); }

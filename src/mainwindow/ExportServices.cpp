@@ -1,15 +1,3 @@
 #include "ExportServices.h"
 
-namespace {
-ExportServices* g_exportServices = nullptr;
-} // namespace
-
-ExportServices* exportServices()
-{
-    return g_exportServices;
-}
-
-void setExportServices(ExportServices* services)
-{
-    g_exportServices = services;
-}
+ServiceSlot<ExportServices> g_exportServices("the export services");

@@ -3,12 +3,15 @@
 // What the main window's export and print commands ask of the export and
 // printing library: the shapefile, KML and text writers, the batch conversion
 // of aerial-tracker logs and the print page. That library builds on the main
-// window, so it installs its services here when the program starts; while none
-// are installed, the commands that need them do nothing (the bitmap export and
-// the printer set-up are the window's own and work all the same).
+// window, so it installs its services here when the program starts. A command
+// that needs them before is a fault of the wiring, reported as
+// model/ServiceSlot.h says; in a release build the command then does nothing
+// (the bitmap export and the printer set-up are the window's own and work all
+// the same).
 
 #include "export/ExportFailure.h"
 #include "model/Gph.h"
+#include "model/ServiceSlot.h"
 
 #include <string>
 #include <vector>
@@ -52,7 +55,8 @@ public:
     virtual void doThePrint(QPainter& destino) = 0;
 };
 
-// The services installed; nullptr while none are.
-ExportServices* exportServices();
+// The services installed; nullptr, once reported, while none are.
+extern ServiceSlot<ExportServices> g_exportServices;
+inline ExportServices* exportServices() { return g_exportServices.find(); }
 // Installs the services (nullptr removes them). The caller keeps ownership.
-void setExportServices(ExportServices* services);
+inline void setExportServices(ExportServices* services) { g_exportServices.install(services); }

@@ -15,7 +15,7 @@ using namespace FormLayout;
 
 FolderListDialog::FolderListDialog(QAbstractItemView::SelectionMode selection, const std::array<int, 3>& columnTwips,
                                    int dirWidthTwips)
-    : dirWidthTwips_(dirWidthTwips)
+    : dirWidthTwips_(dirWidthTwips), columnTwips_(columnTwips)
 {
     Drive1 = new QComboBox(this);
     Dir1 = new QTreeView(this);
@@ -119,4 +119,18 @@ void FolderListDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     Form_Resize();
+}
+
+void FolderListDialog::Form_Resize()
+{
+    if (isMinimized() || resizing_)
+        return;
+    const FormLayout::LayoutPass pass(resizing_);
+
+    if (widthTwips() < MinWidthTwips)
+        setWidthTwips(MinWidthTwips);
+    const int w = widthTwips();
+    placeControls(w, FormLayout::placeLists(w, heightTwips(), compactView_, dirWidthTwips_,
+                                            columnTwips_[0] + columnTwips_[1] + columnTwips_[2], Drive1, Dir1,
+                                            fileList));
 }

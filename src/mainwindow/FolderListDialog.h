@@ -54,7 +54,13 @@ public:
 
     virtual void setCaptions() = 0;
     virtual void listFolder(const std::string& folder) = 0;
-    virtual void Form_Resize() = 0;
+    // The layout pass (nothing while minimized or inside a pass): the width
+    // brought up to MinWidthTwips, the folder and file lists placed, then the
+    // dialog's row of controls beneath them.
+    void Form_Resize();
+
+    // The least width of both dialogs, twips.
+    static constexpr int MinWidthTwips = 8310;
     void Dir1_Change();
     void Drive1_Change();
     void cmdView_Click();
@@ -96,6 +102,13 @@ protected:
     std::array<float, 4> savedGeometry_{};
     bool resizing_ = false;
 
+    // Each dialog sizes its outer width in twips its own way, and places its
+    // row of controls with its top at top, for the dialog's width in twips.
+    virtual void setWidthTwips(int twips) = 0;
+    virtual void placeControls(int widthTwips, int top) = 0;
+
 private:
     int dirWidthTwips_;
+    // The widths of the file list's first three columns, twips.
+    std::array<int, 3> columnTwips_;
 };

@@ -23,12 +23,6 @@ void place(QWidget* w, int left, int top, int width, int height)
     w->setGeometry(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
 }
 
-std::string lowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 void setUpFileList(QTreeWidget* fileList, QAbstractItemView::SelectionMode selection,
                    const std::array<int, 3>& columnTwips)
 {

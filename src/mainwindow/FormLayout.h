@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IgnoringErrors.h"
+
 #include <QAbstractItemView>
 
 #include <array>
@@ -42,18 +44,6 @@ constexpr int ButtonHeight = 375;
 
 // Places w in twips; a negative width or height shrinks it to nothing.
 void place(QWidget* w, int left, int top, int width, int height);
-
-std::string lowerAscii(std::string s);
-
-// A failing step leaves the dialog as it was and goes on with the next.
-template <class F>
-void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 // Marks a layout pass for its length, so that the resizes it makes do not
 // start another.

@@ -10,14 +10,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
 
 namespace {
-
-QPointer<frmAbout> g_instance;
 
 constexpr int twips(int t)
 {
@@ -77,23 +74,6 @@ QString versionNumbers()
 } // namespace
 
 std::function<bool(const QUrl&)> frmAbout::urlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-
-frmAbout& frmAbout::instance()
-{
-    if (!g_instance)
-        g_instance = new frmAbout;
-    return *g_instance;
-}
-
-bool frmAbout::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmAbout::unload()
-{
-    delete g_instance.data();
-}
 
 void frmAbout::showAbout(QWidget* owner)
 {

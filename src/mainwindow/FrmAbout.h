@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -14,13 +16,10 @@ class QUrl;
 // web and mail links. A single global instance created on first use
 // (`instance()`, `isLoaded()`, `unload()`, as frmInput describes); showAbout
 // runs it modal and unloads it when it closes.
-class frmAbout : public QDialog {
+class frmAbout : public QDialog, public SingleInstance<frmAbout> {
     Q_OBJECT
 
 public:
-    static frmAbout& instance();
-    static bool isLoaded();
-    static void unload();
     // Shows the box modal over owner (the main window, whose icon it shows) and
     // unloads it once OK, Esc or the window's frame closed it.
     static void showAbout(QWidget* owner);
@@ -56,6 +55,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    friend class SingleInstance<frmAbout>;
     frmAbout();
     void Form_Load();
     void setCaptions();

@@ -12,15 +12,12 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 #include <exception>
 
 namespace {
-
-QPointer<frmDosisColumn> g_instance;
 
 // The window's inner width; the outer height given in twips holds a frame
 // of about 480 twips besides the inner area.
@@ -38,23 +35,6 @@ QString channelPrefix(int i)
 }
 
 } // namespace
-
-frmDosisColumn& frmDosisColumn::instance()
-{
-    if (!g_instance)
-        g_instance = new frmDosisColumn;
-    return *g_instance;
-}
-
-bool frmDosisColumn::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmDosisColumn::unload()
-{
-    delete g_instance.data();
-}
 
 frmDosisColumn::frmDosisColumn()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prescription/GphPresc.h"
+#include "platform/SingleInstance.h"
 
 #include <QDialog>
 #include <QHash>
@@ -29,7 +30,7 @@ class QPushButton;
 // The layout is worked out in twips, as the rows are placed one below the
 // other by their designed offsets; designRect() answers the twips of a
 // control and formHeightTwips() the outer height of the window.
-class frmDosisColumn : public QDialog {
+class frmDosisColumn : public QDialog, public SingleInstance<frmDosisColumn> {
     Q_OBJECT
 
 public:
@@ -40,9 +41,6 @@ public:
     static constexpr long BandUsable = 0xC0FFC0L;
     static constexpr long BandInvalid = 0xC0C0FFL;
 
-    static frmDosisColumn& instance();
-    static bool isLoaded();
-    static void unload();
     ~frmDosisColumn() override;
 
     // True from the dialog's loading on; False only once OK has tested and
@@ -94,6 +92,7 @@ public:
     void cmdCancel_Click();
 
 private:
+    friend class SingleInstance<frmDosisColumn>;
     frmDosisColumn();
     void Form_Load();
 

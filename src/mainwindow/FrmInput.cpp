@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QValidator>
 
@@ -49,8 +48,6 @@ private:
 
 namespace {
 
-QPointer<frmInput> g_instance;
-
 constexpr int twips(int t)
 {
     return t / 15;
@@ -63,23 +60,6 @@ constexpr int SingleLineHeight = twips(1440 - 480);
 constexpr int MultiLineHeight = twips(2955 - 480);
 
 } // namespace
-
-frmInput& frmInput::instance()
-{
-    if (!g_instance)
-        g_instance = new frmInput;
-    return *g_instance;
-}
-
-bool frmInput::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmInput::unload()
-{
-    delete g_instance.data();
-}
 
 frmInput::frmInput()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -22,13 +24,10 @@ class DigitsOnlyFilter;
 //
 // The answer is the result of showInput and stays in `inputResult` until the
 // next question; "" means cancelled (an accepted empty box reads the same).
-class frmInput : public QDialog {
+class frmInput : public QDialog, public SingleInstance<frmInput> {
     Q_OBJECT
 
 public:
-    static frmInput& instance();
-    static bool isLoaded();
-    static void unload();
 
     // Shows the prompt modal over ownerform (none: a window of its own) and
     // returns the answer once it closes. In numeric mode the one-line box takes
@@ -52,6 +51,7 @@ public:
     QPushButton* cmdCancel;
 
 private:
+    friend class SingleInstance<frmInput>;
     frmInput();
     void setCaptions();
     void cmdAccept_Click();

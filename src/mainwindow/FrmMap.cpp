@@ -27,28 +27,6 @@
 #define FIELDORA_VERSION_PATCH 0
 #endif
 
-namespace {
-FrmMap* g_instance = nullptr;
-} // namespace
-
-FrmMap& FrmMap::instance()
-{
-    if (!g_instance)
-        g_instance = new FrmMap();
-    return *g_instance;
-}
-
-bool FrmMap::exists()
-{
-    return g_instance != nullptr;
-}
-
-void FrmMap::destroyInstance()
-{
-    delete g_instance;
-    g_instance = nullptr;
-}
-
 FrmMap& frmMap()
 {
     return FrmMap::instance();
@@ -100,11 +78,12 @@ FrmMap::FrmMap()
 
 FrmMap::~FrmMap()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    // From here on the window is gone for whoever asks, its children too.
+    if (exists() && &instance() == this)
+        release();
     defaultScaleChanged_.disconnect();
     picture_.setRefreshHandler({});
-    if (&mapCanvas() == &picture_)
+    if (g_mapCanvas.holds(&picture_))
         setMapCanvas(nullptr);
     if (&mapState() == this)
         setMapState(nullptr);

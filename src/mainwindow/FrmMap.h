@@ -24,6 +24,7 @@
 #include "model/ReaderHost.h"
 #include "model/Vb.h"
 #include "platform/MapPicture.h"
+#include "platform/SingleInstance.h"
 
 #include <QCursor>
 #include <QImage>
@@ -57,16 +58,17 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 
-class FrmMap : public QMainWindow, public MapState, public ReaderHost {
+// The one main window is created (designed, not yet loaded) on first use of
+// instance().
+class FrmMap : public QMainWindow, public MapState, public ReaderHost, public SingleInstance<FrmMap> {
     Q_OBJECT
 
 public:
-    // The one main window, created (designed, not yet loaded) on first use.
-    static FrmMap& instance();
-    static bool exists();
+    // Whether the window exists (isLoaded() below says whether it was loaded).
+    static bool exists() { return SingleInstance::isLoaded(); }
     // Destroys the window; the next instance() designs a new one. The program
     // calls it after its event loop ends; tests call it between cases.
-    static void destroyInstance();
+    static void destroyInstance() { SingleInstance::unload(); }
 
     ~FrmMap() override;
 
@@ -561,6 +563,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SingleInstance<FrmMap>;
     FrmMap();
 
     void buildMenus();

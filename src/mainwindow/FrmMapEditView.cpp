@@ -18,6 +18,7 @@
 #include "model/GphLote.h"
 #include "model/GphTrack.h"
 #include "model/MessageSink.h"
+#include "model/PlainText.h"
 #include "model/PolygonMerge.h"
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
@@ -39,14 +40,6 @@ namespace {
 constexpr float MaxWorkingWidth = 200;
 
 const char* const WorkingWidthRefused = "La trocha debe ser mayor que 0.";
-
-std::string trimBlanks(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // Lets the user pick a new value for one of the map colours, starting from the
 // colour it holds, and saves it at once. False when the dialog was cancelled or
@@ -339,7 +332,7 @@ void FrmMap::mnuEditFusionar_Click()
             for (long v = 0; v < lote->getPointCnt(); ++v)
                 vertices.push_back({lote->getPointX(v), lote->getPointY(v)});
             merged = CoordFunctions::unionPolygon(merged, vertices);
-            descriptions = trimBlanks(descriptions) + "\r\n" + lote->descripcion;
+            descriptions = PlainText::trimBlanks(descriptions) + "\r\n" + lote->descripcion;
         }
     } catch (const std::exception& e) {
         messageSink().show(e.what(), MessageButtons::Ok, MessageIcon::Exclamation);
@@ -353,7 +346,7 @@ void FrmMap::mnuEditFusionar_Click()
         auto lote = std::make_shared<GphLote>();
         for (const GeoPoint& p : contour.points)
             lote->addPoint(p.lon, p.lat);
-        lote->descripcion = trimBlanks(descriptions);
+        lote->descripcion = PlainText::trimBlanks(descriptions);
         auto group = std::make_shared<FileGphGroup>();
         group->FileName = "Fusionado";
         group->addGph(lote);

@@ -4,7 +4,8 @@
 // about box and leaving the program. The writers, the print page, the
 // prescription classes and the work-order dialog belong to other libraries,
 // which install them (ExportServices, PrescriptionServices, WorkOrderForms);
-// a command whose service is not installed does nothing.
+// a command whose service is not installed reports it and, in a release build,
+// does nothing.
 
 #include "FrmMap.h"
 
@@ -13,6 +14,7 @@
 #include "FrmInput.h"
 #include "FrmOpen.h"
 #include "GeneralMain.h"
+#include "IgnoringErrors.h"
 #include "PrescriptionServices.h"
 #include "WorkOrderForms.h"
 #include "export/ExportFailure.h"
@@ -22,6 +24,7 @@
 #include "model/General.h"
 #include "model/MessageSink.h"
 #include "model/MultiChannel.h"
+#include "model/PlainText.h"
 #include "model/WorkRecordReaders.h"
 #include "model/Vb.h"
 #include "platform/Clipboard.h"
@@ -49,26 +52,11 @@
 
 namespace {
 
-template <class F>
-void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-std::string lowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 // Every what in text, in any letter case, replaced by with.
 std::string replaceNoCase(const std::string& text, const std::string& what, const std::string& with)
 {
-    const std::string lower = lowerAscii(text);
-    const std::string key = lowerAscii(what);
+    const std::string lower = PlainText::lowerAscii(text);
+    const std::string key = PlainText::lowerAscii(what);
     std::string out;
     std::size_t from = 0;
     for (std::size_t at = lower.find(key); !key.empty() && at != std::string::npos; at = lower.find(key, from)) {
@@ -76,14 +64,6 @@ std::string replaceNoCase(const std::string& text, const std::string& what, cons
         from = at + key.size();
     }
     return out + text.substr(from);
-}
-
-std::string trimBlanks(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // The folder a file dialog starts in: the stored one, else the program's.
@@ -115,6 +95,8 @@ void showError(const std::string& text)
 constexpr const char* ExportFailed = "Error al exportar el archivo";
 // Asks before the companion of a PRE grid replaces a file of its name.
 constexpr int CompanionExistsText = 211;
+// A save that failed before its file was chosen.
+constexpr int SaveFailedText = 270;
 
 // The file, then the system's reason when there is one.
 std::string namingFileAndReason(const std::string& text, const std::string& path, const QString& reason)
@@ -151,6 +133,16 @@ QString exportReason(const ExportFailure& failure)
     if (!failure.about.empty() && !reason.isEmpty())
         reason = QString::fromStdString(failure.about) + QStringLiteral(": ") + reason;
     return reason;
+}
+
+// What stopped a save the writer did not answer for itself: the file, when
+// one was chosen, and the reason.
+void showSaveFailure(const std::string& path, const QString& reason)
+{
+    if (!path.empty())
+        showError(cannotWrite(path, reason));
+    else
+        showError(namingFileAndReason(StringTable::text(SaveFailedText).toStdString(), "", reason));
 }
 
 // A failed export names its file and the reason, as a failed bitmap does;
@@ -200,7 +192,7 @@ void FrmMap::refreshPrescriptionButtons()
 
 void FrmMap::mnuFileOpen_Click()
 {
-    ignoringErrors([this] {
+    ignoringErrors([] {
         frmOpen& dialog = frmOpen::instance();
         dialog.initDir = storedFolder("OpenPath").toStdString();
         dialog.canAdd = fileFormats::g_fileCount > 0;
@@ -273,7 +265,7 @@ void FrmMap::mnuFileExport_Click()
         const FileDialogResult answer = commonDialogs().saveFile(request);
         if (answer.cancelled)
             return;
-        const std::string name = trimBlanks(answer.fileName.toStdString());
+        const std::string name = PlainText::trimBlanks(answer.fileName.toStdString());
         // The shapefile writers add their own extensions to the name.
         const std::string baseName = shpExport::baseNameOf(name, ".shp");
 
@@ -383,7 +375,7 @@ std::vector<std::string> FrmMap::exportFileListOf(const QStringList& chosen)
         return list;
     list.push_back(General::addBackslash(General::getFolder(chosen.front().toStdString())));
     for (const QString& path : chosen) {
-        const std::string name = trimBlanks(General::getFileName(path.toStdString()));
+        const std::string name = PlainText::trimBlanks(General::getFileName(path.toStdString()));
         if (name.empty())
             break;
         list.push_back(name);
@@ -508,6 +500,8 @@ void FrmMap::mnuFileSavePrescript_Click()
     PrescriptionServices* prescriptions = prescriptionServices();
     if (!currentPresc || !prescriptions)
         return;
+    // Known once the user chose it: the message of a failure then names it.
+    std::string name;
     try {
         const FilePtr presc = currentPresc;
         FileDialogRequest request;
@@ -521,7 +515,7 @@ void FrmMap::mnuFileSavePrescript_Click()
         const FileDialogResult answer = commonDialogs().saveFile(request);
         if (answer.cancelled)
             return;
-        const std::string name = answer.fileName.toStdString();
+        name = answer.fileName.toStdString();
         storeFolderOf("SavePath", name);
         // The dialog asked about the grid only; the all-zero companion would
         // silently take the place of a work record of the same name.
@@ -570,7 +564,10 @@ void FrmMap::mnuFileSavePrescript_Click()
             WritingScope& operator=(const WritingScope&) = delete;
         } writing{this};
         prescriptions->generatePRE(presc, name, width);
+    } catch (const std::exception& e) {
+        showSaveFailure(name, QString::fromStdString(e.what()));
     } catch (...) {
+        showSaveFailure(name, QString());
     }
 }
 

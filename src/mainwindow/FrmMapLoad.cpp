@@ -7,6 +7,7 @@
 #include "ColorScaleViewer.h"
 #include "ColorSwatch.h"
 #include "GeneralMain.h"
+#include "IgnoringErrors.h"
 #include "MapImageList.h"
 #include "MapPictureBox.h"
 #include "PrintSettings.h"
@@ -36,16 +37,6 @@
 #include <set>
 
 namespace {
-
-// A step of the load that fails leaves its values as they were; the next one runs.
-template <class F>
-void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 // A colour is kept as the decimal text of a whole number; anything else in the
 // store would make every drawing that converts it fail later.

@@ -4,6 +4,7 @@
 // VRT grids, field-boundary files, render files and KML.
 
 #include "FrmMap.h"
+#include "IgnoringErrors.h"
 #include "WindowReaders.h"
 
 #include "model/FileFormats.h"
@@ -12,6 +13,7 @@
 #include "model/GphLote.h"
 #include "model/GphRenderMap.h"
 #include "model/MessageSink.h"
+#include "model/PlainText.h"
 #include "model/TextEncoding.h"
 #include "model/Vb.h"
 #include "platform/StringTable.h"
@@ -30,19 +32,9 @@
 
 namespace {
 
-std::string lowerAscii(std::string s)
+std::string trimBlanksAndTabs(const std::string& s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-std::string trimBlanks(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
+    return std::string(PlainText::trimmedOf(s, " \t"));
 }
 
 // The path that names the same file whatever way it is written: links,
@@ -69,20 +61,10 @@ bool alreadyOpen(const std::string& path)
     return false;
 }
 
-// Runs a step whose failure must not undo a load that succeeded.
-template <class F>
-void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 // A number field of a boundary file: the whole field, "." as decimal mark.
 bool numberField(const std::string& field, double& value)
 {
-    return Vb::tryParseNumber(trimBlanks(field), ".", value);
+    return Vb::tryParseNumber(trimBlanksAndTabs(field), ".", value);
 }
 
 } // namespace
@@ -153,10 +135,10 @@ void FrmMap::loadProject(const std::string& path, bool& ok)
     ok = false;
     try {
         const std::vector<std::string> lines = fileFormats::readLines(path, -1);
-        if (lines.empty() || lowerAscii(lines[0]).find("furrowgaz project file") == std::string::npos)
+        if (lines.empty() || PlainText::lowerAscii(lines[0]).find("furrowgaz project file") == std::string::npos)
             return;
         for (std::size_t i = 1; i < lines.size(); ++i) {
-            std::string line = trimBlanks(lines[i]);
+            std::string line = trimBlanksAndTabs(lines[i]);
             // A blank line names no file: it is passed over, as a comment is.
             if (line.empty() || line[0] == '#')
                 continue;
@@ -236,7 +218,7 @@ void FrmMap::openRender(const std::string& path, bool& ok)
         return;
     try {
         const std::vector<std::string> lines = fileFormats::readLines(path, -1);
-        if (lines.size() < 2 || trimBlanks(lines[0]) != "FURROWGAZER RENDER FILE")
+        if (lines.size() < 2 || trimBlanksAndTabs(lines[0]) != "FURROWGAZER RENDER FILE")
             return;
         const std::string picturePath = lines[1];
         // The four corners follow, separated by commas or line ends.
@@ -244,7 +226,7 @@ void FrmMap::openRender(const std::string& path, bool& ok)
         for (std::size_t i = 2; i < lines.size() && numbers.size() < 4; ++i) {
             const int fields = General::countFields(lines[i], ",", "");
             for (int f = 1; f <= fields && numbers.size() < 4; ++f) {
-                const std::string field = trimBlanks(General::getField(lines[i], f, ",", ""));
+                const std::string field = trimBlanksAndTabs(General::getField(lines[i], f, ",", ""));
                 if (!field.empty())
                     numbers.push_back(Vb::Val(field));
             }

@@ -5,6 +5,7 @@
 #include "FrmMap.h"
 #include "MapImageList.h"
 #include "model/General.h"
+#include "model/PlainText.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
@@ -15,7 +16,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeView>
@@ -26,8 +26,6 @@
 using namespace FormLayout;
 
 namespace {
-
-QPointer<frmOpen> g_instance;
 
 // Designed geometry of this dialog, twips inside it.
 constexpr int DirWidth = 3000;
@@ -49,23 +47,6 @@ bool isExistingFile(const std::string& path)
 }
 
 } // namespace
-
-frmOpen& frmOpen::instance()
-{
-    if (!g_instance)
-        g_instance = new frmOpen;
-    return *g_instance;
-}
-
-bool frmOpen::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmOpen::unload()
-{
-    delete g_instance.data();
-}
 
 frmOpen::frmOpen()
     : FolderListDialog(QAbstractItemView::ExtendedSelection, {DateColumnTwips, TimeColumnTwips, ClientColumnTwips},
@@ -146,7 +127,7 @@ void frmOpen::listFolder(const std::string& folder)
 void frmOpen::addFile(const std::string& path)
 {
     const std::string name = General::getFileName(path);
-    const std::string extension = lowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
+    const std::string extension = PlainText::lowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
     const QString shown = QString::fromStdString(name);
     QTreeWidgetItem* row = nullptr;
     if (extension == ".pre") {
@@ -329,17 +310,8 @@ void frmOpen::setWidthTwips(int twips)
     resize((twips - FrameWidthTwips) / TwipsPerPixel, height());
 }
 
-void frmOpen::Form_Resize()
+void frmOpen::placeControls(int w, int top)
 {
-    if (isMinimized() || resizing_)
-        return;
-    const LayoutPass pass(resizing_);
-
-    if (widthTwips() < MinWidthTwips)
-        setWidthTwips(MinWidthTwips);
-    const int w = widthTwips();
-    const int top = placeLists(w, heightTwips(), compactView_, DirWidth,
-                               DateColumnTwips + TimeColumnTwips + ClientColumnTwips, Drive1, Dir1, fileList);
     const int cancelLeft = w - ButtonWidth - 200;
     const int addLeft = cancelLeft - ButtonWidth - 100;
     place(CmdCancel, cancelLeft, top, ButtonWidth, ButtonHeight);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderListDialog.h"
+#include "platform/SingleInstance.h"
 
 #include <QList>
 #include <QString>
@@ -20,13 +21,10 @@ class QTreeWidgetItem;
 // view come from FolderListDialog. A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the caller loads it, sets initDir and canAdd, calls
 // showOpen, reads FileName and unloads it.
-class frmOpen : public FolderListDialog {
+class frmOpen : public FolderListDialog, public SingleInstance<frmOpen> {
     Q_OBJECT
 
 public:
-    static frmOpen& instance();
-    static bool isLoaded();
-    static void unload();
 
     ~frmOpen() override;
 
@@ -57,12 +55,12 @@ public:
     void openSelected(bool doReset);
     void CmdCancel_Click();
     void cmdOpenFile_Click();
-    void Form_Resize() override;
 
     // The path of a row: the folder list's folder and the row's name column.
     std::string rowPath(const QTreeWidgetItem* row) const;
 
-    void setWidthTwips(int twips);
+    void setWidthTwips(int twips) override;
+    void placeControls(int widthTwips, int top) override;
 
     // Esc and the window's frame cancel, as the Cancel button does.
     void reject() override;
@@ -71,12 +69,12 @@ public:
     static constexpr int DateColumnTwips = 1200;
     static constexpr int TimeColumnTwips = 1200;
     static constexpr int ClientColumnTwips = 1500;
-    static constexpr int MinWidthTwips = 8310;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SingleInstance<frmOpen>;
     frmOpen();
     void hideDialog(int result);
 

@@ -13,7 +13,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -72,8 +71,6 @@ private:
 
 namespace {
 
-QPointer<FrmPrev> g_instance;
-
 constexpr int ScrollBarTwips = 255;
 constexpr int StatusHeightTwips = 315;
 
@@ -89,25 +86,6 @@ void place(QWidget* w, double left, double top, double width, double height)
 }
 
 } // namespace
-
-FrmPrev& FrmPrev::instance()
-{
-    if (!g_instance) {
-        g_instance = new FrmPrev;
-        g_instance->Form_Load();
-    }
-    return *g_instance;
-}
-
-bool FrmPrev::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void FrmPrev::unload()
-{
-    delete g_instance.data();
-}
 
 FrmPrev::~FrmPrev() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintSurface.h"
+#include "platform/SingleInstance.h"
 
 #include <QDialog>
 #include <QImage>
@@ -29,13 +30,10 @@ class PreviewPicture;
 // Geometry is kept in twips, as the page measures: 15 twips to the screen
 // pixel. The window's outer size counts a frame of FrameWidthTwips x
 // FrameHeightTwips around the inner area, the border and caption of a window.
-class FrmPrev : public QDialog {
+class FrmPrev : public QDialog, public SingleInstance<FrmPrev> {
     Q_OBJECT
 
 public:
-    static FrmPrev& instance();
-    static bool isLoaded();
-    static void unload();
     ~FrmPrev() override;
 
     static constexpr int TwipsPerPixel = 15;
@@ -126,6 +124,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class SingleInstance<FrmPrev>;
+    static void created(FrmPrev& form) { form.Form_Load(); }
     FrmPrev();
 
     // The renderer's pieces (PrintPage.cpp); they draw on drawTarget.

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 
 // txtNorth: the glyph on white, at the 48 points of the design.
@@ -38,8 +37,6 @@ private:
 
 namespace {
 
-QPointer<FrmPrintCfg> g_instance;
-
 int px(int twips)
 {
     return twips / 15;
@@ -51,25 +48,6 @@ void place(QWidget* w, int left, int top, int width, int height)
 }
 
 } // namespace
-
-FrmPrintCfg& FrmPrintCfg::instance()
-{
-    if (!g_instance) {
-        g_instance = new FrmPrintCfg;
-        g_instance->Form_Load();
-    }
-    return *g_instance;
-}
-
-bool FrmPrintCfg::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void FrmPrintCfg::unload()
-{
-    delete g_instance.data();
-}
 
 void FrmPrintCfg::showOptions(QWidget* owner)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -14,13 +16,10 @@ class NorthGlyphView;
 // frame and the north arrow with its glyph. Loaded when shown, filled from
 // the print settings, and unloaded when it closes, so a cancelled edit leaves
 // nothing behind. The preview's options button opens it.
-class FrmPrintCfg : public QDialog {
+class FrmPrintCfg : public QDialog, public SingleInstance<FrmPrintCfg> {
     Q_OBJECT
 
 public:
-    static FrmPrintCfg& instance();
-    static bool isLoaded();
-    static void unload();
     // Shows the dialog modal over owner and unloads it once it has closed.
     static void showOptions(QWidget* owner);
 
@@ -54,6 +53,8 @@ public:
     QPushButton* CmdCancel;
 
 private:
+    friend class SingleInstance<FrmPrintCfg>;
+    static void created(FrmPrintCfg& form) { form.Form_Load(); }
     FrmPrintCfg();
     unsigned shownCode() const;
 

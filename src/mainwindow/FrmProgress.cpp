@@ -3,7 +3,6 @@
 #include "model/SystemServices.h"
 #include "model/Vb.h"
 
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
@@ -11,8 +10,6 @@
 #include <limits>
 
 namespace {
-
-QPointer<frmProgress> g_instance;
 
 constexpr int twips(int t)
 {
@@ -30,23 +27,6 @@ std::int32_t wholeForBar(double x)
 }
 
 } // namespace
-
-frmProgress& frmProgress::instance()
-{
-    if (!g_instance)
-        g_instance = new frmProgress;
-    return *g_instance;
-}
-
-bool frmProgress::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmProgress::unload()
-{
-    delete g_instance.data();
-}
 
 frmProgress::frmProgress()
 {

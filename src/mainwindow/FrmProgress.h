@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -12,13 +14,10 @@ class QPushButton;
 // `unload()`, as frmInput describes). Its caller calls init once, then
 // setProgress and a test of `canceled` after every step of its loop, and
 // unloads the window at the end.
-class frmProgress : public QDialog {
+class frmProgress : public QDialog, public SingleInstance<frmProgress> {
     Q_OBJECT
 
 public:
-    static frmProgress& instance();
-    static bool isLoaded();
-    static void unload();
 
     // Shows the window over owner (the main window) with the caption
     // "Progreso: " and caption, a bar running to max and a Cancel button when
@@ -42,6 +41,7 @@ public:
     std::int32_t progressStep() const { return progressStep_; }
 
 private:
+    friend class SingleInstance<frmProgress>;
     frmProgress();
 
     float maximum_ = 0;

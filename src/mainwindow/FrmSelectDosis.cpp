@@ -9,7 +9,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,8 +16,6 @@
 #include <string>
 
 namespace {
-
-QPointer<frmSelectDosis> g_instance;
 
 constexpr int twips(int t)
 {
@@ -47,23 +44,6 @@ QString doseText(float dose)
 }
 
 } // namespace
-
-frmSelectDosis& frmSelectDosis::instance()
-{
-    if (!g_instance)
-        g_instance = new frmSelectDosis;
-    return *g_instance;
-}
-
-bool frmSelectDosis::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmSelectDosis::unload()
-{
-    delete g_instance.data();
-}
 
 frmSelectDosis::frmSelectDosis()
 {
@@ -116,7 +96,7 @@ void frmSelectDosis::getDosis(const ColorScalePtr& scale, float current, QWidget
     frmSelectDosis& form = instance();
     if (owner)
         form.setParent(owner, form.windowFlags());
-    form.open(scale, current);
+    form.openOn(scale, current);
     modalForms().runModal(form);
     // The dialog may have gone with its owner while it was shown.
     if (isLoaded()) {
@@ -128,7 +108,7 @@ void frmSelectDosis::getDosis(const ColorScalePtr& scale, float current, QWidget
     unload();
 }
 
-void frmSelectDosis::open(const ColorScalePtr& scale, float current)
+void frmSelectDosis::openOn(const ColorScalePtr& scale, float current)
 {
     accepted_ = false;
     current_.reset();

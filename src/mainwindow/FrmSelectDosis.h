@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ColorScale.h"
+#include "platform/SingleInstance.h"
 
 #include <QDialog>
 
@@ -20,13 +21,10 @@ class QRadioButton;
 // `unload()`); the dialog lives only during one getDosis, which loads it at
 // its start and unloads it when it closes, so nothing carries from one call
 // into the next.
-class frmSelectDosis : public QDialog {
+class frmSelectDosis : public QDialog, public SingleInstance<frmSelectDosis> {
     Q_OBJECT
 
 public:
-    static frmSelectDosis& instance();
-    static bool isLoaded();
-    static void unload();
 
     // Shows the dialog modal over owner, starting from current: with a scale
     // the legend row of the class that holds it, without one the dose typed
@@ -48,9 +46,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class SingleInstance<frmSelectDosis>;
     frmSelectDosis();
     void Form_Load();
-    void open(const ColorScalePtr& scale, float current);
+    void openOn(const ColorScalePtr& scale, float current);
     void cmdOk_Click();
     void rbManual_Click();
     void txtNewDosis_GotFocus();

@@ -1,9 +1,5 @@
 #include "PrescriptionServices.h"
 
-namespace {
-PrescriptionServices* g_prescriptionServices = nullptr;
-} // namespace
-
 FilePtr PrescriptionServices::createPrescription(QWidget*)
 {
     return nullptr;
@@ -34,12 +30,4 @@ bool PrescriptionServices::offerDose(const GphPtr&, double, double, QWidget*)
     return false;
 }
 
-PrescriptionServices* prescriptionServices()
-{
-    return g_prescriptionServices;
-}
-
-void setPrescriptionServices(PrescriptionServices* services)
-{
-    g_prescriptionServices = services;
-}
+ServiceSlot<PrescriptionServices> g_prescriptionServices("the prescription services");

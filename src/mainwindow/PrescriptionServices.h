@@ -4,12 +4,14 @@
 // dialog that builds a new prescription, the shapefile behind a channel, the
 // writing of the PRE grid, and the dose tool's edits of the polygons of a
 // prescription layer. That library builds on the main window, so it installs
-// its services here when the program starts; while none are installed, the
-// prescription commands and the dose tool do nothing. Every member does
+// its services here when the program starts. Asking before is a fault of the
+// wiring, reported as model/ServiceSlot.h says; in a release build the
+// prescription commands and the dose tool then do nothing. Every member does
 // nothing by default, so a service needs to answer only what it offers.
 
 #include "model/File.h"
 #include "model/Gph.h"
+#include "model/ServiceSlot.h"
 
 #include <cstdint>
 #include <string>
@@ -48,7 +50,8 @@ public:
     virtual bool offerDose(const GphPtr& layer, double x, double y, QWidget* owner);
 };
 
-// The services installed; nullptr while none are.
-PrescriptionServices* prescriptionServices();
+// The services installed; nullptr, once reported, while none are.
+extern ServiceSlot<PrescriptionServices> g_prescriptionServices;
+inline PrescriptionServices* prescriptionServices() { return g_prescriptionServices.find(); }
 // Installs the services (nullptr removes them). The caller keeps ownership.
-void setPrescriptionServices(PrescriptionServices* services);
+inline void setPrescriptionServices(PrescriptionServices* services) { g_prescriptionServices.install(services); }

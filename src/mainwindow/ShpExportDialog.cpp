@@ -3,6 +3,7 @@
 #include "export/ShpExport.h"
 #include "export/ShpSwath.h"
 #include "model/MessageSink.h"
+#include "model/PlainText.h"
 #include "model/SystemServices.h"
 #include "model/Vb.h"
 #include "platform/ModalForms.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -21,23 +21,12 @@
 
 namespace {
 
-QPointer<ShpExportDialog> g_instance;
-
 constexpr int twips(int t)
 {
     return t / 15;
 }
 
 constexpr int IntegerMax = 32767;
-
-std::string trimBlanks(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
 
 QFrame* separatorLine(QWidget* parent, int left, int top, int width)
 {
@@ -49,23 +38,6 @@ QFrame* separatorLine(QWidget* parent, int left, int top, int width)
 }
 
 } // namespace
-
-ShpExportDialog& ShpExportDialog::instance()
-{
-    if (!g_instance)
-        g_instance = new ShpExportDialog;
-    return *g_instance;
-}
-
-bool ShpExportDialog::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void ShpExportDialog::unload()
-{
-    delete g_instance.data();
-}
 
 ShpExportDialog::ShpExportDialog()
 {
@@ -151,9 +123,9 @@ void ShpExportDialog::exportList()
         // The file counter is an Integer: a longer list cannot even start.
         if (exportFileList_.size() - 1 > static_cast<std::size_t>(IntegerMax))
             throw Vb::Error(Vb::OverflowError, "ShpExportDialog", "Overflow");
-        const std::string folder = trimBlanks(exportFileList_[0]);
+        const std::string folder = PlainText::trimBlanks(exportFileList_[0]);
         for (std::size_t k = 1; k < exportFileList_.size(); ++k) {
-            const std::string source = folder + trimBlanks(exportFileList_[k]);
+            const std::string source = folder + PlainText::trimBlanks(exportFileList_[k]);
             // The shapefiles go beside the track file, named like it without ".skv".
             const std::string base = shpExport::baseNameOf(source, ".skv");
             const int r = Shp::exportLogToShp(source, base, expAll->isChecked(), Slider1->value());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 #include <QString>
 #include <string>
@@ -27,13 +29,10 @@ class QSlider;
 // The designed captions are Spanish in every language (setCaptions would put
 // them in the user's language, but nothing calls it); the texts set while it
 // runs follow the language.
-class ShpExportDialog : public QDialog {
+class ShpExportDialog : public QDialog, public SingleInstance<ShpExportDialog> {
     Q_OBJECT
 
 public:
-    static ShpExportDialog& instance();
-    static bool isLoaded();
-    static void unload();
 
     // Prepares the batch for fileList (element 0 the folder with its final
     // separator, then the names of the files in it) and shows the dialog modal
@@ -64,6 +63,7 @@ public:
     QFrame* Line2;
 
 private:
+    friend class SingleInstance<ShpExportDialog>;
     ShpExportDialog();
     void Form_Load();
     void cmdExport_Click();

@@ -2,8 +2,11 @@
 
 // The work-order open dialog of aerial-tracker files (frmOpenOxa), which the
 // editors library provides. That library builds on the main window, so it
-// installs the dialog here when the program starts; while none is installed
-// the work-order command does nothing.
+// installs the dialog here when the program starts. Asking before is a fault
+// of the wiring, reported as model/ServiceSlot.h says; in a release build the
+// work-order command then does nothing.
+
+#include "model/ServiceSlot.h"
 
 #include <string>
 
@@ -20,7 +23,8 @@ public:
     virtual void showOpen(const std::string& initDir, bool canAdd, QWidget* owner) = 0;
 };
 
-// The dialog installed; nullptr while none is.
-WorkOrderForms* workOrderForms();
+// The dialog installed; nullptr, once reported, while none is.
+extern ServiceSlot<WorkOrderForms> g_workOrderForms;
+inline WorkOrderForms* workOrderForms() { return g_workOrderForms.find(); }
 // Installs the dialog (nullptr removes it). The caller keeps ownership.
-void setWorkOrderForms(WorkOrderForms* forms);
+inline void setWorkOrderForms(WorkOrderForms* forms) { g_workOrderForms.install(forms); }

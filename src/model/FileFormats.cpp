@@ -2,7 +2,9 @@
 
 #include "FileProperties.h"
 #include "GphLote.h"
+#include "ItemReader.h"
 #include "MessageSink.h"
+#include "PlainText.h"
 #include "TextEncoding.h"
 #include "Vb.h"
 
@@ -25,17 +27,9 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-std::string lowerCase(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    });
-    return s;
-}
-
 bool endsWithNoCase(const std::string& s, const std::string& tail)
 {
-    return s.size() >= tail.size() && lowerCase(s.substr(s.size() - tail.size())) == tail;
+    return s.size() >= tail.size() && PlainText::lowerAscii(s.substr(s.size() - tail.size())) == tail;
 }
 
 void replaceAll(std::string& s, const std::string& what, const std::string& with)
@@ -59,7 +53,7 @@ std::string pairName(const std::string& path, const std::string& what, const std
 {
     std::string renamed = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + extension;
     std::size_t p = namePartStart(renamed);
-    std::string name = lowerCase(renamed.substr(p));
+    std::string name = PlainText::lowerAscii(renamed.substr(p));
     replaceAll(name, what, with);
     return renamed.substr(0, p) + name;
 }
@@ -74,9 +68,9 @@ std::string realCasePath(const std::string& path)
     if (fs::exists(wanted, ec))
         return path;
     fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
-    std::string name = lowerCase(wanted.filename().string());
+    std::string name = PlainText::lowerAscii(wanted.filename().string());
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lowerCase(it->path().filename().string()) == name)
+        if (PlainText::lowerAscii(it->path().filename().string()) == name)
             return wanted.has_parent_path() ? (folder / it->path().filename()).string()
                                             : it->path().filename().string();
     }
@@ -128,66 +122,15 @@ std::string spanishText(long id)
     }
 }
 
-// Reads the items of a work summary file the way the summary editor wrote them:
-// quoted or bare items separated by commas or line breaks.
-class ItemReader {
-public:
-    explicit ItemReader(std::string text) : text_(std::move(text)) {}
-
-    bool atEnd() const { return pos_ >= text_.size(); }
-
-    // False when the end of the file comes before the item.
-    bool next(std::string& item)
-    {
-        while (!atEnd() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
-            ++pos_;
-        if (atEnd())
-            return false;
-        item.clear();
-        if (text_[pos_] == '"') {
-            std::size_t close = text_.find('"', pos_ + 1);
-            if (close == std::string::npos)
-                close = text_.size();
-            item = text_.substr(pos_ + 1, close - pos_ - 1);
-            pos_ = close < text_.size() ? close + 1 : close;
-            // Whatever stands between the closing quote and the separator is dropped.
-            while (!atEnd() && !isSeparator(text_[pos_]))
-                ++pos_;
-        } else {
-            std::size_t start = pos_;
-            while (!atEnd() && !isSeparator(text_[pos_]))
-                ++pos_;
-            item = text_.substr(start, pos_ - start);
-            std::size_t last = item.find_last_not_of(" \t");
-            item.erase(last == std::string::npos ? 0 : last + 1);
-        }
-        skipSeparator();
-        return true;
-    }
-
-private:
-    static bool isSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
-
-    void skipSeparator()
-    {
-        if (atEnd())
-            return;
-        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
-            pos_ += 2;
-        else
-            ++pos_;
-    }
-
-    std::string text_;
-    std::size_t pos_ = 0;
-};
-
-std::string trimBlanks(const std::string& s)
+// The next item of a work summary file; false when the end of the file
+// comes before it.
+bool nextItem(ItemReader& reader, std::string& item)
 {
-    std::size_t begin = s.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return "";
-    return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
+    reader.skipBlanks();
+    if (reader.atEnd())
+        return false;
+    item = reader.take();
+    return true;
 }
 
 } // namespace
@@ -296,9 +239,9 @@ FilePtr fileOfGph(const GphPtr& g)
 
 bool isFileLoaded(const std::string& path)
 {
-    std::string wanted = lowerCase(path);
+    std::string wanted = PlainText::lowerAscii(path);
     for (int i = 0; i < g_fileCount; ++i)
-        if (lowerCase(g_files[static_cast<std::size_t>(i)]->path()) == wanted)
+        if (PlainText::lowerAscii(g_files[static_cast<std::size_t>(i)]->path()) == wanted)
             return true;
     return false;
 }
@@ -428,12 +371,12 @@ void loadWrkProperties(const std::string& path, FileProperties& props)
     ItemReader reader(TextEncoding::decode(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())).text);
     while (!reader.atEnd()) {
         std::string name, value, unit;
-        if (!reader.next(name) || !reader.next(value) || !reader.next(unit))
+        if (!nextItem(reader, name) || !nextItem(reader, value) || !nextItem(reader, unit))
             return;
         // The editor ends every name with ":"; a name without even that is no record.
         if (name.empty())
             return;
-        props.addProperty(trimBlanks(name.substr(0, name.size() - 1)) + ":", value, unit);
+        props.addProperty(PlainText::trimBlanks(name.substr(0, name.size() - 1)) + ":", value, unit);
     }
     props.FileName = path;
 }

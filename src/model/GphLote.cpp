@@ -95,23 +95,23 @@ void GphLote::plot()
     canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));
 }
 
-bool GphLote::plotN(long index)
+bool GphLote::plotN(long)
 {
     plot();
     return false;
 }
 
-float GphLote::delayN(long index)
+float GphLote::delayN(long)
 {
     return 0;
 }
 
-long GphLote::mouseOver(double x, double y, long startOn)
+long GphLote::mouseOver(double x, double y, long)
 {
     return ring_.contains(x, y) ? 0 : -1;
 }
 
-std::string GphLote::getInfo(long index)
+std::string GphLote::getInfo(long)
 {
     float hectares = ring_.area() / 10000.0f;
     return "Lote Virtual. V 1.0\r\n" + Vb::format(hectares, "#.#") + "Has";

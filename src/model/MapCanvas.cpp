@@ -2,8 +2,9 @@
 
 namespace {
 
-// Stands in until the main window installs its picture, so that a graphic drawn
-// before (or without) a window converts and draws against a picture of size 0.
+// Stands in, in a release build, until the main window installs its picture:
+// a graphic drawn before (or without) a window converts and draws against a
+// picture of size 0.
 class NoMapCanvas : public MapCanvas {
 public:
     long scaleWidth() const override { return 0; }
@@ -28,16 +29,7 @@ public:
 };
 
 NoMapCanvas g_none;
-MapCanvas* g_canvas = nullptr;
 
 } // namespace
 
-MapCanvas& mapCanvas()
-{
-    return g_canvas ? *g_canvas : g_none;
-}
-
-void setMapCanvas(MapCanvas* canvas)
-{
-    g_canvas = canvas;
-}
+ServiceSlot<MapCanvas> g_mapCanvas("the map picture", g_none);

@@ -6,6 +6,8 @@
 // as the last drawer left it. Coordinates are pixels of the picture, x to the
 // right and y downward; colours are red + 256 green + 65536 blue.
 
+#include "ServiceSlot.h"
+
 #include <memory>
 #include <span>
 #include <string>
@@ -126,8 +128,10 @@ private:
     float currentY_ = 0;
 };
 
-// The main window's map picture. With none installed, a picture of size 0 that
+// The main window's map picture. Drawing before one is installed is reported
+// (ServiceSlot.h); a release build then draws on a picture of size 0 that
 // keeps its state and draws nothing.
-MapCanvas& mapCanvas();
+extern ServiceSlot<MapCanvas> g_mapCanvas;
+inline MapCanvas& mapCanvas() { return g_mapCanvas.get(); }
 // Installs the map picture (nullptr removes it). The caller keeps ownership.
-void setMapCanvas(MapCanvas* canvas);
+inline void setMapCanvas(MapCanvas* canvas) { g_mapCanvas.install(canvas); }

@@ -13,16 +13,7 @@ public:
 };
 
 NoMessageSink g_none;
-MessageSink* g_sink = nullptr;
 
 } // namespace
 
-MessageSink& messageSink()
-{
-    return g_sink ? *g_sink : g_none;
-}
-
-void setMessageSink(MessageSink* sink)
-{
-    g_sink = sink;
-}
+ServiceSlot<MessageSink> g_messageSink("the message box", g_none);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceSlot.h"
+
 #include <string>
 
 // The message box as the model sees it. The program installs the platform's
@@ -18,7 +20,9 @@ public:
 };
 
 // The box in force. With none installed, showing a message is a programming
-// error: it throws std::logic_error naming the text.
-MessageSink& messageSink();
+// error: it is reported (ServiceSlot.h) and throws std::logic_error naming the
+// text.
+extern ServiceSlot<MessageSink> g_messageSink;
+inline MessageSink& messageSink() { return g_messageSink.get(); }
 // Installs a box (nullptr removes it). The caller keeps ownership.
-void setMessageSink(MessageSink* sink);
+inline void setMessageSink(MessageSink* sink) { g_messageSink.install(sink); }

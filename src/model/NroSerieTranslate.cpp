@@ -3,6 +3,7 @@
 #include "FileFormats.h"
 #include "General.h"
 #include "MessageSink.h"
+#include "PlainText.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,17 +15,9 @@ std::map<std::string, std::string> g_matriculas;
 
 namespace {
 
-std::string trimBlanks(const std::string& s)
-{
-    std::size_t begin = s.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return "";
-    return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
-}
-
 std::string keyOf(const std::string& serial)
 {
-    std::string key = trimBlanks(serial);
+    std::string key = PlainText::trimBlanks(serial);
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     });
@@ -54,14 +47,14 @@ void loadMatriculas()
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         // Blank lines, such as the last piece of a file whose lines end in LF, hold no entry.
-        if (trimBlanks(line).empty())
+        if (PlainText::trimBlanks(line).empty())
             continue;
         std::size_t colon = line.find(':');
         if (colon == std::string::npos || line.find(':', colon + 1) != std::string::npos) {
             reportLine(i);
             continue;
         }
-        bool added = g_matriculas.emplace(keyOf(line.substr(0, colon)), trimBlanks(line.substr(colon + 1))).second;
+        bool added = g_matriculas.emplace(keyOf(line.substr(0, colon)), PlainText::trimBlanks(line.substr(colon + 1))).second;
         if (!added)
             reportLine(i);
     }

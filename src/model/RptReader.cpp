@@ -374,8 +374,8 @@ void Reader::takeRecord(const unsigned char* raw)
     } else {
         p.speed = static_cast<float>(speed);
         const auto bits = static_cast<std::uint32_t>(time);
-        const int hour = int(bits & 0xFF), minute = int((bits >> 8) & 0xFF), second = int((bits >> 16) & 0xFF);
-        t = today_ + (hour * 3600.0 + minute * 60.0 + second) / 86400;
+        const int hour = int(bits & 0xFF), minute = int((bits >> 8) & 0xFF), seconds = int((bits >> 16) & 0xFF);
+        t = today_ + (hour * 3600.0 + minute * 60.0 + seconds) / 86400;
     }
 
     // Working time: a pause of more than an hour, or a clock going back, closes

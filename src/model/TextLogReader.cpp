@@ -7,6 +7,7 @@
 #include "FileProperties.h"
 #include "General.h"
 #include "GphTrack.h"
+#include "PlainText.h"
 #include "ReaderHost.h"
 #include "RecordBlocks.h"
 #include "RptReader.h"
@@ -81,15 +82,6 @@ private:
     bool ended_ = true;
 };
 
-// The blanks at both ends removed (blanks only, not tabs).
-std::string_view trimBlanks(std::string_view s)
-{
-    const auto begin = s.find_first_not_of(' ');
-    if (begin == std::string_view::npos)
-        return {};
-    return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
-}
-
 // Field n (from 1) of a tab-separated line, trimmed; "" when the line has fewer.
 class Fields {
 public:
@@ -98,7 +90,7 @@ public:
         std::size_t start = 0;
         for (;;) {
             const auto tab = line.find('\t', start);
-            fields_.push_back(trimBlanks(line.substr(start, tab == std::string_view::npos ? tab : tab - start)));
+            fields_.push_back(PlainText::blanksTrimmed(line.substr(start, tab == std::string_view::npos ? tab : tab - start)));
             if (tab == std::string_view::npos)
                 break;
             start = tab + 1;
@@ -248,7 +240,7 @@ bool Reader::readLog()
 
         std::string line;
         while (lines.next(line)) {
-            if (trimBlanks(line).empty())
+            if (PlainText::blanksTrimmed(line).empty())
                 continue;
             if (lines.lineEnded()) {
                 takeLine(line);
@@ -314,7 +306,7 @@ bool Reader::takeLastLine(const std::string& line)
 
 bool Reader::takeLine(const std::string& line)
 {
-    if (trimBlanks(line).empty())
+    if (PlainText::blanksTrimmed(line).empty())
         return false;
     const Fields field(line);
 

@@ -7,6 +7,7 @@
 #include "General.h"
 #include "MapState.h"
 #include "OrvAlarmas.h"
+#include "PlainText.h"
 #include "SystemServices.h"
 #include "Vb.h"
 
@@ -16,15 +17,6 @@
 namespace {
 
 std::optional<double> g_today;
-
-std::string trimBlanks(const std::string& s)
-{
-    auto begin = s.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return {};
-    auto end = s.find_last_not_of(' ');
-    return s.substr(begin, end - begin + 1);
-}
 
 bool bitSet(std::int32_t bits, int bit)
 {
@@ -134,7 +126,7 @@ bool TrackDataRPT::onAlarm()
     MapState& state = mapState();
     for (int bit = 0; bit < 32; ++bit) {
         const auto b = static_cast<std::uint8_t>(bit);
-        if (!trimBlanks(OrvAlarmas::alarmText(consola, b)).empty() && state.isAlarmChecked(consola, b) &&
+        if (!PlainText::trimBlanks(OrvAlarmas::alarmText(consola, b)).empty() && state.isAlarmChecked(consola, b) &&
             bitSet(Alarmas, bit))
             return true;
     }
@@ -147,7 +139,7 @@ std::string TrackDataRPT::alarmList() const
     if (Alarmas == 0)
         return list;
     for (int bit = 0; bit < 32; ++bit) {
-        const std::string text = trimBlanks(OrvAlarmas::alarmText(consola, static_cast<std::uint8_t>(bit)));
+        const std::string text = PlainText::trimBlanks(OrvAlarmas::alarmText(consola, static_cast<std::uint8_t>(bit)));
         if (!text.empty() && bitSet(Alarmas, bit))
             list += "  " + text + CrLf;
     }
@@ -201,7 +193,7 @@ std::string TrackDataRPT::resumen()
     if (mapState().alarmMapOn()) {
         // Only the blanks go: the first alarm loses its indentation, the last
         // keeps its line break.
-        const std::string alarms = trimBlanks(alarmList());
+        const std::string alarms = PlainText::trimBlanks(alarmList());
         if (!alarms.empty())
             text += std::string("Alarmas:") + CrLf + alarms;
         else

@@ -7,6 +7,7 @@
 #include "GphTrack.h"
 #include "MessageSink.h"
 #include "NroSerieTranslate.h"
+#include "PlainText.h"
 #include "ReaderHost.h"
 #include "RecordBlocks.h"
 #include "TrackDataSkv.h"
@@ -43,12 +44,6 @@ constexpr std::size_t HexFieldDigits = 3;
 std::string mid(const std::string& s, std::size_t at, std::size_t n)
 {
     return at - 1 < s.size() ? s.substr(at - 1, n) : std::string();
-}
-
-std::string lowerCase(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
 }
 
 bool blankLine(const std::string& s)
@@ -149,7 +144,7 @@ void Reader::read(bool& ok)
         return;
     }
 
-    std::string name = lowerCase(General::getFileName(log));
+    std::string name = PlainText::lowerAscii(General::getFileName(log));
     const std::string registration = nroSerieTranslate::translate(serial_);
     if (!registration.empty())
         name += " (" + registration + ")";
@@ -158,7 +153,7 @@ void Reader::read(bool& ok)
     group_->iconName = "skvfile";
     group_->FileName = name;
     // Two files of one flight share the id; the one with more lines stays open.
-    group_->fileId = lowerCase(serial_ + "-" + idPart3 + "-" + idPart2);
+    group_->fileId = PlainText::lowerAscii(serial_ + "-" + idPart3 + "-" + idPart2);
     group_->filePriority = long(lines.size()) - 1;
     group_->filePath = log;
     fileFormats::loadWrkProperties(wrk, *group_->resumen());

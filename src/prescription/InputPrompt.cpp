@@ -9,16 +9,7 @@ public:
 };
 
 CancellingPrompt g_cancelling;
-InputPrompt* g_prompt = nullptr;
 
 } // namespace
 
-InputPrompt& inputPrompt()
-{
-    return g_prompt ? *g_prompt : g_cancelling;
-}
-
-void setInputPrompt(InputPrompt* prompt)
-{
-    g_prompt = prompt;
-}
+ServiceSlot<InputPrompt> g_inputPrompt("the input prompt", g_cancelling);

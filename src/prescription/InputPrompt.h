@@ -2,7 +2,10 @@
 
 // The main window's prompt (frmInput) as the prescription writers ask it for
 // backup doses, working widths and resolutions. The main window installs its
-// prompt; while none is installed every question reads as cancelled.
+// prompt; asking before is reported (model/ServiceSlot.h), and in a release
+// build every question then reads as cancelled.
+
+#include "model/ServiceSlot.h"
 
 #include <string>
 
@@ -18,11 +21,12 @@ public:
     virtual std::string text(int id) = 0;
 };
 
-// The prompt in force: one that cancels every question (and knows the Spanish
-// texts it needs) until another is installed.
-InputPrompt& inputPrompt();
-// Installs a prompt (nullptr puts the cancelling one back). The caller keeps ownership.
-void setInputPrompt(InputPrompt* prompt);
+// The prompt in force; the stand-in of a release build cancels every question
+// and knows the Spanish texts it needs.
+extern ServiceSlot<InputPrompt> g_inputPrompt;
+inline InputPrompt& inputPrompt() { return g_inputPrompt.get(); }
+// Installs a prompt (nullptr removes it). The caller keeps ownership.
+inline void setInputPrompt(InputPrompt* prompt) { g_inputPrompt.install(prompt); }
 
 // String-table identifier of "Ingrese la nueva trocha (mts)".
 inline constexpr int NewWidthPromptText = 192;

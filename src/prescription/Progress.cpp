@@ -11,16 +11,7 @@ public:
 };
 
 SilentProgress g_silent;
-Progress* g_window = nullptr;
 
 } // namespace
 
-Progress& progressWindow()
-{
-    return g_window ? *g_window : g_silent;
-}
-
-void setProgressWindow(Progress* window)
-{
-    g_window = window;
-}
+ServiceSlot<Progress> g_progressWindow("the progress window", g_silent);

@@ -1,8 +1,11 @@
 #pragma once
 
 // The progress window of the long prescription writers, as this library sees
-// it. The main window installs its own window (frmProgress) over it; while
-// none is installed the progress shows nothing and is never cancelled.
+// it. The main window installs its own window (frmProgress) over it; using it
+// before is reported (model/ServiceSlot.h), and in a release build the
+// progress then shows nothing and is never cancelled.
+
+#include "model/ServiceSlot.h"
 
 #include <string>
 
@@ -21,7 +24,8 @@ public:
     virtual void unload() = 0;
 };
 
-// The progress window in force: a silent one until another is installed.
-Progress& progressWindow();
-// Installs a progress window (nullptr puts the silent one back). The caller keeps ownership.
-void setProgressWindow(Progress* window);
+// The progress window in force.
+extern ServiceSlot<Progress> g_progressWindow;
+inline Progress& progressWindow() { return g_progressWindow.get(); }
+// Installs a progress window (nullptr removes it). The caller keeps ownership.
+inline void setProgressWindow(Progress* window) { g_progressWindow.install(window); }

@@ -120,7 +120,7 @@ public:
         while (bands_ > 1 && entries() > 8 * edges)
             bands_ /= 2;
         starts_.assign(bands_ + 1, 0);
-        forEachEdge([this](long i, std::size_t from, std::size_t to) {
+        forEachEdge([this](long, std::size_t from, std::size_t to) {
             for (std::size_t b = from; b <= to; ++b)
                 ++starts_[b + 1];
         });
@@ -489,7 +489,7 @@ void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v
             const Box& b = rings[r].box;
             tree.holding(GeoPoint{b.minX + (b.maxX - b.minX) / 2, b.minY + (b.maxY - b.minY) / 2}, holders);
             std::erase_if(holders, [r](std::size_t q) { return q >= r; });
-            std::sort(holders.begin(), holders.end(), [](std::size_t a, std::size_t b) { return a > b; });
+            std::sort(holders.begin(), holders.end(), [](std::size_t x, std::size_t y) { return x > y; });
             for (std::size_t q : holders)
                 if (takeRole(r, q))
                     break;

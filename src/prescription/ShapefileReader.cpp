@@ -4,6 +4,7 @@
 #include "RingRoles.h"
 
 #include "model/FileReplacement.h"
+#include "model/PlainText.h"
 #include "model/Vb.h"
 
 #include <shapefil.h>
@@ -182,15 +183,6 @@ std::string toUtf8(const std::string& s, const std::string& page)
         return s;
     convertToUtf8("CP1252", s, out);
     return out;
-}
-
-std::string trimBlanks(const std::string& s)
-{
-    const auto begin = s.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return "";
-    const auto end = s.find_last_not_of(" \t\r\n");
-    return s.substr(begin, end - begin + 1);
 }
 
 bool allDigits(const std::string& s)
@@ -373,7 +365,8 @@ Cell ShapefileReader::fieldValue(int field) const
     if (!raw)
         fail(DamagedFileError, "no se pudo leer el registro " + std::to_string(current_) +
                                    " de la tabla de atributos");
-    const std::string text = trimBlanks(raw);
+    // Tabs and line ends around a field's text count as blanks here.
+    const std::string text(PlainText::trimmedOf(raw, " \t\r\n"));
     switch (files_->types[static_cast<std::size_t>(field - 1)]) {
     case FTInteger:
     case FTDouble: {

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedModalForms.h"
 #include "mainwindow/FrmMapFixture.h"
@@ -10,8 +11,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +77,8 @@ protected:
     }
 
     void write(const char* name, const std::string& bytes) { TestEnvironment::writeFile(folder / name, bytes); }
+
+    NoPrescriptionLibrary noPrescriptions;
 
     // Shows the dialog on the folder through the main window's seam; drive
     // works on it and closes it.
@@ -173,13 +174,7 @@ TEST_F(FrmOpenOxaTest, ALongLogIsListedFromItsHeaderAlone)
     EXPECT_EXIT(
         {
             frmOpenOxa& d = frmOpenOxa::instance();
-            constexpr rlim_t room = rlim_t(512) << 20;
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            long pages = 0;
-            std::ifstream("/proc/self/statm") >> pages;
-            limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-            setrlimit(RLIMIT_AS, &limit);
+            FileSizeLimit::limitMemoryTo(std::uint64_t(512) << 20);
             d.listFolder(folder.string());
             std::_Exit(shownRows(d) == expected ? 0 : 1);
         },

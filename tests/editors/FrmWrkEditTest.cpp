@@ -166,7 +166,7 @@ TEST_F(FrmWrkEditTest, AcceptWritesBackInTheEncodingTheFileWasReadIn)
 TEST_F(FrmWrkEditTest, ANewFileIsWrittenInTheCodePage)
 {
     expectNotFoundMessage();
-    edit([this](frmWrkEdit& d) {
+    edit([](frmWrkEdit& d) {
         d.cmdAdd->click();
         clickRow(d, 0);
         d.txtCampo1->setText("Ca\xC3\xB1o");

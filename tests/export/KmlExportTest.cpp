@@ -16,6 +16,7 @@
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
+#include "PlainGph.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,19 +41,6 @@ std::string readFile(const fs::path& p)
     s << in.rdbuf();
     return s.str();
 }
-
-// A map graphic that offers nothing for export.
-class PlainGph : public Gph {
-public:
-    long count() override { return 1; }
-    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
-    bool animable() override { return false; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return ""; }
-};
 
 // Polygons given ring by ring; a ring may be empty. Asking for a point of the
 // polygon `failing` raises an error, as a graphic does for a bad index.

@@ -67,8 +67,9 @@ TEST(ShpExportStopTest, AnExportKilledAtAnyStepReadsBackOldOrNewWhole)
         const std::vector<std::string> now = bytesOf(base);
         EXPECT_TRUE(now == oldBytes || now == newBytes) << call;
         EXPECT_EQ(reader.recordCount(), now == newBytes ? 2 : 1) << call;
-        if (finished)
+        if (finished) {
             EXPECT_EQ(now, newBytes);
+        }
         EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
                   (std::vector<std::string>{"lotes.dbf", "lotes.shp", "lotes.shx"}))
             << call;

@@ -15,6 +15,7 @@
 #include "FileSizeLimit.h"
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
+#include "PlainGph.h"
 
 #include <bit>
 #include <cmath>
@@ -49,18 +50,6 @@ std::string crlfLines(const std::vector<std::string>& lines)
         text += l + "\r\n";
     return text;
 }
-
-class PlainGph : public Gph {
-public:
-    long count() override { return 1; }
-    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
-    bool animable() override { return false; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return ""; }
-};
 
 struct Point {
     double lon;

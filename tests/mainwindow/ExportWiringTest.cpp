@@ -9,6 +9,7 @@
 #include "support/ScriptedMessageSink.h"
 #include "support/ScriptedModalForms.h"
 #include "support/TestEnvironment.h"
+#include "PlainGph.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -29,12 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // A square field with its four corners as points.
-class FakeField : public Gph, public ExportablePolygon, public ExportablePoint {
+class FakeField : public PlainGph, public ExportablePolygon, public ExportablePoint {
 public:
     const double lon[4] = {-58.0, -58.0, -57.99, -57.99};
     const double lat[4] = {-34.0, -33.99, -33.99, -34.0};
 
-    long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override
     {
         auto b = std::make_shared<BoundingBox>();
@@ -42,12 +42,6 @@ public:
             b->addPoint(lon[k], lat[k]);
         return b;
     }
-    bool animable() override { return false; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return {}; }
 
     long polygonCount() override { return 1; }
     long polygonNCount(long) override { return 4; }
@@ -106,7 +100,7 @@ protected:
 
 TEST_F(ExportWiringTest, InstallGivesTheWindowItsServices)
 {
-    ASSERT_EQ(exportServices(), nullptr);
+    ASSERT_FALSE(g_exportServices.installed());
     installExportServices();
     EXPECT_NE(dynamic_cast<ExportWiring*>(exportServices()), nullptr);
 }

@@ -148,19 +148,19 @@ TEST_F(FolderBrowserTest, TheVolumeListHoldsTheRootOnceInOrder)
 TEST_F(FolderBrowserTest, PickingAVolumeGoesBackToItsLastFolderUnlessItCannotBeRead)
 {
     const fs::path folder = TestEnvironment::makeTempFolder("volume");
-    const QString root = QStorageInfo(q(folder)).rootPath();
+    const QString volumeRoot = QStorageInfo(q(folder)).rootPath();
     ASSERT_TRUE(browser.pointAt(q(folder)));
     browser.showDriveOf(browser.dirPath());
-    EXPECT_EQ(browser.drivePath(), root);
-    // Nothing remembered yet: the volume's root.
-    EXPECT_EQ(browser.pickDrive(), root);
+    EXPECT_EQ(browser.drivePath(), volumeRoot);
+    // Nothing remembered yet: the volume's volumeRoot.
+    EXPECT_EQ(browser.pickDrive(), volumeRoot);
     browser.rememberFolder();
     EXPECT_EQ(browser.pickDrive(), q(folder));
 
     drives.addItem(QStringLiteral("/no such volume"));
     drives.setCurrentIndex(drives.count() - 1);
     EXPECT_EQ(browser.pickDrive(), QString());
-    EXPECT_EQ(browser.drivePath(), root);
+    EXPECT_EQ(browser.drivePath(), volumeRoot);
     EXPECT_EQ(browser.dirPath(), q(folder));
 }
 

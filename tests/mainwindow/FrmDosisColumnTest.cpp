@@ -2,6 +2,7 @@
 
 #include "FakeSettings.h"
 #include "FakeSystemServices.h"
+#include "RecordingCanvas.h"
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedMessageSink.h"
 #include "ScriptedModalForms.h"
@@ -72,6 +73,9 @@ protected:
     ScopedFakeSystemServices services;
     ScriptedMessageSink messages;
     ScriptedCommonDialogs dialogs;
+    // The layers given their dose columns redraw themselves on the map picture.
+    RecordingCanvas canvas;
+    InstalledCanvas installed{canvas};
 };
 
 TEST_F(FrmDosisColumnTest, NewDialogHasOneEmptyRowAndIsCancelled)

@@ -6,10 +6,12 @@
 #include "mainwindow/ColorScaleViewer.h"
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/FrmInput.h"
+#include "platform/MapPicture.h"
 #include "model/BoundingBox.h"
 #include "model/DrawingSettings.h"
 #include "model/FileGphGroup.h"
 #include "model/FileProperties.h"
+#include "model/GphTrack.h"
 #include "model/MultiChannel.h"
 #include "model/SetList.h"
 #include "model/TrackDataRPT.h"
@@ -17,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,21 +44,6 @@ Classes classesOf(const ColorScale& scale)
     for (int i = 0; i < scale.count(); ++i)
         out.emplace_back(float(scale.getClass(i)->Min), float(scale.getClass(i)->max));
     return out;
-}
-
-// Whether the map picture was cleared and drawn again while the command ran:
-// a marker put on the picture beforehand is gone.
-bool redraws(FrmMap& w, const std::function<void()>& command)
-{
-    constexpr long Marker = 0x123456;
-    MapPicture& picture = w.picture();
-    picture.setForeColor(Marker);
-    picture.setDrawWidth(1);
-    picture.setPixel(1, 1);
-    const QRgb marked = MapPicture::toQColor(Marker).rgb();
-    EXPECT_EQ(picture.image().pixel(1, 1), marked);
-    command();
-    return picture.image().pixel(1, 1) != marked;
 }
 
 // A prescription-like entry with its own channels and colour scale.
@@ -636,13 +622,62 @@ TEST_F(FrmMapColorModes, GraduatedScaleSwitchesTheLegend)
     EXPECT_TRUE(w.mnuEditGraduatedByLtsMin->isChecked());
 }
 
-// FIELDORA_MODE_SCREENSHOTS=/tmp saves the window with the seeding sample in
-// each colour mode as fieldora-mode-<mode>.png there, to look at.
-TEST_F(FrmMapColorModes, Screenshots)
+namespace {
+
+// The plain drawing of what the window shows: the picture as setView
+// prepares it, then every graphic in the window's order, each track piece
+// decided and computed on its own and painted by the painter, no stamps.
+QImage plainDrawing(FrmMap& w)
 {
-    const char* folder = std::getenv("FIELDORA_MODE_SCREENSHOTS");
-    if (!folder)
-        GTEST_SKIP() << "FIELDORA_MODE_SCREENSHOTS not set";
+    MapPicture& picture = w.picture();
+    picture.setShapeStamps(false);
+    picture.setDrawWidth(1);
+    picture.clear();
+    picture.setFillStyle(FillStyle::Solid);
+    picture.setFillColor(DrawingSettings::colorValue(DrawingSettings::mapDrawcolor));
+    picture.setForeColor(DrawingSettings::colorValue(DrawingSettings::mapForecolor));
+    for (int i = fileFormats::g_fileCount - 1; i >= 0; --i)
+        for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList()) {
+            if (auto* track = dynamic_cast<GphTrack*>(g.get()))
+                track->plotEveryPiece();
+            else
+                g->plot();
+        }
+    QImage plain = picture.image().copy();
+    picture.setShapeStamps(true);
+    return plain;
+}
+
+::testing::AssertionResult samePixels(const QImage& drawn, const QImage& plain)
+{
+    if (drawn.size() != plain.size())
+        return ::testing::AssertionFailure() << "the pictures differ in size";
+    long differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += drawn.pixel(x, y) != plain.pixel(x, y);
+    if (differing)
+        return ::testing::AssertionFailure() << differing << " of " << drawn.width() * drawn.height()
+                                             << " pixels differ from the plain drawing";
+    return ::testing::AssertionSuccess();
+}
+
+bool oneColour(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// The window's drawing of a real job in every colour mode (its tracks worked
+// out on every core and painted from stamps) is the plain drawing's, pixel
+// for pixel.
+TEST_F(FrmMapColorModes, EveryModeDrawsThePixelsOfThePlainDrawing)
+{
     FrmMap& w = loadedWindow();
     w.resizeToDesignedSize();
     QApplication::processEvents();
@@ -650,19 +685,21 @@ TEST_F(FrmMapColorModes, Screenshots)
     w.loadFile(sample, true, true, true);
     ASSERT_GT(fileFormats::g_fileCount, 0);
 
-    auto save = [&](const char* mode) {
+    const auto check = [&](const char* mode) {
         QApplication::processEvents();
-        const QString path = QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("fieldora-mode-%1.png").arg(mode));
-        EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+        const QImage drawn = w.picture().image().copy();
+        // A picture of one colour would be the same whichever path drew it.
+        ASSERT_FALSE(oneColour(drawn)) << mode;
+        EXPECT_TRUE(samePixels(drawn, plainDrawing(w))) << mode;
     };
-    save("dose");
+    check("dose");
     w.mnuColorErrorMap_Click();
-    save("error");
+    check("error");
     w.mnuColorDateMap_Click();
-    save("date");
+    check("date");
     w.mnuAlarmsPaint_Click();
-    save("alarms");
+    check("alarms");
     w.mnuAlarmsPaint_Click();
     w.mnuEditGraduated_Click();
-    save("plain");
+    check("plain");
 }

@@ -9,6 +9,7 @@
 #include "model/GphTrack.h"
 #include "model/MapCanvas.h"
 #include "model/SetList.h"
+#include "PlainGph.h"
 
 #include <QAction>
 #include <QPainter>
@@ -37,16 +38,14 @@ QRgb colorOf(const std::string& setting)
 }
 
 // A square of 100 m around a place, filled with one colour; not replayable.
-class SquareGph : public Gph {
+class SquareGph : public PlainGph {
 public:
     SquareGph(double lon, double lat, long color) : lon_(lon), lat_(lat), color_(color)
     {
         box_->addPoint(lon - 0.001, lat - 0.001);
         box_->addPoint(lon + 0.001, lat + 0.001);
     }
-    long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override { return box_; }
-    bool animable() override { return false; }
     void plot() override
     {
         std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -57,10 +56,6 @@ public:
         map.setForeColor(color_);
         map.rectangle(x0, y1, x1, y0);
     }
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return ""; }
 
 private:
     double lon_, lat_;

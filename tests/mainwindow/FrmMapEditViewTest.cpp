@@ -1,3 +1,4 @@
+#include "MissingServices.h"
 #include "FakeClipboard.h"
 #include "FrmMapFixture.h"
 #include "PromptAnswering.h"
@@ -29,19 +30,6 @@
 #include <vector>
 
 namespace {
-
-bool redraws(FrmMap& w, const std::function<void()>& command)
-{
-    constexpr long Marker = 0x123456;
-    MapPicture& picture = w.picture();
-    picture.setForeColor(Marker);
-    picture.setDrawWidth(1);
-    picture.setPixel(1, 1);
-    const QRgb marked = MapPicture::toQColor(Marker).rgb();
-    EXPECT_EQ(picture.image().pixel(1, 1), marked);
-    command();
-    return picture.image().pixel(1, 1) != marked;
-}
 
 // A work record of one straight track of three points, each worked at width metres.
 FileGphGroupPtr workRecord(const std::string& name, float width = 10)
@@ -474,7 +462,12 @@ TEST_F(FrmMapEditView, SummaryFromAWorkFileIsEditedThereAndReadAgain)
 TEST_F(FrmMapEditView, NewBoundaryOpensTheEditorOnAnEmptyOne)
 {
     FrmMap& w = loadedWindow();
-    w.mnuEditNewLote_Click();
+    {
+        // Without the editors library, what a release build does: nothing.
+        ScopedMissingServices missing;
+        w.mnuEditNewLote_Click();
+        EXPECT_EQ(missing.used, std::vector<std::string>{"the editor forms"});
+    }
     RecordingEditors editors;
     w.mnuEditNewLote_Click();
     EXPECT_EQ(editors.boundaries, std::vector<FilePtr>{nullptr});

@@ -11,6 +11,7 @@
 
 #include "mainwindow/ColorScaleViewer.h"
 #include "mainwindow/FrmMap.h"
+#include "mainwindow/PrescriptionServices.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "platform/StringTable.h"
@@ -20,8 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+
+// The window's prescription services in a test that leaves the prescription
+// library out: every question answered with nothing, as the services answer
+// by default.
+class NoPrescriptionLibrary : public PrescriptionServices {
+public:
+    NoPrescriptionLibrary() { setPrescriptionServices(this); }
+    ~NoPrescriptionLibrary() override { setPrescriptionServices(nullptr); }
+};
 
 class FrmMapFixture : public ::testing::Test {
 protected:
@@ -49,6 +60,21 @@ protected:
         window.setCommandLine(arguments);
         window.Form_Load();
         return window;
+    }
+
+    // Whether the map picture was cleared and drawn again while the command
+    // ran: a marker put on the picture beforehand is gone.
+    static bool redraws(FrmMap& w, const std::function<void()>& command)
+    {
+        constexpr long Marker = 0x123456;
+        MapPicture& picture = w.picture();
+        picture.setForeColor(Marker);
+        picture.setDrawWidth(1);
+        picture.setPixel(1, 1);
+        const QRgb marked = MapPicture::toQColor(Marker).rgb();
+        EXPECT_EQ(picture.image().pixel(1, 1), marked);
+        command();
+        return picture.image().pixel(1, 1) != marked;
     }
 
     std::optional<QString> stored(const char* key) { return settings.value(QLatin1String(key)); }

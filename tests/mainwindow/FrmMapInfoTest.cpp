@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
 
+#include "MissingServices.h"
 #include "FrmMapFixture.h"
 
 #include "mainwindow/ColorSwatch.h"
@@ -18,6 +19,7 @@
 #include "model/GphTrack.h"
 #include "model/TrackDataSkv.h"
 #include "prescription/GphPolygon.h"
+#include "PlainGph.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -34,16 +36,11 @@ namespace {
 
 // A graphic that answers the info and dose tools as the test says: the index
 // it gives (-1 for none) and an info text naming it and the index asked.
-class ProbeGph : public Gph {
+class ProbeGph : public PlainGph {
 public:
-    ProbeGph(std::string name, long answer) : name(std::move(name)), answer(answer) {}
+    ProbeGph(std::string shownName, long hit) : name(std::move(shownName)), answer(hit) {}
 
-    long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override { return box; }
-    bool animable() override { return false; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
     long mouseOver(double, double, long) override { return answer; }
     std::string getInfo(long index) override { return name + " " + std::to_string(index) + "\r\nline two\r\n"; }
 
@@ -311,8 +308,10 @@ TEST_F(FrmMapInfo, DoseToolOffersOnlyPrescriptionLayersUntilOneIsAccepted)
 TEST_F(FrmMapInfo, DoseToolDoesNothingWithoutThePrescriptionLibrary)
 {
     window->addFile(groupOf("presc", {std::make_shared<ProbeGph>("upper", 0)}), false, false);
+    ScopedMissingServices missing; // what a release build does
     window->editPrescDosisAt(100, 100);
     EXPECT_FALSE(window->picInfo->isVisibleTo(window));
+    EXPECT_EQ(missing.used, std::vector<std::string>{"the prescription services"});
 }
 
 TEST_F(FrmMapInfo, APrescriptionPolygonBecomesAFieldBoundaryAtTheFrontOfTheList)

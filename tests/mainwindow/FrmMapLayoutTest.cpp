@@ -6,6 +6,7 @@
 #include "mainwindow/MapPictureBox.h"
 #include "mainwindow/PrintSettings.h"
 #include "model/FileProperties.h"
+#include "platform/MapPicture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -310,21 +311,41 @@ TEST_F(FrmMapLayout, PanelWidensWithTheWindowAndKeepsItsDesignedWidthAsItsLeast)
     }
 }
 
-// FIELDORA_SCREENSHOT=/tmp/fieldora-main.png saves the window at its designed
-// size, to look at.
-TEST_F(FrmMapLayout, Screenshot)
+// At the designed size with a job loaded, the map on screen is the map
+// picture as drawn, pixel for pixel, once the light shapes over it (the scale
+// bar and its marks) are put away and its labels left out; and the colour legend shows the colour of
+// every class of the scale.
+TEST_F(FrmMapLayout, ScreenShowsThePictureAsDrawnAndTheLegendTheColoursOfTheScale)
 {
-    const char* target = std::getenv("FIELDORA_SCREENSHOT");
-    if (!target)
-        GTEST_SKIP() << "FIELDORA_SCREENSHOT not set";
     FrmMap& w = loadedWindow();
     w.resizeToDesignedSize();
     QApplication::processEvents();
+    w.loadFile(std::string(FIELDORA_SOURCE_DIR) + "/samples/seeding.rpt", true, true, true);
     w.showColorScaleLegend();
     QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(target)));
-    w.showSimpleLegend();
-    QApplication::processEvents();
-    QString second = QString::fromLocal8Bit(target).replace(".png", "-swatches.png");
-    EXPECT_TRUE(w.grab().save(second));
+
+    for (MapPictureBox::LineShape* shape : {&w.map->EscalaShow, &w.map->EscLine1, &w.map->EscLine2, &w.map->Ruler})
+        shape->visible = false;
+    // The map widget alone, without the labels that lie over it.
+    QImage screen(w.map->size(), QImage::Format_ARGB32_Premultiplied);
+    w.map->render(&screen, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QImage& picture = w.picture().image();
+    ASSERT_EQ(screen.size(), picture.size());
+    long differing = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            differing += screen.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the screen that are not the picture's";
+
+    const QImage legend = w.ColorClass->grab().toImage();
+    const ColorScalePtr scale = w.ColorClass->getScale();
+    ASSERT_GT(scale->count(), 1);
+    for (int i = 0; i < scale->count(); ++i) {
+        const QRgb colour = MapPicture::toQColor(scale->getClass(i)->color).rgb();
+        bool shown = false;
+        for (int y = 0; y < legend.height() && !shown; ++y)
+            for (int x = 0; x < legend.width() && !shown; ++x)
+                shown = legend.pixel(x, y) == colour;
+        EXPECT_TRUE(shown) << "class " << i << " of the scale";
+    }
 }

@@ -234,9 +234,10 @@ TEST_F(FrmMapLoading, AMissingOrUnreadableFileRaisesItsErrorAndChangesNothing)
 TEST_F(FrmMapLoading, AFileNoReaderTakesIsRefusedWithoutAWord)
 {
     FrmMap& w = loadedWindow();
+    NoPrescriptionLibrary noPrescriptions;
     // A text file of eight columns whose sixth field is out of range, a
-    // picture, a shapefile (which only the prescription services, not
-    // installed here, open) and a file that is no grid.
+    // picture, a shapefile (which only the prescription library, left out
+    // here, opens) and a file that is no grid.
     writeText(folder / "bad.txt", "title\na\tb\tc\td\te\tf\tg\th\n-34.5\t-58.4\t100\t100\t8\t4096\t1200\t10:00:00\n");
     writeText(folder / "notes.dat", "nothing to see\n");
     writeText(folder / "zones.shp", "not really\n");

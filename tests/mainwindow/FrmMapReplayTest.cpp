@@ -10,6 +10,7 @@
 #include "model/BoundingBox.h"
 #include "model/FileGphGroup.h"
 #include "model/MapCanvas.h"
+#include "PlainGph.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -27,7 +28,7 @@ namespace {
 // A graphic that records how the replay draws it: the segments asked of
 // plotN in order, with the clock and the slider at each call, and the whole
 // drawings. Each drawn segment leaves a black pixel in row 10 of the map.
-class RecordingTrack : public Gph {
+class RecordingTrack : public PlainGph {
 public:
     RecordingTrack(long segments, bool canAnimate = true) : segments_(segments), canAnimate_(canAnimate) {}
 
@@ -50,9 +51,6 @@ public:
         mapCanvas().setPixel(20 + index, 10);
         return true;
     }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return ""; }
 
     std::vector<long> indexes() const
     {

@@ -224,7 +224,7 @@ TEST_F(PrescriptionWiringTest, SavedPrescriptionIsWrittenAndOpensAsAPreGrid)
     const std::string pre = (folder / "lote7.pre").string();
     dialogs.expectSaveFile(QString::fromStdString(pre));
     auto answer = [this](const QString& text) {
-        forms.expectDialog<frmInput>([text, this](frmInput& prompt) {
+        forms.expectDialog<frmInput>([text](frmInput& prompt) {
             EXPECT_EQ(prompt.parentWidget(), &FrmMap::instance());
             prompt.txt->setText(text);
             prompt.cmdAccept->click();

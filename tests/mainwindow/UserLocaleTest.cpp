@@ -4,6 +4,8 @@
 // values, as under the "C" numbers: a shapefile or a grid goes to a console or
 // another program that knows nothing of the user's region.
 
+#include "QuietProgress.h"
+#include "RecordingCanvas.h"
 #include "FrmMapFixture.h"
 
 #include "export/DbfFile.h"
@@ -514,6 +516,10 @@ TEST_F(UserLocaleTest, WorkRecordsAndTheirExportsAreTheSameInEveryLocale)
 
 TEST_F(UserLocaleTest, PrescriptionGridsAreTheSameInEveryLocale)
 {
+    QuietProgress progress;
+    // The layers given their dose columns redraw themselves on the map picture.
+    RecordingCanvas canvas;
+    InstalledCanvas installed{canvas};
     std::vector<std::string> written = {"lote.pre", "lote.rpt", "lote.vrt"};
     for (const char* stem : {"pre", "vrt"})
         for (const std::string& name : exportNames(stem))

@@ -2,6 +2,7 @@
 
 #include "model/General.h"
 #include "model/Gph.h"
+#include "PlainGph.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,10 @@ BoundingBox boxOf(std::initializer_list<std::pair<double, double>> points)
     return b;
 }
 
-class GphWithBound : public Gph {
+class GphWithBound : public PlainGph {
 public:
     explicit GphWithBound(std::shared_ptr<BoundingBox> b) : box(std::move(b)) {}
-    long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override { return box; }
-    bool animable() override { return false; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return {}; }
     std::shared_ptr<BoundingBox> box;
 };
 

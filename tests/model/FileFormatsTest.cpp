@@ -5,11 +5,11 @@
 #include "model/GphLote.h"
 #include "model/Vb.h"
 
+#include "FileSizeLimit.h"
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
+#include "PlainGph.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -259,16 +259,9 @@ TEST(FileFormats, IsFileLoadedIgnoresLetterCase)
     fileFormats::clearFileList();
 }
 
-class FakeTrack : public Gph {
+class FakeTrack : public PlainGph {
 public:
-    long count() override { return 1; }
-    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
     bool animable() override { return true; }
-    void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
-    long mouseOver(double, double, long) override { return -1; }
-    std::string getInfo(long) override { return ""; }
 };
 
 class FakeGrid : public FakeTrack, public file, public MultiChannel, public ExportableData {
@@ -472,13 +465,7 @@ TEST(FileFormats, ReadLinesOfAFewLinesReadsNoFurther)
         ASSERT_EQ(fs::file_size(path), size);
         EXPECT_EXIT(
             {
-                constexpr rlim_t room = rlim_t(512) << 20;
-                rlimit limit{};
-                getrlimit(RLIMIT_AS, &limit);
-                long pages = 0;
-                std::ifstream("/proc/self/statm") >> pages;
-                limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-                setrlimit(RLIMIT_AS, &limit);
+                FileSizeLimit::limitMemoryTo(std::uint64_t(512) << 20);
                 int code = 3;
                 try {
                     code = fileFormats::readLines(path.string(), 10) == header ? 0 : 1;

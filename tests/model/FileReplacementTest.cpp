@@ -338,8 +338,9 @@ void stopHalfWay(const std::vector<fs::path>& members, bool hadOld)
         paths.push_back(m.string());
     ASSERT_EQ(StoppedSave::stopSetHalfWay(paths, {"new 0", "new 1", "new 2"}), End::Stopped);
     ASSERT_EQ(readAll(members[0]), "new 0");
-    if (hadOld)
+    if (hadOld) {
         ASSERT_EQ(readAll(members[1]), "old 1");
+    }
 }
 
 TEST(FileReplacementTest, RecoveryTellsWhatItDidAndReportsWhatItCouldNotRemove)

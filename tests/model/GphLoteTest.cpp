@@ -22,39 +22,13 @@ std::shared_ptr<GphLote> rectangle(double lon, double lat, double dLon, double d
     return lote;
 }
 
-// A view of one metre per pixel with its lower-left corner at (0, 0) on a
-// picture 600 pixels high, and a recording map picture installed.
-class GphLoteDrawing : public ::testing::Test {
+// The drawing colours set apart from their defaults.
+class GphLoteDrawing : public RecordingMapTest {
 protected:
-    void SetUp() override
+    GphLoteDrawing()
+        : RecordingMapTest({{&DrawingSettings::mapDrawcolor, "16744576"}, {&DrawingSettings::mapForecolor, "32896"}})
     {
-        savedColors = {DrawingSettings::mapDrawcolor, DrawingSettings::mapForecolor};
-        CoordFunctions::g_scaleX = 1;
-        CoordFunctions::g_scaleY = 1;
-        CoordFunctions::g_viewWestLon = 0;
-        CoordFunctions::g_viewSouthLat = 0;
-        CoordFunctions::g_pictureHeight = 600;
-        DrawingSettings::mapDrawcolor = "16744576";
-        DrawingSettings::mapForecolor = "32896";
-        setMapCanvas(&canvas);
     }
-    void TearDown() override
-    {
-        setMapCanvas(nullptr);
-        DrawingSettings::mapDrawcolor = savedColors.first;
-        DrawingSettings::mapForecolor = savedColors.second;
-    }
-
-    static CanvasPoint pixel(double lon, double lat)
-    {
-        std::int32_t x = 0, y = 0;
-        CoordFunctions::worldToScreen(lon, lat, x, y);
-        return {x, y};
-    }
-
-    ScopedMapView view;
-    std::pair<std::string, std::string> savedColors;
-    RecordingCanvas canvas;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 
+#include "BoxCheck.h"
 #include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
@@ -12,14 +13,12 @@
 
 namespace {
 
-constexpr double M = 111320;
 constexpr double W = -58.0;
 constexpr double S = -34.0;
 
 GeoPoint at(double east, double north)
 {
-    const double lat = S + north / M;
-    return {W + east / (M * std::cos(lat * 3.14159265358979 / 180)), lat};
+    return metresFrom(W, S, east, north);
 }
 
 class Record : public TrackData {
@@ -127,12 +126,7 @@ TEST_F(GphPolyLineTest, BoundGrowsWithThePointsAndExistsBeforeThem)
     EXPECT_FALSE(line.bound()->isInitialized());
     line.addPoint(-58.2, -34.1, record(""));
     line.addPoint(-58.1, -34.3, record(""));
-    const auto box = line.bound();
-    ASSERT_TRUE(box->isInitialized());
-    EXPECT_DOUBLE_EQ(box->XMin, -58.2);
-    EXPECT_DOUBLE_EQ(box->XMax, -58.1);
-    EXPECT_DOUBLE_EQ(box->YMin, -34.3);
-    EXPECT_DOUBLE_EQ(box->YMax, -34.1);
+    EXPECT_TRUE(boxSpans(*line.bound(), -58.2, -34.3, -58.1, -34.1));
 }
 
 TEST_F(GphPolyLineTest, NeverHitNorReplayed)

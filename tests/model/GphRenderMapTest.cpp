@@ -3,6 +3,7 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 
+#include "BoxCheck.h"
 #include "MapViewSetup.h"
 #include "RecordingCanvas.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double M = 111320;
 constexpr double W = -58.0;
 constexpr double S = -34.0;
 
@@ -20,8 +20,7 @@ constexpr double S = -34.0;
 // corner, at its own latitude: pixel (east / 10, 500 - north / 10).
 GeoPoint at(double east, double north)
 {
-    const double lat = S + north / M;
-    return {W + east / (M * std::cos(lat * 3.14159265358979 / 180)), lat};
+    return metresFrom(W, S, east, north);
 }
 
 // An 800 x 500 picture at 10 m per pixel with its lower-left corner at 58 W, 34 S.
@@ -69,12 +68,7 @@ TEST_F(GphRenderMapTest, BoundHoldsBothCorners)
 {
     GphRenderMap render;
     ASSERT_TRUE(render.loadPic("/maps/field.png", -58.2, -34.1, -58.1, -34.3));
-    const auto box = render.bound();
-    ASSERT_TRUE(box->isInitialized());
-    EXPECT_DOUBLE_EQ(box->XMin, -58.2);
-    EXPECT_DOUBLE_EQ(box->XMax, -58.1);
-    EXPECT_DOUBLE_EQ(box->YMin, -34.3);
-    EXPECT_DOUBLE_EQ(box->YMax, -34.1);
+    EXPECT_TRUE(boxSpans(*render.bound(), -58.2, -34.3, -58.1, -34.1));
 }
 
 TEST_F(GphRenderMapTest, FileThatIsNoPictureIsRefusedAndNothingIsKept)

@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double W = -58.0;
-constexpr double S = -34.0;
+constexpr double WestLon = -58.0;
+constexpr double SouthLat = -34.0;
 constexpr long White = 0xFFFFFF;
 constexpr long Black = 0;
 constexpr long Green = 0x00FF00;
@@ -65,7 +65,7 @@ protected:
 
     static void setScale(float scale)
     {
-        setMapView(W, S, scale, 400, 100);
+        setMapView(WestLon, SouthLat, scale, 400, 100);
     }
 
     long pixel(int x, int y) { return MapPicture::fromQColor(map.image().pixelColor(x, y)); }
@@ -257,18 +257,18 @@ std::vector<GphTrack> generatedJob(BoundingBox& bound)
     return tracks;
 }
 
-// A view of W x H pixels at the given scale, its lower-left corner east and
-// north of the job's, in metres.
-void setJobView(const BoundingBox& bound, int W, int H, double scale, double east, double north)
+// A view of width x height pixels at the given scale, its lower-left corner
+// east and north of the job's, in metres.
+void setJobView(const BoundingBox& bound, int width, int height, double scale, double east, double north)
 {
     CoordFunctions::g_scaleX = static_cast<float>(scale);
     CoordFunctions::g_scaleY = static_cast<float>(scale);
     CoordFunctions::g_viewSouthLat = bound.YMin + north / 111320;
     CoordFunctions::g_viewWestLon =
         bound.XMin + east / (std::cos(CoordFunctions::g_viewSouthLat * 3.14159265358979 / 180) * 111320);
-    CoordFunctions::g_viewWidthM = CoordFunctions::g_scaleX * W;
-    CoordFunctions::g_viewHeightM = CoordFunctions::g_scaleY * H;
-    CoordFunctions::g_pictureHeight = H;
+    CoordFunctions::g_viewWidthM = CoordFunctions::g_scaleX * width;
+    CoordFunctions::g_viewHeightM = CoordFunctions::g_scaleY * height;
+    CoordFunctions::g_pictureHeight = height;
 }
 
 } // namespace
@@ -318,13 +318,33 @@ TEST(GphTrackDrawingJob, APieceThatRepeatsThePieceJustPaintedIsNotPaintedAgain)
     DrawingSettings::g_drawBorders = false;
 }
 
+namespace {
+
+// Paints the plain drawing on plain and the fast one on fast, each on a
+// cleared white picture that is the map picture while it draws.
+void paintBoth(MapPicture& plain, MapPicture& fast, const std::function<void()>& plainDraw,
+               const std::function<void()>& fastDraw)
+{
+    for (MapPicture* map : {&plain, &fast}) {
+        map->setBackColor(White);
+        map->clear();
+        map->setDrawWidth(1);
+        map->setFillStyle(FillStyle::Solid);
+        setMapCanvas(map);
+        map == &plain ? plainDraw() : fastDraw();
+        setMapCanvas(nullptr);
+    }
+}
+
+} // namespace
+
 TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
 {
     // The whole job, a tenth and a hundredth of it, and coarse strides, in
     // each colour mode and drawing flag: drawn piece by piece through the
     // painter, and with the drawing's and the picture's shortcuts.
     BoundingBox bound;
-    const std::vector<GphTrack> job = generatedJob(bound);
+    std::vector<GphTrack> job = generatedJob(bound);
     constexpr int W = 480, H = 320;
     const double fitted = std::max(bound.Width / W, bound.Height / H) * 1.1;
     struct View {
@@ -353,16 +373,16 @@ TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
         DrawingSettings::g_drawDotted = v.dotted;
         DrawingSettings::g_drawAll = v.drawAll;
         state.scaleShown = v.graded;
-        for (MapPicture* map : {&plain, &fast}) {
-            map->setBackColor(White);
-            map->clear();
-            map->setDrawWidth(1);
-            map->setFillStyle(FillStyle::Solid);
-            setMapCanvas(map);
-            for (const GphTrack& t : job)
-                map == &plain ? const_cast<GphTrack&>(t).plotEveryPiece() : const_cast<GphTrack&>(t).plot();
-            setMapCanvas(nullptr);
-        }
+        paintBoth(
+            plain, fast,
+            [&] {
+                for (GphTrack& t : job)
+                    t.plotEveryPiece();
+            },
+            [&] {
+                for (GphTrack& t : job)
+                    t.plot();
+            });
         const QImage& a = plain.image();
         const QImage& b = fast.image();
         long differing = 0, painted = 0;
@@ -394,6 +414,32 @@ std::vector<CanvasCall> withoutRepeats(const std::vector<CanvasCall>& calls)
             kept.push_back(c);
     }
     return kept;
+}
+
+// The fast drawing makes the calls of the plain one, less the repeats it
+// leaves out, and paints at least leastPolygons polygons.
+void expectSameCalls(const std::function<void()>& plainDraw, const std::function<void()>& fastDraw, int w, int h,
+                     std::size_t leastPolygons)
+{
+    RecordingCanvas plain(w, h), fast(w, h);
+    {
+        InstalledCanvas installed(plain);
+        plainDraw();
+    }
+    {
+        InstalledCanvas installed(fast);
+        fastDraw();
+    }
+    const std::vector<CanvasCall> expected = withoutRepeats(plain.calls);
+    ASSERT_EQ(fast.calls.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const CanvasCall& a = expected[k];
+        const CanvasCall& b = fast.calls[k];
+        ASSERT_TRUE(a.op == b.op && a.points == b.points && a.fillColor == b.fillColor &&
+                    a.foreColor == b.foreColor && a.drawStyle == b.drawStyle)
+            << "call " << k;
+    }
+    EXPECT_GT(plain.callsOf("polygon").size(), leastPolygons);
 }
 
 // What a line track does besides running straight on.
@@ -510,35 +556,10 @@ TEST(GphTrackDrawingJob, FastRedrawMatchesThePlainOneOnAwkwardTracks)
         DrawingSettings::g_drawDotted = c.dotted;
         DrawingSettings::g_drawAll = c.drawAll;
         DrawingSettings::mapForecolor = std::to_string(Black);
-        RecordingCanvas plain(W, H), fast(W, H);
-        {
-            InstalledCanvas installed(plain);
-            c.track.plotEveryPiece();
-        }
-        {
-            InstalledCanvas installed(fast);
-            c.track.plot();
-        }
-        const std::vector<CanvasCall> expected = withoutRepeats(plain.calls);
-        ASSERT_EQ(fast.calls.size(), expected.size());
-        for (std::size_t k = 0; k < expected.size(); ++k) {
-            const CanvasCall& a = expected[k];
-            const CanvasCall& b = fast.calls[k];
-            ASSERT_TRUE(a.op == b.op && a.points == b.points && a.fillColor == b.fillColor &&
-                        a.foreColor == b.foreColor && a.drawStyle == b.drawStyle)
-                << "call " << k;
-        }
-        EXPECT_GT(plain.callsOf("polygon").size(), 20u);
-
-        for (MapPicture* map : {&plainPicture, &fastPicture}) {
-            map->setBackColor(White);
-            map->clear();
-            map->setDrawWidth(1);
-            map->setFillStyle(FillStyle::Solid);
-            setMapCanvas(map);
-            map == &plainPicture ? c.track.plotEveryPiece() : c.track.plot();
-            setMapCanvas(nullptr);
-        }
+        const auto plainDraw = [&] { c.track.plotEveryPiece(); };
+        const auto fastDraw = [&] { c.track.plot(); };
+        expectSameCalls(plainDraw, fastDraw, W, H, 20);
+        paintBoth(plainPicture, fastPicture, plainDraw, fastDraw);
         EXPECT_TRUE(plainPicture.image() == fastPicture.image());
     }
     DrawingSettings::g_drawBorders = false;
@@ -629,40 +650,13 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
             state.checkAllAlarms(true);
             m.set(state);
             setJobView(bound, W, H, v.scale, v.east, v.north);
-            RecordingCanvas plain(W, H), fast(W, H);
-            {
-                InstalledCanvas installed(plain);
+            const auto plainDraw = [&] {
                 for (GphTrack* t : tracks)
                     t->plotEveryPiece();
-            }
-            {
-                InstalledCanvas installed(fast);
-                GphTrack::plotTracks(tracks);
-            }
-            const std::vector<CanvasCall> expected = withoutRepeats(plain.calls);
-            ASSERT_EQ(fast.calls.size(), expected.size());
-            for (std::size_t k = 0; k < expected.size(); ++k) {
-                const CanvasCall& a = expected[k];
-                const CanvasCall& b = fast.calls[k];
-                ASSERT_TRUE(a.op == b.op && a.points == b.points && a.fillColor == b.fillColor &&
-                            a.foreColor == b.foreColor && a.drawStyle == b.drawStyle)
-                    << "call " << k;
-            }
-            EXPECT_GT(plain.callsOf("polygon").size(), 200u);
-            for (MapPicture* map : {&plainPicture, &fastPicture}) {
-                map->setBackColor(White);
-                map->clear();
-                map->setDrawWidth(1);
-                map->setFillStyle(FillStyle::Solid);
-                setMapCanvas(map);
-                if (map == &plainPicture) {
-                    for (GphTrack* t : tracks)
-                        t->plotEveryPiece();
-                } else {
-                    GphTrack::plotTracks(tracks);
-                }
-                setMapCanvas(nullptr);
-            }
+            };
+            const auto fastDraw = [&] { GphTrack::plotTracks(tracks); };
+            expectSameCalls(plainDraw, fastDraw, W, H, 200);
+            paintBoth(plainPicture, fastPicture, plainDraw, fastDraw);
             EXPECT_TRUE(plainPicture.image() == fastPicture.image());
         }
     GphTrack::g_piecesPerPart = partSize;

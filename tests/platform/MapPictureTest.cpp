@@ -1,4 +1,5 @@
 #include "platform/MapPicture.h"
+#include "MissingServices.h"
 
 #include "support/FileSizeLimit.h"
 
@@ -108,39 +109,32 @@ TEST(MapPictureTest, CrossHatchLeavesWhatLayUnderBetweenItsLines)
     EXPECT_EQ(hatched + between, 28 * 28);
 }
 
+// Whether the outer ring lies on the picture or reaches far beyond it, the
+// inner ring stays open.
 TEST(MapPictureTest, TwoRingPolygonCutsAnEvenOddHole)
 {
-    Picture p;
-    p.map.setBackColor(Green);
-    p.map.clear();
-    p.map.setFillColor(Blue);
-    p.map.setForeColor(Blue);
-    std::vector<CanvasPoint> points = square(5, 5, 35, 35);
-    const auto hole = square(15, 15, 25, 25);
-    points.insert(points.end(), hole.begin(), hole.end());
-    const std::vector<long> counts{4, 4};
-    p.map.polyPolygon(points, counts);
-    EXPECT_EQ(at(p.map, 10, 10), Blue);
-    EXPECT_EQ(at(p.map, 30, 20), Blue);
-    EXPECT_EQ(at(p.map, 20, 20), Green);
-    EXPECT_EQ(at(p.map, 38, 38), Green);
-}
-
-TEST(MapPictureTest, HoleStaysOpenWhenTheOuterRingReachesFarAway)
-{
-    Picture p;
-    p.map.setBackColor(Green);
-    p.map.clear();
-    p.map.setFillColor(Blue);
-    p.map.setForeColor(Blue);
-    std::vector<CanvasPoint> points = square(-1000000000, -1000000000, 1000000000, 1000000000);
-    const auto hole = square(15, 15, 25, 25);
-    points.insert(points.end(), hole.begin(), hole.end());
-    const std::vector<long> counts{4, 4};
-    p.map.polyPolygon(points, counts);
-    EXPECT_EQ(p.count(Blue, 0, 0, 39, 12), 40 * 13);
-    EXPECT_EQ(p.count(Green, 17, 17, 23, 23), 7 * 7);
-    EXPECT_EQ(p.count(Blue, 28, 0, 39, 39), 12 * 40);
+    for (const long reach : {5L, 1000000000L}) {
+        SCOPED_TRACE(reach);
+        Picture p;
+        p.map.setBackColor(Green);
+        p.map.clear();
+        p.map.setFillColor(Blue);
+        p.map.setForeColor(Blue);
+        std::vector<CanvasPoint> points = reach == 5 ? square(5, 5, 35, 35) : square(-reach, -reach, reach, reach);
+        const auto hole = square(15, 15, 25, 25);
+        points.insert(points.end(), hole.begin(), hole.end());
+        const std::vector<long> counts{4, 4};
+        p.map.polyPolygon(points, counts);
+        EXPECT_EQ(at(p.map, 10, 10), Blue);
+        EXPECT_EQ(at(p.map, 30, 20), Blue);
+        EXPECT_EQ(p.count(Green, 17, 17, 23, 23), 7 * 7);
+        if (reach == 5) {
+            EXPECT_EQ(at(p.map, 38, 38), Green);
+        } else {
+            EXPECT_EQ(p.count(Blue, 0, 0, 39, 12), 40 * 13);
+            EXPECT_EQ(p.count(Blue, 28, 0, 39, 39), 12 * 40);
+        }
+    }
 }
 
 TEST(MapPictureTest, RingCountsBeyondThePointsAreNotRead)
@@ -454,6 +448,8 @@ TEST(MapPictureTest, ABitmapOnAFullDiskSaysWhatTheSystemSaid)
 
 TEST(MapPictureTest, InstalledPictureIsTheModelsMapPicture)
 {
+    // With none installed, what a release build does.
+    ScopedMissingServices missing;
     EXPECT_EQ(mapCanvas().scaleHeight(), 0);
     mapCanvas().polygon(square(1, 1, 5, 5)); // nothing installed: draws nowhere
     Picture p(30, 20);
@@ -465,6 +461,7 @@ TEST(MapPictureTest, InstalledPictureIsTheModelsMapPicture)
     EXPECT_EQ(refreshed, 1);
     setMapCanvas(nullptr);
     EXPECT_EQ(mapCanvas().scaleWidth(), 0);
+    EXPECT_EQ(missing.used.size(), 3u);
 }
 
 namespace {

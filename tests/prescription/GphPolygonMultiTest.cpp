@@ -11,24 +11,9 @@
 
 namespace {
 
-class GphPolygonMultiTest : public ::testing::Test {
+class GphPolygonMultiTest : public RecordingMapTest {
 protected:
-    void SetUp() override
-    {
-        savedFore = DrawingSettings::mapForecolor;
-        CoordFunctions::g_scaleX = 1;
-        CoordFunctions::g_scaleY = 1;
-        CoordFunctions::g_viewWestLon = 0;
-        CoordFunctions::g_viewSouthLat = 0;
-        CoordFunctions::g_pictureHeight = 600;
-        DrawingSettings::mapForecolor = "8421504";
-        setMapCanvas(&canvas);
-    }
-    void TearDown() override
-    {
-        setMapCanvas(nullptr);
-        DrawingSettings::mapForecolor = savedFore;
-    }
+    GphPolygonMultiTest() : RecordingMapTest({{&DrawingSettings::mapForecolor, "8421504"}}) {}
 
     static GphPolygonPtr square(double lon, double lat, double s, bool hole = false)
     {
@@ -49,10 +34,6 @@ protected:
         m->addPolygon(square(0.002, 0.002, 0.002, true));
         return m;
     }
-
-    ScopedMapView view;
-    std::string savedFore;
-    RecordingCanvas canvas;
 };
 
 TEST_F(GphPolygonMultiTest, aHoleTakesItsPointsOffThePolygonAndItsAreaOffTheTotal)

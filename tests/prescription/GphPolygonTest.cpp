@@ -12,28 +12,12 @@
 
 namespace {
 
-// One metre per pixel with the lower-left corner of a 600-pixel-high picture
-// at (0, 0), the map colours set apart from their defaults, and a recording
-// map picture installed; everything is put back afterwards.
-class GphPolygonTest : public ::testing::Test {
+// The map colours set apart from their defaults.
+class GphPolygonTest : public RecordingMapTest {
 protected:
-    void SetUp() override
+    GphPolygonTest()
+        : RecordingMapTest({{&DrawingSettings::mapShapeColor, "4227327"}, {&DrawingSettings::mapBackcolor, "15790320"}})
     {
-        savedColors = {DrawingSettings::mapShapeColor, DrawingSettings::mapBackcolor};
-        CoordFunctions::g_scaleX = 1;
-        CoordFunctions::g_scaleY = 1;
-        CoordFunctions::g_viewWestLon = 0;
-        CoordFunctions::g_viewSouthLat = 0;
-        CoordFunctions::g_pictureHeight = 600;
-        DrawingSettings::mapShapeColor = "4227327";
-        DrawingSettings::mapBackcolor = "15790320";
-        setMapCanvas(&canvas);
-    }
-    void TearDown() override
-    {
-        setMapCanvas(nullptr);
-        DrawingSettings::mapShapeColor = savedColors.first;
-        DrawingSettings::mapBackcolor = savedColors.second;
     }
 
     // The square of side s degrees from (lon, lat), counter-clockwise, open.
@@ -46,17 +30,6 @@ protected:
         ring->addPoint(lon, lat + s);
         return ring;
     }
-
-    static CanvasPoint pixel(double lon, double lat)
-    {
-        std::int32_t x = 0, y = 0;
-        CoordFunctions::worldToScreen(lon, lat, x, y);
-        return {x, y};
-    }
-
-    ScopedMapView view;
-    std::pair<std::string, std::string> savedColors;
-    RecordingCanvas canvas;
 };
 
 TEST_F(GphPolygonTest, anOuterRingFillsWithItsColourAndAHoleWithTheBackground)

@@ -12,6 +12,7 @@
 #include "model/Vb.h"
 #include "support/FakeSystemServices.h"
 #include "support/FileSizeLimit.h"
+#include "support/RecordingCanvas.h"
 #include "support/ScriptedMessageSink.h"
 #include "support/TestEnvironment.h"
 
@@ -153,6 +154,9 @@ protected:
     ScriptedMessageSink messages;
     ScriptedPrompt prompt;
     FakeProgress progress;
+    // A layer given its dose column redraws itself on the map picture.
+    RecordingCanvas canvas;
+    InstalledCanvas installed{canvas};
     fs::path folder;
 };
 

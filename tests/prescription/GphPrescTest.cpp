@@ -48,24 +48,9 @@ std::vector<Record> fieldRecords()
     };
 }
 
-class GphPrescTest : public ::testing::Test {
+class GphPrescTest : public RecordingMapTest {
 protected:
-    void SetUp() override
-    {
-        savedFore = DrawingSettings::mapForecolor;
-        CoordFunctions::g_scaleX = 1;
-        CoordFunctions::g_scaleY = 1;
-        CoordFunctions::g_viewWestLon = 0;
-        CoordFunctions::g_viewSouthLat = 0;
-        CoordFunctions::g_pictureHeight = 2000;
-        DrawingSettings::mapForecolor = "4210752";
-        setMapCanvas(&canvas);
-    }
-    void TearDown() override
-    {
-        setMapCanvas(nullptr);
-        DrawingSettings::mapForecolor = savedFore;
-    }
+    GphPrescTest() : RecordingMapTest({{&DrawingSettings::mapForecolor, "4210752"}}, 2000) {}
 
     std::filesystem::path writeField(const std::string& hint, const std::vector<Record>& records = fieldRecords())
     {
@@ -88,10 +73,7 @@ protected:
         return map.escalaColor()->getClassIndexByValue(dose);
     }
 
-    ScopedMapView view;
-    std::string savedFore;
     ScopedFakeSystemServices services;
-    RecordingCanvas canvas;
     std::vector<int> steps;
 };
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,16 @@ Scope::~Scope()
     limit.rlim_cur = static_cast<rlim_t>(previous_);
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler_);
+}
+
+void limitMemoryTo(std::uint64_t extraBytes)
+{
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_AS, &limit);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(extraBytes);
+    ::setrlimit(RLIMIT_AS, &limit);
 }
 
 std::vector<std::string> namesIn(const std::string& folder)

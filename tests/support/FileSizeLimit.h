@@ -33,6 +33,11 @@ private:
     void (*previousHandler_)(int) = nullptr;
 };
 
+// Lets the process (a death test's child) take only extraBytes of memory
+// beyond what it holds now, so that a reader that would allocate by a size
+// a file claims fails instead of swapping.
+void limitMemoryTo(std::uint64_t extraBytes);
+
 // The names of the entries of a folder, sorted, hidden ones included: what a
 // failed write must leave behind.
 std::vector<std::string> namesIn(const std::string& folder);

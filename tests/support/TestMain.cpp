@@ -1,3 +1,4 @@
+#include "MissingServices.h"
 #include "TestEnvironment.h"
 
 #include <clocale>
@@ -6,6 +7,7 @@
 int main(int argc, char** argv)
 {
     TestEnvironment::isolateUserFolders();
+    TestEnvironment::failOnMissingServices();
     // The program's window takes the C library's locale from the user's
     // environment (a comma as the decimal mark in es_AR); the libraries are
     // tested under the same one, so that nothing of theirs may depend on it.

@@ -1,3 +1,4 @@
+#include "MissingServices.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     TestEnvironment::isolateUserFolders();
+    TestEnvironment::failOnMissingServices();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication::setApplicationName("Fieldora");
     QApplication app(argc, argv);

@@ -1,0 +1,23 @@
+#pragma once
+
+// A map graphic that draws and answers nothing: one element, an empty bound,
+// no replay, nothing under the mouse, no text. A fake overrides what its test
+// looks at.
+
+#include "model/BoundingBox.h"
+#include "model/Gph.h"
+
+#include <memory>
+#include <string>
+
+class PlainGph : public Gph {
+public:
+    long count() override { return 1; }
+    std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
+    bool animable() override { return false; }
+    void plot() override {}
+    bool plotN(long) override { return false; }
+    float delayN(long) override { return 0; }
+    long mouseOver(double, double, long) override { return -1; }
+    std::string getInfo(long) override { return {}; }
+};
