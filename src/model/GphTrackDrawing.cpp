@@ -458,7 +458,8 @@ void GphTrack::preparePieces(const PiecePlan& plan, std::size_t s, std::size_t f
 }
 
 // The painting of the pieces, in their order, with the state that passes
-// from piece to piece along one track.
+// from piece to piece along one track. The pieces of a round go to the
+// picture as one batch, which it may paint on several cores.
 struct GphTrack::PiecePainter {
     MapCanvas& map = mapCanvas();
     long foreColor = 0;
@@ -470,26 +471,52 @@ struct GphTrack::PiecePainter {
     bool lastPainted = false;
     std::array<CanvasPoint, 4> lastCorners;
     long lastFill = 0, lastFore = 0;
+
+    std::vector<CanvasCommand> batch;
+    // The colours the picture holds once the batch is painted, as painting
+    // piece by piece would have left them.
+    bool fillSet = false, foreSet = false;
+    long fill = 0, fore = 0;
+
+    void setFore(long color)
+    {
+        foreSet = true;
+        fore = color;
+    }
+    void paint()
+    {
+        if (!batch.empty())
+            map.paintBatch(batch);
+        batch.clear();
+        if (fillSet)
+            map.setFillColor(fill);
+        if (foreSet)
+            map.setForeColor(fore);
+    }
 };
 
 void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
 {
-    MapCanvas& map = p.map;
     ConsoleColumns::Hints hints;
     for (PieceOp& op : ops) {
         if (op.color == NoColor)
             op.color = cachedColor(op.point, hints);
-        map.setFillColor(op.color);
-        if (!p.borders)
-            map.setForeColor(op.color);
+        p.fillSet = true;
+        p.fill = op.color;
         if (op.dotted) {
-            map.setForeColor(p.foreColor);
-            map.setDrawStyle(DrawStyle::Dotted);
-            map.line(op.corners[0].x, op.corners[0].y, op.corners[1].x, op.corners[1].y);
-            map.setDrawStyle(DrawStyle::Solid);
+            p.setFore(p.foreColor);
+            CanvasCommand& c = p.batch.emplace_back();
+            c.points[0] = op.corners[0];
+            c.points[1] = op.corners[1];
+            c.count = 2;
+            c.dottedLine = true;
+            c.fillColor = op.color;
+            c.foreColor = p.foreColor;
             p.lastPainted = false;
             continue;
         }
+        if (!p.borders)
+            p.setFore(op.color);
         const long fore = p.borders ? p.foreColor : op.color;
         if (p.lastPainted && p.lastCorners == op.corners && p.lastFill == op.color && p.lastFore == fore)
             continue;
@@ -497,7 +524,11 @@ void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
         p.lastCorners = op.corners;
         p.lastFill = op.color;
         p.lastFore = fore;
-        map.polygon(op.corners);
+        CanvasCommand& c = p.batch.emplace_back();
+        c.points = op.corners;
+        c.count = 4;
+        c.fillColor = op.color;
+        c.foreColor = fore;
     }
 }
 
@@ -536,7 +567,7 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     const auto reach = [&](std::size_t plan) {
         for (; begun <= plan && begun < plans.size(); ++begun) {
             if (plans[begun].begins)
-                painter.map.setForeColor(painter.foreColor);
+                painter.setFore(painter.foreColor);
             painter.lastPainted = false;
         }
     };
@@ -552,9 +583,11 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
             reach(parts[first + j].plan);
             plans[parts[first + j].plan].track->paintPieces(ops[j], painter);
         }
+        painter.paint();
         first += count;
     }
     reach(plans.size());
+    painter.paint();
 }
 
 void GphTrack::plotEveryPiece()
