@@ -7,10 +7,12 @@
 // Counters: points (of the job), inView (points inside the view), pieces
 // (swath pieces and dotted lines drawn), stride, scale (metres per pixel).
 // The goals: BM_DrawFitted at most 0.056 times BM_PlainPainterFitted (35 ms
-// where the plain fill takes 628 ms), and the zoomed draws costing in
+// where the plain fill takes 628 ms; the plain fill sets pen and brush only
+// when the colour changes), and the zoomed draws costing in
 // proportion to inView rather than to the job. BM_DrawFittedByPainter draws
 // the fitted view with every polygon going through the painter, for the
-// share of the picture's shape stamps.
+// share of the picture's shape stamps. BM_DrawFittedOneBand paints the
+// fitted view's batches call by call, for the share of the bands.
 
 #include "BenchJob.h"
 #include "RecordingReporter.h"
@@ -196,11 +198,12 @@ void plotJob(const Job& j)
     GphTrack::plotTracks(tracks);
 }
 
-void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job())
+void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job(), int bands = 0)
 {
     applyView(v, j.bound);
     MapPicture map(PictureWidth, PictureHeight);
     map.setShapeStamps(stamps);
+    map.setPaintBands(bands);
     for (auto _ : state) {
         prepareMap(map);
         setMapCanvas(&map);
@@ -260,9 +263,13 @@ void BM_PlainPainterFitted(benchmark::State& state)
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
+        QColor current;
         for (const Quad& q : recorded.quads) {
-            painter.setPen(q.fill);
-            painter.setBrush(q.fill);
+            if (q.fill != current) {
+                current = q.fill;
+                painter.setPen(current);
+                painter.setBrush(current);
+            }
             painter.drawPolygon(q.corners.data(), 4);
         }
         painter.end();
@@ -274,6 +281,44 @@ void BM_PlainPainterFitted(benchmark::State& state)
 void BM_DrawFittedByPainter(benchmark::State& state)
 {
     drawView(state, fittedView(job().bound), false);
+}
+
+// The painting alone: the batches of the fitted view, recorded once, painted
+// into the picture in state.range(0) bands (0: one per core).
+void BM_PaintFittedBatches(benchmark::State& state)
+{
+    const Job& j = job();
+    applyView(fittedView(j.bound), j.bound);
+    class BatchCanvas : public CountingCanvas {
+    public:
+        std::vector<std::vector<CanvasCommand>> batches;
+        void paintBatch(std::span<const CanvasCommand> commands) override
+        {
+            batches.emplace_back(commands.begin(), commands.end());
+        }
+    } recorded;
+    setMapCanvas(&recorded);
+    plotJob(j);
+    setMapCanvas(nullptr);
+    MapPicture map(PictureWidth, PictureHeight);
+    map.setPaintBands(static_cast<int>(state.range(0)));
+    std::size_t commands = 0;
+    for (auto _ : state) {
+        prepareMap(map);
+        commands = 0;
+        for (const auto& batch : recorded.batches) {
+            map.paintBatch(batch);
+            commands += batch.size();
+        }
+        benchmark::DoNotOptimize(map.image().constBits());
+    }
+    state.counters["commands"] = static_cast<double>(commands);
+    state.counters["batches"] = static_cast<double>(recorded.batches.size());
+}
+
+void BM_DrawFittedOneBand(benchmark::State& state)
+{
+    drawView(state, fittedView(job().bound), true, job(), 1);
 }
 
 // The fitted redraw of the job as an opened work record holds it.
@@ -319,6 +364,8 @@ void BM_ModelZoomedHundredth(benchmark::State& state)
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPainterFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedByPainter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFittedOneBand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFittedBatches)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredth)->Unit(benchmark::kMillisecond);

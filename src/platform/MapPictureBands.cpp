@@ -37,6 +37,8 @@ namespace {
 // Batches shorter than this are painted call by call: the threads would cost
 // more than they save.
 constexpr std::size_t MinBandedBatch = 2048;
+// Commands placed by one thread at a time.
+constexpr std::size_t PlacementChunk = 8192;
 // Bands of fewer rows would repaint most shapes in two or three bands.
 constexpr long MinBandRows = 24;
 
@@ -44,6 +46,7 @@ constexpr long MinBandRows = 24;
 struct Placement {
     long top = 0, bottom = 0; // rows, bottom excluded; empty for a shape that paints nothing
     bool stamped = false;
+    bool missing = false; // a shape for stamps that has none yet
     ShapeStamps::Placed stamp;
 };
 
@@ -186,51 +189,91 @@ void MapPicture::paintBatch(std::span<const CanvasCommand> commands)
     state.drawWidth = drawWidth();
     state.fillStyle = fillStyle();
     state.guard = guardRect(imageWidth_, imageHeight_, drawWidth());
-    const bool stamped = stampsOn_ && drawWidth() <= 1 &&
-                         (state.fillStyle == FillStyle::Solid || state.fillStyle == FillStyle::Transparent);
+    const bool filled = state.fillStyle == FillStyle::Solid;
+    const bool stamped = stampsOn_ && drawWidth() <= 1 && (filled || state.fillStyle == FillStyle::Transparent);
     if (stamped && !stamps_)
         stamps_ = std::make_unique<ShapeStamps>();
+    // Nothing may be thrown out of the table while the bands still copy it.
+    if (stamped && stamps_->full())
+        stamps_->reset();
 
-    std::vector<Placement> placements(commands.size());
-    bool dotted = false;
-    const auto paintBands = [&](std::size_t from, std::size_t to) {
-        if (from == to)
-            return;
-        state.runs = stamps_ ? stamps_->runs.data() : nullptr;
-        const long rows = imageHeight_;
-        WorkerPool::forEach(static_cast<std::size_t>(bands), [&](std::size_t band) {
-            const long top = rows * static_cast<long>(band) / bands;
-            const long bottom = rows * static_cast<long>(band + 1) / bands;
-            BandPainter painter(state, top, bottom);
-            for (std::size_t k = from; k < to; ++k)
-                painter.paint(commands[k], placements[k]);
-        });
-    };
-    std::size_t first = 0;
-    for (std::size_t k = 0; k < commands.size(); ++k) {
-        const CanvasCommand& c = commands[k];
-        Placement& at = placements[k];
-        dotted = dotted || c.dottedLine;
-        const std::span<const CanvasPoint> points(c.points.data(), c.dottedLine ? 2 : c.count);
-        if (stamped && !c.dottedLine && c.count >= 2) {
-            // A stamp found now must still be there when the bands copy it.
-            if (stamps_->full()) {
-                paintBands(first, k);
-                first = k;
-                stamps_->reset();
+    // Where each command lands, worked out on every core a chunk at a time,
+    // with its stamp when the table has one; each chunk lists its commands
+    // for each band they reach, in their order.
+    const std::size_t chunks = (commands.size() + PlacementChunk - 1) / PlacementChunk;
+    const auto bandCount = static_cast<std::size_t>(bands);
+    const long rows = imageHeight_;
+    const auto bandTop = [&](std::size_t band) { return rows * static_cast<long>(band) / bands; };
+    // Kept from batch to batch of the painting thread, which the workers
+    // reach through these references.
+    static thread_local std::vector<Placement> keptPlacements;
+    static thread_local std::vector<std::vector<std::uint32_t>> keptLists, keptMissing;
+    std::vector<Placement>& placements = keptPlacements;
+    std::vector<std::vector<std::uint32_t>>& lists = keptLists; // chunk by chunk, band by band
+    std::vector<std::vector<std::uint32_t>>& missing = keptMissing; // chunk by chunk
+    placements.resize(commands.size());
+    lists.resize(std::max(lists.size(), chunks * bandCount));
+    missing.resize(std::max(missing.size(), chunks));
+    std::vector<char> dotted(chunks, 0);
+    WorkerPool::forEach(chunks, [&](std::size_t chunk) {
+        const std::size_t from = chunk * PlacementChunk, end = std::min(commands.size(), from + PlacementChunk);
+        std::vector<std::uint32_t>* own = lists.data() + chunk * bandCount;
+        for (std::size_t b = 0; b < bandCount; ++b)
+            own[b].clear();
+        missing[chunk].clear();
+        for (std::size_t k = from; k < end; ++k) {
+            const CanvasCommand& c = commands[k];
+            Placement& at = placements[k];
+            at = Placement{};
+            dotted[chunk] = dotted[chunk] || c.dottedLine;
+            const std::span<const CanvasPoint> points(c.points.data(), c.dottedLine ? 2 : c.count);
+            bool placed = false;
+            if (stamped && !c.dottedLine && c.count >= 2) {
+                switch (stamps_->lookUp(points, filled, imageWidth_, imageHeight_, at.stamp)) {
+                case ShapeStamps::Lookup::Stamp:
+                    at.stamped = placed = true;
+                    at.top = at.stamp.top();
+                    at.bottom = at.stamp.bottom();
+                    break;
+                case ShapeStamps::Lookup::Missing: missing[chunk].push_back(static_cast<std::uint32_t>(k)); break;
+                case ShapeStamps::Lookup::Painter: break;
+                }
             }
-            if (stamps_->place(points, state.fillStyle == FillStyle::Solid, imageWidth_, imageHeight_, at.stamp)) {
+            // A stamp made later paints within these rows.
+            if (!placed)
+                rowsOf(points, state.drawWidth, rows, at.top, at.bottom);
+            if (at.top >= at.bottom)
+                continue;
+            std::size_t b = static_cast<std::size_t>(at.top * bands / rows);
+            for (; b < bandCount && bandTop(b) < at.bottom; ++b)
+                if (bandTop(b + 1) > at.top)
+                    own[b].push_back(static_cast<std::uint32_t>(k));
+        }
+    });
+    // The shapes new to the table, stamped in one thread; a full table
+    // leaves the rest of them to the painter.
+    for (std::size_t chunk = 0; chunk < chunks && stamped; ++chunk)
+        for (const std::uint32_t k : missing[chunk]) {
+            if (stamps_->full())
+                break;
+            const CanvasCommand& c = commands[k];
+            Placement& at = placements[k];
+            if (stamps_->place(std::span<const CanvasPoint>(c.points.data(), c.count), filled, imageWidth_,
+                               imageHeight_, at.stamp)) {
                 at.stamped = true;
                 at.top = at.stamp.top();
                 at.bottom = at.stamp.bottom();
-                continue;
             }
         }
-        rowsOf(points, state.drawWidth, imageHeight_, at.top, at.bottom);
-    }
-    paintBands(first, commands.size());
+    state.runs = stamps_ ? stamps_->runs.data() : nullptr;
+    WorkerPool::forEach(bandCount, [&](std::size_t band) {
+        BandPainter painter(state, bandTop(band), bandTop(band + 1));
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+            for (const std::uint32_t k : lists[chunk * bandCount + band])
+                painter.paint(commands[k], placements[k]);
+    });
     setFillColor(commands.back().fillColor);
     setForeColor(commands.back().foreColor);
-    if (dotted)
+    if (std::find(dotted.begin(), dotted.end(), 1) != dotted.end())
         setDrawStyle(DrawStyle::Solid);
 }

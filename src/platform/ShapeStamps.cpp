@@ -103,7 +103,7 @@ void ShapeStamps::reset()
     shapes = 0;
 }
 
-bool ShapeStamps::place(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed)
+bool ShapeStamps::shapeOf(std::span<const CanvasPoint> points, long width, long height, Shape& shape)
 {
     if (points.empty() || points.size() > MaxPoints)
         return false;
@@ -119,14 +119,20 @@ bool ShapeStamps::place(std::span<const CanvasPoint> points, bool filled, long w
     if (right - left > MaxExtent || bottom - top > MaxExtent || left < 2 || top < 2 || right > width - 3L ||
         bottom > height - 3L)
         return false;
-    std::array<CanvasPoint, MaxPoints> relative;
+    shape.count = points.size();
     for (std::size_t i = 0; i < points.size(); ++i)
-        relative[i] = {points[i].x - left, points[i].y - top};
-    const Stamp& stamp = find(std::span<const CanvasPoint>(relative.data(), points.size()), filled);
+        shape.relative[i] = {points[i].x - left, points[i].y - top};
+    shape.left = left;
+    shape.top = top;
+    return true;
+}
+
+bool ShapeStamps::finish(const Stamp& stamp, const Shape& shape, long width, long height, Placed& placed)
+{
     if (!stamp.usable)
         return false;
-    placed.originX = left - Margin;
-    placed.originY = top - Margin;
+    placed.originX = shape.left - Margin;
+    placed.originY = shape.top - Margin;
     placed.stamp = nullptr;
     if (stamp.count == 0)
         return true; // the painter paints nothing for this shape either
@@ -135,6 +141,31 @@ bool ShapeStamps::place(std::span<const CanvasPoint> points, bool filled, long w
         return false;
     placed.stamp = &stamp;
     return true;
+}
+
+bool ShapeStamps::place(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed)
+{
+    Shape shape;
+    if (!shapeOf(points, width, height, shape))
+        return false;
+    return finish(find(shape.points(), filled), shape, width, height, placed);
+}
+
+ShapeStamps::Lookup ShapeStamps::lookUp(std::span<const CanvasPoint> points, bool filled, long width, long height,
+                                        Placed& placed) const
+{
+    Shape shape;
+    if (!shapeOf(points, width, height, shape))
+        return Lookup::Painter;
+    const std::uint64_t key = keyOf(shape.points(), filled);
+    const std::size_t mask = table.size() - 1;
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - SlotBits));
+    while (table[at].key != 0) {
+        if (table[at].key == key)
+            return finish(table[at], shape, width, height, placed) ? Lookup::Stamp : Lookup::Painter;
+        at = (at + 1) & mask;
+    }
+    return Lookup::Missing;
 }
 
 void ShapeStamps::copy(const Placed& placed, const Run* runs, uchar* bits, qsizetype stride, QRgb outline, QRgb fill,

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRgb>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -70,6 +71,10 @@ struct ShapeStamps {
     // a picture of width x height; false when it is no shape for stamps or
     // lies too near the picture's edge, and the painter must draw it.
     bool place(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed);
+    // The same without making a stamp, which any number of threads may ask
+    // at once while none makes one: Missing when the shape has no stamp yet.
+    enum class Lookup { Painter, Stamp, Missing };
+    Lookup lookUp(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed) const;
     // Copies the stamp's pixels of rows rowFrom up to rowTo (excluded) into
     // the picture's bits.
     static void copy(const Placed& placed, const Run* runs, uchar* bits, qsizetype stride, QRgb outline, QRgb fill,
@@ -83,5 +88,14 @@ struct ShapeStamps {
     const Stamp& find(std::span<const CanvasPoint> relative, bool filled);
 
 private:
+    // A shape's corners from its top-left corner.
+    struct Shape {
+        std::array<CanvasPoint, MaxPoints> relative;
+        std::size_t count = 0;
+        long left = 0, top = 0;
+        std::span<const CanvasPoint> points() const { return {relative.data(), count}; }
+    };
+    static bool shapeOf(std::span<const CanvasPoint> points, long width, long height, Shape& shape);
+    static bool finish(const Stamp& stamp, const Shape& shape, long width, long height, Placed& placed);
     void paint(std::span<const CanvasPoint> relative, bool filled, Stamp& stamp);
 };
