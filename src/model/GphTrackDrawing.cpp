@@ -5,6 +5,7 @@
 
 #include "ColorScale.h"
 #include "CoordFunctions.h"
+#include "DrawingKey.h"
 #include "DrawingSettings.h"
 #include "General.h"
 #include "MapCanvas.h"
@@ -588,6 +589,56 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     }
     reach(plans.size());
     painter.paint();
+}
+
+bool GphTrack::addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key)
+{
+    using namespace CoordFunctions;
+    for (const double v : {double(g_scaleX), double(g_scaleY), g_viewWestLon, g_viewSouthLat, double(g_viewWidthM),
+                           double(g_viewHeightM), g_pictureHeight})
+        key.addNumber(v);
+    key.addFlag(DrawingSettings::g_drawAll);
+    key.addFlag(DrawingSettings::g_drawDotted);
+    key.addFlag(DrawingSettings::g_drawBorders);
+    key.addNumber(DrawingSettings::g_coordType);
+    for (const DrawingSettings::ColorSetting& c : DrawingSettings::colorSettings())
+        key.addText(*c.value);
+    key.addNumber(static_cast<long>(g_piecesPerPart));
+
+    const ColorInputs in = currentColorInputs();
+    key.addAddress(in.state);
+    for (const bool flag : {in.alarmMap, in.dateMap, in.errorMap, in.scaleShown, in.litresPerHectare, in.hasScale})
+        key.addFlag(flag);
+    key.addNumber(in.channel);
+    key.addNumber(in.errorMin);
+    key.addNumber(in.errorColor);
+    key.addWord(in.alarms[0]);
+    key.addWord(in.alarms[1]);
+    key.addWord(in.scale.size());
+    for (const ColorInputs::ScaleClass& c : in.scale) {
+        key.addNumber(c.color);
+        key.addNumber(c.min);
+        key.addNumber(c.max);
+    }
+    for (std::size_t k = 0; k < in.settings.size(); ++k) {
+        key.addText(in.settings[k]);
+        key.addNumber(in.colors[k]);
+    }
+
+    key.addWord(tracks.size());
+    for (const GphTrack* t : tracks) {
+        // The records of a track of records are handed out to whoever asks,
+        // and may be changed there; console columns change only through the
+        // track, which then clears its colours under a new stamp.
+        if (!t->console_ || !t->records_.empty())
+            return false;
+        key.addAddress(t);
+        key.addAddress(t->console_.get());
+        key.addWord(t->points_.size());
+        key.addWord(t->console_->size());
+        key.addWord(t->colors_.stamp());
+    }
+    return true;
 }
 
 void GphTrack::plotEveryPiece()

@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -424,6 +425,18 @@ const QImage& MapPicture::image()
     const VectorStateReset vectorStateReset;
     endPainting();
     return image_;
+}
+
+bool MapPicture::replacePixels(const QImage& picture)
+{
+    const VectorStateReset vectorStateReset;
+    if (image_.isNull() || picture.size() != image_.size() || picture.format() != image_.format())
+        return false;
+    endPainting();
+    const auto rowBytes = static_cast<std::size_t>(image_.width()) * 4;
+    for (int y = 0; y < image_.height(); ++y)
+        std::memcpy(image_.scanLine(y), picture.constScanLine(y), rowBytes);
+    return true;
 }
 
 bool MapPicture::saveBitmap(const QString& path, QString* error)

@@ -51,6 +51,9 @@ public:
     void resize(int width, int height);
     // The picture as drawn so far.
     const QImage& image();
+    // Paints picture over the whole picture, pixel for pixel; false, and
+    // nothing painted, when it is not of the picture's size and format.
+    bool replacePixels(const QImage& picture);
     // Writes the picture as a Windows bitmap. The file appears only when it was
     // written whole; on failure the reason goes to error and false is answered.
     bool saveBitmap(const QString& path, QString* error = nullptr);
