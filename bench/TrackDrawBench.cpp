@@ -4,6 +4,10 @@
 // built straight from the job generator's points, one console record each,
 // cut where the generator moves to the next field.
 //
+// The season benchmarks draw a job of 40,000,000 points (a season of a
+// sprayer) the way the window redraws it: at the fit, zoomed in one step and
+// out again, the goal at most 150 ms for the three.
+//
 // Counters: points (of the job), inView (points inside the view), pieces
 // (swath pieces and dotted lines drawn), stride, scale (metres per pixel).
 // The goals: BM_DrawFitted at most 0.056 times BM_PlainPainterFitted (35 ms
@@ -23,6 +27,8 @@
 #include "model/GphTrack.h"
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
+#include "model/DrawingKey.h"
+#include "platform/KeptPicture.h"
 #include "platform/MapPicture.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +40,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -189,13 +197,18 @@ void setCounters(benchmark::State& state, const Job& j, const View& v)
     state.counters["scale"] = v.scale;
 }
 
-// The tracks as the window hands them to the drawing: all at once.
-void plotJob(const Job& j)
+std::vector<GphTrack*> trackList(const Job& j)
 {
     std::vector<GphTrack*> tracks;
     for (const auto& t : j.tracks)
         tracks.push_back(t.get());
-    GphTrack::plotTracks(tracks);
+    return tracks;
+}
+
+// The tracks as the window hands them to the drawing: all at once.
+void plotJob(const Job& j)
+{
+    GphTrack::plotTracks(trackList(j));
 }
 
 void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job(), int bands = 0)
@@ -359,6 +372,110 @@ void BM_ModelZoomedHundredth(benchmark::State& state)
     modelOnly(state, zoomedView(job().bound, 100));
 }
 
+// A season of work as the work-record reader holds it: SeasonPoints console
+// points (FIELDORA_SEASON_POINTS sets another count) over fields of three
+// sizes, forty to a row, one track per field.
+const Job& seasonJob()
+{
+    static const Job built = [] {
+        std::int64_t count = 40'000'000;
+        if (const char* text = std::getenv("FIELDORA_SEASON_POINTS"))
+            count = std::max<std::int64_t>(1000, std::strtoll(text, nullptr, 10));
+        JobGen::Parameters p = BenchJob::sprayerJob(count);
+        p.channels = 1;
+        p.fieldsPerRow = 40;
+        JobGen::JobGenerator generator(p);
+        Job j;
+        JobGen::Point point;
+        int field = -1;
+        std::shared_ptr<GphTrack> track;
+        const auto finish = [&] {
+            if (track)
+                j.tracks.push_back(track->takeFitted());
+        };
+        while (generator.next(point)) {
+            if (point.field != field || !track) {
+                finish();
+                field = point.field;
+                track = std::make_shared<GphTrack>();
+                track->startConsolePoints(1, 1, false);
+            }
+            ConsolePoint c;
+            c.applied[0] = point.applied[0];
+            c.specified[0] = point.specified[0];
+            c.speed = static_cast<float>(point.speedKmh);
+            c.alarms = static_cast<std::int32_t>(point.alarms);
+            c.id = static_cast<std::int32_t>(j.points);
+            c.width = static_cast<float>(point.widthCentimetres) / 100;
+            track->addConsolePoint<1>(point.longitude, point.latitude, std::cos(point.latitude * Vb::Pi / 180), c);
+            ++j.points;
+        }
+        finish();
+        for (const auto& t : j.tracks)
+            j.bound.addGph(t);
+        return j;
+    }();
+    return built;
+}
+
+// A redraw of the view as the window makes it: the picture cleared, the kept
+// picture of the whole job copied when it holds what the drawing would
+// paint, and the tracks drawn otherwise (and kept, when the view is the
+// whole job's).
+void redraw(MapPicture& map, KeptPicture& kept, std::span<GphTrack* const> tracks, bool wholeJob)
+{
+    prepareMap(map);
+    DrawingKey start;
+    KeptPicture::addPicture(map, start);
+    DrawingKey key = start;
+    const bool keyed = GphTrack::addDrawingKey(tracks, key);
+    if (keyed && kept.restore(key, map))
+        return;
+    setMapCanvas(&map);
+    GphTrack::plotTracks(tracks);
+    setMapCanvas(nullptr);
+    if (wholeJob && keyed && GphTrack::addDrawingKey(tracks, start))
+        kept.keep(std::move(start), map);
+}
+
+// The season drawn at the view that fits it, from nothing kept.
+void BM_SeasonFittedDrawn(benchmark::State& state)
+{
+    const Job& j = seasonJob();
+    const std::vector<GphTrack*> tracks = trackList(j);
+    MapPicture map(PictureWidth, PictureHeight);
+    for (auto _ : state) {
+        KeptPicture kept;
+        applyView(fittedView(j.bound), j.bound);
+        redraw(map, kept, tracks, true);
+    }
+    state.counters["points"] = static_cast<double>(j.points);
+    state.counters["stride"] = GphTrack::scaleStep();
+}
+
+// Fit, one zoom step in about the centre, zoom out to the fit again: the
+// fitted pictures copied from the one kept, the zoomed one drawn.
+void BM_SeasonFitZoomInZoomOut(benchmark::State& state)
+{
+    const Job& j = seasonJob();
+    const std::vector<GphTrack*> tracks = trackList(j);
+    MapPicture map(PictureWidth, PictureHeight);
+    KeptPicture kept;
+    const View fitted = fittedView(j.bound), zoomed = zoomedView(j.bound, 1.5 * 1.5);
+    applyView(fitted, j.bound);
+    redraw(map, kept, tracks, true);
+    for (auto _ : state) {
+        applyView(fitted, j.bound);
+        redraw(map, kept, tracks, true);
+        applyView(zoomed, j.bound);
+        redraw(map, kept, tracks, false);
+        applyView(fitted, j.bound);
+        redraw(map, kept, tracks, true);
+    }
+    state.counters["points"] = static_cast<double>(j.points);
+    state.counters["copied"] = static_cast<double>(kept.restores());
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
@@ -373,6 +490,8 @@ BENCHMARK(BM_ModelFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedHundredth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelFittedConsole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeasonFittedDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeasonFitZoomInZoomOut)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -389,5 +508,11 @@ int main(int argc, char** argv)
     if (console > 0 && plain > 0)
         std::printf("fitted redraw of the job as a work record holds it: %.1f ms; %.3f times the plain fill\n",
                     console * 1000, console / plain);
+    const double season = reporter.seconds["BM_SeasonFitZoomInZoomOut"];
+    if (season > 0)
+        std::printf("season of %s points: fit, zoom in, zoom out %.1f ms (goal at most 150 ms); drawn at the fit "
+                    "from nothing kept %.1f ms\n",
+                    std::getenv("FIELDORA_SEASON_POINTS") ? std::getenv("FIELDORA_SEASON_POINTS") : "40000000",
+                    season * 1000, reporter.seconds["BM_SeasonFittedDrawn"] * 1000);
     return 0;
 }

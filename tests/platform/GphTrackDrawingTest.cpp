@@ -566,6 +566,19 @@ FilePtr readGeneratedJob(FakeReaderHost& host, const fs::path& folder)
     return RptReader::readRpt(host, path.string(), false);
 }
 
+// The tracks of a job, and their bound.
+std::vector<GphTrack*> tracksOf(const FilePtr& job, BoundingBox& bound)
+{
+    std::vector<GphTrack*> tracks;
+    for (const GphPtr& g : job->gphList())
+        if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
+            tracks.push_back(t);
+            for (const GeoPoint& p : t->points())
+                bound.addPoint(p.lon, p.lat);
+        }
+    return tracks;
+}
+
 } // namespace
 
 // The redraw of a whole job works its pieces out on several threads, in
@@ -578,14 +591,8 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
     FakeReaderHost host;
     const FilePtr job = readGeneratedJob(host, TestEnvironment::makeTempFolder("cores"));
     ASSERT_TRUE(job);
-    std::vector<GphTrack*> tracks;
     BoundingBox bound;
-    for (const GphPtr& g : job->gphList())
-        if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
-            tracks.push_back(t);
-            for (const GeoPoint& p : t->points())
-                bound.addPoint(p.lon, p.lat);
-        }
+    const std::vector<GphTrack*> tracks = tracksOf(job, bound);
     ASSERT_GT(tracks.size(), 20u);
 
     OrvAlarmas::initAlarmTexts();
@@ -678,14 +685,8 @@ TEST(GphTrackDrawingJob, BandsPaintWhatThePlainDrawingPaints)
     FakeReaderHost host;
     const FilePtr job = readGeneratedJob(host, TestEnvironment::makeTempFolder("bands"));
     ASSERT_TRUE(job);
-    std::vector<GphTrack*> tracks;
     BoundingBox bound;
-    for (const GphPtr& g : job->gphList())
-        if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
-            tracks.push_back(t);
-            for (const GeoPoint& p : t->points())
-                bound.addPoint(p.lon, p.lat);
-        }
+    const std::vector<GphTrack*> tracks = tracksOf(job, bound);
     OrvAlarmas::initAlarmTexts();
     FakeMapState state;
     struct Mode {
