@@ -2,17 +2,27 @@
 
 // The benchmark jobs. For the drawing and export benchmarks, the job
 // generator's points built straight into tracks, one console record each, cut
-// where the generator moves to the next field.
+// where the generator moves to the next field; and the jobs users open: a
+// file make-job writes, read by the program's RPT reader, which cuts it into
+// the many short tracks of a field's passes.
 
 #include "JobGenerator.h"
 
 #include "model/BoundingBox.h"
 #include "model/GphTrack.h"
+#include "model/MessageSink.h"
+#include "model/ReaderHost.h"
+#include "model/RptReader.h"
 #include "model/TrackDataRPT.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace BenchJob {
 
@@ -20,6 +30,82 @@ struct Job {
     std::vector<std::shared_ptr<GphTrack>> tracks;
     BoundingBox bound;
     std::int64_t points = 0;
+};
+
+// The window as a reader sees it in a benchmark: the width question of the
+// old layouts answered with 12 m, the file handed over and not kept.
+class QuietHost : public ReaderHost {
+public:
+    DoseStatistics& doseStatistics() override { return statistics; }
+    bool fileListEmpty() override { return true; }
+    std::string showInput(const std::string&, const std::string&, const std::string&, bool) override { return "12"; }
+    void setInputResult(const std::string&) override {}
+    void addFile(const FilePtr&, bool, bool) override {}
+    void setDrawAllCaption(const std::string&) override {}
+    void fileEndsEarly(const std::string& path, std::int64_t) override { std::cerr << path << " ends early\n"; }
+    DoseStatistics statistics;
+};
+
+// Every message the program shows goes to the error stream, answered Ok.
+class PrintedMessages : public MessageSink {
+public:
+    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
+    {
+        std::cerr << "message: " << text << '\n';
+        return MessageAnswer::Ok;
+    }
+};
+
+// The job `make-job path points channels` writes; false, said on the error
+// stream, when it was not written.
+inline bool writeMakeJob(const std::string& path, std::int64_t points, int channels)
+{
+    JobGen::JobGenerator generator(JobGen::makeJobParameters(points, channels));
+    std::string error;
+    if (!generator.writeFile(path, JobGen::Format::RptHeader, error)) {
+        std::cerr << "cannot write the job: " << error << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The tracks of an RPT file as the program's reader cuts and keeps them;
+// no tracks when it was not read.
+inline Job readRpt(const std::string& path)
+{
+    PrintedMessages messages;
+    MessageSink* before = &messageSink();
+    setMessageSink(&messages);
+    QuietHost host;
+    const FilePtr file = RptReader::readRpt(host, path, false);
+    setMessageSink(before);
+    Job j;
+    if (!file)
+        return j;
+    for (const GphPtr& g : file->gphList())
+        if (auto track = std::dynamic_pointer_cast<GphTrack>(g)) {
+            j.points += track->pointCount();
+            j.tracks.push_back(std::move(track));
+        }
+    if (const auto bound = file->bound())
+        j.bound = *bound;
+    return j;
+}
+
+// A file of this benchmark run in the temporary folder, removed with it.
+struct TemporaryFile {
+    explicit TemporaryFile(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())))
+    {
+    }
+    ~TemporaryFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    std::filesystem::path path;
 };
 
 // The four-channel sprayer job of the reading and opening benchmarks, 56-byte

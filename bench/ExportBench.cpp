@@ -5,7 +5,8 @@
 //
 // Goals: shapefile and dBase at least 1 million polygons a second, KML at
 // least 250 MB/s, text at least 120 MB/s. The closing lines give each export
-// against its plain writer.
+// against its plain writer, and the shapefile's short table rows against the
+// plain rows of the same table (BM_ShpExportPlainRows).
 
 #include "BenchJob.h"
 #include "RecordingReporter.h"
@@ -46,14 +47,7 @@ const std::int64_t JobPoints = [] {
 fs::path g_folder;
 std::map<std::string, std::uint64_t> g_bytes; // bytes written, by export
 
-class PrintedMessages : public MessageSink {
-public:
-    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
-    {
-        std::cerr << "message: " << text << '\n';
-        return MessageAnswer::Ok;
-    }
-};
+using BenchJob::PrintedMessages;
 
 const std::vector<GphPtr>& objects()
 {
@@ -160,6 +154,13 @@ void runPlainWriter(benchmark::State& state, const Export& e)
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
 }
 
+// The shapefile export with its table rows made the plain way, every number
+// through its text.
+const Export PlainRowsExport = {"shp-plain-rows", {".shp", ".shx", ".dbf"}, [](const std::string& base) {
+                                    return shpExport::exportPolygons(objects(), base, nullptr,
+                                                                     shpExport::RowPath::Plain);
+                                }};
+
 // The shapefile and text exports of the job in columns.
 const Export ColumnExports[] = {
     {"shp-columns", {".shp", ".shx", ".dbf"},
@@ -170,6 +171,7 @@ const Export ColumnExports[] = {
 
 void BM_ShpExport(benchmark::State& state) { runExport(state, Exports[0]); }
 void BM_ShpExportColumns(benchmark::State& state) { runExport(state, ColumnExports[0]); }
+void BM_ShpExportPlainRows(benchmark::State& state) { runExport(state, PlainRowsExport); }
 void BM_TxtExportColumns(benchmark::State& state) { runExport(state, ColumnExports[1]); }
 void BM_ShpPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[0]); }
 void BM_KmlExport(benchmark::State& state) { runExport(state, Exports[1]); }
@@ -252,6 +254,7 @@ void BM_TxtCells(benchmark::State& state)
 // for its closing sync.
 BENCHMARK(BM_ShpExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShpExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShpExportPlainRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShpPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -303,6 +306,13 @@ int main(int argc, char** argv)
                         amount / mine / 1e6, unit, mine * 1000, plain * 1000);
     };
     columnsLine("shapefile + dBase", "Shp", "million polygons", double(JobPoints));
+    const double shortRows = reporter.seconds["BM_ShpExport"], plainRows = reporter.seconds["BM_ShpExportPlainRows"];
+    const double shortCpu = reporter.cpuSeconds["BM_ShpExport"];
+    const double plainCpu = reporter.cpuSeconds["BM_ShpExportPlainRows"];
+    if (shortRows > 0 && plainRows > 0 && shortCpu > 0)
+        std::printf("shapefile + dBase, plain table rows: %.0f ms; the short rows' export %.0f ms; %.2f times (CPU "
+                    "time %.2f times)\n",
+                    plainRows * 1000, shortRows * 1000, plainRows / shortRows, plainCpu / shortCpu);
     columnsLine("text", "Txt", "MB", double(g_bytes["txt-columns"]));
     fs::remove_all(g_folder);
     return 0;

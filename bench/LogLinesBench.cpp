@@ -8,6 +8,7 @@
 
 #include "model/FileFormats.h"
 
+#include "CountedHeap.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -25,81 +26,8 @@
 
 namespace fs = std::filesystem;
 
-// ---- Live and peak heap bytes of the program, as asked of operator new ----
-namespace {
-
-std::atomic<std::int64_t> g_liveBytes{0};
-std::atomic<std::int64_t> g_peakBytes{0};
-constexpr std::size_t Prefix = 16; // keeps the alignment of malloc
-
-void* countedAlloc(std::size_t n)
-{
-    auto* base = static_cast<unsigned char*>(std::malloc(n + Prefix));
-    if (!base)
-        return nullptr;
-    std::memcpy(base, &n, sizeof n);
-    const std::int64_t live = g_liveBytes.fetch_add(std::int64_t(n), std::memory_order_relaxed) + std::int64_t(n);
-    std::int64_t peak = g_peakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return base + Prefix;
-}
-
-void countedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    auto* base = static_cast<unsigned char*>(p) - Prefix;
-    std::size_t n;
-    std::memcpy(&n, base, sizeof n);
-    g_liveBytes.fetch_sub(std::int64_t(n), std::memory_order_relaxed);
-    std::free(base);
-}
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (void* p = countedAlloc(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void operator delete(void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
+using CountedHeap::g_liveBytes;
+using CountedHeap::g_peakBytes;
 
 namespace {
 

@@ -1,13 +1,15 @@
-// The RPT reader on a generated four-channel job of 1,000,000 records (56 MB),
-// read from a warm cache, beside the plainest decode of the same bytes in the
-// same run: the file mapped into memory and a loop over its fixed records.
-// Goals: the reader within 3 times the plain decode, and at most 48 bytes of
-// memory held per record, counted on the warm heap of this process and in a
-// fresh process (the rpt-memory tool, run as a child on the same file). The
-// whole rpt-summary process on a job of 10,000,000 records is timed beside
-// the plain decode of that file, goal within 5 times. The closing lines give
-// the figures and the rows of the file's summary, checked against what the
-// rpt-summary tool prints for the same file.
+// The RPT reader on generated jobs read from a warm cache, each beside the
+// plainest decode of the same bytes in the same run: the file mapped into
+// memory and a loop over its fixed records. The jobs: 1,000,000 and
+// 10,000,000 records of four channels (56 bytes a record) and of one channel
+// (32 bytes). Goals: the reader within 3 times the plain decode, and at most
+// 48 bytes of memory held per record, counted on the warm heap of this
+// process and, for the first job, in a fresh process (the rpt-memory tool,
+// run as a child on the same file). The whole rpt-summary process on the job
+// of 10,000,000 four-channel records is timed beside the plain decode of that
+// file, goal within 5 times. The closing lines give the figures and the rows
+// of the first job's summary, checked against what the rpt-summary tool
+// prints for the same file.
 
 #include "model/FileProperties.h"
 #include "model/MessageSink.h"
@@ -16,6 +18,8 @@
 
 #include "BenchJob.h"
 #include "JobGenerator.h"
+#include "CountedHeap.h"
+#include "MappedFile.h"
 #include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -32,211 +36,137 @@
 #include <map>
 #include <new>
 #include <string>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-// ---- Live heap bytes of the program, as asked of operator new ----
-namespace {
-
-std::atomic<std::int64_t> g_liveBytes{0};
-constexpr std::size_t Prefix = 16; // keeps the alignment of malloc
-
-void* countedAlloc(std::size_t n)
-{
-    auto* base = static_cast<unsigned char*>(std::malloc(n + Prefix));
-    if (!base)
-        return nullptr;
-    std::memcpy(base, &n, sizeof n);
-    g_liveBytes.fetch_add(std::int64_t(n), std::memory_order_relaxed);
-    return base + Prefix;
-}
-
-void countedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    auto* base = static_cast<unsigned char*>(p) - Prefix;
-    std::size_t n;
-    std::memcpy(&n, base, sizeof n);
-    g_liveBytes.fetch_sub(std::int64_t(n), std::memory_order_relaxed);
-    std::free(base);
-}
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (void* p = countedAlloc(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return countedAlloc(n);
-}
-void operator delete(void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    countedFree(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    countedFree(p);
-}
+using CountedHeap::g_liveBytes;
 
 namespace {
 
-constexpr std::int64_t Records = 1000000;
-constexpr std::size_t RecordSize = 56;
 constexpr std::size_t HeaderSize = 32;
 
-std::string g_path;
-
-class BenchHost : public ReaderHost {
-public:
-    DoseStatistics& doseStatistics() override { return statistics; }
-    bool fileListEmpty() override { return true; }
-    std::string showInput(const std::string&, const std::string&, const std::string&, bool) override { return "12"; }
-    void setInputResult(const std::string&) override {}
-    void addFile(const FilePtr&, bool, bool) override {}
-    void setDrawAllCaption(const std::string&) override {}
-    void fileEndsEarly(const std::string&, std::int64_t) override {}
-    DoseStatistics statistics;
+struct BenchFile {
+    const char* label;
+    std::int64_t records;
+    int channels;
+    std::string path;
+    double bytesPerRecord = 0;
+    std::size_t recordSize() const { return channels == 1 ? 32 : 56; }
 };
 
-class SilentMessages : public MessageSink {
-public:
-    MessageAnswer show(const std::string& text, MessageButtons, MessageIcon, const std::string&) override
-    {
-        std::cerr << "message: " << text << '\n';
-        return MessageAnswer::Ok;
-    }
-};
+std::vector<BenchFile> g_files = {{"1M records x 4 channels", 1'000'000, 4, {}},
+                                  {"10M records x 4 channels", 10'000'000, 4, {}},
+                                  {"1M records x 1 channel", 1'000'000, 1, {}},
+                                  {"10M records x 1 channel", 10'000'000, 1, {}}};
 
-std::int32_t longAt(const unsigned char* p)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24);
-}
+using BenchHost = BenchJob::QuietHost;
+using SilentMessages = BenchJob::PrintedMessages;
 
-float singleAt(const unsigned char* p)
-{
-    const auto bits = static_cast<std::uint32_t>(longAt(p));
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+constexpr auto longAt = MappedFile::longAt;
+constexpr auto singleAt = MappedFile::singleAt;
 
-struct Decoded {
+template <std::size_t Pairs> struct Decoded {
     float lat, lon;
-    std::array<std::int32_t, 4> applied, specified;
+    std::array<std::int32_t, Pairs> applied, specified;
     std::int32_t speed, alarms, width, time;
 };
 
 // Every field of every record of the file at path decoded from a mapping of
 // the file, nothing kept; the number of records.
-std::int64_t plainDecode(const std::string& path)
+template <std::size_t Pairs> std::int64_t plainDecode(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
+    constexpr std::size_t RecordSize = 8 + 8 * Pairs + 16;
+    const MappedFile file(path);
+    if (!file.bytes())
         return -1;
-    struct stat st {};
-    fstat(fd, &st);
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (mapped == MAP_FAILED)
-        return -1;
-    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    const unsigned char* bytes = file.bytes();
+    const std::size_t size = file.size();
     std::int64_t count = 0;
     double sum = 0;
     for (std::size_t pos = HeaderSize; size - pos >= RecordSize; pos += RecordSize) {
         const unsigned char* p = bytes + pos;
-        Decoded d;
+        Decoded<Pairs> d;
         d.lat = singleAt(p);
         d.lon = singleAt(p + 4);
-        for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t k = 0; k < Pairs; ++k) {
             d.applied[k] = longAt(p + 8 + 8 * k);
             d.specified[k] = longAt(p + 12 + 8 * k);
         }
-        d.speed = longAt(p + 40);
-        d.alarms = longAt(p + 44);
-        d.width = longAt(p + 48);
-        d.time = longAt(p + 52);
+        const unsigned char* tail = p + 8 + 8 * Pairs;
+        d.speed = longAt(tail);
+        d.alarms = longAt(tail + 4);
+        d.width = longAt(tail + 8);
+        d.time = longAt(tail + 12);
         benchmark::DoNotOptimize(d);
-        sum += d.lat + d.lon + d.applied[0] + d.specified[3] + d.speed + d.width;
+        sum += d.lat + d.lon + d.applied[0] + d.specified[Pairs - 1] + d.speed + d.width;
         ++count;
     }
-    munmap(mapped, size);
     benchmark::DoNotOptimize(sum);
     return count;
 }
 
+std::int64_t plainDecode(const BenchFile& file)
+{
+    return file.channels == 1 ? plainDecode<1>(file.path) : plainDecode<4>(file.path);
+}
+
 void BM_BareDecode(benchmark::State& state)
 {
+    const BenchFile& file = g_files[std::size_t(state.range(0))];
     for (auto _ : state)
-        if (plainDecode(g_path) != Records)
+        if (plainDecode(file) != file.records)
             state.SkipWithError("the plain decode counted the wrong number of records");
-    state.SetItemsProcessed(state.iterations() * Records);
+    state.SetItemsProcessed(state.iterations() * file.records);
+    state.SetLabel(file.label);
 }
 
 FilePtr g_lastRead;
-double g_bytesPerRecord = 0;
 
 void BM_ReadRpt(benchmark::State& state)
 {
+    BenchFile& file = g_files[std::size_t(state.range(0))];
     SilentMessages messages;
     setMessageSink(&messages);
     for (auto _ : state) {
         BenchHost host;
         const std::int64_t before = g_liveBytes.load();
-        FilePtr f = RptReader::readRpt(host, g_path, true);
+        FilePtr f = RptReader::readRpt(host, file.path, true);
         state.PauseTiming();
         if (!f) {
             state.SkipWithError("the reader did not read the file");
             break;
         }
-        g_bytesPerRecord = double(g_liveBytes.load() - before) / double(Records);
-        g_lastRead = std::move(f); // the former read is freed outside the timing
+        file.bytesPerRecord = double(g_liveBytes.load() - before) / double(file.records);
+        // The former read is freed outside the timing; the first job's is
+        // kept for the summary.
+        g_lastRead = state.range(0) == 0 ? std::move(f) : nullptr;
+        f.reset();
         state.ResumeTiming();
     }
     setMessageSink(nullptr);
-    state.SetItemsProcessed(state.iterations() * Records);
-    state.counters["bytes_per_record"] = g_bytesPerRecord;
+    state.SetItemsProcessed(state.iterations() * file.records);
+    state.counters["bytes_per_record"] = file.bytesPerRecord;
+    state.SetLabel(file.label);
 }
 
-BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadRpt)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each job's plain decode right before its read.
+void registerBenchmarks()
+{
+    for (std::size_t i = 0; i < g_files.size(); ++i) {
+        benchmark::RegisterBenchmark("BM_BareDecode", BM_BareDecode)
+            ->Arg(std::int64_t(i))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ReadRpt", BM_ReadRpt)
+            ->Arg(std::int64_t(i))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
 
 std::string summaryText(const FilePtr& f)
 {
@@ -272,21 +202,23 @@ std::string defaultToolPath(const char* argv0)
 #endif
 }
 
-bool writeJob(const std::string& path, std::int64_t records)
+bool writeJob(const BenchFile& file)
 {
-    JobGen::JobGenerator job(BenchJob::sprayerJob(records));
+    JobGen::Parameters p = BenchJob::sprayerJob(file.records);
+    p.channels = file.channels;
+    JobGen::JobGenerator job(p);
     std::string error;
-    if (!job.writeFile(path, JobGen::Format::RptHeader, error)) {
+    if (!job.writeFile(file.path, JobGen::Format::RptHeader, error)) {
         std::cerr << "cannot write the job: " << error << '\n';
         return false;
     }
-    if (fs::file_size(path) != HeaderSize + std::uint64_t(records) * RecordSize) {
-        std::cerr << "the generated job has " << fs::file_size(path) << " bytes\n";
+    if (fs::file_size(file.path) != HeaderSize + std::uint64_t(file.records) * file.recordSize()) {
+        std::cerr << "the generated job has " << fs::file_size(file.path) << " bytes\n";
         return false;
     }
     // Warm the cache.
-    std::vector<char> all(fs::file_size(path));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<char> all(fs::file_size(file.path));
+    std::FILE* f = std::fopen(file.path.c_str(), "rb");
     benchmark::DoNotOptimize(std::fread(all.data(), 1, all.size(), f));
     std::fclose(f);
     return true;
@@ -316,21 +248,15 @@ double outputValue(const std::string& text, const std::string& name)
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + name.size() + 1);
 }
 
-// The whole rpt-summary process on a job of ten million records, beside the
-// plain decode of the same file in this process.
+// The whole rpt-summary process on the job of ten million four-channel
+// records, beside the plain decode of the same file in this process.
 int wholeProcess(const std::string& tool)
 {
-    constexpr std::int64_t LargeRecords = 10'000'000;
-    const fs::path large = fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + "-10M.rpt");
-    if (!writeJob(large.string(), LargeRecords)) {
-        fs::remove(large);
-        return 1;
-    }
-    const double plain = medianSeconds(3, [&] { benchmark::DoNotOptimize(plainDecode(large.string())); });
-    const double whole = medianSeconds(3, [&] { benchmark::DoNotOptimize(toolOutput(tool, "'" + large.string() + "'")); });
+    const BenchFile& large = g_files[1];
+    const double plain = medianSeconds(3, [&] { benchmark::DoNotOptimize(plainDecode(large)); });
+    const double whole = medianSeconds(3, [&] { benchmark::DoNotOptimize(toolOutput(tool, "'" + large.path + "'")); });
     std::printf("rpt-summary, whole process on 10 million records: %.2f s; plain decode %.3f s; %.1f times (goal at most 5)\n",
                 whole, plain, whole / plain);
-    fs::remove(large);
     return 0;
 }
 
@@ -338,33 +264,50 @@ int wholeProcess(const std::string& tool)
 
 int main(int argc, char** argv)
 {
-    const fs::path file = fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + ".rpt");
-    g_path = file.string();
-    if (!writeJob(g_path, Records)) {
-        fs::remove(file);
-        return 1;
+    const auto removeFiles = [] {
+        for (const BenchFile& file : g_files)
+            fs::remove(file.path);
+    };
+    for (std::size_t i = 0; i < g_files.size(); ++i) {
+        g_files[i].path = (fs::temp_directory_path() /
+                           ("fieldora-rpt-bench-" + std::to_string(getpid()) + "-" + std::to_string(i) + ".rpt"))
+                              .string();
+        if (!writeJob(g_files[i])) {
+            removeFiles();
+            return 1;
+        }
     }
 
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     int status = 0;
-    const double bare = reporter.seconds["BM_BareDecode"], read = reporter.seconds["BM_ReadRpt"];
-    if (bare > 0 && read > 0 && g_lastRead) {
-        const double perSecond = Records / read;
-        const double ratio = read / bare;
-        std::printf("\nrecords per second: %.2f million\n", perSecond / 1e6);
-        std::printf("reader / plain decode: %.1f times (goal at most 3; plain decode %.1f ms, reader %.1f ms)\n", ratio,
-                    bare * 1000, read * 1000);
-        std::printf("memory held, warm heap: %.1f bytes per record (goal at most 48)\n", g_bytesPerRecord);
-        const std::string fresh = toolOutput(defaultToolPath(argv[0]), "--memory '" + g_path + "'");
+    std::printf("\n");
+    for (std::size_t i = 0; i < g_files.size(); ++i) {
+        const BenchFile& file = g_files[i];
+        const std::string arg = "/" + std::to_string(i) + "/real_time";
+        const auto bareRun = reporter.byName.find("BM_BareDecode" + arg);
+        const auto readRun = reporter.byName.find("BM_ReadRpt" + arg);
+        if (bareRun == reporter.byName.end() || readRun == reporter.byName.end())
+            continue;
+        const double bare = bareRun->second, read = readRun->second;
+        std::printf("%s: %.2f million records per second; reader / plain decode %.1f times (goal at most 3; plain "
+                    "decode %.1f ms, reader %.1f ms); memory held, warm heap: %.1f bytes per record (goal at most "
+                    "48)\n",
+                    file.label, file.records / read / 1e6, read / bare, bare * 1000, read * 1000,
+                    file.bytesPerRecord);
+    }
+    const BenchFile& first = g_files[0];
+    if (g_lastRead) {
+        const std::string fresh = toolOutput(defaultToolPath(argv[0]), "--memory '" + first.path + "'");
         std::printf("memory held, fresh process: %.1f bytes per record of heap, peak resident %.1f bytes per record\n",
-                    outputValue(fresh, "heap") / Records, outputValue(fresh, "peak_rss") / Records);
+                    outputValue(fresh, "heap") / first.records, outputValue(fresh, "peak_rss") / first.records);
 
         const std::string mine = summaryText(g_lastRead);
-        const std::string theirs = toolOutput(defaultToolPath(argv[0]), "'" + g_path + "'");
+        const std::string theirs = toolOutput(defaultToolPath(argv[0]), "'" + first.path + "'");
         std::printf("\nsummary of the file read:\n%s", mine.c_str());
         if (theirs != mine) {
             std::printf("rpt-summary printed something else:\n%s", theirs.c_str());
@@ -374,8 +317,8 @@ int main(int argc, char** argv)
         }
     }
     g_lastRead.reset();
-    fs::remove(file);
-    if (bare > 0 && read > 0 && status == 0)
+    if (status == 0 && reporter.byName.count("BM_ReadRpt/1/real_time"))
         status = wholeProcess(defaultToolPath(argv[0]));
+    removeFiles();
     return status;
 }

@@ -2,23 +2,28 @@
 // the zoom that fits the whole job, and zoomed in on a tenth of the field (and
 // a hundredth, to show the cost following the points in view). The tracks are
 // built straight from the job generator's points, one console record each,
-// cut where the generator moves to the next field.
+// cut where the generator moves to the next field. The *Read cases draw the
+// job users open instead: the four-channel file make-job writes, read by the
+// program's RPT reader into the many short tracks it cuts at every turn.
 //
 // The season benchmarks draw a job of 40,000,000 points (a season of a
 // sprayer) the way the window redraws it: at the fit, zoomed in one step and
 // out again, the goal at most 150 ms for the three.
 //
 // Counters: points (of the job), inView (points inside the view), pieces
-// (swath pieces and dotted lines drawn), stride, scale (metres per pixel).
-// The goals: BM_DrawFitted at most 0.056 times BM_PlainPainterFitted (35 ms
-// where the plain fill takes 628 ms; the plain fill sets pen and brush only
-// when the colour changes), and the zoomed draws costing in
-// proportion to inView rather than to the job. BM_DrawFittedByPainter draws
-// the fitted view with every polygon going through the painter, for the
-// share of the picture's shape stamps. BM_DrawFittedOneBand paints the
-// fitted view's batches call by call, for the share of the bands.
+// (swath pieces and dotted lines drawn), stride, scale (metres per pixel),
+// tracks. The baselines (BM_PlainFill*) fill the same pieces, the visible
+// ones of a zoomed view, with a bare QPainter (PlainFill.h). The goals:
+// BM_DrawFitted at most 0.056 times BM_PlainFillFitted (35 ms where the plain
+// fill takes 628 ms), and the zoomed draws costing in proportion to inView
+// rather than to the job. BM_DrawFittedByPainter draws the fitted view with
+// the picture's shape stamps switched off, every polygon going through the
+// painter: the stamps' share. BM_DrawFittedOneBand paints the fitted view's
+// batches call by call, BM_PaintFittedBatches paints them alone, in one band
+// and in a band per core: the bands' share.
 
 #include "BenchJob.h"
+#include "PlainFill.h"
 #include "RecordingReporter.h"
 
 #include "model/BoundingBox.h"
@@ -34,13 +39,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <QPainter>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <memory>
 #include <vector>
@@ -89,6 +94,23 @@ const Job& consoleJob()
         return j;
     }();
     return built;
+}
+
+// The job users open: the four-channel file of make-job, read by the program.
+const Job& readJob()
+{
+    static const Job read = [] {
+        const BenchJob::TemporaryFile file("fieldora-draw-bench.rpt");
+        if (!BenchJob::writeMakeJob(file.path.string(), JobPoints, 4))
+            std::exit(1);
+        Job j = BenchJob::readRpt(file.path.string());
+        if (j.points == 0) {
+            std::cerr << "the reader did not read the job\n";
+            std::exit(1);
+        }
+        return j;
+    }();
+    return read;
 }
 
 // The view as the main window sets it: fit the bound with its margins, then
@@ -152,28 +174,6 @@ void prepareMap(MapPicture& map)
     map.setForeColor(DrawingSettings::colorValue(DrawingSettings::mapForecolor));
 }
 
-// A picture that counts what it is asked to draw and paints nothing, for the
-// pieces counter and the time of the model's part alone.
-class CountingCanvas : public MapCanvas {
-public:
-    long pieces = 0;
-    long scaleWidth() const override { return PictureWidth; }
-    long scaleHeight() const override { return PictureHeight; }
-    void clear() override {}
-    void line(long, long, long, long) override { ++pieces; }
-    void setPixel(long, long) override {}
-    void polygon(std::span<const CanvasPoint>) override { ++pieces; }
-    void polyPolygon(std::span<const CanvasPoint>, std::span<const long>) override {}
-    void rectangle(long, long, long, long) override {}
-    void ellipse(long, long, long, long) override {}
-    void printText(const std::string&, bool) override {}
-    long textWidth(const std::string&) override { return 0; }
-    long textHeight(const std::string&) override { return 0; }
-    CanvasPicturePtr loadPicture(const std::string&) override { return nullptr; }
-    void drawPicture(const CanvasPicturePtr&, long, long, long, long) override {}
-    void refresh() override {}
-};
-
 long pointsInView(const Job& j)
 {
     long n = 0;
@@ -185,11 +185,12 @@ long pointsInView(const Job& j)
 
 void setCounters(benchmark::State& state, const Job& j, const View& v)
 {
-    CountingCanvas counting;
+    CountingCanvas counting(PictureWidth, PictureHeight);
     setMapCanvas(&counting);
     for (const auto& t : j.tracks)
         t->plot();
     setMapCanvas(nullptr);
+    state.counters["tracks"] = static_cast<double>(j.tracks.size());
     state.counters["points"] = static_cast<double>(j.points);
     state.counters["inView"] = static_cast<double>(pointsInView(j));
     state.counters["pieces"] = static_cast<double>(counting.pieces);
@@ -230,7 +231,7 @@ void drawView(benchmark::State& state, const View& v, bool stamps = true, const 
 void modelOnly(benchmark::State& state, const View& v, const Job& j = job())
 {
     applyView(v, j.bound);
-    CountingCanvas counting;
+    CountingCanvas counting(PictureWidth, PictureHeight);
     for (auto _ : state) {
         setMapCanvas(&counting);
         plotJob(j);
@@ -244,51 +245,21 @@ void BM_DrawFitted(benchmark::State& state)
     drawView(state, fittedView(job().bound));
 }
 
-// The swath pieces of the fitted view as the plain drawing decides them, each
-// with its fill colour, filled by a bare QPainter into an image of the map's
-// size: the baseline of BM_DrawFitted.
-void BM_PlainPainterFitted(benchmark::State& state)
+// The baseline: the same pieces (the visible ones of a zoomed view) filled
+// by a bare QPainter.
+void plainFill(benchmark::State& state, const View& v, const Job& j = job())
 {
-    const Job& j = job();
-    applyView(fittedView(j.bound), j.bound);
-    struct Quad {
-        std::array<QPoint, 4> corners;
-        QColor fill;
-    };
-    class QuadCanvas : public CountingCanvas {
-    public:
-        std::vector<Quad> quads;
-        void polygon(std::span<const CanvasPoint> pts) override
-        {
-            const long fill = fillColor();
-            Quad q;
-            for (std::size_t k = 0; k < 4 && k < pts.size(); ++k)
-                q.corners[k] = QPoint(int(pts[k].x), int(pts[k].y));
-            q.fill = QColor(int(fill & 0xFF), int(fill >> 8 & 0xFF), int(fill >> 16 & 0xFF));
-            quads.push_back(q);
-        }
-    } recorded;
-    setMapCanvas(&recorded);
-    for (const auto& t : j.tracks)
-        t->plotEveryPiece();
-    setMapCanvas(nullptr);
+    applyView(v, j.bound);
+    const std::vector<PlainFill::Quad> quads = PlainFill::record(j.tracks, PictureWidth, PictureHeight);
     QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        QColor current;
-        for (const Quad& q : recorded.quads) {
-            if (q.fill != current) {
-                current = q.fill;
-                painter.setPen(current);
-                painter.setBrush(current);
-            }
-            painter.drawPolygon(q.corners.data(), 4);
-        }
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.counters["pieces"] = static_cast<double>(recorded.quads.size());
+    for (auto _ : state)
+        PlainFill::fill(image, quads);
+    state.counters["pieces"] = static_cast<double>(quads.size());
+}
+
+void BM_PlainFillFitted(benchmark::State& state)
+{
+    plainFill(state, fittedView(job().bound));
 }
 
 void BM_DrawFittedByPainter(benchmark::State& state)
@@ -304,6 +275,7 @@ void BM_PaintFittedBatches(benchmark::State& state)
     applyView(fittedView(j.bound), j.bound);
     class BatchCanvas : public CountingCanvas {
     public:
+        BatchCanvas() : CountingCanvas(PictureWidth, PictureHeight) {}
         std::vector<std::vector<CanvasCommand>> batches;
         void paintBatch(std::span<const CanvasCommand> commands) override
         {
@@ -343,6 +315,27 @@ void BM_DrawFittedConsole(benchmark::State& state)
 void BM_ModelFittedConsole(benchmark::State& state)
 {
     modelOnly(state, fittedView(consoleJob().bound), consoleJob());
+}
+
+// The job as the reader cuts it: fitted, and zoomed in on a hundredth.
+void BM_DrawFittedRead(benchmark::State& state)
+{
+    drawView(state, fittedView(readJob().bound), true, readJob());
+}
+
+void BM_PlainFillFittedRead(benchmark::State& state)
+{
+    plainFill(state, fittedView(readJob().bound), readJob());
+}
+
+void BM_DrawZoomedHundredthRead(benchmark::State& state)
+{
+    drawView(state, zoomedView(readJob().bound, 100), true, readJob());
+}
+
+void BM_PlainFillZoomedHundredthRead(benchmark::State& state)
+{
+    plainFill(state, zoomedView(readJob().bound, 100), readJob());
 }
 
 void BM_DrawZoomedTenth(benchmark::State& state)
@@ -479,7 +472,7 @@ void BM_SeasonFitZoomInZoomOut(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainPainterFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFillFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedByPainter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedOneBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFittedBatches)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -490,6 +483,10 @@ BENCHMARK(BM_ModelFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedHundredth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelFittedConsole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFittedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFillFittedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawZoomedHundredthRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFillZoomedHundredthRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeasonFittedDrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeasonFitZoomInZoomOut)->Unit(benchmark::kMillisecond);
 
@@ -499,15 +496,22 @@ int main(int argc, char** argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double fast = reporter.seconds["BM_DrawFitted"], plain = reporter.seconds["BM_PlainPainterFitted"];
-    if (fast > 0 && plain > 0)
-        std::printf("\nfitted redraw: %.1f ms; plain painter fill of the same pieces %.1f ms; %.3f times (goal at most "
-                    "0.056, 35 ms where the plain fill takes 628 ms)\n",
-                    fast * 1000, plain * 1000, fast / plain);
-    const double console = reporter.seconds["BM_DrawFittedConsole"];
-    if (console > 0 && plain > 0)
-        std::printf("fitted redraw of the job as a work record holds it: %.1f ms; %.3f times the plain fill\n",
-                    console * 1000, console / plain);
+    auto ratio = [&](const char* what, const char* mine, const char* plain) {
+        const double m = reporter.seconds[mine], p = reporter.seconds[plain];
+        if (m > 0 && p > 0)
+            std::printf("%s: %.1f ms; plain fill of the same pieces %.1f ms; %.3f times\n", what, m * 1000, p * 1000,
+                        m / p);
+    };
+    std::printf("\n");
+    ratio("fitted redraw (goal at most 0.056 times)", "BM_DrawFitted", "BM_PlainFillFitted");
+    ratio("fitted redraw, the job as a work record holds it", "BM_DrawFittedConsole", "BM_PlainFillFitted");
+    ratio("fitted redraw, the stamps switched off", "BM_DrawFittedByPainter", "BM_PlainFillFitted");
+    ratio("fitted redraw of the job read from its file", "BM_DrawFittedRead", "BM_PlainFillFittedRead");
+    ratio("a hundredth of the job read from its file", "BM_DrawZoomedHundredthRead",
+          "BM_PlainFillZoomedHundredthRead");
+    const double stamped = reporter.seconds["BM_DrawFitted"], painted = reporter.seconds["BM_DrawFittedByPainter"];
+    if (stamped > 0 && painted > 0)
+        std::printf("shape stamps: the fitted redraw without them takes %.2f times as long\n", painted / stamped);
     const double season = reporter.seconds["BM_SeasonFitZoomInZoomOut"];
     if (season > 0)
         std::printf("season of %s points: fit, zoom in, zoom out %.1f ms (goal at most 150 ms); drawn at the fit "

@@ -49,24 +49,19 @@ int main(int argc, char** argv)
 {
     if (argc < 4 || argc > 6)
         return usage();
-    JobGen::Parameters p;
+    std::int64_t points = 0;
+    int channels = 0;
+    std::uint64_t seed = 1;
     JobGen::Format format = JobGen::Format::RptHeader;
-    if (!parseNumber(argv[2], p.pointCount) || p.pointCount < 1 || !parseNumber(argv[3], p.channels)
-        || p.channels < 1 || p.channels > 4 || (argc >= 5 && !parseLayout(argv[4], format))
-        || (argc == 6 && !parseNumber(argv[5], p.seed)))
+    if (!parseNumber(argv[2], points) || points < 1 || !parseNumber(argv[3], channels) || channels < 1
+        || channels > 4 || (argc >= 5 && !parseLayout(argv[4], format)) || (argc == 6 && !parseNumber(argv[5], seed)))
         return usage();
-    if (format != JobGen::Format::RptHeader && p.channels != 1) {
+    if (format != JobGen::Format::RptHeader && channels != 1) {
         std::cerr << "make-job: old layouts and text logs hold one channel\n";
         return 2;
     }
-    p.fields = {{500, 800}, {360, 620}, {620, 700}};
-    if (p.channels > 1) {
-        p.console = JobGen::Console::Sprayer;
-        p.serialHigh = 0x6A1C;
-        p.workingWidthMetres = 28;
-        p.speedKmh = 14;
-        p.turnSpeedKmh = 10;
-    }
+    JobGen::Parameters p = JobGen::makeJobParameters(points, channels);
+    p.seed = seed;
     try {
         JobGen::JobGenerator job(p);
         std::string error;

@@ -11,6 +11,12 @@
 #include <memory>
 #include <type_traits>
 
+// On, every column goes the plain way of a std::vector instead: its room
+// zeroed when it is allocated, and each value given room, checked and zeroed
+// on its own before it is written. The benchmarks and the tests hold the
+// packed way to it; the program never turns it on.
+inline bool g_plainPackedColumns = false;
+
 template <class T> class PackedColumn {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -46,6 +52,8 @@ public:
     // writes every one of them.
     T* extend(std::size_t n)
     {
+        if (g_plainPackedColumns) [[unlikely]]
+            return extendPlainly(n);
         if (capacity_ - size_ < n) [[unlikely]]
             regrow(std::max(size_ + n, 2 * capacity_));
         T* at = data_.get() + size_;
@@ -57,7 +65,19 @@ private:
     // Left uninitialised: every value is written before it is read.
     static std::unique_ptr<T[]> allocate(std::size_t n)
     {
-        return n == 0 ? nullptr : std::unique_ptr<T[]>(new T[n]);
+        if (n == 0)
+            return nullptr;
+        return std::unique_ptr<T[]>(g_plainPackedColumns ? new T[n]() : new T[n]);
+    }
+    T* extendPlainly(std::size_t n)
+    {
+        const std::size_t at = size_;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (size_ == capacity_)
+                regrow(std::max<std::size_t>(1, 2 * capacity_));
+            data_[size_++] = T{};
+        }
+        return data_.get() + at;
     }
     [[gnu::noinline]] void regrow(std::size_t n)
     {

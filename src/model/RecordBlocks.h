@@ -9,12 +9,19 @@
 #include <memory>
 #include <new>
 
+// On, every record is made on its own (std::make_shared, cleared first): the
+// plain way the benchmarks and the tests hold the blocks to; the program
+// never turns it on.
+inline bool g_plainRecordBlocks = false;
+
 template <class Record> class RecordBlocks {
 public:
     // A new record, made by its own initialisers, and the pointer to it that
     // the tracks keep.
     std::shared_ptr<Record> make()
     {
+        if (g_plainRecordBlocks) [[unlikely]]
+            return std::make_shared<Record>();
         if (left_ == 0)
             newBlock();
         --left_;

@@ -26,6 +26,9 @@ public:
     const std::vector<double>& getSet() const { return set_; }
     // Number of distinct values.
     int count() const { return static_cast<int>(set_.size()); }
+    // The running sum and count of every value added, repetitions included.
+    double sum() const { return sum_; }
+    std::int32_t added() const { return n_; }
     // Average of every value added, repetitions included; 0 when nothing was added
     // (the prescription generator asks it of dose columns that may be empty).
     float getRealAverage() const;

@@ -3,7 +3,9 @@
 // The arithmetic that the consoles' stored files and the program's shown texts
 // depend on: whole-number conversion with halves to even, Single precision,
 // 16-bit Integer limits, dates as day serials from 1899-12-30, and
-// number-to-text conversion.
+// number-to-text conversion. The whole-number conversions are in Vb.cpp, the
+// dates in VbDates.cpp, number to text in VbNumberText.cpp (over the digits of
+// DecimalText) and text to number in VbParsing.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +84,20 @@ int Second(double serial);
 // The date part alone (time of day dropped).
 double DateValue(double serial);
 
+// The date part of a serial as the user's short date text, laid out by the
+// short-date pattern in force: "d"/"dd" the day, "M"/"MM" the month, "yy"/"yyyy"
+// the year, text between single quotes and any other character as it stands.
+// The platform sets the user's pattern at start; "dd/MM/yyyy" until then.
+std::string shortDate(double serial);
+void setShortDatePattern(const std::string& pattern);
+const std::string& shortDatePattern();
+// "hh:mm:ss".
+std::string timeText(int hour, int minute, int second);
+// Appends value with at least `width` characters, zeros after the sign as
+// needed, the way "%0*d" writes it; the time and date texts of every point
+// of an export go through it.
+void appendPadded(std::string& out, int value, int width);
+
 // Number to text as the conversion to String does: 15 significant digits for a
 // Double, 7 for a Single, exponent form for very large or small values, the
 // given decimal mark ("" takes the user locale's).
@@ -147,24 +163,5 @@ bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, do
 
 // The user locale's decimal mark, "." when it cannot be read.
 std::string localeDecimalSeparator();
-
-} // namespace Vb
-
-// ---- Short date text (added for the point records and the summaries) ----
-namespace Vb {
-
-// The date part of a serial as the user's short date text, laid out by the
-// short-date pattern in force: "d"/"dd" the day, "M"/"MM" the month, "yy"/"yyyy"
-// the year, text between single quotes and any other character as it stands.
-// The platform sets the user's pattern at start; "dd/MM/yyyy" until then.
-std::string shortDate(double serial);
-// Appends value with at least `width` characters, zeros after the sign as
-// needed, the way "%0*d" writes it; the time and date texts of every point
-// of an export go through it.
-void appendPadded(std::string& out, int value, int width);
-// "hh:mm:ss".
-std::string timeText(int hour, int minute, int second);
-void setShortDatePattern(const std::string& pattern);
-const std::string& shortDatePattern();
 
 } // namespace Vb

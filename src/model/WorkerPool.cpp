@@ -5,12 +5,28 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace WorkerPool {
 
 namespace {
+
+// The processors this process may run on: a process started under taskset or
+// in a container limited to a few cores gains nothing from a thread per core
+// of the machine, and loses to their switching.
+std::size_t usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return static_cast<std::size_t>(n);
+    }
+    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
 
 class Pool {
 public:
@@ -30,7 +46,8 @@ public:
         const std::size_t wanted = wanted_.load();
         if (wanted > 0)
             return wanted;
-        return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+        static const std::size_t usable = usableProcessors();
+        return usable;
     }
 
     void setThreads(std::size_t n) { wanted_.store(n); }

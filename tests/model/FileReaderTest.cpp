@@ -118,8 +118,9 @@ TEST_F(FileReaderTest, AWorkRecordIsRefusedWhenItHoldsNoRecordToRead)
         const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, path);
         EXPECT_EQ(refusal ? std::string(refusal->what()) : "",
                   c.refused ? "El archivo no es un registro de trabajo: " + path : "");
-        if (refusal)
+        if (refusal) {
             EXPECT_EQ(refusal->number(), 321);
+        }
     }
     // What passes is read for the host; the group is the file read.
     RptFileReader reader(host, false);

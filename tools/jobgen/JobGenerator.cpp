@@ -201,6 +201,22 @@ void checkParameters(const Parameters& p)
     require(p.sections >= 0 && p.sections <= 8, "sections must be 0 to 8");
 }
 
+Parameters makeJobParameters(std::int64_t points, int channels)
+{
+    Parameters p;
+    p.pointCount = points;
+    p.channels = channels;
+    p.fields = {{500, 800}, {360, 620}, {620, 700}};
+    if (channels > 1) {
+        p.console = Console::Sprayer;
+        p.serialHigh = 0x6A1C;
+        p.workingWidthMetres = 28;
+        p.speedKmh = 14;
+        p.turnSpeedKmh = 10;
+    }
+    return p;
+}
+
 JobGenerator::JobGenerator(Parameters parameters) : parameters_(std::move(parameters))
 {
     checkParameters(parameters_);

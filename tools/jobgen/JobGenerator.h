@@ -111,6 +111,10 @@ DateTime addDays(const DateTime& t, int days);
 // Throws std::invalid_argument when the parameters cannot make a job.
 void checkParameters(const Parameters& p);
 
+// The job make-job writes: `points` points over fields near Pergamino, one
+// channel a seeder, two to four a sprayer of 28 m.
+Parameters makeJobParameters(std::int64_t points, int channels);
+
 class JobGenerator {
 public:
     explicit JobGenerator(Parameters parameters);

@@ -1,0 +1,309 @@
+// A season's work opened at once: 40,000,000 four-channel records in four
+// files of 10,000,000 as make-job writes them (seeds 1 to 4, 560 MB each),
+// in the real main window with a map of 1600 x 1000 pixels.
+//
+// BM_SeasonFirstMap: from nothing to the map's first paint with the season:
+// the window started as the command line starts it, the four files opened
+// one after the other as File > Open opens them (the view fitted and the map
+// drawn after the last), the paint awaited; its counters give the drawings of
+// the whole map on the way (goal one) and the peak memory per record, of the
+// heap (counted on operator new) and of the process (peak resident size).
+// Then one redraw each of the fitted view, a zoom step in and the step back
+// out. Beside them, in the same run, the plain baselines: a lean decode of
+// the same files (each mapped into memory and passed over once, the position,
+// total applied dose and width of every record written into fresh memory of
+// 16 bytes a record) and the plain fill of the same pieces (PlainFill.h), of
+// the fitted view and of the view a zoom step in.
+//
+// Run on demand only, as it takes minutes and gigabytes:
+//     taskset -c 2-5 build/bench/bench_SeasonBench
+// SEASON_RECORDS sets another total (split over the four files) for a quick
+// try; the files are kept in SEASON_CACHE (default /var/tmp/fieldora-season)
+// and used again while they have their size.
+
+#include "BenchWindow.h"
+#include "CountedHeap.h"
+#include "MappedFile.h"
+#include "PlainFill.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace BenchWindow;
+
+constexpr int Files = 4;
+constexpr std::size_t HeaderSize = 32;
+constexpr std::size_t RecordSize = 56;
+
+std::int64_t g_recordsPerFile = 10'000'000;
+std::vector<std::string> g_paths;
+
+std::int64_t seasonRecords()
+{
+    std::int64_t records = 40'000'000;
+    if (const char* text = std::getenv("SEASON_RECORDS")) {
+        const std::string_view v(text);
+        std::int64_t parsed = 0;
+        const auto result = std::from_chars(v.data(), v.data() + v.size(), parsed);
+        if (result.ec == std::errc() && result.ptr == v.data() + v.size() && parsed >= Files)
+            records = parsed;
+        else
+            std::cerr << "SEASON_RECORDS is no count of at least " << Files << " records; " << records << " taken\n";
+    }
+    return records;
+}
+
+// The four files in the cache folder, written where missing or of another size.
+bool prepareFiles()
+{
+    const char* cache = std::getenv("SEASON_CACHE");
+    const fs::path folder = cache && *cache ? fs::path(cache) : fs::path("/var/tmp/fieldora-season");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const std::uintmax_t size = HeaderSize + std::uintmax_t(g_recordsPerFile) * RecordSize;
+    std::vector<std::thread> writers;
+    std::vector<char> failed(Files, 0);
+    for (int k = 0; k < Files; ++k) {
+        const std::string name = "season-" + std::to_string(g_recordsPerFile) + "-" + std::to_string(k + 1) + ".rpt";
+        const fs::path path = folder / name;
+        g_paths.push_back(path.string());
+        if (fs::file_size(path, error) == size && !error)
+            continue;
+        std::cerr << "writing " << path.string() << '\n';
+        writers.emplace_back([k, path, &failed] {
+            JobGen::Parameters p = JobGen::makeJobParameters(g_recordsPerFile, 4);
+            p.seed = std::uint64_t(k + 1);
+            JobGen::JobGenerator generator(p);
+            std::string why;
+            if (!generator.writeFile(path.string(), JobGen::Format::RptHeader, why)) {
+                std::cerr << "cannot write the season: " << why << '\n';
+                failed[std::size_t(k)] = 1;
+            }
+        });
+    }
+    for (std::thread& t : writers)
+        t.join();
+    for (char f : failed)
+        if (f)
+            return false;
+    return true;
+}
+
+std::int64_t seasonRecordsRead()
+{
+    return g_recordsPerFile * Files;
+}
+
+std::vector<std::shared_ptr<GphTrack>> windowTracks()
+{
+    std::vector<std::shared_ptr<GphTrack>> tracks;
+    for (const FilePtr& f : fileFormats::g_files)
+        for (const GphPtr& g : f->gphList())
+            if (auto t = std::dynamic_pointer_cast<GphTrack>(g))
+                tracks.push_back(std::move(t));
+    return tracks;
+}
+
+int g_drawings = 0;
+double g_peakHeapPerRecord = 0, g_peakResidentPerRecord = 0;
+
+// The four files opened one after the other, the first in place of what was
+// open, the view fitted and drawn after the last.
+void openSeason(FrmMap& w)
+{
+    for (int k = 0; k < Files; ++k)
+        w.loadFile(g_paths[std::size_t(k)], true, k == 0, k == Files - 1);
+}
+
+void BM_SeasonFirstMap(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        closeWindow();
+        const std::int64_t heapBefore = CountedHeap::restartPeak();
+        const Clock::time_point start = Clock::now();
+        FrmMap& w = window();
+        QApplication::processEvents(); // the empty window's own paints
+        int drawings = 0;
+        w.picture().setRefreshHandler([&] {
+            ++drawings;
+            w.map->update();
+        });
+        FirstPaint painted(w.map);
+        openSeason(w);
+        if (!painted.timed(state, start, total))
+            break;
+        g_drawings = drawings;
+        g_peakHeapPerRecord = double(CountedHeap::g_peakBytes.load() - heapBefore) / double(seasonRecordsRead());
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    g_peakResidentPerRecord = double(usage.ru_maxrss) * 1024 / double(seasonRecordsRead());
+    record(state, "firstMap", total);
+    state.counters["drawings"] = g_drawings;
+    state.counters["peakHeapPerRecord"] = g_peakHeapPerRecord;
+    state.counters["peakResidentPerRecord"] = g_peakResidentPerRecord;
+    setCounters(state, window());
+}
+
+FrmMap& windowWithSeason()
+{
+    FrmMap& w = window();
+    if (fileFormats::g_fileCount != Files)
+        openSeason(w);
+    return w;
+}
+
+void BM_SeasonRedrawFitted(benchmark::State& state)
+{
+    redrawFitted(state, windowWithSeason());
+}
+
+void BM_SeasonZoomInAndOut(benchmark::State& state)
+{
+    zoomInAndOut(state, windowWithSeason());
+}
+
+// What the plain decode keeps of a record.
+struct Lean {
+    float lat, lon;
+    std::int32_t applied; // the channels' sum
+    std::int32_t width;
+};
+
+constexpr auto longAt = MappedFile::longAt;
+constexpr auto singleAt = MappedFile::singleAt;
+
+// The file's records decoded into fresh memory; the number of records, -1
+// when the file cannot be mapped.
+std::int64_t leanDecode(const std::string& path)
+{
+    const MappedFile file(path);
+    if (!file.bytes() || file.size() < HeaderSize)
+        return -1;
+    const unsigned char* bytes = file.bytes();
+    const std::size_t size = file.size();
+    const std::size_t count = (size - HeaderSize) / RecordSize;
+    const std::unique_ptr<Lean[]> kept(new Lean[count]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* p = bytes + HeaderSize + i * RecordSize;
+        Lean& r = kept[i];
+        r.lat = singleAt(p);
+        r.lon = singleAt(p + 4);
+        r.applied = longAt(p + 8) + longAt(p + 16) + longAt(p + 24) + longAt(p + 32);
+        r.width = longAt(p + 48);
+    }
+    benchmark::DoNotOptimize(kept.get());
+    return static_cast<std::int64_t>(count);
+}
+
+void BM_SeasonPlainDecode(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        std::int64_t records = 0;
+        for (const std::string& path : g_paths)
+            records += leanDecode(path);
+        const double took = secondsSince(start);
+        state.SetIterationTime(took);
+        total += took;
+        if (records != seasonRecordsRead()) {
+            state.SkipWithError("the plain decode counted the wrong number of records");
+            break;
+        }
+    }
+    record(state, "plainDecode", total);
+}
+
+// The plain fill of the pieces of the window's view as it stands, timed as name.
+void plainFillOfView(benchmark::State& state, FrmMap& w, const char* name)
+{
+    const std::vector<PlainFill::Quad> quads = PlainFill::record(windowTracks(), w.map->width(), w.map->height());
+    QImage image(w.map->width(), w.map->height(), QImage::Format_RGB32);
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        PlainFill::fill(image, quads);
+        const double took = secondsSince(start);
+        state.SetIterationTime(took);
+        total += took;
+    }
+    record(state, name, total);
+    state.counters["pieces"] = static_cast<double>(quads.size());
+}
+
+void BM_SeasonPlainFillFitted(benchmark::State& state)
+{
+    FrmMap& w = windowWithSeason();
+    w.ZoomUno();
+    plainFillOfView(state, w, "plainFitted");
+}
+
+void BM_SeasonPlainFillZoomedIn(benchmark::State& state)
+{
+    FrmMap& w = windowWithSeason();
+    w.ZoomUno();
+    w.zoomIn();
+    plainFillOfView(state, w, "plainZoomedIn");
+    w.zoomOut();
+}
+
+} // namespace
+
+BENCHMARK(BM_SeasonFirstMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SeasonRedrawFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeasonZoomInAndOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeasonPlainDecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeasonPlainFillFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeasonPlainFillZoomedIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    g_recordsPerFile = seasonRecords() / Files;
+    if (!prepareFiles())
+        return 1;
+    Application application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    auto has = [](const char* name) { return g_seconds.count(name) > 0 && g_seconds[name] > 0; };
+    const double records = double(seasonRecordsRead());
+    std::printf("\nseason of %.0f records in %d files\n", records, Files);
+    if (has("firstMap")) {
+        std::printf("start to the first painted map: %.2f s, %d drawing%s of the map (goal one)\n",
+                    g_seconds["firstMap"], g_drawings, g_drawings == 1 ? "" : "s");
+        std::printf("peak memory: %.1f bytes of heap a record, %.1f bytes resident a record\n", g_peakHeapPerRecord,
+                    g_peakResidentPerRecord);
+    }
+    if (has("firstMap") && has("plainDecode") && has("plainFitted"))
+        std::printf("first map / (plain decode %.2f s + plain fill %.3f s): %.1f times\n", g_seconds["plainDecode"],
+                    g_seconds["plainFitted"],
+                    g_seconds["firstMap"] / (g_seconds["plainDecode"] + g_seconds["plainFitted"]));
+    auto ratio = [&](const char* what, const char* mine, const char* plain) {
+        if (has(mine) && has(plain))
+            std::printf("%s: %.0f ms; plain fill of the same pieces %.0f ms; %.3f times\n", what,
+                        g_seconds[mine] * 1000, g_seconds[plain] * 1000, g_seconds[mine] / g_seconds[plain]);
+    };
+    ratio("fitted redraw", "fitted", "plainFitted");
+    ratio("zoom step in", "zoomIn", "plainZoomedIn");
+    ratio("zoom step out to the fitted view", "zoomOut", "plainFitted");
+    return 0;
+}
