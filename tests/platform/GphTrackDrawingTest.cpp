@@ -566,18 +566,41 @@ FilePtr readGeneratedJob(FakeReaderHost& host, const fs::path& folder)
     return RptReader::readRpt(host, path.string(), false);
 }
 
-// The tracks of a job, and their bound.
-std::vector<GphTrack*> tracksOf(const FilePtr& job, BoundingBox& bound)
-{
+// A colour mode of the window, set from the plain one.
+struct Mode {
+    const char* what;
+    std::function<void(FakeMapState&)> set;
+
+    void apply(FakeMapState& state) const
+    {
+        state.alarmMap = state.dateMap = state.errorMap = state.scaleShown = false;
+        state.channel = 0;
+        state.threshold = 5;
+        state.checkAllAlarms(true);
+        set(state);
+    }
+};
+
+// The sprayer's job read into a file of tracks, and their bound.
+struct GeneratedJob {
+    explicit GeneratedJob(const char* folder)
+    {
+        file = readGeneratedJob(host, TestEnvironment::makeTempFolder(folder));
+        if (!file)
+            return;
+        for (const GphPtr& g : file->gphList())
+            if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
+                tracks.push_back(t);
+                for (const GeoPoint& p : t->points())
+                    bound.addPoint(p.lon, p.lat);
+            }
+    }
+
+    FakeReaderHost host;
+    FilePtr file;
     std::vector<GphTrack*> tracks;
-    for (const GphPtr& g : job->gphList())
-        if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
-            tracks.push_back(t);
-            for (const GeoPoint& p : t->points())
-                bound.addPoint(p.lon, p.lat);
-        }
-    return tracks;
-}
+    BoundingBox bound;
+};
 
 } // namespace
 
@@ -588,19 +611,14 @@ std::vector<GphTrack*> tracksOf(const FilePtr& job, BoundingBox& bound)
 TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
 {
     ScopedMapView kept;
-    FakeReaderHost host;
-    const FilePtr job = readGeneratedJob(host, TestEnvironment::makeTempFolder("cores"));
-    ASSERT_TRUE(job);
-    BoundingBox bound;
-    const std::vector<GphTrack*> tracks = tracksOf(job, bound);
+    const GeneratedJob job("cores");
+    ASSERT_TRUE(job.file);
+    const std::vector<GphTrack*>& tracks = job.tracks;
+    const BoundingBox& bound = job.bound;
     ASSERT_GT(tracks.size(), 20u);
 
     OrvAlarmas::initAlarmTexts();
     FakeMapState state;
-    struct Mode {
-        const char* what;
-        std::function<void(FakeMapState&)> set;
-    };
     const Mode modes[] = {
         {"plain", [](FakeMapState&) {}},
         {"alarms, some let through",
@@ -630,11 +648,7 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
     for (const Mode& m : modes)
         for (const View& v : views) {
             SCOPED_TRACE(std::string(m.what) + ", scale " + std::to_string(int(v.scale)));
-            state.alarmMap = state.dateMap = state.errorMap = state.scaleShown = false;
-            state.channel = 0;
-            state.threshold = 5;
-            state.checkAllAlarms(true);
-            m.set(state);
+            m.apply(state);
             setJobView(bound, W, H, v.scale, v.east, v.north);
             RecordingCanvas plain(W, H), fast(W, H);
             {
@@ -682,17 +696,10 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
 TEST(GphTrackDrawingJob, BandsPaintWhatThePlainDrawingPaints)
 {
     ScopedMapView kept;
-    FakeReaderHost host;
-    const FilePtr job = readGeneratedJob(host, TestEnvironment::makeTempFolder("bands"));
-    ASSERT_TRUE(job);
-    BoundingBox bound;
-    const std::vector<GphTrack*> tracks = tracksOf(job, bound);
+    const GeneratedJob job("bands");
+    ASSERT_TRUE(job.file);
     OrvAlarmas::initAlarmTexts();
     FakeMapState state;
-    struct Mode {
-        const char* what;
-        std::function<void(FakeMapState&)> set;
-    };
     const Mode modes[] = {
         {"plain", [](FakeMapState&) {}},
         {"alarms", [](FakeMapState& s) { s.alarmMap = true; }},
@@ -700,11 +707,12 @@ TEST(GphTrackDrawingJob, BandsPaintWhatThePlainDrawingPaints)
         {"doses with errors", [](FakeMapState& s) { s.scaleShown = true; s.channel = -1; s.errorMap = true; }},
     };
     constexpr int W = 397, H = 263;
-    const double fitted = std::max(bound.Width / W, bound.Height / H) * 1.1;
+    const double fitted = std::max(job.bound.Width / W, job.bound.Height / H) * 1.1;
     // A point in the middle of the first track, in metres from the job's lower-left corner.
-    const GeoPoint centre = tracks.front()->points()[tracks.front()->points().size() / 2];
-    const double centreNorth = (centre.lat - bound.YMin) * 111320;
-    const double centreEast = (centre.lon - bound.XMin) * std::cos(bound.YMin * 3.14159265358979 / 180) * 111320;
+    const GeoPoint centre = job.tracks.front()->points()[job.tracks.front()->points().size() / 2];
+    const double centreNorth = (centre.lat - job.bound.YMin) * 111320;
+    const double centreEast =
+        (centre.lon - job.bound.XMin) * std::cos(job.bound.YMin * 3.14159265358979 / 180) * 111320;
     struct View {
         double scale, east, north;
         bool borders, dotted, drawAll;
@@ -713,12 +721,12 @@ TEST(GphTrackDrawingJob, BandsPaintWhatThePlainDrawingPaints)
     const View views[] = {
         {fitted, -20, -20, false, false, true, 1},
         {fitted, -20, -20, true, true, true, 1},
-        {fitted / 8, bound.Width / 3, bound.Height / 3, false, true, true, 1},
-        {fitted / 8, bound.Width / 3, bound.Height / 3, true, false, false, 1},
+        {fitted / 8, job.bound.Width / 3, job.bound.Height / 3, false, true, true, 1},
+        {fitted / 8, job.bound.Width / 3, job.bound.Height / 3, true, false, false, 1},
         // pieces taller than the bands
         {fitted / 40, centreEast - fitted / 80 * W, centreNorth - fitted / 80 * H, true, true, true, 1},
         {fitted / 25, centreEast - fitted / 50 * W, centreNorth - fitted / 50 * H, false, false, true, 1},
-        {fitted / 3, bound.Width / 4, bound.Height / 5, true, true, true, 2},
+        {fitted / 3, job.bound.Width / 4, job.bound.Height / 5, true, true, true, 2},
         {70, -100, -100, false, true, true, 1},
     };
     WorkerPool::setThreads(4);
@@ -726,12 +734,8 @@ TEST(GphTrackDrawingJob, BandsPaintWhatThePlainDrawingPaints)
     plainPicture.setShapeStamps(false);
     for (const Mode& m : modes)
         for (const View& v : views) {
-            state.alarmMap = state.dateMap = state.errorMap = state.scaleShown = false;
-            state.channel = 0;
-            state.threshold = 5;
-            state.checkAllAlarms(true);
-            m.set(state);
-            setJobView(bound, W, H, v.scale, v.east, v.north);
+            m.apply(state);
+            setJobView(job.bound, W, H, v.scale, v.east, v.north);
             DrawingSettings::g_drawBorders = v.borders;
             DrawingSettings::g_drawDotted = v.dotted;
             DrawingSettings::g_drawAll = v.drawAll;
@@ -742,10 +746,10 @@ TEST(GphTrackDrawingJob, BandsPaintWhatThePlainDrawingPaints)
                 map.setFillStyle(FillStyle::Solid);
                 setMapCanvas(&map);
                 if (plain) {
-                    for (GphTrack* t : tracks)
+                    for (GphTrack* t : job.tracks)
                         t->plotEveryPiece();
                 } else {
-                    GphTrack::plotTracks(tracks);
+                    GphTrack::plotTracks(job.tracks);
                 }
                 setMapCanvas(nullptr);
             };
