@@ -85,7 +85,8 @@ bool FrmMap::addDrawingKey(DrawingKey& key)
         key.addNumber(static_cast<long>(v));
     key.addFlag(g_bound != nullptr);
     if (g_bound)
-        for (const double v : {g_bound->XMin, g_bound->YMin, g_bound->XMax, g_bound->YMax, g_bound->Width, g_bound->Height})
+        for (const double v :
+             {g_bound->XMin, g_bound->YMin, g_bound->XMax, g_bound->YMax, g_bound->Width, g_bound->Height})
             key.addNumber(v);
     key.addNumber(fileFormats::g_fileCount);
     std::vector<GphTrack*> tracks;
