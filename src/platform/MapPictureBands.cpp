@@ -221,6 +221,7 @@ void MapPicture::paintBatch(std::span<const CanvasCommand> commands)
         for (std::size_t b = 0; b < bandCount; ++b)
             own[b].clear();
         missing[chunk].clear();
+        std::size_t lastSlot = 0;
         for (std::size_t k = from; k < end; ++k) {
             const CanvasCommand& c = commands[k];
             Placement& at = placements[k];
@@ -229,7 +230,7 @@ void MapPicture::paintBatch(std::span<const CanvasCommand> commands)
             const std::span<const CanvasPoint> points(c.points.data(), c.dottedLine ? 2 : c.count);
             bool placed = false;
             if (stamped && !c.dottedLine && c.count >= 2) {
-                switch (stamps_->lookUp(points, filled, imageWidth_, imageHeight_, at.stamp)) {
+                switch (stamps_->lookUp(points, filled, imageWidth_, imageHeight_, at.stamp, lastSlot)) {
                 case ShapeStamps::Lookup::Stamp:
                     at.stamped = placed = true;
                     at.top = at.stamp.top();

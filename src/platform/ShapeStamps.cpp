@@ -152,17 +152,23 @@ bool ShapeStamps::place(std::span<const CanvasPoint> points, bool filled, long w
 }
 
 ShapeStamps::Lookup ShapeStamps::lookUp(std::span<const CanvasPoint> points, bool filled, long width, long height,
-                                        Placed& placed) const
+                                        Placed& placed, std::size_t& lastSlot) const
 {
     Shape shape;
     if (!shapeOf(points, width, height, shape))
         return Lookup::Painter;
     const std::uint64_t key = keyOf(shape.points(), filled);
+    const auto found = [&](std::size_t at) {
+        lastSlot = at;
+        return finish(table[at], shape, width, height, placed) ? Lookup::Stamp : Lookup::Painter;
+    };
+    if (table[lastSlot].key == key)
+        return found(lastSlot);
     const std::size_t mask = table.size() - 1;
     std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - SlotBits));
     while (table[at].key != 0) {
         if (table[at].key == key)
-            return finish(table[at], shape, width, height, placed) ? Lookup::Stamp : Lookup::Painter;
+            return found(at);
         at = (at + 1) & mask;
     }
     return Lookup::Missing;

@@ -73,8 +73,11 @@ struct ShapeStamps {
     bool place(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed);
     // The same without making a stamp, which any number of threads may ask
     // at once while none makes one: Missing when the shape has no stamp yet.
+    // lastSlot, the slot the caller found last (0 at first), is looked at
+    // first: pieces come in runs of one shape.
     enum class Lookup { Painter, Stamp, Missing };
-    Lookup lookUp(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed) const;
+    Lookup lookUp(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed,
+                  std::size_t& lastSlot) const;
     // Copies the stamp's pixels of rows rowFrom up to rowTo (excluded) into
     // the picture's bits.
     static void copy(const Placed& placed, const Run* runs, uchar* bits, qsizetype stride, QRgb outline, QRgb fill,
