@@ -6,6 +6,10 @@
 // job users open instead: the four-channel file make-job writes, read by the
 // program's RPT reader into the many short tracks it cuts at every turn.
 //
+// The season benchmarks draw a job of 40,000,000 points (a season of a
+// sprayer) the way the window redraws it: at the fit, zoomed in one step and
+// out again, the goal at most 150 ms for the three.
+//
 // Counters: points (of the job), inView (points inside the view), pieces
 // (swath pieces and dotted lines drawn), stride, scale (metres per pixel),
 // tracks. The baselines (BM_PlainFill*) fill the same pieces, the visible
@@ -14,7 +18,9 @@
 // fill takes 628 ms), and the zoomed draws costing in proportion to inView
 // rather than to the job. BM_DrawFittedByPainter draws the fitted view with
 // the picture's shape stamps switched off, every polygon going through the
-// painter: the stamps' share.
+// painter: the stamps' share. BM_DrawFittedOneBand paints the fitted view's
+// batches call by call, BM_PaintFittedBatches paints them alone, in one band
+// and in a band per core: the bands' share.
 
 #include "BenchJob.h"
 #include "PlainFill.h"
@@ -26,6 +32,8 @@
 #include "model/GphTrack.h"
 #include "model/TrackDataRPT.h"
 #include "model/Vb.h"
+#include "model/DrawingKey.h"
+#include "platform/KeptPicture.h"
 #include "platform/MapPicture.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -189,20 +198,26 @@ void setCounters(benchmark::State& state, const Job& j, const View& v)
     state.counters["scale"] = v.scale;
 }
 
-// The tracks as the window hands them to the drawing: all at once.
-void plotJob(const Job& j)
+std::vector<GphTrack*> trackList(const Job& j)
 {
     std::vector<GphTrack*> tracks;
     for (const auto& t : j.tracks)
         tracks.push_back(t.get());
-    GphTrack::plotTracks(tracks);
+    return tracks;
 }
 
-void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job())
+// The tracks as the window hands them to the drawing: all at once.
+void plotJob(const Job& j)
+{
+    GphTrack::plotTracks(trackList(j));
+}
+
+void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job(), int bands = 0)
 {
     applyView(v, j.bound);
     MapPicture map(PictureWidth, PictureHeight);
     map.setShapeStamps(stamps);
+    map.setPaintBands(bands);
     for (auto _ : state) {
         prepareMap(map);
         setMapCanvas(&map);
@@ -250,6 +265,45 @@ void BM_PlainFillFitted(benchmark::State& state)
 void BM_DrawFittedByPainter(benchmark::State& state)
 {
     drawView(state, fittedView(job().bound), false);
+}
+
+// The painting alone: the batches of the fitted view, recorded once, painted
+// into the picture in state.range(0) bands (0: one per core).
+void BM_PaintFittedBatches(benchmark::State& state)
+{
+    const Job& j = job();
+    applyView(fittedView(j.bound), j.bound);
+    class BatchCanvas : public CountingCanvas {
+    public:
+        BatchCanvas() : CountingCanvas(PictureWidth, PictureHeight) {}
+        std::vector<std::vector<CanvasCommand>> batches;
+        void paintBatch(std::span<const CanvasCommand> commands) override
+        {
+            batches.emplace_back(commands.begin(), commands.end());
+        }
+    } recorded;
+    setMapCanvas(&recorded);
+    plotJob(j);
+    setMapCanvas(nullptr);
+    MapPicture map(PictureWidth, PictureHeight);
+    map.setPaintBands(static_cast<int>(state.range(0)));
+    std::size_t commands = 0;
+    for (auto _ : state) {
+        prepareMap(map);
+        commands = 0;
+        for (const auto& batch : recorded.batches) {
+            map.paintBatch(batch);
+            commands += batch.size();
+        }
+        benchmark::DoNotOptimize(map.image().constBits());
+    }
+    state.counters["commands"] = static_cast<double>(commands);
+    state.counters["batches"] = static_cast<double>(recorded.batches.size());
+}
+
+void BM_DrawFittedOneBand(benchmark::State& state)
+{
+    drawView(state, fittedView(job().bound), true, job(), 1);
 }
 
 // The fitted redraw of the job as an opened work record holds it.
@@ -311,11 +365,117 @@ void BM_ModelZoomedHundredth(benchmark::State& state)
     modelOnly(state, zoomedView(job().bound, 100));
 }
 
+// A season of work as the work-record reader holds it: SeasonPoints console
+// points (FIELDORA_SEASON_POINTS sets another count) over fields of three
+// sizes, forty to a row, one track per field.
+const Job& seasonJob()
+{
+    static const Job built = [] {
+        std::int64_t count = 40'000'000;
+        if (const char* text = std::getenv("FIELDORA_SEASON_POINTS"))
+            count = std::max<std::int64_t>(1000, std::strtoll(text, nullptr, 10));
+        JobGen::Parameters p = BenchJob::sprayerJob(count);
+        p.channels = 1;
+        p.fieldsPerRow = 40;
+        JobGen::JobGenerator generator(p);
+        Job j;
+        JobGen::Point point;
+        int field = -1;
+        std::shared_ptr<GphTrack> track;
+        const auto finish = [&] {
+            if (track)
+                j.tracks.push_back(track->takeFitted());
+        };
+        while (generator.next(point)) {
+            if (point.field != field || !track) {
+                finish();
+                field = point.field;
+                track = std::make_shared<GphTrack>();
+                track->startConsolePoints(1, 1, false);
+            }
+            ConsolePoint c;
+            c.applied[0] = point.applied[0];
+            c.specified[0] = point.specified[0];
+            c.speed = static_cast<float>(point.speedKmh);
+            c.alarms = static_cast<std::int32_t>(point.alarms);
+            c.id = static_cast<std::int32_t>(j.points);
+            c.width = static_cast<float>(point.widthCentimetres) / 100;
+            track->addConsolePoint<1>(point.longitude, point.latitude, std::cos(point.latitude * Vb::Pi / 180), c);
+            ++j.points;
+        }
+        finish();
+        for (const auto& t : j.tracks)
+            j.bound.addGph(t);
+        return j;
+    }();
+    return built;
+}
+
+// A redraw of the view as the window makes it: the picture cleared, the kept
+// picture of the whole job copied when it holds what the drawing would
+// paint, and the tracks drawn otherwise (and kept, when the view is the
+// whole job's).
+void redraw(MapPicture& map, KeptPicture& kept, std::span<GphTrack* const> tracks, bool wholeJob)
+{
+    prepareMap(map);
+    DrawingKey start;
+    KeptPicture::addPicture(map, start);
+    DrawingKey key = start;
+    const bool keyed = GphTrack::addDrawingKey(tracks, key);
+    if (keyed && kept.restore(key, map))
+        return;
+    setMapCanvas(&map);
+    GphTrack::plotTracks(tracks);
+    setMapCanvas(nullptr);
+    if (wholeJob && keyed && GphTrack::addDrawingKey(tracks, start))
+        kept.keep(std::move(start), map);
+}
+
+// The season drawn at the view that fits it, from nothing kept.
+void BM_SeasonFittedDrawn(benchmark::State& state)
+{
+    const Job& j = seasonJob();
+    const std::vector<GphTrack*> tracks = trackList(j);
+    MapPicture map(PictureWidth, PictureHeight);
+    for (auto _ : state) {
+        KeptPicture kept;
+        applyView(fittedView(j.bound), j.bound);
+        redraw(map, kept, tracks, true);
+    }
+    state.counters["points"] = static_cast<double>(j.points);
+    state.counters["stride"] = GphTrack::scaleStep();
+}
+
+// Fit, one zoom step in about the centre, zoom out to the fit again: the
+// fitted pictures copied from the one kept, the zoomed one drawn.
+void BM_SeasonFitZoomInZoomOut(benchmark::State& state)
+{
+    const Job& j = seasonJob();
+    const std::vector<GphTrack*> tracks = trackList(j);
+    MapPicture map(PictureWidth, PictureHeight);
+    KeptPicture kept;
+    const View fitted = fittedView(j.bound), zoomed = zoomedView(j.bound, 1.5 * 1.5);
+    applyView(fitted, j.bound);
+    redraw(map, kept, tracks, true);
+    for (auto _ : state) {
+        applyView(fitted, j.bound);
+        redraw(map, kept, tracks, true);
+        applyView(zoomed, j.bound);
+        redraw(map, kept, tracks, false);
+        applyView(fitted, j.bound);
+        redraw(map, kept, tracks, true);
+    }
+    state.counters["points"] = static_cast<double>(j.points);
+    state.counters["copied"] = static_cast<double>(kept.restores());
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedByPainter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFittedOneBand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFittedBatches)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredth)->Unit(benchmark::kMillisecond);
@@ -327,6 +487,8 @@ BENCHMARK(BM_DrawFittedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillFittedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredthRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillZoomedHundredthRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeasonFittedDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeasonFitZoomInZoomOut)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -350,5 +512,11 @@ int main(int argc, char** argv)
     const double stamped = reporter.seconds["BM_DrawFitted"], painted = reporter.seconds["BM_DrawFittedByPainter"];
     if (stamped > 0 && painted > 0)
         std::printf("shape stamps: the fitted redraw without them takes %.2f times as long\n", painted / stamped);
+    const double season = reporter.seconds["BM_SeasonFitZoomInZoomOut"];
+    if (season > 0)
+        std::printf("season of %s points: fit, zoom in, zoom out %.1f ms (goal at most 150 ms); drawn at the fit "
+                    "from nothing kept %.1f ms\n",
+                    std::getenv("FIELDORA_SEASON_POINTS") ? std::getenv("FIELDORA_SEASON_POINTS") : "40000000",
+                    season * 1000, reporter.seconds["BM_SeasonFittedDrawn"] * 1000);
     return 0;
 }

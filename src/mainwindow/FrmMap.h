@@ -23,6 +23,7 @@
 #include "model/MapState.h"
 #include "model/ReaderHost.h"
 #include "model/Vb.h"
+#include "platform/KeptPicture.h"
 #include "platform/MapPicture.h"
 #include "platform/SingleInstance.h"
 
@@ -236,6 +237,8 @@ public:
 
     // The picture the graphics draw on (installed as the model's map canvas).
     MapPicture& picture() { return picture_; }
+    // The picture of the whole job as last drawn, which a redraw of it copies.
+    const KeptPicture& keptPicture() const { return keptPicture_; }
 
     // ---- Start-up and load ------------------------------------------------
     // The program's arguments as given, without the program itself.
@@ -415,7 +418,10 @@ public:
     // The folder the open dialog last previewed from.
     std::string fileFolder;
 
-    void plotAll();
+    // Draws every open file over the picture; onClearedPicture: the picture
+    // was just cleared for a redraw of the view, which the kept picture of
+    // the whole job may stand in for.
+    void plotAll(bool onClearedPicture = false);
     void DrawMap();
     void active(bool enabled, bool anima);
     void plotPreview(bool start, bool doUpdate);
@@ -589,7 +595,12 @@ private:
     int widestSummaryPanelWidth();
     void applyTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
 
+    // Adds to key everything a redraw of the open files reads besides the
+    // picture; false when a file holds a graphic that no key can stand for.
+    bool addDrawingKey(DrawingKey& key);
+
     MapPicture picture_;
+    KeptPicture keptPicture_;
     QWidget* form_ = nullptr;
     QStringList commandLine_;
     bool loaded_ = false;

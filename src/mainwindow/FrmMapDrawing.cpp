@@ -7,6 +7,7 @@
 
 #include "MapPictureBox.h"
 #include "model/CoordFunctions.h"
+#include "model/DrawingKey.h"
 #include "model/DrawingSettings.h"
 #include "model/FileFormats.h"
 #include "model/GphTrack.h"
@@ -38,30 +39,69 @@ bool somethingToReplay()
 
 } // namespace
 
-void FrmMap::plotAll()
+void FrmMap::plotAll(bool onClearedPicture)
 {
     stopAnimation();
-    // Runs of tracks go to the track drawing together, which works out their
-    // pieces on every core and paints them in this same order.
-    std::vector<GphTrack*> tracks;
-    const auto plotTracks = [&] {
-        GphTrack::plotTracks(tracks);
-        tracks.clear();
-    };
-    for (int i = fileFormats::g_fileCount - 1; i >= 0; --i)
-        for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList()) {
-            if (auto* track = dynamic_cast<GphTrack*>(g.get())) {
-                tracks.push_back(track);
-                continue;
+    // The picture's size and the state the drawing starts from, which it
+    // changes as it goes.
+    DrawingKey start;
+    KeptPicture::addPicture(picture_, start);
+    DrawingKey key = start;
+    const bool keyed = onClearedPicture && addDrawingKey(key);
+    if (!keyed || !keptPicture_.restore(key, picture_)) {
+        // Runs of tracks go to the track drawing together, which works out
+        // their pieces on every core and paints them in this same order.
+        std::vector<GphTrack*> tracks;
+        const auto plotTracks = [&] {
+            GphTrack::plotTracks(tracks);
+            tracks.clear();
+        };
+        for (int i = fileFormats::g_fileCount - 1; i >= 0; --i)
+            for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList()) {
+                if (auto* track = dynamic_cast<GphTrack*>(g.get())) {
+                    tracks.push_back(track);
+                    continue;
+                }
+                plotTracks();
+                g->plot();
             }
-            plotTracks();
-            g->plot();
-        }
-    plotTracks();
+        plotTracks();
+        // The whole job is kept, for zooming out to it again; the key is
+        // taken after the drawing, which may have renewed the tracks' colours.
+        DrawingKey drawn = std::move(start);
+        if (keyed && g_offsetX == 0 && g_offsetY == 0 && CoordFunctions::g_scaleX == fitAllScale &&
+            addDrawingKey(drawn))
+            keptPicture_.keep(std::move(drawn), picture_);
+    }
     if (!picInfo->isHidden()) {
         picInfo->hide();
         picInfo->show();
     }
+}
+
+bool FrmMap::addDrawingKey(DrawingKey& key)
+{
+    for (const std::int32_t v : {g_offsetX, g_offsetY, g_marginX, g_marginY})
+        key.addNumber(static_cast<long>(v));
+    key.addFlag(g_bound != nullptr);
+    if (g_bound)
+        for (const double v :
+             {g_bound->XMin, g_bound->YMin, g_bound->XMax, g_bound->YMax, g_bound->Width, g_bound->Height})
+            key.addNumber(v);
+    key.addNumber(fileFormats::g_fileCount);
+    std::vector<GphTrack*> tracks;
+    for (int i = fileFormats::g_fileCount - 1; i >= 0; --i) {
+        const FilePtr& file = fileFormats::g_files[std::size_t(i)];
+        key.addAddress(file.get());
+        key.addWord(file->gphList().size());
+        for (const GphPtr& g : file->gphList()) {
+            auto* track = dynamic_cast<GphTrack*>(g.get());
+            if (!track)
+                return false;
+            tracks.push_back(track);
+        }
+    }
+    return GphTrack::addDrawingKey(tracks, key);
 }
 
 void FrmMap::DrawMap()

@@ -147,7 +147,7 @@ void FrmMap::setView(float sx, float sy, std::int32_t ox, std::int32_t oy)
     picture_.setFillColor(DrawingSettings::colorValue(DrawingSettings::mapDrawcolor));
     picture_.setForeColor(DrawingSettings::colorValue(DrawingSettings::mapForecolor));
     computeViewWindow();
-    plotAll();
+    plotAll(true);
     picture_.refresh();
 }
 

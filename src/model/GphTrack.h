@@ -14,6 +14,7 @@
 #include "MapCanvas.h"
 #include "Gph.h"
 #include "RecordList.h"
+#include "TrackColors.h"
 #include "TrackData.h"
 #include "TrackPoints.h"
 #include "TrackOps.h"
@@ -28,6 +29,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+class DrawingKey;
 
 // The two swath edge points at one track point: a half a working width to the
 // left of the direction of travel, b half a width to the right.
@@ -155,6 +158,12 @@ public:
     static void plotTracks(std::span<GphTrack* const> tracks);
     // Piece starts that one thread works out at a time; tests make it small.
     static inline std::size_t g_piecesPerPart = 2048;
+    // Adds to key everything that plotTracks(tracks) reads besides the
+    // picture: the view, the drawing settings, the colour mode and the
+    // tracks' points and records. False when a track's records could change
+    // without the track seeing it (records handed out to be changed), and no
+    // key stands for its drawing.
+    static bool addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key);
 
 private:
     // Extent of the points of one chunk, for passing over the chunks that lie
@@ -290,7 +299,7 @@ private:
     std::shared_ptr<BoundingBox> box_;
     // The drawing's memory, beside the points, same index; filled as pieces
     // are drawn by a fast redraw.
-    mutable std::vector<std::uint32_t> colors_;
+    mutable TrackColors colors_;
     ColorInputs colorInputs_;
     // Whether the colours come from consoleColor, which any thread may call;
     // otherwise the records give them on the window's thread as the pieces

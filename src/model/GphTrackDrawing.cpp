@@ -5,6 +5,7 @@
 
 #include "ColorScale.h"
 #include "CoordFunctions.h"
+#include "DrawingKey.h"
 #include "DrawingSettings.h"
 #include "General.h"
 #include "MapCanvas.h"
@@ -470,7 +471,8 @@ void GphTrack::preparePieces(const Store& store, const PiecePlan& plan, std::siz
 }
 
 // The painting of the pieces, in their order, with the state that passes
-// from piece to piece along one track.
+// from piece to piece along one track. The pieces of a round go to the
+// picture as one batch, which it may paint on several cores.
 struct GphTrack::PiecePainter {
     MapCanvas& map = mapCanvas();
     long foreColor = 0;
@@ -482,26 +484,52 @@ struct GphTrack::PiecePainter {
     bool lastPainted = false;
     std::array<CanvasPoint, 4> lastCorners;
     long lastFill = 0, lastFore = 0;
+
+    std::vector<CanvasCommand> batch;
+    // The colours the picture holds once the batch is painted, as painting
+    // piece by piece would have left them.
+    bool fillSet = false, foreSet = false;
+    long fill = 0, fore = 0;
+
+    void setFore(long color)
+    {
+        foreSet = true;
+        fore = color;
+    }
+    void paint()
+    {
+        if (!batch.empty())
+            map.paintBatch(batch);
+        batch.clear();
+        if (fillSet)
+            map.setFillColor(fill);
+        if (foreSet)
+            map.setForeColor(fore);
+    }
 };
 
 void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
 {
-    MapCanvas& map = p.map;
     TrackRecords::Hints hints;
     for (PieceOp& op : ops) {
         if (op.color == NoColor)
             op.color = cachedColor(op.point, hints);
-        map.setFillColor(op.color);
-        if (!p.borders)
-            map.setForeColor(op.color);
+        p.fillSet = true;
+        p.fill = op.color;
         if (op.dotted) {
-            map.setForeColor(p.foreColor);
-            map.setDrawStyle(DrawStyle::Dotted);
-            map.line(op.corners[0].x, op.corners[0].y, op.corners[1].x, op.corners[1].y);
-            map.setDrawStyle(DrawStyle::Solid);
+            p.setFore(p.foreColor);
+            CanvasCommand& c = p.batch.emplace_back();
+            c.points[0] = op.corners[0];
+            c.points[1] = op.corners[1];
+            c.count = 2;
+            c.dottedLine = true;
+            c.fillColor = op.color;
+            c.foreColor = p.foreColor;
             p.lastPainted = false;
             continue;
         }
+        if (!p.borders)
+            p.setFore(op.color);
         const long fore = p.borders ? p.foreColor : op.color;
         if (p.lastPainted && p.lastCorners == op.corners && p.lastFill == op.color && p.lastFore == fore)
             continue;
@@ -509,7 +537,11 @@ void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
         p.lastCorners = op.corners;
         p.lastFill = op.color;
         p.lastFore = fore;
-        map.polygon(op.corners);
+        CanvasCommand& c = p.batch.emplace_back();
+        c.points = op.corners;
+        c.count = 4;
+        c.fillColor = op.color;
+        c.foreColor = fore;
     }
 }
 
@@ -548,7 +580,7 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     const auto reach = [&](std::size_t plan) {
         for (; begun <= plan && begun < plans.size(); ++begun) {
             if (plans[begun].begins)
-                painter.map.setForeColor(painter.foreColor);
+                painter.setFore(painter.foreColor);
             painter.lastPainted = false;
         }
     };
@@ -564,9 +596,61 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
             reach(parts[first + j].plan);
             plans[parts[first + j].plan].track->paintPieces(ops[j], painter);
         }
+        painter.paint();
         first += count;
     }
     reach(plans.size());
+    painter.paint();
+}
+
+bool GphTrack::addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key)
+{
+    using namespace CoordFunctions;
+    for (const double v : {double(g_scaleX), double(g_scaleY), g_viewWestLon, g_viewSouthLat, double(g_viewWidthM),
+                           double(g_viewHeightM), g_pictureHeight})
+        key.addNumber(v);
+    key.addFlag(DrawingSettings::g_drawAll);
+    key.addFlag(DrawingSettings::g_drawDotted);
+    key.addFlag(DrawingSettings::g_drawBorders);
+    key.addNumber(DrawingSettings::g_coordType);
+    for (const DrawingSettings::ColorSetting& c : DrawingSettings::colorSettings())
+        key.addText(*c.value);
+    key.addNumber(static_cast<long>(g_piecesPerPart));
+
+    const ColorInputs in = currentColorInputs();
+    key.addAddress(in.state);
+    for (const bool flag : {in.alarmMap, in.dateMap, in.errorMap, in.scaleShown, in.litresPerHectare, in.hasScale})
+        key.addFlag(flag);
+    key.addNumber(in.channel);
+    key.addNumber(in.errorMin);
+    key.addNumber(in.errorColor);
+    key.addWord(in.alarms[0]);
+    key.addWord(in.alarms[1]);
+    key.addWord(in.scale.size());
+    for (const ColorInputs::ScaleClass& c : in.scale) {
+        key.addNumber(c.color);
+        key.addNumber(c.min);
+        key.addNumber(c.max);
+    }
+    for (std::size_t k = 0; k < in.settings.size(); ++k) {
+        key.addText(in.settings[k]);
+        key.addNumber(in.colors[k]);
+    }
+
+    key.addWord(tracks.size());
+    for (const GphTrack* t : tracks) {
+        // The records of a track of records are handed out to whoever asks,
+        // and may be changed there; console columns change only through the
+        // track, which then clears its colours under a new stamp.
+        if (!t->console_)
+            return false;
+        key.addAddress(t);
+        key.addAddress(t->console_);
+        key.addWord(t->points_.size());
+        key.addWord(t->console_->size());
+        key.addWord(t->colors_.stamp());
+    }
+    return true;
 }
 
 void GphTrack::plotEveryPiece()

@@ -8,6 +8,8 @@
 
 #include "ServiceSlot.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,6 +20,16 @@ struct CanvasPoint {
     long y = 0;
 
     friend bool operator==(const CanvasPoint&, const CanvasPoint&) = default;
+};
+
+// One shape of a batch, with the colours it is painted in: a closed polygon
+// of up to four corners, or a line drawn in the Dotted style.
+struct CanvasCommand {
+    std::array<CanvasPoint, 4> points;
+    long fillColor = 0;
+    long foreColor = 0;
+    std::uint8_t count = 0; // corners of the polygon, 2 for the line
+    bool dottedLine = false;
 };
 
 // How closed shapes are filled with the fill colour. Cross is a grid of
@@ -89,6 +101,12 @@ public:
     // A closed polygon (the last point joins the first), filled by the fill
     // style and outlined in the pen.
     virtual void polygon(std::span<const CanvasPoint> points) = 0;
+    // Paints the commands in their order, each as polygon() or line() paints
+    // it with the fill and fore colours set to the command's (a line with the
+    // draw style Dotted, put back to Solid after it), which stay as the last
+    // command set them. Pictures that can paint a long batch faster than call
+    // by call do so, with the same pixels.
+    virtual void paintBatch(std::span<const CanvasCommand> commands);
     // Several closed rings in one shape: ringCounts gives the number of points
     // of each ring, taken in turn from points. The fill is even-odd, so a ring
     // inside another cuts a hole through which what lay under stays visible.

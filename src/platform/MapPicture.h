@@ -11,6 +11,7 @@
 #include <memory>
 
 class QPainter;
+struct ShapeStamps;
 
 // The main window's map picture: a persistent image that the graphics draw on
 // with the picture-box state of MapCanvas, painted hard-edged (no smoothing)
@@ -35,6 +36,7 @@ public:
     void setPixel(long x, long y) override;
     void polygon(std::span<const CanvasPoint> points) override;
     void polyPolygon(std::span<const CanvasPoint> points, std::span<const long> ringCounts) override;
+    void paintBatch(std::span<const CanvasCommand> commands) override;
     void rectangle(long left, long top, long right, long bottom) override;
     void ellipse(long left, long top, long right, long bottom) override;
     void printText(const std::string& text, bool lineEnd = true) override;
@@ -49,6 +51,9 @@ public:
     void resize(int width, int height);
     // The picture as drawn so far.
     const QImage& image();
+    // Paints picture over the whole picture, pixel for pixel; false, and
+    // nothing painted, when it is not of the picture's size and format.
+    bool replacePixels(const QImage& picture);
     // Writes the picture as a Windows bitmap. The file appears only when it was
     // written whole; on failure the reason goes to error and false is answered.
     bool saveBitmap(const QString& path, QString* error = nullptr);
@@ -63,20 +68,30 @@ public:
     void setShapeStamps(bool on);
     bool shapeStamps() const { return stampsOn_; }
 
+    // A long batch is painted in horizontal bands of the picture, one thread
+    // each, every band painting the commands that reach it in their order:
+    // the pixels of painting them one by one. 0 (the default) takes a band
+    // per core for long batches and paints short ones call by call; 1 paints
+    // every batch call by call; more paints every batch in that many bands.
+    void setPaintBands(int bands);
+
     // Colours as the settings and the model hold them: red + 256 green + 65536 blue.
     static QColor toQColor(long windowsColor);
     static long fromQColor(const QColor& color);
+    // The pen and brush that these colours and styles of the drawing state give.
+    static void usePenAndBrush(QPainter& p, long fore, long fill, long drawWidth, DrawStyle drawStyle,
+                               FillStyle fillStyle);
 
 private:
     QPainter* painter();
     void endPainting();
     void usePenAndBrush(QPainter& p);
+    // The bands a batch of count commands is painted in; 1 for call by call.
+    int bandsFor(std::size_t count) const;
     QFont currentFont() const;
     // Paints the polygon from its stamp; false when it is not a shape for
     // stamps, or lies too near the picture's edge, and the painter must draw it.
     bool stampPolygon(std::span<const CanvasPoint> points);
-
-    struct ShapeStamps;
 
     QImage image_;
     // The image's size and row length, read by every stamped piece.
@@ -86,4 +101,5 @@ private:
     std::function<void()> refreshHandler_;
     std::unique_ptr<ShapeStamps> stamps_;
     bool stampsOn_ = true;
+    int bands_ = 0;
 };

@@ -587,6 +587,42 @@ FilePtr readGeneratedJob(FakeReaderHost& host, const fs::path& folder)
     return RptReader::readRpt(host, path.string(), false);
 }
 
+// A colour mode of the window, set from the plain one.
+struct Mode {
+    const char* what;
+    std::function<void(FakeMapState&)> set;
+
+    void apply(FakeMapState& state) const
+    {
+        state.alarmMap = state.dateMap = state.errorMap = state.scaleShown = false;
+        state.channel = 0;
+        state.threshold = 5;
+        state.checkAllAlarms(true);
+        set(state);
+    }
+};
+
+// The sprayer's job read into a file of tracks, and their bound.
+struct GeneratedJob {
+    explicit GeneratedJob(const char* folder)
+    {
+        file = readGeneratedJob(host, TestEnvironment::makeTempFolder(folder));
+        if (!file)
+            return;
+        for (const GphPtr& g : file->gphList())
+            if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
+                tracks.push_back(t);
+                for (const GeoPoint& p : t->points())
+                    bound.addPoint(p.lon, p.lat);
+            }
+    }
+
+    FakeReaderHost host;
+    FilePtr file;
+    std::vector<GphTrack*> tracks;
+    BoundingBox bound;
+};
+
 } // namespace
 
 // The redraw of a whole job works its pieces out on several threads, in
@@ -596,25 +632,14 @@ FilePtr readGeneratedJob(FakeReaderHost& host, const fs::path& folder)
 TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
 {
     ScopedMapView kept;
-    FakeReaderHost host;
-    const FilePtr job = readGeneratedJob(host, TestEnvironment::makeTempFolder("cores"));
-    ASSERT_TRUE(job);
-    std::vector<GphTrack*> tracks;
-    BoundingBox bound;
-    for (const GphPtr& g : job->gphList())
-        if (auto* t = dynamic_cast<GphTrack*>(g.get())) {
-            tracks.push_back(t);
-            for (const GeoPoint& p : t->points())
-                bound.addPoint(p.lon, p.lat);
-        }
+    const GeneratedJob job("cores");
+    ASSERT_TRUE(job.file);
+    const std::vector<GphTrack*>& tracks = job.tracks;
+    const BoundingBox& bound = job.bound;
     ASSERT_GT(tracks.size(), 20u);
 
     OrvAlarmas::initAlarmTexts();
     FakeMapState state;
-    struct Mode {
-        const char* what;
-        std::function<void(FakeMapState&)> set;
-    };
     const Mode modes[] = {
         {"plain", [](FakeMapState&) {}},
         {"alarms, some let through",
@@ -644,11 +669,7 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
     for (const Mode& m : modes)
         for (const View& v : views) {
             SCOPED_TRACE(std::string(m.what) + ", scale " + std::to_string(int(v.scale)));
-            state.alarmMap = state.dateMap = state.errorMap = state.scaleShown = false;
-            state.channel = 0;
-            state.threshold = 5;
-            state.checkAllAlarms(true);
-            m.set(state);
+            m.apply(state);
             setJobView(bound, W, H, v.scale, v.east, v.north);
             const auto plainDraw = [&] {
                 for (GphTrack* t : tracks)
@@ -661,4 +682,90 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
         }
     GphTrack::g_piecesPerPart = partSize;
     WorkerPool::setThreads(0);
+}
+
+// The batches of a redraw painted in bands of the picture, one thread each,
+// over views that cut many pieces at the band edges: the pixels of the plain
+// drawing, in every colour mode, and whatever the number of bands.
+TEST(GphTrackDrawingJob, BandsPaintWhatThePlainDrawingPaints)
+{
+    ScopedMapView kept;
+    const GeneratedJob job("bands");
+    ASSERT_TRUE(job.file);
+    OrvAlarmas::initAlarmTexts();
+    FakeMapState state;
+    const Mode modes[] = {
+        {"plain", [](FakeMapState&) {}},
+        {"alarms", [](FakeMapState& s) { s.alarmMap = true; }},
+        {"dates", [](FakeMapState& s) { s.dateMap = true; }},
+        {"doses with errors", [](FakeMapState& s) { s.scaleShown = true; s.channel = -1; s.errorMap = true; }},
+    };
+    constexpr int W = 397, H = 263;
+    const double fitted = std::max(job.bound.Width / W, job.bound.Height / H) * 1.1;
+    // A point in the middle of the first track, in metres from the job's lower-left corner.
+    const GeoPoint centre = job.tracks.front()->points()[job.tracks.front()->points().size() / 2];
+    const double centreNorth = (centre.lat - job.bound.YMin) * 111320;
+    const double centreEast =
+        (centre.lon - job.bound.XMin) * std::cos(job.bound.YMin * 3.14159265358979 / 180) * 111320;
+    struct View {
+        double scale, east, north;
+        bool borders, dotted, drawAll;
+        long penWidth;
+    };
+    const View views[] = {
+        {fitted, -20, -20, false, false, true, 1},
+        {fitted, -20, -20, true, true, true, 1},
+        {fitted / 8, job.bound.Width / 3, job.bound.Height / 3, false, true, true, 1},
+        {fitted / 8, job.bound.Width / 3, job.bound.Height / 3, true, false, false, 1},
+        // pieces taller than the bands
+        {fitted / 40, centreEast - fitted / 80 * W, centreNorth - fitted / 80 * H, true, true, true, 1},
+        {fitted / 25, centreEast - fitted / 50 * W, centreNorth - fitted / 50 * H, false, false, true, 1},
+        {fitted / 3, job.bound.Width / 4, job.bound.Height / 5, true, true, true, 2},
+        {70, -100, -100, false, true, true, 1},
+    };
+    WorkerPool::setThreads(4);
+    MapPicture plainPicture(W, H), bandedPicture(W, H);
+    plainPicture.setShapeStamps(false);
+    for (const Mode& m : modes)
+        for (const View& v : views) {
+            m.apply(state);
+            setJobView(job.bound, W, H, v.scale, v.east, v.north);
+            DrawingSettings::g_drawBorders = v.borders;
+            DrawingSettings::g_drawDotted = v.dotted;
+            DrawingSettings::g_drawAll = v.drawAll;
+            const auto paint = [&](MapPicture& map, bool plain) {
+                map.setBackColor(White);
+                map.clear();
+                map.setDrawWidth(v.penWidth);
+                map.setFillStyle(FillStyle::Solid);
+                setMapCanvas(&map);
+                if (plain) {
+                    for (GphTrack* t : job.tracks)
+                        t->plotEveryPiece();
+                } else {
+                    GphTrack::plotTracks(job.tracks);
+                }
+                setMapCanvas(nullptr);
+            };
+            paint(plainPicture, true);
+            long painted = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    painted += plainPicture.image().pixel(x, y) != QColor(Qt::white).rgb();
+            EXPECT_GT(painted, 500);
+            for (int bands : {1, 3, 8, 50}) {
+                SCOPED_TRACE(std::string(m.what) + ", scale " + std::to_string(v.scale) + ", bands " +
+                             std::to_string(bands));
+                bandedPicture.setPaintBands(bands);
+                paint(bandedPicture, false);
+                EXPECT_TRUE(plainPicture.image() == bandedPicture.image());
+                EXPECT_EQ(bandedPicture.foreColor(), plainPicture.foreColor());
+                EXPECT_EQ(bandedPicture.fillColor(), plainPicture.fillColor());
+                EXPECT_EQ(bandedPicture.drawStyle(), DrawStyle::Solid);
+            }
+        }
+    WorkerPool::setThreads(0);
+    DrawingSettings::g_drawBorders = false;
+    DrawingSettings::g_drawDotted = false;
+    DrawingSettings::g_drawAll = true;
 }

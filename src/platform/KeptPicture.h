@@ -1,0 +1,38 @@
+#pragma once
+
+// The map picture of the whole job as last drawn, with the key of what it was
+// drawn from and the drawing state the drawing left, standing in for a
+// redraw that would paint it again: zooming out to the whole job of a season
+// copies it instead of drawing every track once more.
+
+#include "model/DrawingKey.h"
+#include "model/MapCanvas.h"
+
+#include <QImage>
+
+class MapPicture;
+
+class KeptPicture {
+public:
+    // When key is the kept picture's, paints it over picture with the state
+    // its drawing left and answers true.
+    bool restore(const DrawingKey& key, MapPicture& picture);
+    // Keeps what picture holds, drawn under key.
+    void keep(DrawingKey key, MapPicture& picture);
+    void forget();
+    // Adds to key the picture's size and the drawing state a redraw starts from.
+    static void addPicture(const MapPicture& picture, DrawingKey& key);
+    // How many redraws it stood in for.
+    long restores() const { return restores_; }
+
+private:
+    DrawingKey key_;
+    QImage image_;
+    long foreColor_ = 0, fillColor_ = 0, backColor_ = 0, drawWidth_ = 1;
+    FillStyle fillStyle_ = FillStyle::Solid;
+    DrawStyle drawStyle_ = DrawStyle::Solid;
+    bool fontBold_ = false;
+    TextAlign textAlign_ = TextAlign::Left;
+    float currentX_ = 0, currentY_ = 0;
+    long restores_ = 0;
+};

@@ -1,0 +1,136 @@
+#include "FrmMapFixture.h"
+
+#include "mainwindow/MapPictureBox.h"
+#include "model/ColorScale.h"
+#include "model/DrawingSettings.h"
+#include "model/FileGphGroup.h"
+#include "model/GphTrack.h"
+
+#include <QAction>
+#include <QSize>
+#include <QSignalBlocker>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string sample(const char* name)
+{
+    return std::string(FIELDORA_SOURCE_DIR) + "/samples/" + name;
+}
+
+std::vector<GphTrack*> tracksOf(const FilePtr& file)
+{
+    std::vector<GphTrack*> tracks;
+    for (const GphPtr& g : file->gphList())
+        if (auto* t = dynamic_cast<GphTrack*>(g.get()))
+            tracks.push_back(t);
+    return tracks;
+}
+
+void check(QAction* action, bool on)
+{
+    const QSignalBlocker quiet(action);
+    action->setChecked(on);
+}
+
+} // namespace
+
+class FrmMapKeptPicture : public FrmMapFixture {};
+
+// A redraw of the whole job that would paint what the kept picture holds
+// copies it; any change that a redraw would show draws again, and the picture
+// is then the one drawn without a kept picture.
+TEST_F(FrmMapKeptPicture, AChangeThatTheDrawingShowsDrawsAgain)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    const FilePtr file = fileFormats::g_files[0];
+    ASSERT_FALSE(tracksOf(file).empty());
+    w.ZoomUno();
+    const QImage fitted = w.picture().image().copy();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+    };
+    std::string keptText;
+    bool keptFlag = false;
+    const auto setting = [&](std::string& value) {
+        return Case{"", [&] { keptText = value; value = "1193046"; }, [&] { value = keptText; }};
+    };
+    const auto flag = [&](bool& value) {
+        return Case{"", [&] { keptFlag = value; value = !value; }, [&] { value = keptFlag; }};
+    };
+    std::vector<Case> cases;
+    for (const DrawingSettings::ColorSetting& c : DrawingSettings::colorSettings()) {
+        Case k = setting(*c.value);
+        k.what = c.key;
+        cases.push_back(k);
+    }
+    for (auto [what, value] : {std::pair<const char*, bool*>{"borders", &DrawingSettings::g_drawBorders},
+                               {"dotted", &DrawingSettings::g_drawDotted},
+                               {"unapplied shown", &DrawingSettings::g_drawAll}}) {
+        Case k = flag(*value);
+        k.what = what;
+        cases.push_back(k);
+    }
+    cases.push_back({"alarm map", [&] { check(w.mnuAlarmsPaint, true); }, [&] { check(w.mnuAlarmsPaint, false); }});
+    cases.push_back({"date map", [&] { check(w.mnuColorDateMap, true); }, [&] { check(w.mnuColorDateMap, false); }});
+    cases.push_back({"error map", [&] { check(w.mnuColorErrorMap, true); }, [&] { check(w.mnuColorErrorMap, false); }});
+    cases.push_back({"litres per hectare", [&] { check(w.mnuEditGraduatedByLtsHect, true); },
+                     [&] { check(w.mnuEditGraduatedByLtsHect, false); }});
+    cases.push_back({"error threshold", [&] { w.setErrorMapMin(1); }, [&] { w.setErrorMapMin(5); }});
+    long keptColor = 0;
+    cases.push_back({"a class colour of the legend",
+                     [&] {
+                         const ClasePtr c = w.defaultColorScale()->getClass(0);
+                         keptColor = c->color;
+                         c->color = 0x123456;
+                     },
+                     [&] { w.defaultColorScale()->getClass(0)->color = keptColor; }});
+    cases.push_back({"working width", [&] { tracksOf(file).front()->trocha(3); },
+                     [&] { /* stays: the next cases start from the new width */ }});
+    cases.push_back({"alarms cleared", [&] { std::dynamic_pointer_cast<FileGphGroup>(file)->clearAlarmas(); }, [] {}});
+    const QSize mapSize = w.map->size();
+    cases.push_back({"map size", [&] { w.map->resize(mapSize.width() - 7, mapSize.height() - 5); },
+                     [&] { w.map->resize(mapSize); }});
+    cases.push_back({"a back colour asked for", [&] { w.refrescar("65535"); }, [] {}});
+    cases.push_back({"a file closed", [&] { fileFormats::clearFileList(); },
+                     [&] {
+                         fileFormats::g_files.push_back(file);
+                         fileFormats::g_fileCount = 1;
+                     }});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.ZoomUno(); // kept anew, or copied
+        const long restores = w.keptPicture().restores();
+        c.change();
+        w.refrescar("-1");
+        EXPECT_EQ(w.keptPicture().restores(), restores) << "copied the kept picture";
+        const QImage changed = w.picture().image().copy();
+        // The same change drawn without the kept picture.
+        w.picture().clear();
+        w.plotAll();
+        EXPECT_TRUE(changed == w.picture().image());
+        c.undo();
+    }
+
+    // Unchanged, and after zooming in and out, the redraw copies.
+    for (bool zoom : {false, true}) {
+        SCOPED_TRACE(zoom ? "zoomed in and out" : "unchanged");
+        w.ZoomUno();
+        const QImage drawn = w.picture().image().copy();
+        if (zoom)
+            w.zoomIn();
+        const long restores = w.keptPicture().restores();
+        w.ZoomUno();
+        EXPECT_EQ(w.keptPicture().restores(), restores + 1);
+        EXPECT_TRUE(drawn == w.picture().image());
+    }
+    EXPECT_FALSE(fitted.isNull());
+}
