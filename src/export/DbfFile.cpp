@@ -1,6 +1,6 @@
 #include "DbfFile.h"
 #include "ExportFailure.h"
-#include "Writeback.h"
+#include "model/Writeback.h"
 
 #include "model/FileReplacement.h"
 #include "model/Vb.h"

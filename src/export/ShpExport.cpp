@@ -4,7 +4,7 @@
 #include "DbfFile.h"
 #include "ExportFailure.h"
 #include "FixedPlaces.h"
-#include "Writeback.h"
+#include "model/Writeback.h"
 
 #include "model/ClockText.h"
 #include "model/Exportable.h"

@@ -1,6 +1,7 @@
 #include "ReplacingFile.h"
 
 #include "FileReplacement.h"
+#include "Writeback.h"
 
 #include <cerrno>
 
@@ -13,7 +14,6 @@ constexpr std::size_t BufferSize = 65536;
 // Written bytes are handed to the disk this many at a time while the file
 // grows, so that the sync before the rename does not wait for a whole large
 // export at once.
-constexpr std::int64_t WritebackStretch = std::int64_t(8) << 20;
 
 } // namespace
 
@@ -79,12 +79,8 @@ void ReplacingFile::writeOut(const void* data, std::size_t size)
         return;
     }
     written_ += static_cast<std::int64_t>(size);
-    if (written_ - handedToDisk_ >= WritebackStretch) {
-#ifdef __linux__
-        // Only a request: where the system refuses it, the sync at the end
-        // writes and reports the rest.
-        ::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
-#endif
+    if (written_ - handedToDisk_ >= writeback::Stretch) {
+        writeback::request(fd_, handedToDisk_, written_);
         handedToDisk_ = written_;
     }
 }

@@ -17,6 +17,20 @@ namespace writeback {
 // How many bytes the disk is handed at a time.
 constexpr std::int64_t Stretch = std::int64_t(8) << 20;
 
+// Asks the system to start writing bytes [from, to) of the open file fd to
+// the disk. Only a request: where the system refuses it, the sync at the end
+// writes and reports the rest.
+inline void request(int fd, std::int64_t from, std::int64_t to)
+{
+#ifdef __linux__
+    ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)from;
+    (void)to;
+#endif
+}
+
 // Starts writing what f holds from `from` up to `to` (byte offsets) to the
 // disk, without waiting; from becomes to. Nothing happens for a stretch
 // shorter than Stretch, which waits for the next call. False when the bytes
@@ -29,9 +43,7 @@ inline bool start(std::FILE* f, std::int64_t& from, std::int64_t to)
         return true;
     if (std::fflush(f) != 0)
         return false;
-#ifdef __linux__
-    ::sync_file_range(::fileno(f), from, to - from, SYNC_FILE_RANGE_WRITE);
-#endif
+    request(::fileno(f), from, to);
     from = to;
     return true;
 }
