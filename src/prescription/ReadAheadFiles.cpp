@@ -94,8 +94,13 @@ SAOffset readFile(void* to, SAOffset size, SAOffset count, SAFile file)
             f->position += n;
             break;
         }
+        // A small file needs no window of the whole size: its zeroed pages
+        // would cost more than its reads. Past the size seen at the open (a
+        // file that grew) the window just refills more often.
+        const std::uint64_t small = f->size < 4096 ? 4096 : f->size;
+        const std::size_t windowSize = std::size_t(small < ReadAheadFiles::WindowSize ? small : ReadAheadFiles::WindowSize);
         try {
-            f->window.resize(ReadAheadFiles::WindowSize);
+            f->window.resize(windowSize);
         } catch (const std::bad_alloc&) {
             break;
         }
