@@ -53,11 +53,6 @@ std::shared_ptr<BoundingBox> GphPolygonMulti::bound()
     return boundBox_;
 }
 
-bool GphPolygonMulti::animable()
-{
-    return false;
-}
-
 void GphPolygonMulti::plot()
 {
     if (CoordFunctions::g_scaleX == 0 || rings_.empty())
@@ -78,16 +73,6 @@ void GphPolygonMulti::plot()
     canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));
     // The even-odd fill cuts the holes; which rings are holes plays no part here.
     canvas.polyPolygon(corners, ringCounts);
-}
-
-bool GphPolygonMulti::plotN(long)
-{
-    return false;
-}
-
-float GphPolygonMulti::delayN(long)
-{
-    return 0;
 }
 
 long GphPolygonMulti::mouseOver(double x, double y, long)

@@ -391,26 +391,11 @@ std::shared_ptr<BoundingBox> GphPresc::bound()
     return boundBox_;
 }
 
-bool GphPresc::animable()
-{
-    return false;
-}
-
 void GphPresc::plot()
 {
     mapCanvas().setForeColor(colorOf(DrawingSettings::mapForecolor));
     for (const GphPolygonMultiPtr& p : polygons_)
         p->plot();
-}
-
-bool GphPresc::plotN(long)
-{
-    return false;
-}
-
-float GphPresc::delayN(long)
-{
-    return 0;
 }
 
 long GphPresc::mouseOver(double x, double y, long)

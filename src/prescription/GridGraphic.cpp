@@ -132,11 +132,6 @@ std::shared_ptr<BoundingBox> GridGraphic::bound()
     return box_;
 }
 
-bool GridGraphic::animable()
-{
-    return false;
-}
-
 void GridGraphic::plot()
 {
     if (CoordFunctions::g_scaleX == 0 || cellCount_ == 0)
@@ -165,16 +160,6 @@ void GridGraphic::plot()
         else
             canvas.setPixel(x1, y1);
     }
-}
-
-bool GridGraphic::plotN(long)
-{
-    return false;
-}
-
-float GridGraphic::delayN(long)
-{
-    return 0;
 }
 
 long GridGraphic::mouseOver(double x, double y, long)
