@@ -97,9 +97,7 @@ std::shared_ptr<FileProperties> FileGphGroup::resumen()
 
 std::shared_ptr<BoundingBox> FileGphGroup::bound()
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
+    return BoundingBox::ensure(box_);
 }
 
 std::vector<GphPtr> FileGphGroup::gphList()

@@ -11,9 +11,7 @@ void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
     if (!g)
         return;
     rings_.push_back(g);
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    boundBox_->addBoundingBox(g->bound());
+    BoundingBox::ensure(boundBox_)->addBoundingBox(g->bound());
 }
 
 void GphPolygonMulti::reserveRings(int n)
@@ -48,9 +46,7 @@ long GphPolygonMulti::count()
 
 std::shared_ptr<BoundingBox> GphPolygonMulti::bound()
 {
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    return boundBox_;
+    return BoundingBox::ensure(boundBox_);
 }
 
 void GphPolygonMulti::plot()

@@ -455,9 +455,7 @@ std::shared_ptr<FileProperties> GphPrescOrv::resumen()
 
 std::shared_ptr<BoundingBox> GphPrescOrv::bound()
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
+    return BoundingBox::ensure(box_);
 }
 
 std::vector<GphPtr> GphPrescOrv::gphList()

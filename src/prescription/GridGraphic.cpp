@@ -127,9 +127,7 @@ long GridGraphic::count()
 
 std::shared_ptr<BoundingBox> GridGraphic::bound()
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
+    return BoundingBox::ensure(box_);
 }
 
 void GridGraphic::plot()
