@@ -146,12 +146,7 @@ TEST_F(GphPRETest, CellSquaresRunClockwiseFromTheNorthWestCorner)
     const double lon = Lon + 20 / MPerDegLon; // cell 4: row 1, column 1
     const double lat = Lat - 20 / 111320.0;
     const double expected[4][2] = {{lon, lat}, {lon + dx, lat}, {lon + dx, lat - dy}, {lon, lat - dy}};
-    for (int i = 0; i < 4; ++i) {
-        double x = 0, y = 0;
-        pre->polygonNpoint(4, i, x, y);
-        EXPECT_NEAR(x, expected[i][0], 1e-9) << i;
-        EXPECT_NEAR(y, expected[i][1], 1e-9) << i;
-    }
+    expectCellSquare(*pre, 4, expected);
     EXPECT_EQ(pre->polygonNCount(0), 4);
     double x = 0, y = 0;
     try {

@@ -123,11 +123,7 @@ TEST_F(GphVRTTest, FirstRowIsTheSouthernOneAndCornersAreSouthWest)
 
     const double expected[4][2] = {{-58.5 + dx, -34.5 + 2 * dy}, {-58.5 + 2 * dx, -34.5 + 2 * dy},
                                    {-58.5 + 2 * dx, -34.5 + dy}, {-58.5 + dx, -34.5 + dy}};
-    for (int i = 0; i < 4; ++i) {
-        vrt->polygonNpoint(4, i, x, y);
-        EXPECT_NEAR(x, expected[i][0], 1e-9) << i;
-        EXPECT_NEAR(y, expected[i][1], 1e-9) << i;
-    }
+    expectCellSquare(*vrt, 4, expected);
     EXPECT_THROW(vrt->polygonNpoint(6, 0, x, y), Vb::Error);
     EXPECT_THROW(vrt->polygonNpoint(0, -1, x, y), Vb::Error);
 

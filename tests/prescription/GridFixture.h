@@ -5,6 +5,7 @@
 
 #include "model/CoordFunctions.h"
 #include "model/DrawingSettings.h"
+#include "model/Exportable.h"
 #include "model/MapCanvas.h"
 #include "support/FakeSystemServices.h"
 #include "support/RecordingCanvas.h"
@@ -73,6 +74,18 @@ inline std::string preBytes(const PreLayout& s)
     for (std::int16_t d : s.doses)
         putInt16(b, d);
     return b;
+}
+
+// The corners of the square of cell, in the order the exports take them,
+// against the longitude and latitude of each.
+inline void expectCellSquare(ExportablePolygon& grid, long cell, const double (&expected)[4][2])
+{
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        grid.polygonNpoint(cell, i, x, y);
+        EXPECT_NEAR(x, expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(y, expected[i][1], 1e-9) << i;
+    }
 }
 
 } // namespace GridFixture
