@@ -90,9 +90,7 @@ std::shared_ptr<ColorScale> FileGphGroup::escalaColores()
 
 std::shared_ptr<FileProperties> FileGphGroup::resumen()
 {
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
+    return FileProperties::ensure(summary_);
 }
 
 std::shared_ptr<BoundingBox> FileGphGroup::bound()

@@ -459,9 +459,7 @@ std::shared_ptr<ColorScale> GphPrescOrv::escalaColores()
 
 std::shared_ptr<FileProperties> GphPrescOrv::resumen()
 {
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
+    return FileProperties::ensure(summary_);
 }
 
 std::shared_ptr<BoundingBox> GphPrescOrv::bound()

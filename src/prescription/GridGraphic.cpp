@@ -213,9 +213,7 @@ std::shared_ptr<ColorScale> GridGraphic::escalaColores()
 
 std::shared_ptr<FileProperties> GridGraphic::resumen()
 {
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
+    return FileProperties::ensure(summary_);
 }
 
 std::vector<GphPtr> GridGraphic::gphList()
