@@ -37,8 +37,9 @@ bool toolPressed(const FrmMap& window, const char* key)
 // pointer went from where it was pressed.
 void spanBetween(float pressed, float now, float& start, float& length)
 {
-    start = std::min(pressed, now);
-    length = pressed < now ? now - pressed : pressed - now;
+    const bool forward = pressed < now;
+    start = forward ? pressed : now;
+    length = forward ? now - pressed : pressed - now;
 }
 
 // "Dist:150 m": the ruler's ground length to the centimetre, in the user's
