@@ -274,10 +274,8 @@ int main(int argc, char** argv)
     setMessageSink(&messages);
     objects(); // the job is built before the timing
 
-    benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.run(argc, argv);
     setMessageSink(nullptr);
 
     std::printf("\n");

@@ -125,10 +125,8 @@ int main(int argc, char** argv)
     const bool written = writeLog(g_lfLog, "\n") && writeLog(g_crLfLog, "\r\n");
     int status = written ? 0 : 1;
     if (written) {
-        benchmark::Initialize(&argc, argv);
         RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
+        reporter.run(argc, argv);
 
         const double plain = reporter.seconds["BM_PlainGetlineLf"];
         const double wholeLf = reporter.seconds["BM_WholeLf"], wholeCrLf = reporter.seconds["BM_WholeCrLf"];

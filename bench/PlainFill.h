@@ -26,25 +26,14 @@
 
 // A picture that counts what it is asked to draw and paints nothing, for the
 // pieces counters and the time of the model's part alone.
-class CountingCanvas : public MapCanvas {
+class CountingCanvas : public BlankCanvas {
 public:
     CountingCanvas(long width, long height) : width_(width), height_(height) {}
     long pieces = 0;
     long scaleWidth() const override { return width_; }
     long scaleHeight() const override { return height_; }
-    void clear() override {}
     void line(long, long, long, long) override { ++pieces; }
-    void setPixel(long, long) override {}
     void polygon(std::span<const CanvasPoint>) override { ++pieces; }
-    void polyPolygon(std::span<const CanvasPoint>, std::span<const long>) override {}
-    void rectangle(long, long, long, long) override {}
-    void ellipse(long, long, long, long) override {}
-    void printText(const std::string&, bool) override {}
-    long textWidth(const std::string&) override { return 0; }
-    long textHeight(const std::string&) override { return 0; }
-    CanvasPicturePtr loadPicture(const std::string&) override { return nullptr; }
-    void drawPicture(const CanvasPicturePtr&, long, long, long, long) override {}
-    void refresh() override {}
 
 private:
     long width_, height_;

@@ -196,10 +196,8 @@ int main(int argc, char** argv)
     g_buckets = std::make_unique<BucketGrid>(*g_map, box, FieldsPerSide);
     std::printf("%ld polygons, %ld x %ld cells of %d m\n", g_map->count(), g_grid.rows, g_grid.cols, int(Width));
 
-    benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.run(argc, argv);
 
     int status = services.sink.shown == 0 ? 0 : 1;
     const double generator = reporter.seconds["BM_Generator"];
@@ -211,8 +209,7 @@ int main(int argc, char** argv)
         if (points > 0)
             std::printf("tree point by point / plain bucket grid: %.2f times (%.1f ms)\n", points / plain,
                         points * 1000);
-        const std::string generated = readAll((g_folder / "generated.pre").string());
-        const bool same = generated.size() > PreHeaderSize && generated.substr(PreHeaderSize) == g_plainBody &&
+        const bool same = sameCells((g_folder / "generated.pre").string(), g_plainBody) &&
                           (g_pointBody.empty() || g_pointBody == g_plainBody);
         std::printf("same cells in all three: %s\n", same ? "yes" : "NO");
         if (!same)

@@ -113,4 +113,11 @@ inline std::string readAll(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whether the PRE file at path holds exactly the cells of body after its header.
+inline bool sameCells(const std::string& path, const std::string& body)
+{
+    const std::string file = readAll(path);
+    return file.size() > PreHeaderSize && file.substr(PreHeaderSize) == body;
+}
+
 } // namespace PrescriptionBenchSupport

@@ -329,10 +329,8 @@ int main(int argc, char** argv)
     g_base = (g_folder / "campos").string();
     writeShapefile(g_base);
 
-    benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.run(argc, argv);
 
     int status = services.sink.shown == 0 ? 0 : 1;
     const double whole = reporter.seconds["BM_LoadDoseGrid"];
@@ -342,8 +340,7 @@ int main(int argc, char** argv)
     if (whole > 0 && peer > 0) {
         std::printf("\n%ld polygons\nload + dose column + grid / peer: %.2f times (goal at most 2; %.1f ms, peer %.1f ms)\n",
                     g_polygons, whole / peer, whole * 1000, peer * 1000);
-        const std::string generated = readAll((g_folder / "generated.pre").string());
-        const bool same = generated.size() > PreHeaderSize && generated.substr(PreHeaderSize) == g_peerBody;
+        const bool same = sameCells((g_folder / "generated.pre").string(), g_peerBody);
         std::printf("same cells: %s\n", same ? "yes" : "NO");
         if (!same)
             status = 1;

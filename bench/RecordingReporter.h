@@ -13,6 +13,15 @@
 
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Takes the benchmark options off the command line and runs the benchmarks
+    // they choose, reporting here.
+    void run(int& argc, char** argv)
+    {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks(this);
+        benchmark::Shutdown();
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)

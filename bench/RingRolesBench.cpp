@@ -175,10 +175,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ReaderFieldWithHoles", readerRead, g_field)->Unit(ms);
     benchmark::RegisterBenchmark("MapLoad30000Squares", mapLoad)->Unit(ms);
 
-    benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.run(argc, argv);
 
     auto& s = reporter.seconds;
     int status = sink.shown == 0 ? 0 : 1;

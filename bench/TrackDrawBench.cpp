@@ -492,10 +492,8 @@ BENCHMARK(BM_SeasonFitZoomInZoomOut)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.run(argc, argv);
     auto ratio = [&](const char* what, const char* mine, const char* plain) {
         const double m = reporter.seconds[mine], p = reporter.seconds[plain];
         if (m > 0 && p > 0)

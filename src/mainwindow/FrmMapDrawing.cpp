@@ -165,8 +165,7 @@ void FrmMap::active(bool enabled, bool anima)
 void FrmMap::plotPreview(bool start, bool doUpdate)
 {
     if (start) {
-        if (!g_bound)
-            g_bound = std::make_shared<BoundingBox>();
+        BoundingBox::ensure(g_bound);
         // Copies, not references: what the dialog loads widens the window's
         // bound and sets in place, and a cancel must find them as they were.
         previewState.title = windowTitle();

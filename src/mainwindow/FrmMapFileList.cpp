@@ -40,8 +40,7 @@ void FrmMap::addFile(const FilePtr& newOne, bool updateMargins, bool first)
     fitChannelsToFiles();
     if (!updateMargins)
         return;
-    if (!g_bound)
-        g_bound = std::make_shared<BoundingBox>();
+    BoundingBox::ensure(g_bound);
     if (fileFormats::g_fileCount == 1)
         g_bound->clear();
     // A file whose bound was never filled is an empty box, which adds nothing.

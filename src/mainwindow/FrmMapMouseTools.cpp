@@ -33,6 +33,15 @@ bool toolPressed(const FrmMap& window, const char* key)
     return b && b->isChecked();
 }
 
+// The rubber band's start and length along one axis, whichever way the
+// pointer went from where it was pressed.
+void spanBetween(float pressed, float now, float& start, float& length)
+{
+    const bool forward = pressed < now;
+    start = forward ? pressed : now;
+    length = forward ? now - pressed : pressed - now;
+}
+
 // "Dist:150 m": the ruler's ground length to the centimetre, in the user's
 // number format without trailing zeros.
 QString rulerText(const MapPictureBox::LineShape& ruler)
@@ -121,20 +130,8 @@ void FrmMap::map_MouseMove(int button, int, float x, float y)
         x = std::clamp(x, 0.0f, float(map->width()));
         y = std::clamp(y, 0.0f, float(map->height()));
         float left, width, top, height;
-        if (mouseDownX < x) {
-            left = mouseDownX;
-            width = x - left;
-        } else {
-            width = mouseDownX - x;
-            left = x;
-        }
-        if (mouseDownY < y) {
-            top = mouseDownY;
-            height = y - top;
-        } else {
-            height = mouseDownY - y;
-            top = y;
-        }
+        spanBetween(mouseDownX, x, left, width);
+        spanBetween(mouseDownY, y, top, height);
         map->selector.rect = QRect(Vb::CLng(left), Vb::CLng(top), Vb::CLng(width), Vb::CLng(height));
         map->update();
     }

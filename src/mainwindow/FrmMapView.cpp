@@ -47,8 +47,7 @@ bool filesOpen()
 
 void FrmMap::fitScale()
 {
-    if (!g_bound)
-        g_bound = std::make_shared<BoundingBox>();
+    BoundingBox::ensure(g_bound);
     const MapViewMath::Fit fit = MapViewMath::fitExtent(g_bound->Width, g_bound->Height, pictureWidth(map),
                                                         pictureHeight(map), filesOpen());
     CoordFunctions::g_scaleX = fit.scaleX;
@@ -59,8 +58,7 @@ void FrmMap::fitScale()
 
 void FrmMap::ZoomUno()
 {
-    if (!g_bound)
-        g_bound = std::make_shared<BoundingBox>();
+    BoundingBox::ensure(g_bound);
     CoordFunctions::g_scaleX = MapViewMath::fitAllScaleX(g_bound->Width, g_marginX, pictureWidth(map));
     CoordFunctions::g_scaleY = MapViewMath::fitAllScaleY(g_bound->Height, g_marginY, pictureHeight(map));
     equalizeScale();
@@ -76,8 +74,7 @@ void FrmMap::ZoomUno()
 
 void FrmMap::zoomToBound(BoundingBox& b)
 {
-    if (!g_bound)
-        g_bound = std::make_shared<BoundingBox>();
+    BoundingBox::ensure(g_bound);
     if (g_bound->equals(b)) {
         ZoomUno();
         return;
@@ -153,8 +150,7 @@ void FrmMap::setView(float sx, float sy, std::int32_t ox, std::int32_t oy)
 
 void FrmMap::computeViewWindow()
 {
-    if (!g_bound)
-        g_bound = std::make_shared<BoundingBox>();
+    BoundingBox::ensure(g_bound);
     const std::int32_t south = Vb::CLng(double(g_offsetY) - double(g_marginY));
     const std::int32_t west = Vb::CLng(double(g_offsetX) - double(g_marginX));
     CoordFunctions::g_viewSouthLat = double(south) / MetresPerDegree + g_bound->YMin;
@@ -166,8 +162,7 @@ void FrmMap::computeViewWindow()
 
 void FrmMap::clampOffsets()
 {
-    if (!g_bound)
-        g_bound = std::make_shared<BoundingBox>();
+    BoundingBox::ensure(g_bound);
     const std::int32_t maxX =
         std::max(0, MapViewMath::scrollExcess(g_marginX, g_bound->Width, CoordFunctions::g_viewWidthM));
     const std::int32_t maxY =
@@ -184,8 +179,7 @@ void FrmMap::clampOffsets()
 
 void FrmMap::updateScrollBars()
 {
-    if (!g_bound)
-        g_bound = std::make_shared<BoundingBox>();
+    BoundingBox::ensure(g_bound);
     const std::int32_t maxX = MapViewMath::scrollExcess(g_marginX, g_bound->Width, CoordFunctions::g_viewWidthM);
     const std::int32_t maxY = MapViewMath::scrollExcess(g_marginY, g_bound->Height, CoordFunctions::g_viewHeightM);
 

@@ -36,6 +36,15 @@ public:
     // Metres between the centres of the two boxes, rounded.
     std::int32_t distanceTo(const BoundingBox& bb) const;
 
+    // The box box holds, made there empty first when it holds none: a bound
+    // is never null.
+    static const std::shared_ptr<BoundingBox>& ensure(std::shared_ptr<BoundingBox>& box)
+    {
+        if (!box)
+            box = std::make_shared<BoundingBox>();
+        return box;
+    }
+
     // False for a new or cleared box.
     bool isInitialized() const { return initialized; }
 

@@ -90,16 +90,12 @@ std::shared_ptr<ColorScale> FileGphGroup::escalaColores()
 
 std::shared_ptr<FileProperties> FileGphGroup::resumen()
 {
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
+    return FileProperties::ensure(summary_);
 }
 
 std::shared_ptr<BoundingBox> FileGphGroup::bound()
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
+    return BoundingBox::ensure(box_);
 }
 
 std::vector<GphPtr> FileGphGroup::gphList()

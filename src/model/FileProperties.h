@@ -27,6 +27,15 @@ public:
     void setProperty(const std::string& name, const std::string& value, const std::string& unit);
     void clear();
 
+    // The summary summary holds, made there empty first when it holds none: a
+    // file's summary is never null.
+    static const std::shared_ptr<FileProperties>& ensure(std::shared_ptr<FileProperties>& summary)
+    {
+        if (!summary)
+            summary = std::make_shared<FileProperties>();
+        return summary;
+    }
+
 private:
     struct Row {
         std::string name;

@@ -62,11 +62,6 @@ std::shared_ptr<BoundingBox> GphLote::bound()
     return ring_.bound();
 }
 
-bool GphLote::animable()
-{
-    return false;
-}
-
 void GphLote::plot()
 {
     if (CoordFunctions::g_scaleX == 0 || vertexCount_ == 0)
@@ -99,11 +94,6 @@ bool GphLote::plotN(long)
 {
     plot();
     return false;
-}
-
-float GphLote::delayN(long)
-{
-    return 0;
 }
 
 long GphLote::mouseOver(double x, double y, long)

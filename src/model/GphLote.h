@@ -6,8 +6,8 @@
 
 #include "Exportable.h"
 #include "GeoPoint.h"
-#include "Gph.h"
 #include "Ring.h"
+#include "StillGph.h"
 #include "TextEncoding.h"
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 class BoundingBox;
 
-class GphLote : public Gph, public ExportablePolygon {
+class GphLote : public StillGph, public ExportablePolygon {
 public:
     // Takes its fill colour from the boundary colour setting (mapLoteColor).
     GphLote();
@@ -45,12 +45,10 @@ public:
     // Gph
     long count() override;
     std::shared_ptr<BoundingBox> bound() override;
-    bool animable() override;
     void plot() override;
     // Draws the whole boundary whatever the index, and answers false: the
     // replay draws a boundary whole and does not wait on it.
     bool plotN(long index) override;
-    float delayN(long index) override;
     // 0 when the point lies inside the ring, -1 otherwise; never a vertex index.
     long mouseOver(double x, double y, long startOn) override;
     std::string getInfo(long index) override;

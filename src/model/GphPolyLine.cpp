@@ -20,9 +20,7 @@ void GphPolyLine::addPoint(double x, double y, const TrackDataPtr& pinfo)
     }
     points.push_back({x, y});
     records.push_back(pinfo);
-    if (!box)
-        box = std::make_shared<BoundingBox>();
-    box->addPoint(x, y);
+    BoundingBox::ensure(box)->addPoint(x, y);
 }
 
 long GphPolyLine::count()
@@ -32,9 +30,7 @@ long GphPolyLine::count()
 
 std::shared_ptr<BoundingBox> GphPolyLine::bound()
 {
-    if (!box)
-        box = std::make_shared<BoundingBox>();
-    return box;
+    return BoundingBox::ensure(box);
 }
 
 void GphPolyLine::plot()

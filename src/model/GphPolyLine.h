@@ -3,7 +3,7 @@
 // A plain polyline with one record per vertex, drawn as thin blue lines.
 
 #include "GeoPoint.h"
-#include "Gph.h"
+#include "StillGph.h"
 #include "TrackData.h"
 
 #include <memory>
@@ -12,7 +12,7 @@
 
 class BoundingBox;
 
-class GphPolyLine : public Gph {
+class GphPolyLine : public StillGph {
 public:
     // x longitude, y latitude. An exact repeat of the last point only replaces
     // its record; otherwise the point is appended and the bound widened.
@@ -21,10 +21,7 @@ public:
     // Segments: one fewer than the points, 0 below two points.
     long count() override;
     std::shared_ptr<BoundingBox> bound() override;
-    bool animable() override { return false; }
     void plot() override;
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
     long mouseOver(double, double, long) override { return -1; }
     // The description of the record of point index; "" past the points.
     std::string getInfo(long index) override;

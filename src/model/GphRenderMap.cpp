@@ -15,18 +15,14 @@ bool GphRenderMap::loadPic(const std::string& path, double nwX, double nwY, doub
     NW_y = nwY;
     SE_x = seX;
     SE_y = seY;
-    if (!box)
-        box = std::make_shared<BoundingBox>();
-    box->addPoint(NW_x, NW_y);
+    BoundingBox::ensure(box)->addPoint(NW_x, NW_y);
     box->addPoint(SE_x, SE_y);
     return true;
 }
 
 std::shared_ptr<BoundingBox> GphRenderMap::bound()
 {
-    if (!box)
-        box = std::make_shared<BoundingBox>();
-    return box;
+    return BoundingBox::ensure(box);
 }
 
 void GphRenderMap::plot()

@@ -3,15 +3,15 @@
 // A georeferenced picture: an image file stretched between two map corners and
 // painted among the other graphics. Only the render-file opener creates one.
 
-#include "Gph.h"
 #include "MapCanvas.h"
+#include "StillGph.h"
 
 #include <memory>
 #include <string>
 
 class BoundingBox;
 
-class GphRenderMap : public Gph {
+class GphRenderMap : public StillGph {
 public:
     // Loads the picture through the map picture and keeps the corners (NW at
     // the picture's top-left, SE at its bottom-right; longitude x, latitude y).
@@ -20,10 +20,7 @@ public:
 
     long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override;
-    bool animable() override { return false; }
     void plot() override;
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
     long mouseOver(double, double, long) override { return -1; }
     std::string getInfo(long) override { return ""; }
 

@@ -181,9 +181,7 @@ long GphTrack::count()
 
 std::shared_ptr<BoundingBox> GphTrack::bound()
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
+    return BoundingBox::ensure(box_);
 }
 
 float GphTrack::delayN(long i)

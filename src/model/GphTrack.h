@@ -241,8 +241,7 @@ private:
             c.latMin = y < c.latMin ? y : c.latMin;
             c.latMax = y > c.latMax ? y : c.latMax;
         }
-        if (!box_)
-            box_ = std::make_shared<BoundingBox>();
+        BoundingBox::ensure(box_);
         if (cosY)
             box_->addPoint(x, y, *cosY);
         else

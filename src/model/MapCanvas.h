@@ -146,6 +146,33 @@ private:
     float currentY_ = 0;
 };
 
+// A picture of size 0 that keeps its state and draws nothing. It stands in,
+// in a release build, until the main window installs its picture, so that a
+// graphic drawn before (or without) a window converts and draws against it;
+// the benchmarks count what is drawn on one.
+class BlankCanvas : public MapCanvas {
+public:
+    long scaleWidth() const override { return 0; }
+    long scaleHeight() const override { return 0; }
+    void clear() override
+    {
+        setCurrentX(0);
+        setCurrentY(0);
+    }
+    void line(long, long, long, long) override {}
+    void setPixel(long, long) override {}
+    void polygon(std::span<const CanvasPoint>) override {}
+    void polyPolygon(std::span<const CanvasPoint>, std::span<const long>) override {}
+    void rectangle(long, long, long, long) override {}
+    void ellipse(long, long, long, long) override {}
+    void printText(const std::string&, bool) override {}
+    long textWidth(const std::string&) override { return 0; }
+    long textHeight(const std::string&) override { return 0; }
+    CanvasPicturePtr loadPicture(const std::string&) override { return nullptr; }
+    void drawPicture(const CanvasPicturePtr&, long, long, long, long) override {}
+    void refresh() override {}
+};
+
 // The main window's map picture. Drawing before one is installed is reported
 // (ServiceSlot.h); a release build then draws on a picture of size 0 that
 // keeps its state and draws nothing.

@@ -19,9 +19,7 @@ void Ring::append(double x, double y)
 
 const std::shared_ptr<BoundingBox>& Ring::bound()
 {
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    return boundBox_;
+    return BoundingBox::ensure(boundBox_);
 }
 
 std::vector<CanvasPoint> Ring::toScreen(long count) const

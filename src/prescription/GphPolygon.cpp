@@ -55,11 +55,6 @@ std::shared_ptr<BoundingBox> GphPolygon::bound()
     return ring_.bound();
 }
 
-bool GphPolygon::animable()
-{
-    return false;
-}
-
 void GphPolygon::plot()
 {
     if (CoordFunctions::g_scaleX == 0 || ring_.empty())
@@ -70,16 +65,6 @@ void GphPolygon::plot()
     // the caller left it.
     canvas.setFillColor(isHole ? DrawingSettings::colorValueOrBlack(DrawingSettings::mapBackcolor) : color);
     canvas.polygon(corners);
-}
-
-bool GphPolygon::plotN(long)
-{
-    return false;
-}
-
-float GphPolygon::delayN(long)
-{
-    return 0;
 }
 
 long GphPolygon::mouseOver(double x, double y, long)

@@ -7,8 +7,8 @@
 
 #include "model/Exportable.h"
 #include "model/GeoPoint.h"
-#include "model/Gph.h"
 #include "model/Ring.h"
+#include "model/StillGph.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,7 @@
 
 class BoundingBox;
 
-class GphPolygon : public Gph, public ExportablePolygon {
+class GphPolygon : public StillGph, public ExportablePolygon {
 public:
     // Error number of a point index outside 0 to pointCount() - 1.
     static constexpr long PointIndexError = 9;
@@ -53,10 +53,7 @@ public:
     // Gph
     long count() override;
     std::shared_ptr<BoundingBox> bound() override;
-    bool animable() override;
     void plot() override;
-    bool plotN(long index) override;
-    float delayN(long index) override;
     // 0 when the point lies in the ring, else -1; startOn is not read.
     long mouseOver(double x, double y, long startOn) override;
     std::string getInfo(long index) override;

@@ -11,9 +11,7 @@ void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
     if (!g)
         return;
     rings_.push_back(g);
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    boundBox_->addBoundingBox(g->bound());
+    BoundingBox::ensure(boundBox_)->addBoundingBox(g->bound());
 }
 
 void GphPolygonMulti::reserveRings(int n)
@@ -48,14 +46,7 @@ long GphPolygonMulti::count()
 
 std::shared_ptr<BoundingBox> GphPolygonMulti::bound()
 {
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    return boundBox_;
-}
-
-bool GphPolygonMulti::animable()
-{
-    return false;
+    return BoundingBox::ensure(boundBox_);
 }
 
 void GphPolygonMulti::plot()
@@ -78,16 +69,6 @@ void GphPolygonMulti::plot()
     canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));
     // The even-odd fill cuts the holes; which rings are holes plays no part here.
     canvas.polyPolygon(corners, ringCounts);
-}
-
-bool GphPolygonMulti::plotN(long)
-{
-    return false;
-}
-
-float GphPolygonMulti::delayN(long)
-{
-    return 0;
 }
 
 long GphPolygonMulti::mouseOver(double x, double y, long)

@@ -6,7 +6,7 @@
 
 #include "GphPolygon.h"
 
-#include "model/Gph.h"
+#include "model/StillGph.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +14,7 @@
 
 class BoundingBox;
 
-class GphPolygonMulti : public Gph {
+class GphPolygonMulti : public StillGph {
 public:
     // The record's dose in the chosen dose column.
     float value = 0;
@@ -35,10 +35,7 @@ public:
     // Gph
     long count() override;
     std::shared_ptr<BoundingBox> bound() override;
-    bool animable() override;
     void plot() override;
-    bool plotN(long index) override;
-    float delayN(long index) override;
     // The highest index among the outer rings holding the point, or -1 when
     // none does or a hole holds it; startOn is not read.
     long mouseOver(double x, double y, long startOn) override;

@@ -283,9 +283,7 @@ void GphPresc::addShape(const GphPolygonMultiPtr& m, long record)
     }
     polygons_.push_back(m);
     recordIds_.push_back(record);
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    boundBox_->addGph(m);
+    BoundingBox::ensure(boundBox_)->addGph(m);
 }
 
 SetListPtr GphPresc::doseSet(int col) const
@@ -386,14 +384,7 @@ long GphPresc::count()
 
 std::shared_ptr<BoundingBox> GphPresc::bound()
 {
-    if (!boundBox_)
-        boundBox_ = std::make_shared<BoundingBox>();
-    return boundBox_;
-}
-
-bool GphPresc::animable()
-{
-    return false;
+    return BoundingBox::ensure(boundBox_);
 }
 
 void GphPresc::plot()
@@ -401,16 +392,6 @@ void GphPresc::plot()
     mapCanvas().setForeColor(colorOf(DrawingSettings::mapForecolor));
     for (const GphPolygonMultiPtr& p : polygons_)
         p->plot();
-}
-
-bool GphPresc::plotN(long)
-{
-    return false;
-}
-
-float GphPresc::delayN(long)
-{
-    return 0;
 }
 
 long GphPresc::mouseOver(double x, double y, long)

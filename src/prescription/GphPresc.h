@@ -11,8 +11,8 @@
 #include "GphPolygonMulti.h"
 
 #include "model/ColorScale.h"
-#include "model/Gph.h"
 #include "model/SetList.h"
+#include "model/StillGph.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +25,7 @@ class R2Tree;
 class R2TreeEntry;
 class ShapefileReader;
 
-class GphPresc : public Gph {
+class GphPresc : public StillGph {
 public:
     GphPresc();
     ~GphPresc() override;
@@ -79,10 +79,7 @@ public:
     // Gph
     long count() override;
     std::shared_ptr<BoundingBox> bound() override;
-    bool animable() override;
     void plot() override;
-    bool plotN(long index) override;
-    float delayN(long index) override;
     // Index of the polygon under the point (the last of the tree's candidates
     // that holds it), or -1; startOn is not read.
     long mouseOver(double x, double y, long startOn) override;

@@ -84,6 +84,44 @@ bool validResolution(double resolution)
     return false;
 }
 
+// What the user is told of a grid with more cells on a side than the consoles
+// take: the message before the cell side suggested instead, and after it.
+struct CellLimit {
+    double maxCells;
+    double suggestCells;
+    const char* tooLarge;
+    const char* question;
+};
+
+// The rows and columns of the grid over box with cells of side metres. While
+// the grid is too large for the consoles the user may give a larger side, which
+// adopt takes from the answer typed when it is one. False when the user
+// cancelled.
+template <class Side, class Adopt>
+bool fitConsoleCells(const BoundingBox& box, Side& side, const CellLimit& limit, Adopt adopt, double& rows,
+                     double& cols)
+{
+    for (;;) {
+        rows = std::floor(box.Height / side) + 4;
+        cols = std::floor(box.Width / side) + 4;
+        if (rows <= limit.maxCells && cols <= limit.maxCells)
+            return true;
+        const std::int32_t larger = RTreeFunctions::maxLong(Vb::CLng(box.Height / limit.suggestCells),
+                                                            Vb::CLng(box.Width / limit.suggestCells));
+        const double suggested = General::roundSignificant(larger);
+        const MessageAnswer answer = messageSink().show(limit.tooLarge + Vb::CStr(suggested) + limit.question,
+                                                        MessageButtons::YesNoCancel, MessageIcon::Exclamation);
+        if (answer == MessageAnswer::No)
+            return true;
+        if (answer != MessageAnswer::Yes)
+            return false;
+        const std::string typed =
+            inputPrompt().showInput(inputPrompt().text(NewWidthPromptText), PromptTitle, Vb::CStr(larger), true);
+        if (!typed.empty())
+            adopt(typed, side);
+    }
+}
+
 // Closes the progress window on every way out of a writer.
 class ProgressScope {
 public:
@@ -173,33 +211,20 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
     const BoundingBox& box = *bound();
     const double mPerDegLon = Vb::roundHalfEven(MetresPerDegreeLat * std::cos(General::degToRad(box.YMax)));
 
+    const CellLimit limit{PreMaxCells, PreSuggestCells,
+                          "El tamaño de la prescripción es demasiado grande para algunas consolas.\r\n"
+                          "Para que la prescripción funcione en dichas consolas, el ancho de labor no debe ser "
+                          "menor a ",
+                          "\r\nDesea cambiar el ancho de labor?"};
+    auto adoptWidth = [](const std::string& typed, std::int16_t& side) {
+        const double w = Vb::roundHalfEven(Vb::Val(typed));
+        if (validWidth(w))
+            side = static_cast<std::int16_t>(w);
+    };
     double rows = 0;
     double cols = 0;
-    for (;;) {
-        rows = std::floor(box.Height / width) + 4;
-        cols = std::floor(box.Width / width) + 4;
-        if (rows <= PreMaxCells && cols <= PreMaxCells)
-            break;
-        const std::int32_t larger = RTreeFunctions::maxLong(Vb::CLng(box.Height / PreSuggestCells),
-                                                            Vb::CLng(box.Width / PreSuggestCells));
-        const double suggested = General::roundSignificant(larger);
-        const MessageAnswer answer = messageSink().show(
-            "El tamaño de la prescripción es demasiado grande para algunas consolas.\r\n"
-            "Para que la prescripción funcione en dichas consolas, el ancho de labor no debe ser menor a " +
-                Vb::CStr(suggested) + "\r\nDesea cambiar el ancho de labor?",
-            MessageButtons::YesNoCancel, MessageIcon::Exclamation);
-        if (answer == MessageAnswer::No)
-            break;
-        if (answer != MessageAnswer::Yes)
-            return false;
-        const std::string newWidth = inputPrompt().showInput(inputPrompt().text(NewWidthPromptText), PromptTitle,
-                                                             Vb::CStr(larger), true);
-        if (newWidth.empty())
-            continue;
-        const double w = Vb::roundHalfEven(Vb::Val(newWidth));
-        if (validWidth(w))
-            width = static_cast<std::int16_t>(w);
-    }
+    if (!fitConsoleCells(box, width, limit, adoptWidth, rows, cols))
+        return false;
     if (rows > MaxGridSide || cols > MaxGridSide) {
         warn("La prescripción tendría más de 32767 celdas de lado; elija un ancho de labor mayor.");
         return false;
@@ -316,33 +341,19 @@ bool GphPrescOrv::generateVRT(const std::string& path, float resolution, std::st
     const BoundingBox& box = *bound();
     const double mPerDegLon = Vb::roundHalfEven(MetresPerDegreeLat * std::cos(General::degToRad(box.YMin)));
 
+    const CellLimit limit{VrtMaxCells, VrtSuggestCells,
+                          "El tamaño de la prescripción resultará demasiado grande.\r\n"
+                          "En este caso, es recomendable que la resolución sea mayor a ",
+                          "\r\nDesea cambiar la resolución?"};
+    auto adoptResolution = [](const std::string& typed, float& side) {
+        const float r = Vb::CSng(Vb::Val(typed));
+        if (validResolution(r))
+            side = r;
+    };
     double rows = 0;
     double cols = 0;
-    for (;;) {
-        rows = std::floor(box.Height / resolution) + 4;
-        cols = std::floor(box.Width / resolution) + 4;
-        if (rows <= VrtMaxCells && cols <= VrtMaxCells)
-            break;
-        const std::int32_t larger = RTreeFunctions::maxLong(Vb::CLng(box.Height / VrtSuggestCells),
-                                                            Vb::CLng(box.Width / VrtSuggestCells));
-        const double suggested = General::roundSignificant(larger);
-        const MessageAnswer answer = messageSink().show(
-            "El tamaño de la prescripción resultará demasiado grande.\r\n"
-            "En este caso, es recomendable que la resolución sea mayor a " +
-                Vb::CStr(suggested) + "\r\nDesea cambiar la resolución?",
-            MessageButtons::YesNoCancel, MessageIcon::Exclamation);
-        if (answer == MessageAnswer::No)
-            break;
-        if (answer != MessageAnswer::Yes)
-            return false;
-        const std::string newResolution = inputPrompt().showInput(inputPrompt().text(NewWidthPromptText), PromptTitle,
-                                                                  Vb::CStr(larger), true);
-        if (newResolution.empty())
-            continue;
-        const float r = Vb::CSng(Vb::Val(newResolution));
-        if (validResolution(r))
-            resolution = r;
-    }
+    if (!fitConsoleCells(box, resolution, limit, adoptResolution, rows, cols))
+        return false;
     if (rows > std::numeric_limits<std::int32_t>::max() || cols > std::numeric_limits<std::int32_t>::max()) {
         warn("La prescripción tendría demasiadas celdas; elija una resolución mayor.");
         return false;
@@ -448,16 +459,12 @@ std::shared_ptr<ColorScale> GphPrescOrv::escalaColores()
 
 std::shared_ptr<FileProperties> GphPrescOrv::resumen()
 {
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
+    return FileProperties::ensure(summary_);
 }
 
 std::shared_ptr<BoundingBox> GphPrescOrv::bound()
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
+    return BoundingBox::ensure(box_);
 }
 
 std::vector<GphPtr> GphPrescOrv::gphList()

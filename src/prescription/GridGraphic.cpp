@@ -127,14 +127,7 @@ long GridGraphic::count()
 
 std::shared_ptr<BoundingBox> GridGraphic::bound()
 {
-    if (!box_)
-        box_ = std::make_shared<BoundingBox>();
-    return box_;
-}
-
-bool GridGraphic::animable()
-{
-    return false;
+    return BoundingBox::ensure(box_);
 }
 
 void GridGraphic::plot()
@@ -165,16 +158,6 @@ void GridGraphic::plot()
         else
             canvas.setPixel(x1, y1);
     }
-}
-
-bool GridGraphic::plotN(long)
-{
-    return false;
-}
-
-float GridGraphic::delayN(long)
-{
-    return 0;
 }
 
 long GridGraphic::mouseOver(double x, double y, long)
@@ -230,9 +213,7 @@ std::shared_ptr<ColorScale> GridGraphic::escalaColores()
 
 std::shared_ptr<FileProperties> GridGraphic::resumen()
 {
-    if (!summary_)
-        summary_ = std::make_shared<FileProperties>();
-    return summary_;
+    return FileProperties::ensure(summary_);
 }
 
 std::vector<GphPtr> GridGraphic::gphList()

@@ -11,9 +11,9 @@
 #include "model/ColorScale.h"
 #include "model/Exportable.h"
 #include "model/File.h"
-#include "model/Gph.h"
 #include "model/MultiChannel.h"
 #include "model/SetList.h"
+#include "model/StillGph.h"
 
 #include <memory>
 #include <string>
@@ -23,7 +23,7 @@
 class BoundingBox;
 class FileProperties;
 
-class GridGraphic : public Gph,
+class GridGraphic : public StillGph,
                     public file,
                     public ExportablePolygon,
                     public ExportableData,
@@ -42,10 +42,7 @@ public:
     // Gph
     long count() override;
     std::shared_ptr<BoundingBox> bound() override;
-    bool animable() override;
     void plot() override;
-    bool plotN(long index) override;
-    float delayN(long index) override;
     long mouseOver(double x, double y, long startOn) override;
     std::string getInfo(long index) override;
 

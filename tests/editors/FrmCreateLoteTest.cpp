@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr long White = 16777215;
-
 std::string readBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -68,12 +66,7 @@ protected:
     void SetUp() override
     {
         FrmMapFixture::SetUp();
-        window = &loadedWindow();
-        window->active(true, true);
-        window->picture().setBackColor(White);
-        window->g_bound->clear();
-        window->g_bound->addPoint(-59, -35);
-        window->g_bound->addPoint(-58, -34);
+        window = &activeWindowOverField();
         DrawingSettings::g_coordType = 0;
         window->setView(2, 2, 10000, 20000);
     }

@@ -12,6 +12,7 @@
 #include "mainwindow/ColorScaleViewer.h"
 #include "mainwindow/FrmMap.h"
 #include "mainwindow/PrescriptionServices.h"
+#include "model/BoundingBox.h"
 #include "model/FileFormats.h"
 #include "model/General.h"
 #include "platform/StringTable.h"
@@ -59,6 +60,21 @@ protected:
         FrmMap& window = FrmMap::instance();
         window.setCommandLine(arguments);
         window.Form_Load();
+        return window;
+    }
+
+    // The loaded window, active, on a white picture, over a field of one degree
+    // a side far larger than any view of the tests, so that no edge stops a
+    // zoom or a pan.
+    FrmMap& activeWindowOverField()
+    {
+        constexpr long White = 16777215;
+        FrmMap& window = loadedWindow();
+        window.active(true, true);
+        window.picture().setBackColor(White);
+        window.g_bound->clear();
+        window.g_bound->addPoint(-59, -35);
+        window.g_bound->addPoint(-58, -34);
         return window;
     }
 

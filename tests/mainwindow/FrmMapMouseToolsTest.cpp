@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr long White = 16777215;
-
 // A boundary editor that is shown and has vertices at picture points given by
 // the test; it records what the mouse asked of it.
 class RecordingBoundaryEditor : public BoundaryEditorHook {
@@ -71,14 +69,8 @@ protected:
     void SetUp() override
     {
         FrmMapFixture::SetUp();
-        window = &loadedWindow();
-        window->active(true, true);
-        window->picture().setBackColor(White);
+        window = &activeWindowOverField();
         window->picture().clear();
-        // A view far inside a large extent, so that no edge stops a zoom or a pan.
-        window->g_bound->clear();
-        window->g_bound->addPoint(-59, -35);
-        window->g_bound->addPoint(-58, -34);
         setScale(2);
         window->g_offsetX = 10000;
         window->g_offsetY = 20000;

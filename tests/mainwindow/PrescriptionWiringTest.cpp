@@ -4,6 +4,7 @@
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedModalForms.h"
 #include "TestEnvironment.h"
+#include "prescription/GridFixture.h"
 #include "prescription/ShapefileFixture.h"
 
 #include "mainwindow/ColorScaleViewer.h"
@@ -27,7 +28,6 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,42 +37,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void putInt16(std::string& out, std::int16_t v)
-{
-    out.push_back(char(std::uint16_t(v) & 0xFF));
-    out.push_back(char(std::uint16_t(v) >> 8));
-}
-
-void putSingle(std::string& out, float v)
-{
-    const auto u = std::bit_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((u >> (8 * i)) & 0xFF));
-}
-
 // A PRE grid of 3 columns and 2 rows of 20 m cells, one channel, its north-west
 // corner at 33° 30' S, 58° 22.5' W.
 std::string smallPre()
 {
-    std::string b = "[LATITUD] = ";
-    putSingle(b, 3330000);
-    b += "[LONGITUD] = ";
-    putSingle(b, 5822500);
-    b += "[ANCHO] = ";
-    putInt16(b, 3);
-    b += "[ALTO] = ";
-    putInt16(b, 2);
-    b += "[CUADRADO] = ";
-    putInt16(b, 20);
-    b += "[LAT] = ";
-    putInt16(b, 1855);
-    b += "[LONG] = ";
-    putInt16(b, 1547);
-    b.append(3, '\0');
-    b.push_back('\0');
-    for (std::int16_t d : {0, 10, 20, 10, 0, 30})
-        putInt16(b, d);
-    return b;
+    return GridFixture::preBytes(GridFixture::PreLayout{});
 }
 
 class PrescriptionWiringTest : public FrmMapFixture {

@@ -12,11 +12,11 @@
 #include "support/FileSizeLimit.h"
 #include "support/StoppedSave.h"
 #include "prescription/PreGridFile.h"
+#include "GridFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -24,55 +24,7 @@
 
 namespace {
 
-void putInt16(std::string& out, std::int16_t v)
-{
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF));
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(v) >> 8));
-}
-
-void putSingle(std::string& out, float v)
-{
-    const auto u = std::bit_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-}
-
-struct PreLayout {
-    float latValue = 3330000;  // 33° 30' S
-    float lonValue = 5822500;  // 58° 22.5' W
-    std::int16_t cols = 3;
-    std::int16_t rows = 2;
-    std::int16_t width = 20;
-    std::uint8_t channelByte = 0;
-    std::vector<std::int16_t> doses = {0, 10, 20, 10, 0, 30};
-    std::vector<std::string> labels = {"[LATITUD] = ", "[LONGITUD] = ", "[ANCHO] = ", "[ALTO] = ",
-                                       "[CUADRADO] = ", "[LAT] = ", "[LONG] = "};
-};
-
-// The bytes of a PRE file, laid out field by field.
-std::string preBytes(const PreLayout& s)
-{
-    std::string b;
-    b += s.labels[0];
-    putSingle(b, s.latValue);
-    b += s.labels[1];
-    putSingle(b, s.lonValue);
-    b += s.labels[2];
-    putInt16(b, s.cols);
-    b += s.labels[3];
-    putInt16(b, s.rows);
-    b += s.labels[4];
-    putInt16(b, s.width);
-    b += s.labels[5];
-    putInt16(b, 1855);
-    b += s.labels[6];
-    putInt16(b, 1547);
-    b.append(3, '\0');
-    b.push_back(static_cast<char>(s.channelByte));
-    for (std::int16_t d : s.doses)
-        putInt16(b, d);
-    return b;
-}
+using namespace GridFixture;
 
 std::string writePre(const std::string& bytes, const std::string& name = "grid.pre")
 {
@@ -92,31 +44,11 @@ constexpr double Lat = -33.5;
 constexpr double Lon = -58.375;
 const double MPerDegLon = Vb::roundHalfEven(111320 * std::cos(-33.5 * 3.14159265358979 / 180));
 
-class GphPRETest : public ::testing::Test {
+class GphPRETest : public GridGraphicTest {
 protected:
-    void SetUp() override
-    {
-        services.fake.separator = ".";
-        DrawingSettings::mapBackcolor = "16777215";
-    }
-    void TearDown() override
-    {
-        CoordFunctions::g_scaleX = 0;
-        setMapCanvas(nullptr);
-    }
     // A view of 1 m per pixel whose lower-left corner lies 100 m west and
     // south of the grid's north-west corner.
-    void viewAt(float scale)
-    {
-        CoordFunctions::g_scaleX = scale;
-        CoordFunctions::g_scaleY = scale;
-        CoordFunctions::g_viewWestLon = Lon - 100 / MPerDegLon;
-        CoordFunctions::g_viewSouthLat = Lat - 100 / 111320.0;
-        CoordFunctions::g_pictureHeight = 600;
-        setMapCanvas(&canvas);
-    }
-    ScopedFakeSystemServices services;
-    RecordingCanvas canvas;
+    void viewAt(float scale) { viewFrom(Lon - 100 / MPerDegLon, Lat - 100 / 111320.0, scale); }
 };
 
 TEST_F(GphPRETest, OneChannelFileOpensWithItsSummaryColumnsAndCells)
@@ -214,12 +146,7 @@ TEST_F(GphPRETest, CellSquaresRunClockwiseFromTheNorthWestCorner)
     const double lon = Lon + 20 / MPerDegLon; // cell 4: row 1, column 1
     const double lat = Lat - 20 / 111320.0;
     const double expected[4][2] = {{lon, lat}, {lon + dx, lat}, {lon + dx, lat - dy}, {lon, lat - dy}};
-    for (int i = 0; i < 4; ++i) {
-        double x = 0, y = 0;
-        pre->polygonNpoint(4, i, x, y);
-        EXPECT_NEAR(x, expected[i][0], 1e-9) << i;
-        EXPECT_NEAR(y, expected[i][1], 1e-9) << i;
-    }
+    expectCellSquare(*pre, 4, expected);
     EXPECT_EQ(pre->polygonNCount(0), 4);
     double x = 0, y = 0;
     try {

@@ -8,10 +8,10 @@
 #include "support/FakeSystemServices.h"
 #include "support/RecordingCanvas.h"
 #include "support/TestEnvironment.h"
+#include "GridFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,17 +19,7 @@
 
 namespace {
 
-void putInt32(std::string& out, std::int32_t v)
-{
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-}
-
-void putSingle(std::string& out, float v)
-{
-    putInt32(out, static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(v)));
-}
+using namespace GridFixture;
 
 struct VrtLayout {
     std::int32_t magic = 0x016F1A9B;
@@ -64,10 +54,8 @@ std::string vrtBytes(const VrtLayout& s)
     b += field(s.name, 16);
     b += field(s.description, 64);
     b.append(4, '\0');
-    for (std::int16_t v : s.values) {
-        b.push_back(static_cast<char>(static_cast<std::uint16_t>(v) & 0xFF));
-        b.push_back(static_cast<char>(static_cast<std::uint16_t>(v) >> 8));
-    }
+    for (std::int16_t v : s.values)
+        putInt16(b, v);
     return b;
 }
 
@@ -80,26 +68,14 @@ std::string writeVrt(const std::string& bytes)
 
 const double MPerDegLon = Vb::roundHalfEven(111320 * std::cos(-34.5f * 3.14159265358979 / 180));
 
-class GphVRTTest : public ::testing::Test {
+class GphVRTTest : public GridGraphicTest {
 protected:
-    void SetUp() override
-    {
-        services.fake.separator = ".";
-        DrawingSettings::mapBackcolor = "16777215";
-    }
-    void TearDown() override
-    {
-        CoordFunctions::g_scaleX = 0;
-        setMapCanvas(nullptr);
-    }
     GphVRTPtr load(const VrtLayout& s)
     {
         auto vrt = std::make_shared<GphVRT>();
         EXPECT_TRUE(vrt->loadFromFile(writeVrt(vrtBytes(s))));
         return vrt;
     }
-    ScopedFakeSystemServices services;
-    RecordingCanvas canvas;
 };
 
 TEST_F(GphVRTTest, OneChannelFileOpensWithItsSummaryAndHundredthsOfDoses)
@@ -147,11 +123,7 @@ TEST_F(GphVRTTest, FirstRowIsTheSouthernOneAndCornersAreSouthWest)
 
     const double expected[4][2] = {{-58.5 + dx, -34.5 + 2 * dy}, {-58.5 + 2 * dx, -34.5 + 2 * dy},
                                    {-58.5 + 2 * dx, -34.5 + dy}, {-58.5 + dx, -34.5 + dy}};
-    for (int i = 0; i < 4; ++i) {
-        vrt->polygonNpoint(4, i, x, y);
-        EXPECT_NEAR(x, expected[i][0], 1e-9) << i;
-        EXPECT_NEAR(y, expected[i][1], 1e-9) << i;
-    }
+    expectCellSquare(*vrt, 4, expected);
     EXPECT_THROW(vrt->polygonNpoint(6, 0, x, y), Vb::Error);
     EXPECT_THROW(vrt->polygonNpoint(0, -1, x, y), Vb::Error);
 
@@ -162,12 +134,7 @@ TEST_F(GphVRTTest, FirstRowIsTheSouthernOneAndCornersAreSouthWest)
 TEST_F(GphVRTTest, PlotDrawsSquaresUpwardFromTheSouthWestCorner)
 {
     const GphVRTPtr vrt = load(VrtLayout{});
-    CoordFunctions::g_scaleX = 1;
-    CoordFunctions::g_scaleY = 1;
-    CoordFunctions::g_viewWestLon = -58.5 - 100 / MPerDegLon;
-    CoordFunctions::g_viewSouthLat = -34.5 - 100 / 111320.0;
-    CoordFunctions::g_pictureHeight = 600;
-    setMapCanvas(&canvas);
+    viewFrom(-58.5 - 100 / MPerDegLon, -34.5 - 100 / 111320.0, 1);
     vrt->plot();
     const auto rects = canvas.callsOf("rectangle");
     ASSERT_EQ(rects.size(), 6u);

@@ -293,16 +293,31 @@ TEST(ShapefileReader, aShapefileCutShortIsRefusedWhenOpened)
     EXPECT_FALSE(reader.isOpen());
 }
 
+// The rings of one record, and for each whether the reader is to take it for a hole.
+struct RingCase {
+    std::string what;
+    std::vector<std::vector<GeoPoint>> rings;
+    std::vector<bool> holes;
+};
+
+// Writes the rings as the one record of a shapefile and checks the role the
+// reader gives each.
+void expectRingRoles(const RingCase& c, const std::string& hint)
+{
+    const auto base = TestEnvironment::makeTempFolder(hint) / "anillos";
+    ShapefileFixture::write(base, {{"DOSIS"}}, {{c.rings, {"1"}}});
+    ShapefileReader reader;
+    reader.open(ShapefileFixture::path(base, ".shp"));
+    ASSERT_EQ(reader.partCount(), static_cast<long>(c.holes.size())) << c.what;
+    for (std::size_t j = 0; j < c.holes.size(); ++j)
+        EXPECT_EQ(reader.part(static_cast<long>(j + 1)).isHole, c.holes[j]) << c.what << ", ring " << j + 1;
+}
+
 TEST(ShapefileReader, ringRolesComeFromTheGeometryWhateverWayTheRingsTurn)
 {
     ScopedFakeSystemServices services;
     const bool cw = true, ccw = false;
-    struct Case {
-        const char* what;
-        std::vector<std::vector<GeoPoint>> rings;
-        std::vector<bool> holes;
-    };
-    const Case cases[] = {
+    const RingCase cases[] = {
         {"clockwise outer ring, counter-clockwise hole",
          {square(-60, -34, 0.01, cw), square(-59.996, -33.996, 0.002, ccw)}, {false, true}},
         {"counter-clockwise outer ring, clockwise hole",
@@ -318,15 +333,8 @@ TEST(ShapefileReader, ringRolesComeFromTheGeometryWhateverWayTheRingsTurn)
         {"a hole touching its outer ring's edge",
          {square(-60, -34, 0.01, cw), square(-60, -33.996, 0.002, cw)}, {false, true}},
     };
-    for (const Case& c : cases) {
-        const auto base = TestEnvironment::makeTempFolder("reader-rings") / "anillos";
-        ShapefileFixture::write(base, {{"DOSIS"}}, {{c.rings, {"1"}}});
-        ShapefileReader reader;
-        reader.open(ShapefileFixture::path(base, ".shp"));
-        ASSERT_EQ(reader.partCount(), static_cast<long>(c.holes.size())) << c.what;
-        for (std::size_t j = 0; j < c.holes.size(); ++j)
-            EXPECT_EQ(reader.part(static_cast<long>(j + 1)).isHole, c.holes[j]) << c.what << ", ring " << j + 1;
-    }
+    for (const RingCase& c : cases)
+        expectRingRoles(c, "reader-rings");
 }
 
 // A ring through the given corners, closed on its first, in units of unit
@@ -361,12 +369,7 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
     const auto ring = [](const std::vector<GeoPoint>& corners) { return ringOf(-60, -34, 1.0 / 512, corners); };
     const auto cross = ring({{-1, -3}, {-1, -1}, {-3, -1}, {-3, 1}, {-1, 1}, {-1, 3},
                              {1, 3}, {1, 1}, {3, 1}, {3, -1}, {1, -1}, {1, -3}});
-    struct Case {
-        std::string what;
-        std::vector<std::vector<GeoPoint>> rings;
-        std::vector<bool> holes;
-    };
-    std::vector<Case> cases = {
+    std::vector<RingCase> cases = {
         {"two overlapping clockwise rings", {square(-60, -34, s, cw), square(-59.995, -33.995, s, cw)},
          {false, false}},
         {"two overlapping counter-clockwise rings",
@@ -401,7 +404,7 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
     // So many rings in one record that the rings which may hold a ring are
     // found through a tree of their boxes: fields in seven rows of seven,
     // each with a hole that holds an island, the holes turning either way.
-    Case fields{"49 fields, each with a hole that holds an island", {}, {}};
+    RingCase fields{"49 fields, each with a hole that holds an island", {}, {}};
     for (int row = 0; row < 7; ++row)
         for (int col = 0; col < 7; ++col) {
             const double lon = -60 + col * s, lat = -34 + row * s;
@@ -412,15 +415,8 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
         }
     cases.push_back(fields);
 
-    for (const Case& c : cases) {
-        const auto base = TestEnvironment::makeTempFolder("reader-ring-roles") / "anillos";
-        ShapefileFixture::write(base, {{"DOSIS"}}, {{c.rings, {"1"}}});
-        ShapefileReader reader;
-        reader.open(ShapefileFixture::path(base, ".shp"));
-        ASSERT_EQ(reader.partCount(), static_cast<long>(c.holes.size())) << c.what;
-        for (std::size_t j = 0; j < c.holes.size(); ++j)
-            EXPECT_EQ(reader.part(static_cast<long>(j + 1)).isHole, c.holes[j]) << c.what << ", ring " << j + 1;
-    }
+    for (const RingCase& c : cases)
+        expectRingRoles(c, "reader-ring-roles");
 }
 
 TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)

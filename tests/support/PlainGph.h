@@ -5,19 +5,16 @@
 // looks at.
 
 #include "model/BoundingBox.h"
-#include "model/Gph.h"
+#include "model/StillGph.h"
 
 #include <memory>
 #include <string>
 
-class PlainGph : public Gph {
+class PlainGph : public StillGph {
 public:
     long count() override { return 1; }
     std::shared_ptr<BoundingBox> bound() override { return std::make_shared<BoundingBox>(); }
-    bool animable() override { return false; }
     void plot() override {}
-    bool plotN(long) override { return false; }
-    float delayN(long) override { return 0; }
     long mouseOver(double, double, long) override { return -1; }
     std::string getInfo(long) override { return {}; }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,33 +29,12 @@ constexpr double Headland = TurnRunIn + TurnApex;
 constexpr int SeederAlarmBits[] = {0, 0, 0, 0, 1, 1, 1, 5, 5, 8, 8, 9, 4, 12, 13, 14, 16, 17, 18, 20, 24, 28, 29};
 constexpr int SprayerAlarmBits[] = {0, 0, 1, 1, 1, 8, 8, 9, 10};
 
-std::int64_t daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
+namespace chrono = std::chrono;
 
 int daysInMonth(int year, int month)
 {
-    return static_cast<int>(daysFromCivil(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1)
-                            - daysFromCivil(year, month, 1));
+    const chrono::year_month_day_last last{chrono::year{year} / static_cast<unsigned>(month) / chrono::last};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 void putLong(std::uint8_t* at, std::uint32_t v)
@@ -159,8 +139,12 @@ std::uint32_t packTimeOfDay(const DateTime& t)
 
 DateTime addDays(const DateTime& t, int days)
 {
+    const chrono::sys_days from{chrono::year{t.year} / static_cast<unsigned>(t.month) / static_cast<unsigned>(t.day)};
+    const chrono::year_month_day to{from + chrono::days{days}};
     DateTime r = t;
-    civilFromDays(daysFromCivil(t.year, t.month, t.day) + days, r.year, r.month, r.day);
+    r.year = static_cast<int>(to.year());
+    r.month = static_cast<int>(static_cast<unsigned>(to.month()));
+    r.day = static_cast<int>(static_cast<unsigned>(to.day()));
     return r;
 }
 
