@@ -133,3 +133,27 @@ put("FuzzStringTable", "table.txt",
     '# a comment\n102\t"Archivo"\n103\t"Abrir \\"lote\\"\\r\\n"\n\n402\t"Arquivo"\n9x\t"no id"\n')
 
 put("FuzzLotReader", "campo.lot", "Lote Norte\r\n_12\r\n34.5,58.25\r\n34.51,58.25\r\n34.51,58.26\r\n")
+
+
+def field(text):
+    return "%d %s\n" % (len(text.encode("latin-1")), text)
+
+
+def journal(way, members):
+    text = "fieldora-journal 2\n" + field(way) + field(str(len(members)))
+    for target, temporary, aside, stamp in members:
+        text += field(target) + field(temporary) + field(aside) + field(stamp)
+    return text + "end\n"
+
+
+# The names FuzzJournal plants: placed.shp holds its save's new file (10 bytes,
+# modified at 1000000000.5), the others hold the user's files.
+placed = ("placed.shp", ".placed.shp.aaaaaaaa.fieldora-new", ".placed.shp.bbbbbbbb.fieldora-old", "10 1000000000 500000000")
+placed_shx = ("placed.shx", ".placed.shx.aaaaaaaa.fieldora-new", ".placed.shx.bbbbbbbb.fieldora-old", "14 0 0")
+campo = ("campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", ".campo.shp.bbbbbbbb.fieldora-old", "17 0 0")
+campo_shx = ("campo.shx", ".campo.shx.aaaaaaaa.fieldora-new", "", "9 0 0")
+put("FuzzJournal", "undecided", journal("undecided", [placed, placed_shx]))
+put("FuzzJournal", "back", journal("back", [placed, placed_shx]))
+put("FuzzJournal", "forward", journal("forward", [placed, placed_shx]))
+put("FuzzJournal", "user-files", journal("undecided", [campo, campo_shx]))
+put("FuzzJournal", "outside", journal("back", [("campo.shp", "../outside.txt", "", "7 0 0"), campo_shx]))

@@ -135,6 +135,8 @@ void FrmMap::recoverInterruptedSaves()
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             folders.insert(QFile::encodeName(QFileInfo(folder).absoluteFilePath()).toStdString());
     }
+    // One message for every folder, shown once their locks are released.
+    const FileReplacement::NoticeBatch notices;
     for (const std::string& folder : folders)
         FileReplacement::recoverFolder(folder);
 }

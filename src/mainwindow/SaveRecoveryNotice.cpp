@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,36 +18,72 @@ constexpr int UndoneText = 257;
 constexpr int FailedText = 258;
 constexpr int NotRemovedText = 259;
 
+// A box of many lines is read no further than this.
+constexpr std::size_t MostLines = 8;
+
+QString fileName(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// The set's members a recovery names, else its file.
+QString filesOf(const FileReplacement::Recovery& recovery)
+{
+    if (recovery.members.empty())
+        return fileName(recovery.file);
+    QStringList names;
+    for (const std::string& member : recovery.members)
+        names << fileName(member);
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 std::string saveRecoveryText(const FileReplacement::Recovery& recovery)
 {
     using Outcome = FileReplacement::Recovery::Outcome;
-    const QString file = QFile::decodeName(QByteArray::fromStdString(recovery.file));
+    const QString file = fileName(recovery.file);
+    const QString reason = saveFailureText(recovery.error);
     QString text;
     switch (recovery.outcome) {
     case Outcome::Finished: text = StringTable::text(FinishedText).arg(file); break;
     case Outcome::Undone: text = StringTable::text(UndoneText).arg(file); break;
-    case Outcome::Failed: text = StringTable::text(FailedText).arg(file, saveFailureText(recovery.error)); break;
-    case Outcome::NotRemoved:
-        text = StringTable::text(NotRemovedText).arg(file, saveFailureText(recovery.error));
-        break;
+    case Outcome::Failed: text = StringTable::text(FailedText).arg(filesOf(recovery), reason); break;
+    case Outcome::NotRemoved: text = StringTable::text(NotRemovedText).arg(file, reason); break;
+    case Outcome::Left: text = StringTable::text(262).arg(file, reason); break;
+    case Outcome::Mixed: text = StringTable::text(263).arg(filesOf(recovery), reason); break;
     }
     return text.toStdString();
 }
 
+std::string saveRecoveryText(const std::vector<FileReplacement::Recovery>& recoveries)
+{
+    std::string text;
+    const std::size_t shown = recoveries.size() > MostLines ? MostLines - 1 : recoveries.size();
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i > 0 ? "\r\n" : "") + saveRecoveryText(recoveries[i]);
+    if (shown < recoveries.size())
+        text += "\r\n" + StringTable::text(261).arg(recoveries.size() - shown).toStdString();
+    return text;
+}
+
 void installSaveRecoveryNotice()
 {
-    FileReplacement::setRecoveryNotice([](const FileReplacement::Recovery& recovery) {
+    FileReplacement::setRecoveryNotice([](const std::vector<FileReplacement::Recovery>& recoveries) {
         // A finished or undone set is news, not a fault: the files stand whole.
-        const bool whole = recovery.outcome == FileReplacement::Recovery::Outcome::Finished ||
-                           recovery.outcome == FileReplacement::Recovery::Outcome::Undone;
-        messageSink().show(saveRecoveryText(recovery), MessageButtons::Ok,
+        const bool whole = std::all_of(recoveries.begin(), recoveries.end(), [](const FileReplacement::Recovery& r) {
+            return r.outcome == FileReplacement::Recovery::Outcome::Finished ||
+                   r.outcome == FileReplacement::Recovery::Outcome::Undone;
+        });
+        messageSink().show(saveRecoveryText(recoveries), MessageButtons::Ok,
                            whole ? MessageIcon::Information : MessageIcon::Exclamation);
     });
+    FileReplacement::setReasonWording(
+        [](const std::error_code& error) { return saveFailureText(error).toStdString(); });
 }
 
 void uninstallSaveRecoveryNotice()
 {
     FileReplacement::setRecoveryNotice({});
+    FileReplacement::setReasonWording({});
 }

@@ -28,6 +28,13 @@ public:
     {
         switch (static_cast<ReplacementError>(value)) {
         case ReplacementError::InUse: return "another save of the same file is in progress";
+        case ReplacementError::SplitFolders: return "the files of the set are in different folders";
+        case ReplacementError::JournalNotAFile: return "the journal is not a plain file";
+        case ReplacementError::JournalForeign: return "the journal belongs to another user";
+        case ReplacementError::JournalTooLarge: return "the journal is larger than any the program writes";
+        case ReplacementError::JournalDamaged: return "the journal is damaged";
+        case ReplacementError::JournalNamesOthers: return "the journal names files that are not its own";
+        case ReplacementError::MemberChanged: return "a file of the set was changed after the save";
         }
         return "replacement error";
     }
@@ -80,6 +87,19 @@ std::error_code takeOver(int fd, const struct stat& st)
     return {};
 }
 
+// The members whose names hold their new files, or nothing where an old file
+// was set aside.
+std::vector<std::string> membersNotAsTheyWere(const Journal& journal)
+{
+    std::vector<std::string> changed;
+    for (const JournalMember& m : journal.members) {
+        struct stat st {};
+        if (holdsNewFile(m) || (!m.aside.empty() && ::lstat(m.target.c_str(), &st) != 0))
+            changed.push_back(m.target);
+    }
+    return changed;
+}
+
 // Keeps a set member's old file under its aside name. A hard link leaves it
 // in place until the new file takes over; where the file system refuses links
 // (FAT) the old file leaves its name, and the journal brings it back.
@@ -107,53 +127,99 @@ void syncFoldersOf(const std::vector<std::string>& targets)
         syncFolder(folder);
 }
 
+bool sameFolder(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// A fresh hidden name that no entry has yet.
+template <class Name>
+std::string freshName(Name name, const std::string& target)
+{
+    std::string fresh;
+    for (int attempt = 0; attempt < NameAttempts && (fresh.empty() || exists(fresh)); ++attempt)
+        fresh = name(target);
+    return fresh;
+}
+
 // The set's steps under its journal; the failing step's error, the set as it
 // was before, when one fails.
+// journalled tells that the journal took charge of the temporaries: they are
+// gone, or kept under it for the next look.
 std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std::string>& targets,
-                           std::size_t& failed)
+                           std::size_t& failed, bool& journalled)
 {
     failed = 0;
-    const std::string journal = journalName(targets.front());
-    // A journal a stopped save left under this name goes first: ours takes it.
-    if (exists(journal))
-        recoverBeside(targets.front());
-    // Only a journal damaged on the disk can stay: it is not ours to overwrite.
-    if (exists(journal))
-        return std::make_error_code(std::errc::bad_message);
-    std::vector<JournalMember> members;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        JournalMember m{targets[i], moves[i].temporary, {}};
-        if (exists(m.target)) {
-            for (int attempt = 0; attempt < NameAttempts && (m.aside.empty() || exists(m.aside)); ++attempt)
-                m.aside = oldFileName(m.target);
-        }
-        members.push_back(std::move(m));
+    journalled = false;
+    // The journal names its members by their names in its own folder.
+    const std::string folder = folderOf(targets.front());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        failed = i;
+        if (!sameFolder(folderOf(targets[i]), folder))
+            return ReplacementError::SplitFolders;
     }
-    if (const std::error_code error = writeJournal(journal, members))
+    Journal journal;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        failed = i;
+        JournalMember m{inFolder(folder, fileNameOf(targets[i])), moves[i].temporary, {}, {}};
+        const std::optional<FileStamp> made = stampOf(m.temporary);
+        if (!made)
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        m.made = *made;
+        if (exists(m.target))
+            m.aside = freshName(oldFileName, m.target);
+        journal.members.push_back(std::move(m));
+    }
+    failed = 0;
+    const std::string journalPath = freshName(journalName, journal.members.front().target);
+    // The new files stand on the disk under their names before the journal
+    // that names them.
+    syncFolder(folder);
+    if (const std::error_code error = writeJournal(journalPath, journal))
         return error;
+    journalled = true;
     std::error_code error;
-    for (std::size_t i = 0; i < members.size() && !error; ++i) {
-        if (!members[i].aside.empty())
-            error = setAside(members[i]);
+    for (std::size_t i = 0; i < journal.members.size() && !error; ++i) {
+        if (!journal.members[i].aside.empty())
+            error = setAside(journal.members[i]);
         failed = i;
     }
+    // The old members are kept aside on the disk before a new one takes a name.
     if (!error)
-        syncFoldersOf(targets);
-    for (std::size_t i = 0; i < members.size() && !error; ++i) {
+        syncFolder(folder);
+    for (std::size_t i = 0; i < journal.members.size() && !error; ++i) {
         errno = 0;
-        if (calls::rename(members[i].temporary.c_str(), members[i].target.c_str()) != 0)
+        if (calls::rename(journal.members[i].temporary.c_str(), journal.members[i].target.c_str()) != 0)
             error = systemError();
         failed = i;
     }
-    const Recovery settled = settle(journal, members);
-    if (error)
+    std::vector<Recovery> told;
+    if (error) {
+        Recovery undone = settle(journalPath, journal, Journal::Way::Back);
+        // The user is told that the set is mixed now, and which members are
+        // not as they were; the journal stays, so that the next look goes on
+        // putting the old ones back.
+        if (undone.outcome == Recovery::Outcome::Failed)
+            tell(told, {Recovery::Outcome::Mixed, undone.file, undone.error, membersNotAsTheyWere(journal)});
+        else if (undone.outcome == Recovery::Outcome::NotRemoved)
+            tell(told, std::move(undone));
         return error;
-    // The new set stands whole; an old member that could not be removed is
-    // told, and the journal kept names it for the next try.
-    if (settled.outcome == Recovery::Outcome::NotRemoved) {
-        std::vector<Recovery> list;
-        tell(list, settled);
     }
+    // The new set stands whole; what could not be removed after it (an old
+    // member, or the journal where its way could not be written) is told, and
+    // the journal kept names it for the next look.
+    const Recovery settled = settle(journalPath, journal, Journal::Way::Forward);
+    if (settled.outcome == Recovery::Outcome::Finished)
+        sweepAfterWholeSet(targets);
+    else if (settled.outcome == Recovery::Outcome::NotRemoved)
+        tell(told, settled);
+    else
+        tell(told, {Recovery::Outcome::NotRemoved, journalPath, settled.error});
     return {};
 }
 
@@ -179,9 +245,10 @@ Temporary createBeside(const std::string& given)
     }
     const std::string target = followLinks(given);
     const std::string lock = lockName(target);
+    // What a stopped save of this name left is settled, and told, first.
+    recoverBeside(target);
     if ((result.error = takeLock(lock, true)))
         return result;
-    recoverBeside(target);
     struct stat st {};
     const bool old = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (old && (result.error = mayWrite(target, st))) {
@@ -191,7 +258,7 @@ Temporary createBeside(const std::string& given)
     for (int i = 0; i < NameAttempts && result.fd < 0; ++i) {
         const std::string name = newFileName(target);
         errno = 0;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = calls::create(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             result.fd = fd;
             result.path = name;
@@ -277,11 +344,14 @@ bool syncAndClose(std::FILE* file)
 
 bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
 {
+    // What the set's save has to tell waits until its locks are released.
+    const NoticeBatch notices;
     std::vector<std::string> targets;
     for (const Move& move : moves)
         targets.push_back(followLinks(move.target));
     std::error_code error;
     std::size_t failed = 0;
+    bool journalled = false;
     std::vector<std::string> locks;
     for (std::size_t i = 0; i < moves.size() && !error; ++i) {
         failed = i;
@@ -301,10 +371,10 @@ bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
         if (calls::rename(moves[0].temporary.c_str(), targets[0].c_str()) != 0)
             error = systemError();
     } else if (!error && moves.size() > 1) {
-        error = replaceSet(moves, targets, failed);
+        error = replaceSet(moves, targets, failed, journalled);
     }
     for (const Move& move : moves) {
-        if (error)
+        if (error && !journalled)
             ::unlink(move.temporary.c_str());
         dropLiveTemporary(move.temporary);
     }
@@ -319,7 +389,7 @@ bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
 void syncFolder(const std::string& folder)
 {
     // Some file systems cannot sync a folder; the rename itself stands anyway.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = calls::openFolder(folder.c_str());
     if (fd < 0)
         return;
     calls::fsync(fd);

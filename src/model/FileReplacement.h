@@ -13,6 +13,12 @@
 // beside the file keeps two saves of one name from running at once. The
 // hidden names are those of ReplacementNames.h.
 //
+// What is found beside the user's files is not trusted: a journal is obeyed
+// only when it is a small plain file of the user's that names members of its
+// own folder and their own hidden names, and a member's name is given back to
+// its old file, or freed, only while it holds the very file the save made.
+// Anything else is left as it is and the user told.
+//
 // A target that is a symbolic link is written through: its linked file is
 // replaced and the link stays. A target the user may not write (read-only,
 // or another user's) is refused with the system's reason, as writing into it
@@ -33,7 +39,14 @@ namespace FileReplacement {
 
 // The replacement's own reasons, where the system refused nothing.
 enum class ReplacementError {
-    InUse = 1, // another save of the same name is under way
+    InUse = 1,          // another save of the same name is under way
+    SplitFolders,       // the members of a set lie in different folders
+    JournalNotAFile,    // a journal that is a link, a folder, a FIFO...
+    JournalForeign,     // another user's journal
+    JournalTooLarge,    // larger than any journal the program writes
+    JournalDamaged,     // a journal that cannot be read
+    JournalNamesOthers, // a journal naming files that are not its set's
+    MemberChanged,      // a member no longer holds the file its save made
 };
 
 const std::error_category& replacementErrorCategory();
@@ -89,8 +102,11 @@ struct Refusal {
 // Renames every temporary file over its target, or none: on any failure the
 // old targets are back as they were, the targets that did not exist are gone
 // again, and no temporary file is left; refusal (when given) tells which
-// target failed and why. More than one move goes through a journal. The
-// folders are synced, so that the new names survive a power loss.
+// target failed and why. More than one move goes through a journal, and the
+// members of a set lie in one folder (else ReplacementError::SplitFolders).
+// Where putting a failed set back fails too, the journal keeps what it names
+// for the next look and the user is told that the set is mixed. The folders
+// are synced, so that the new names survive a power loss.
 bool replaceAll(const std::vector<Move>& moves, Refusal* refusal = nullptr);
 
 // Makes a rename in folder survive a power loss, where the file system can.
@@ -103,26 +119,52 @@ bool removeTemporary(const std::string& path);
 // What finishing a stopped save found and did, for the user to be told.
 struct Recovery {
     enum class Outcome {
-        Finished,     // every new member was in place: the new set stands
-        Undone,       // the old set (or no file, where there was none) is back
-        Failed,       // the journal could not be finished nor undone
-        NotRemoved,   // a leftover file could not be removed
+        Finished,   // every new member was in place: the new set stands
+        Undone,     // the old set (or no file, where there was none) is back
+        Failed,     // the journal could not be finished nor undone; members
+                    // names those still not as they were, when known
+        NotRemoved, // a leftover file could not be removed
+        Left,       // a journal that is not to be obeyed was left as it was
+        Mixed,      // a failed save could not be undone: members hold their
+                    // new files, the others their old ones
     };
     Outcome outcome;
-    std::string file;     // the set's first member, or the leftover
-    std::error_code error; // for Failed and NotRemoved
+    std::string file;      // the set's first member, the journal, or the leftover
+    std::error_code error; // why, for Failed, NotRemoved, Left and Mixed
+    std::vector<std::string> members = {};
 };
 
 // Finishes or undoes every stopped save in folder and removes the leftovers
-// of saves that are not under way, as the program does at start.
+// of saves that are not under way, as the program does at start. While a
+// journal stands there that cannot be obeyed, no leftover is removed: it may
+// be one that journal names.
 std::vector<Recovery> recoverFolder(const std::string& folder);
 // The same for the saves that concern the file at path (the next read of it).
 std::vector<Recovery> recoverBeside(const std::string& path);
 
-// Told of every Recovery the steps above had to make, wherever they ran (a
-// save, a read, the start); the window installs one that tells the user.
-using RecoveryNotice = std::function<void(const Recovery&)>;
+// Told of the Recoveries the steps above had to make, wherever they ran (a
+// save, a read, the start), all at once when each step is over and its locks
+// are released; the window installs one that tells the user. A journal left
+// or failed is told once while the program runs.
+using RecoveryNotice = std::function<void(const std::vector<Recovery>&)>;
 void setRecoveryNotice(RecoveryNotice notice);
+
+// While one lives, the notices of the steps above wait, and its end hands
+// them on together: a start that looks into several folders tells once.
+class NoticeBatch {
+public:
+    NoticeBatch();
+    ~NoticeBatch();
+    NoticeBatch(const NoticeBatch&) = delete;
+    NoticeBatch& operator=(const NoticeBatch&) = delete;
+};
+
+// The wording of a save's failure reason in the user's language, for the
+// libraries that show their own messages; the window installs its own (the
+// system's text until then).
+using ReasonWording = std::function<std::string(const std::error_code&)>;
+void setReasonWording(ReasonWording wording);
+std::string reasonText(const std::error_code& error);
 
 // How long a save waits for another save of the same name to end before it
 // is refused with ReplacementError::InUse.

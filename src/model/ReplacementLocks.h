@@ -7,6 +7,10 @@
 // A lock is an flock() on the hidden lock file of the name, which its last
 // holder removes. The locks of one process are counted, so that a set's save
 // that already holds a member's lock takes it again without waiting on itself.
+// Where the folder cannot lock (a network or FUSE mount without lock service)
+// or the lock file cannot be made or opened (another user's, in a shared
+// folder), a save goes on without the lock rather than not at all, and a lock
+// file it made is removed with its save all the same.
 
 #include <chrono>
 #include <string>
@@ -15,12 +19,16 @@
 namespace FileReplacement {
 
 // Takes the lock at lockPath, waiting up to the lock wait when wait is set;
-// ReplacementError::InUse when another process holds it, else the system's
-// error of a lock file that could not be made.
+// ReplacementError::InUse when another process holds it. Answers success
+// without a lock where none can be had.
 std::error_code takeLock(const std::string& lockPath, bool wait);
-// Lets go of a lock taken once; the last release removes the lock file.
+// Lets go of a lock taken once; the last release removes the lock file it
+// locked or made.
 void releaseLock(const std::string& lockPath);
 bool holdsLock(const std::string& lockPath);
+// Removes a lock file found in a folder that nobody holds: one of the user's
+// own, empty, that a stopped save left.
+void removeStaleLock(const std::string& lockPath);
 
 std::chrono::milliseconds lockWait();
 

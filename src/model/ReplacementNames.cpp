@@ -18,7 +18,7 @@ constexpr std::string_view JournalSuffix = ".fieldora-journal";
 constexpr std::string_view LockSuffix = ".fieldora-lock";
 constexpr std::size_t RandomLength = 8;
 // The leading dot, the random part with its dot, and the longest suffix.
-constexpr std::size_t KeyRoom = NameMax - 1 - (RandomLength + 1) - NewSuffix.size();
+constexpr std::size_t KeyRoom = NameMax - 1 - (RandomLength + 1) - JournalSuffix.size();
 constexpr std::size_t HashLength = 16;
 // Links that lead on longer than this are a loop, as the system counts them.
 constexpr int MaxLinks = 40;
@@ -118,7 +118,7 @@ std::string oldFileName(const std::string& target)
 
 std::string journalName(const std::string& target)
 {
-    return hidden(target, "", JournalSuffix);
+    return hidden(target, "." + randomPart(), JournalSuffix);
 }
 
 std::string lockName(const std::string& target)
@@ -136,19 +136,19 @@ std::optional<Leftover> leftoverOf(const std::string& fileName)
     const std::string_view name(fileName);
     if (name.size() < 2 || name[0] != '.')
         return std::nullopt;
-    for (auto [suffix, kind] : {std::pair{JournalSuffix, Leftover::Kind::Journal},
-                                std::pair{LockSuffix, Leftover::Kind::Lock}}) {
-        if (endsWith(name, suffix) && name.size() > suffix.size() + 1)
-            return Leftover{kind, std::string(name.substr(1, name.size() - suffix.size() - 1))};
-    }
-    for (auto [suffix, kind] : {std::pair{NewSuffix, Leftover::Kind::New}, std::pair{OldSuffix, Leftover::Kind::Old}}) {
+    if (endsWith(name, LockSuffix) && name.size() > LockSuffix.size() + 1)
+        return Leftover{Leftover::Kind::Lock, std::string(name.substr(1, name.size() - LockSuffix.size() - 1))};
+    for (auto [suffix, kind] : {std::pair{NewSuffix, Leftover::Kind::New}, std::pair{OldSuffix, Leftover::Kind::Old},
+                                std::pair{JournalSuffix, Leftover::Kind::Journal}}) {
         if (!endsWith(name, suffix))
             continue;
         const std::string_view rest = name.substr(1, name.size() - suffix.size() - 1);
-        if (rest.size() < RandomLength + 2 || rest[rest.size() - RandomLength - 1] != '.' ||
-            !isRandomPart(rest.substr(rest.size() - RandomLength)))
-            return std::nullopt;
-        return Leftover{kind, std::string(rest.substr(0, rest.size() - RandomLength - 1))};
+        if (rest.size() >= RandomLength + 2 && rest[rest.size() - RandomLength - 1] == '.' &&
+            isRandomPart(rest.substr(rest.size() - RandomLength)))
+            return Leftover{kind, std::string(rest.substr(0, rest.size() - RandomLength - 1))};
+        if (kind == Leftover::Kind::Journal && !rest.empty())
+            return Leftover{kind, std::string(rest)};
+        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -3,14 +3,16 @@
 // The names of the hidden files that replacing a user's file makes beside it,
 // all built on one key taken from the file's name:
 //
-//   .<key>.XXXXXXXX.fieldora-new   a new file being written (a temporary)
-//   .<key>.XXXXXXXX.fieldora-old   an old file kept aside while a set is replaced
-//   .<key>.fieldora-journal        what a set replacement is doing, for its undoing
-//   .<key>.fieldora-lock           held while a save of that name is under way
+//   .<key>.XXXXXXXX.fieldora-new      a new file being written (a temporary)
+//   .<key>.XXXXXXXX.fieldora-old      an old file kept aside while a set is replaced
+//   .<key>.XXXXXXXX.fieldora-journal  what a set replacement is doing, for its undoing
+//   .<key>.fieldora-lock              held while a save of that name is under way
 //
 // The key is the file's name itself, or, for a name too long to take the
 // longest suffix within the 255 bytes a name may have, its first bytes and a
-// hash of the whole name.
+// hash of the whole name. A journal has a random part of its own, so that a
+// journal the program cannot use (damaged, another user's) never stands in the
+// way of a new save of its set.
 
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@ struct Leftover {
     Kind kind;
     std::string key;
 };
+// A journal of an earlier version has no random part: .<key>.fieldora-journal.
 std::optional<Leftover> leftoverOf(const std::string& fileName);
 
 // The file that writing to path writes: path itself, or where its symbolic

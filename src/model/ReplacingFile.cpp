@@ -120,7 +120,8 @@ bool ReplacingFile::commitAll(const std::vector<ReplacingFile*>& files)
         if (!file->finished_)
             moves.push_back({file->temporary_, file->target_});
     FileReplacement::Refusal refusal;
-    if (ok)
+    const bool tried = ok;
+    if (tried)
         ok = FileReplacement::replaceAll(moves, &refusal);
     for (ReplacingFile* file : files) {
         if (file->finished_)
@@ -131,6 +132,10 @@ bool ReplacingFile::commitAll(const std::vector<ReplacingFile*>& files)
         } else {
             // Each file of a set refused by another's target is refused with its reason.
             file->fail(Failure::Rename, refusal.error ? refusal.error : std::make_error_code(std::errc::io_error));
+            // A replacement that was tried removed the temporary, or keeps it
+            // under its journal.
+            if (tried)
+                file->temporary_.clear();
             file->removeTemporary();
         }
     }

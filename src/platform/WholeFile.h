@@ -14,6 +14,7 @@ class QString;
 // what it held and reason (when given) says why in the user's language.
 bool saveWhole(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
-// Why a save failed, in the user's language: the system's words, or the
-// string table's for the replacement's own reasons.
+// Why a save failed, in the window's language: the string table's words for
+// the replacement's own reasons and for the system's that saves meet, else
+// the system's own.
 QString saveFailureText(const std::error_code& error);

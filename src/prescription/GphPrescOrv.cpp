@@ -8,6 +8,7 @@
 #include "VrtGridFile.h"
 
 #include "model/BoundingBox.h"
+#include "model/FileReplacement.h"
 #include "model/FileProperties.h"
 #include "model/General.h"
 #include "model/MessageSink.h"
@@ -42,9 +43,11 @@ void warn(const std::string& text)
     messageSink().show(text, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
-void warnNotWritten(const std::string& path)
+// The file and the reason, in the window's language.
+void warnNotWritten(const GridFileWriter& file)
 {
-    warn("No se pudo escribir el archivo " + path);
+    const std::string reason = FileReplacement::reasonText(file.error());
+    warn("No se pudo escribir el archivo " + file.target() + (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 // An Integer cell value, or nothing (with the reason shown) when it does not
@@ -246,7 +249,7 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
     header.channelByte = n == 1 ? 0 : static_cast<std::uint8_t>(n);
     pre.writeBytes(PreGridFile::headerBytes(header));
     if (!pre.ok()) {
-        warnNotWritten(path);
+        warnNotWritten(pre);
         return false;
     }
 
@@ -277,7 +280,7 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
         }
     }
     if (!pre.ok()) {
-        warnNotWritten(path);
+        warnNotWritten(pre);
         return false;
     }
 
@@ -286,7 +289,7 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
     const std::string companion = PreGridFile::companionPath(path);
     if (companion == path) {
         if (!pre.commit()) {
-            warnNotWritten(path);
+            warnNotWritten(pre);
             return false;
         }
         return true;
@@ -294,11 +297,11 @@ bool GphPrescOrv::generatePRE(const std::string& path, std::int16_t width)
     GridFileWriter rpt(companion);
     rpt.writeZeros(static_cast<std::uint64_t>(rowCount) * static_cast<std::uint64_t>(colCount) * RptBytesPerCell);
     if (!rpt.ok()) {
-        warnNotWritten(companion);
+        warnNotWritten(rpt);
         return false;
     }
     if (!GridFileWriter::commitTogether(pre, rpt)) {
-        warnNotWritten(path);
+        warnNotWritten(pre);
         return false;
     }
     return true;
@@ -312,7 +315,7 @@ bool GphPrescOrv::generateRPT(const std::string& path, long rows, long cols)
     GridFileWriter rpt(companion);
     rpt.writeZeros(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) * RptBytesPerCell);
     if (!rpt.ok() || !rpt.commit()) {
-        warnNotWritten(companion);
+        warnNotWritten(rpt);
         return false;
     }
     return true;
@@ -381,7 +384,7 @@ bool GphPrescOrv::generateVRT(const std::string& path, float resolution, std::st
     vrt.writeBytes(std::string(descriptionField.begin(), descriptionField.end()));
     vrt.writeZeros(4);
     if (!vrt.ok()) {
-        warnNotWritten(path);
+        warnNotWritten(vrt);
         return false;
     }
 
@@ -415,7 +418,7 @@ bool GphPrescOrv::generateVRT(const std::string& path, float resolution, std::st
         }
     }
     if (!vrt.ok() || !vrt.commit()) {
-        warnNotWritten(path);
+        warnNotWritten(vrt);
         return false;
     }
     return true;

@@ -20,6 +20,8 @@ public:
 
     // False once anything failed since construction.
     bool ok() const { return file_.ok(); }
+    // Why it failed: the system's error, or the replacement's.
+    std::error_code error() const { return file_.error(); }
     const std::string& target() const { return file_.target(); }
 
     void writeBytes(const std::string& bytes);

@@ -352,8 +352,8 @@ TEST_F(FrmWrkEditTest, AcceptOnAFullDiskKeepsTheOldFileAndSaysWhy)
         d.CmdCancel->click();
     });
     ASSERT_EQ(messages.shown.size(), 1u);
-    // The system's reason, in the language the C library speaks to this user.
-    EXPECT_NE(messages.shown.front().text.find(std::generic_category().message(EFBIG)), std::string::npos)
+    // The system's reason, in the window's language.
+    EXPECT_NE(messages.shown.front().text.find("el archivo es demasiado grande"), std::string::npos)
         << messages.shown.front().text;
     EXPECT_EQ(bytesOf(path), threeRecords);
     EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), std::vector<std::string>{"Wrk12.txt"});

@@ -299,7 +299,7 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
         {"fields.shp", 1, false, MessageAnswer::Cancel, "polygons", "fields", "", false},
         {"dots.SHP", 2, false, MessageAnswer::Cancel, "points", "dots", "", false},
     };
-    const std::string full = std::make_error_code(std::errc::no_space_on_device).message();
+    const std::string full = "no queda espacio en el disco";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.filter) + (c.succeeds ? "" : " failing"));
         writers.answer = c.succeeds;
@@ -351,7 +351,7 @@ TEST_F(FrmMapFileCommands, EveryExportFailureNamesTheFileAndItsReason)
     for (const char* include : {"kmlhead.inc", "kmlheadb.inc", "kmlPolyhead.inc", "kmlPolyend.inc", "kmlend.inc"})
         TestEnvironment::writeFile(programFolder / include, "<x/>\r\n");
     w.loadFile(sample("seeding.rpt"), true, true, true);
-    const std::string noFolder = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const std::string noFolder = "no existe el archivo o la carpeta";
     const fs::path gone = folder / "gone";
     const std::string kmlend = (programFolder / "kmlend.inc").string();
     struct Case {
@@ -423,8 +423,8 @@ TEST_F(FrmMapFileCommands, RptToTextThatCannotWriteNamesTheFileAndKeepsTheFolder
     settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
     dialogs.expectOpenFile(QString::fromStdString(sample("seeding.rpt")));
     dialogs.expectSaveFile(QString::fromStdString(text.string()), 1);
-    messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + text.string() + " (" +
-                                           std::make_error_code(std::errc::no_such_file_or_directory).message() + ")");
+    messages.expect(MessageAnswer::Ok,
+                    "No se puede escribir el archivo: " + text.string() + " (no existe el archivo o la carpeta)");
     w.mnuFileExportRpt_Click();
     EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
     EXPECT_TRUE(shell.opened.isEmpty());

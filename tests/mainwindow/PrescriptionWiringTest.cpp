@@ -15,6 +15,8 @@
 #include "model/BoundingBox.h"
 #include "model/CoordFunctions.h"
 #include "model/FileProperties.h"
+#include "model/FileReplacement.h"
+#include "support/StoppedSave.h"
 #include "prescription/GphPRE.h"
 #include "prescription/GphPrescOrv.h"
 #include "prescription/GphVRT.h"
@@ -339,6 +341,31 @@ TEST_F(PrescriptionWiringTest, AWorkingWidthBeyondTheIntegerRangeGetsTheWidthMes
     w.mnuFileSavePrescript_Click();
     EXPECT_FALSE(fs::exists(folder / "ancho.pre"));
     EXPECT_TRUE(w.mnuFilePrint->isEnabled());
+}
+
+// A grid another instance of the program is saving: the message names the
+// file and the reason, in the window's language.
+TEST_F(PrescriptionWiringTest, AGridThatCannotBeWrittenIsReportedWithItsReason)
+{
+    FrmMap& w = loadedWindow();
+    ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
+    const fs::path pre = folder / "lote7.pre";
+    StoppedSave::SaveUnderWay other(pre.string(), "another instance's grid");
+    ASSERT_TRUE(other.started());
+    FileReplacement::setLockWait(std::chrono::milliseconds(50));
+    dialogs.expectSaveFile(QString::fromStdString(pre.string()));
+    for (const char* answer : {"20", "120"}) // the working width, the backup dose
+        forms.expectDialog<frmInput>([answer](frmInput& prompt) {
+            prompt.txt->setText(answer);
+            prompt.cmdAccept->click();
+        });
+    messages.expect(MessageAnswer::Ok,
+                    "No se pudo escribir el archivo " + pre.string() + " (otro guardado del mismo archivo está en curso)");
+    w.mnuFileSavePrescript_Click();
+    FileReplacement::setLockWait(std::chrono::milliseconds(2000));
+    EXPECT_FALSE(fs::exists(pre));
+    EXPECT_TRUE(other.finish());
+    EXPECT_EQ(TestEnvironment::readFile(pre), "another instance's grid");
 }
 
 TEST_F(PrescriptionWiringTest, ProgressAndPromptGoToTheMainWindowsForms)

@@ -4,6 +4,8 @@
 #include "model/FileReplacement.h"
 #include "support/FileSizeLimit.h"
 #include "support/StoppedSave.h"
+#include "prescription/ShapefileFixture.h"
+#include "prescription/ShapefileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +42,39 @@ TEST_F(SaveRecoveryNoticeTest, TheStartFinishesOrUndoesStoppedSavesInTheFoldersO
     settings.values = {{"ExportPath", QString::fromStdString(exports.string())},
                        {"SavePath", QString::fromStdString(grids.string())},
                        {"OpenPath", QString::fromStdString(exports.string())}};
+    // One message for both folders.
     messages.expect(MessageAnswer::Ok, "Se deshizo un guardado que había quedado interrumpido; los archivos quedaron "
-                                       "como estaban antes: " + shapes[0]);
-    messages.expect(MessageAnswer::Ok, "Se completó un guardado que había quedado interrumpido: " + grid[0]);
+                                       "como estaban antes: " + shapes[0] +
+                                           "\r\nSe completó un guardado que había quedado interrumpido: " + grid[0]);
     loadedWindow();
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown.size(), 1u);
     for (const std::string& m : shapes)
         EXPECT_EQ(TestEnvironment::readFile(m), "old " + m);
     EXPECT_EQ(TestEnvironment::readFile(grid[0]), "new pre");
     EXPECT_EQ(TestEnvironment::readFile(grid[1]), "new rpt");
     EXPECT_EQ(FileSizeLimit::namesIn(exports.string()), (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
     EXPECT_EQ(FileSizeLimit::namesIn(grids.string()), (std::vector<std::string>{"lote.pre", "lote.rpt"}));
+}
+
+// A journal the program does not obey is left, and told once: not again when
+// the set it stands beside is read.
+TEST_F(SaveRecoveryNoticeTest, AJournalThatIsNotObeyedIsLeftAndToldOnce)
+{
+    const auto folder = TestEnvironment::makeTempFolder("prescriptions");
+    ShapefileFixture::write(folder / "lote", {{"DOSIS"}}, {{{ShapefileFixture::square(-60.02, -34.01, 0.01)}, {"100"}}});
+    const auto journal = folder / ".lote.shp.ab12CD34.fieldora-journal";
+    TestEnvironment::writeFile(journal, "not a journal of ours");
+    settings.values = {{"PrescOpenPath", QString::fromStdString(folder.string())}};
+    messages.expect(MessageAnswer::Ok, "No se usó el registro de un guardado interrumpido, que quedó como estaba: " +
+                                           journal.string() + " (está dañado)");
+    loadedWindow();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+    ShapefileReader reader;
+    reader.open(ShapefileFixture::path(folder / "lote", ".shp"));
+    EXPECT_EQ(reader.recordCount(), 1);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(TestEnvironment::readFile(journal), "not a journal of ours");
 }
 
 TEST_F(SaveRecoveryNoticeTest, EachOutcomeIsWordedInTheWindowsLanguage)
@@ -66,15 +90,42 @@ TEST_F(SaveRecoveryNoticeTest, EachOutcomeIsWordedInTheWindowsLanguage)
         {300, {Recovery::Outcome::Undone, "/a/campo.shp", {}},
          "Um salvamento que havia sido interrompido foi desfeito; os arquivos ficaram como estavam antes: /a/campo.shp"},
         {600, {Recovery::Outcome::Failed, "/a/lote.pre", busy},
-         "An interrupted save could be neither completed nor undone: /a/lote.pre (" + busy.message() + ")"},
+         "An interrupted save could be neither completed nor undone: /a/lote.pre (the file is in use)"},
         {600, {Recovery::Outcome::NotRemoved, "/a/.lote.pre.ab12CD34.fieldora-old", FileReplacement::ReplacementError::InUse},
          "A file left by an interrupted save could not be removed: /a/.lote.pre.ab12CD34.fieldora-old (another save "
          "of the same file is in progress)"},
+        // The members that could not be put back are named, not the set.
+        {0, {Recovery::Outcome::Failed, "/a/campo.shp", std::make_error_code(std::errc::no_such_file_or_directory),
+             {"/a/campo.shx", "/a/campo.dbf"}},
+         "No se pudo completar ni deshacer un guardado que había quedado interrumpido: /a/campo.shx, /a/campo.dbf (no "
+         "existe el archivo o la carpeta)"},
+        {300, {Recovery::Outcome::Left, "/a/.campo.shp.ab12CD34.fieldora-journal", FileReplacement::ReplacementError::JournalForeign},
+         "O registro de um salvamento interrompido não foi usado e ficou como estava: "
+         "/a/.campo.shp.ab12CD34.fieldora-journal (pertence a outro usuário)"},
+        {0, {Recovery::Outcome::Mixed, "/a/campo.shp", std::make_error_code(std::errc::read_only_file_system),
+             {"/a/campo.shp"}},
+         "Un guardado que falló no pudo deshacerse y el conjunto quedó mezclado; estos archivos no quedaron como "
+         "estaban antes: /a/campo.shp (el disco es de solo lectura)"},
     };
     for (const Case& c : cases) {
         StringTable::g_langOffset = c.offset;
         EXPECT_EQ(saveRecoveryText(c.recovery), c.text) << c.offset;
     }
+}
+
+// Many recoveries make one message of a few lines, not a box each.
+TEST_F(SaveRecoveryNoticeTest, ManyRecoveriesAreToldInOneShortMessage)
+{
+    StringTable::g_langOffset = 0;
+    std::vector<Recovery> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back({Recovery::Outcome::Left, "/a/." + std::to_string(i) + ".shp.ab12CD34.fieldora-journal",
+                        FileReplacement::ReplacementError::JournalDamaged});
+    const std::string text = saveRecoveryText(many);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
+    EXPECT_NE(text.find("/a/.6.shp."), std::string::npos);
+    EXPECT_EQ(text.find("/a/.7.shp."), std::string::npos);
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "y 293 más");
 }
 
 } // namespace

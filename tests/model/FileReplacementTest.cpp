@@ -277,36 +277,16 @@ TEST(FileReplacementTest, ASecondSaveOfTheSameNameWaitsThenIsRefused)
     const fs::path folder = TestEnvironment::makeTempFolder("locked");
     const fs::path target = folder / "campo.shp";
     TestEnvironment::writeFile(target, "old");
-    int started[2];
-    int stop[2];
-    ASSERT_EQ(::pipe(started), 0);
-    ASSERT_EQ(::pipe(stop), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Another instance of the program, in the middle of its save.
-        ReplacingFile busy(target.string());
-        busy.write("the other instance's");
-        char c = 1;
-        static_cast<void>(::write(started[1], &c, 1));
-        static_cast<void>(::read(stop[0], &c, 1));
-        ::_exit(busy.commit() ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(started[0], &c, 1), 1);
+    StoppedSave::SaveUnderWay other(target.string(), "the other instance's");
+    ASSERT_TRUE(other.started());
     FileReplacement::setLockWait(std::chrono::milliseconds(50));
     EXPECT_EQ(saveOne(target, "ours"), FileReplacement::ReplacementError::InUse);
     EXPECT_EQ(readAll(target), "old");
-    static_cast<void>(::write(stop[1], &c, 1));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(other.finish());
     EXPECT_EQ(readAll(target), "the other instance's");
     EXPECT_FALSE(saveOne(target, "ours"));
     EXPECT_EQ(readAll(target), "ours");
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"campo.shp"});
-    for (int fd : {started[0], started[1], stop[0], stop[1]})
-        ::close(fd);
 }
 
 TEST(FileReplacementTest, AFailedStepIsReportedNotPassedOver)
@@ -347,7 +327,8 @@ TEST(FileReplacementTest, RecoveryTellsWhatItDidAndReportsWhatItCouldNotRemove)
 {
     const HookGuard guard;
     std::vector<Recovery> told;
-    FileReplacement::setRecoveryNotice([&](const Recovery& r) { told.push_back(r); });
+    FileReplacement::setRecoveryNotice(
+        [&](const std::vector<Recovery>& rs) { told.insert(told.end(), rs.begin(), rs.end()); });
     struct Case {
         const char* what;
         bool hadOld;

@@ -440,7 +440,8 @@ TEST(MapPictureTest, ABitmapOnAFullDiskSaysWhatTheSystemSaid)
         const FileSizeLimit::Scope fullDisk(100);
         EXPECT_FALSE(p.map.saveBitmap(path, &error));
     }
-    EXPECT_EQ(error.toStdString(), std::make_error_code(std::errc::file_too_large).message());
+    // In the window's words, not the system's.
+    EXPECT_EQ(error.toStdString(), "el archivo es demasiado grande");
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("the bitmap of yesterday"));
     EXPECT_EQ(FileSizeLimit::namesIn(dir.path().toStdString()), std::vector<std::string>{"map.bmp"});

@@ -87,4 +87,49 @@ End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacem
         save);
 }
 
+SaveUnderWay::SaveUnderWay(const std::string& target, const std::string& bytes)
+{
+    int started[2];
+    int stop[2];
+    if (::pipe(started) != 0)
+        return;
+    if (::pipe(stop) != 0) {
+        ::close(started[0]);
+        ::close(started[1]);
+        return;
+    }
+    child_ = ::fork();
+    if (child_ == 0) {
+        ReplacingFile busy(target);
+        busy.write(bytes);
+        char c = 1;
+        static_cast<void>(::write(started[1], &c, 1));
+        static_cast<void>(::read(stop[0], &c, 1));
+        ::_exit(busy.commit() ? 0 : 1);
+    }
+    char c = 0;
+    started_ = child_ > 0 && ::read(started[0], &c, 1) == 1;
+    for (int fd : {started[0], started[1], stop[0]})
+        ::close(fd);
+    stop_ = stop[1];
+}
+
+SaveUnderWay::~SaveUnderWay()
+{
+    finish();
+}
+
+bool SaveUnderWay::finish()
+{
+    if (child_ <= 0)
+        return false;
+    const char c = 1;
+    static_cast<void>(::write(stop_, &c, 1));
+    ::close(stop_);
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+    child_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace StoppedSave

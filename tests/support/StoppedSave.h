@@ -38,4 +38,25 @@ bool saveSet(const std::vector<std::string>& members, const std::vector<std::str
 // member is new, the others old, and the journal tells so.
 End stopSetHalfWay(const std::vector<std::string>& members, const std::vector<std::string>& bytes);
 
+// Another instance of the program in the middle of a save of target: a child
+// that has begun writing bytes under the save's lock and commits them when
+// finish() is called (or the object goes).
+class SaveUnderWay {
+public:
+    SaveUnderWay(const std::string& target, const std::string& bytes);
+    ~SaveUnderWay();
+    SaveUnderWay(const SaveUnderWay&) = delete;
+    SaveUnderWay& operator=(const SaveUnderWay&) = delete;
+
+    // Whether the child began its save.
+    bool started() const { return started_; }
+    // Lets the child commit; true when its commit succeeded.
+    bool finish();
+
+private:
+    int child_ = -1;
+    int stop_ = -1;
+    bool started_ = false;
+};
+
 } // namespace StoppedSave

@@ -1,0 +1,797 @@
+// What the replacing writer finds beside the user's files: journals planted
+// or damaged, its own journals stopped at any step, by a kill, a failing call
+// or a power cut, and folders where nothing can be locked.
+
+#include "model/FileReplacement.h"
+
+#include "model/ReplacementCalls.h"
+#include "model/ReplacingFile.h"
+#include "support/CrashStates.h"
+#include "support/FileSizeLimit.h"
+#include "support/StoppedSave.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using FileReplacement::Call;
+using FileReplacement::Recovery;
+using FileReplacement::ReplacementError;
+using StoppedSave::End;
+
+// Takes back the hook, the watch, the notice and the lock wait a test set.
+struct Guard {
+    Guard()
+    {
+        FileReplacement::setRecoveryNotice(
+            [this](const std::vector<Recovery>& rs) { told.insert(told.end(), rs.begin(), rs.end()); });
+    }
+    ~Guard()
+    {
+        FileReplacement::setCallHook({});
+        FileReplacement::setCallWatch({});
+        FileReplacement::setRecoveryNotice({});
+        FileReplacement::setLockWait(std::chrono::milliseconds(2000));
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    std::vector<Recovery> told;
+};
+
+// Syncs answered at once: the tests stop and model saves, the disk need not wait.
+int quickSyncs(Call kind, const char*)
+{
+    return kind == Call::Fsync ? FileReplacement::SkipCall : 0;
+}
+
+std::vector<std::string> pathsOf(const std::vector<fs::path>& members)
+{
+    std::vector<std::string> paths;
+    for (const fs::path& m : members)
+        paths.push_back(m.string());
+    return paths;
+}
+
+std::vector<std::string> contentsOf(const std::vector<fs::path>& members)
+{
+    std::vector<std::string> contents;
+    for (const fs::path& m : members)
+        contents.push_back(fs::exists(fs::symlink_status(m)) ? TestEnvironment::readFile(m) : "<none>");
+    return contents;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every entry below root as it stands: its kind, owner, mode and bytes (a
+// link's target; a FIFO is never read).
+std::map<std::string, std::string> treeOf(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(it->path().c_str(), &st), 0) << it->path();
+        std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " ";
+        if (S_ISREG(st.st_mode))
+            what += TestEnvironment::readFile(it->path());
+        else if (S_ISLNK(st.st_mode))
+            what += fs::read_symlink(it->path()).string();
+        tree[fs::relative(it->path(), root).string()] = what;
+    }
+    return tree;
+}
+
+// A journal's text as the program writes it, by hand.
+std::string field(const std::string& s)
+{
+    return std::to_string(s.size()) + " " + s + "\n";
+}
+
+struct Member {
+    std::string target, temporary, aside, stamp;
+};
+
+std::string journalText(const std::vector<Member>& members, const std::string& way = "undecided")
+{
+    std::string text = "fieldora-journal 2\n" + field(way) + field(std::to_string(members.size()));
+    for (const Member& m : members)
+        text += field(m.target) + field(m.temporary) + field(m.aside) + field(m.stamp);
+    return text + "end\n";
+}
+
+// The stamp the journal keeps of a file: size, seconds, nanoseconds.
+std::string stampOf(const fs::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return "0 0 0";
+    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+// Runs work in a child that an alarm ends after seconds: its answer, or -1
+// when it hung or died.
+int runWithin(unsigned seconds, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(seconds);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr uid_t OtherUser = 65534;
+
+// A folder every user may write in, sticky, as a shared one; its parents let
+// everyone through.
+void shareFolder(const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    for (fs::path up = folder.parent_path(); up != TestEnvironment::homeFolder().parent_path(); up = up.parent_path())
+        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+}
+
+TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndToldOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder, const fs::path& journal)> plant;
+        ReplacementError reason;
+        bool rootOnly = false;
+    };
+    const std::string tmp = ".campo.shx.aaaaaaaa.fieldora-new";
+    const std::string old = ".campo.shp.bbbbbbbb.fieldora-old";
+    auto plantText = [](const fs::path& journal, const std::vector<Member>& members) {
+        TestEnvironment::writeFile(journal, journalText(members));
+    };
+    const Case cases[] = {
+        {"an absolute path",
+         [&](const fs::path& f, const fs::path& j) {
+             plantText(j, {{"campo.shp", (f.parent_path() / "thesis.doc").string(), "", "9 0 0"},
+                           {"campo.shx", tmp, "", "9 0 0"}});
+         },
+         ReplacementError::JournalNamesOthers},
+        {"a name out of the folder",
+         [&](const fs::path&, const fs::path& j) {
+             plantText(j, {{"campo.shp", "../thesis.doc", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
+         },
+         ReplacementError::JournalNamesOthers},
+        {"a target out of the folder",
+         [&](const fs::path&, const fs::path& j) {
+             plantText(j, {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", "9 0 0"},
+                           {"../thesis.doc", ".thesis.doc.aaaaaaaa.fieldora-new", "", "9 0 0"}});
+         },
+         ReplacementError::JournalNamesOthers},
+        {"a plain file of the folder",
+         [&](const fs::path&, const fs::path& j) {
+             plantText(j, {{"campo.shp", "notes.txt", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
+         },
+         ReplacementError::JournalNamesOthers},
+        {"another member's key",
+         [&](const fs::path&, const fs::path& j) {
+             plantText(j, {{"campo.shp", tmp, "", "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
+         },
+         ReplacementError::JournalNamesOthers},
+        {"another set's first member",
+         [&](const fs::path&, const fs::path& j) {
+             plantText(j, {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}});
+         },
+         ReplacementError::JournalNamesOthers},
+        {"a link out of the folder",
+         [&](const fs::path& f, const fs::path& j) {
+             TestEnvironment::writeFile(f.parent_path() / "elsewhere",
+                                        journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", "9 0 0"},
+                                                     {"campo.shx", tmp, "", "9 0 0"}}));
+             fs::create_symlink(f.parent_path() / "elsewhere", j);
+         },
+         ReplacementError::JournalNotAFile},
+        {"a link to /dev/zero", [](const fs::path&, const fs::path& j) { fs::create_symlink("/dev/zero", j); },
+         ReplacementError::JournalNotAFile},
+        {"a FIFO", [](const fs::path&, const fs::path& j) { ASSERT_EQ(::mkfifo(j.c_str(), 0600), 0); },
+         ReplacementError::JournalNotAFile},
+        {"a folder",
+         [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j / "inside", "kept"); },
+         ReplacementError::JournalNotAFile},
+        {"many megabytes",
+         [](const fs::path&, const fs::path& j) {
+             TestEnvironment::writeFile(j, "fieldora-journal 2\n" + std::string(3 << 20, '7'));
+         },
+         ReplacementError::JournalTooLarge},
+        {"garbage", [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, "\x01\xff junk\n end\n"); },
+         ReplacementError::JournalDamaged},
+        {"truncated",
+         [&](const fs::path&, const fs::path& j) {
+             const std::string whole = journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"},
+                                                    {"campo.shx", tmp, "", "9 0 0"}});
+             TestEnvironment::writeFile(j, whole.substr(0, whole.size() / 2));
+         },
+         ReplacementError::JournalDamaged},
+        {"a journal of an earlier version",
+         [](const fs::path&, const fs::path& j) {
+             TestEnvironment::writeFile(j, "fieldora-journal 1\n" + field("2") + field("campo.shp") + field("x") +
+                                               field("") + field("campo.shx") + field("y") + field("") + "end\n");
+         },
+         ReplacementError::JournalDamaged},
+        {"another user's journal",
+         [&](const fs::path&, const fs::path& j) {
+             plantText(j, {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"},
+                           {"campo.shx", tmp, "", "9 0 0"}});
+             ASSERT_EQ(::chown(j.c_str(), OtherUser, OtherUser), 0);
+         },
+         ReplacementError::JournalForeign, true},
+    };
+    for (const Case& c : cases) {
+        if (c.rootOnly && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.what);
+        Guard guard;
+        const fs::path root = TestEnvironment::makeTempFolder("planted");
+        const fs::path folder = root / "campos";
+        TestEnvironment::writeFile(root / "thesis.doc", "my thesis");
+        const std::vector<fs::path> set = {folder / "campo.shp", folder / "campo.shx", folder / "campo.dbf"};
+        for (const fs::path& m : set)
+            TestEnvironment::writeFile(m, "the user's " + m.filename().string());
+        TestEnvironment::writeFile(folder / "notes.txt", "notes");
+        TestEnvironment::writeFile(folder / ".campo.shp.aaaaaaaa.fieldora-new", "planted new");
+        TestEnvironment::writeFile(folder / tmp, "planted new shx");
+        TestEnvironment::writeFile(folder / old, "planted old");
+        const fs::path journal = folder / ".campo.shp.cccccccc.fieldora-journal";
+        c.plant(folder, journal);
+        const auto before = treeOf(root);
+
+        // The start, a read of the set and the start again: nothing changes,
+        // and the user hears of it once.
+        EXPECT_EQ(runWithin(10, [&] {
+                      FileReplacement::recoverFolder(folder.string());
+                      FileReplacement::recoverBeside(set[0].string());
+                      return 0;
+                  }),
+                  0)
+            << "the recovery hung";
+        FileReplacement::recoverFolder(folder.string());
+        FileReplacement::recoverBeside(set[0].string());
+        FileReplacement::recoverFolder(folder.string());
+        EXPECT_EQ(treeOf(root), before);
+        ASSERT_EQ(guard.told.size(), 1u);
+        EXPECT_EQ(guard.told[0].outcome, Recovery::Outcome::Left);
+        EXPECT_EQ(guard.told[0].file, journal.string());
+        EXPECT_EQ(guard.told[0].error, c.reason);
+
+        // A save of the set goes ahead, and its leftovers go once it stands
+        // whole; the journal stays unless it was the set's own, damaged.
+        ASSERT_TRUE(StoppedSave::saveSet(pathsOf(set), {"new shp", "new shx", "new dbf"}));
+        EXPECT_EQ(contentsOf(set), (std::vector<std::string>{"new shp", "new shx", "new dbf"}));
+        EXPECT_EQ(TestEnvironment::readFile(root / "thesis.doc"), "my thesis");
+        EXPECT_EQ(TestEnvironment::readFile(folder / "notes.txt"), "notes");
+        std::vector<std::string> left = {"campo.dbf", "campo.shp", "campo.shx", "notes.txt"};
+        if (c.reason != ReplacementError::JournalDamaged)
+            left.push_back(journal.filename().string());
+        EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(left));
+        EXPECT_EQ(guard.told.size(), 1u) << "told again";
+    }
+}
+
+// A journal in the program's own form may still name a user's file as a
+// member: only the very file its save made is ever freed or replaced.
+TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
+{
+    struct Case {
+        const char* what;
+        bool asideIsLink;      // the aside is a link to the user's thesis
+        bool withAside;        // the journal names an aside for notes.txt
+        Recovery::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"no old file: the user's file is not removed", false, false, Recovery::Outcome::Undone},
+        {"an old file aside: the user's file is not replaced", false, true, Recovery::Outcome::Failed},
+        {"an aside that is a link: it never takes the name", true, true, Recovery::Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Guard guard;
+        const fs::path root = TestEnvironment::makeTempFolder("own form");
+        const fs::path folder = root / "f";
+        TestEnvironment::writeFile(root / "thesis.doc", "my thesis");
+        TestEnvironment::writeFile(folder / "notes.txt", "notes");
+        const std::string aside = ".notes.txt.bbbbbbbb.fieldora-old";
+        if (c.asideIsLink)
+            fs::create_symlink(root / "thesis.doc", folder / aside);
+        else if (c.withAside)
+            TestEnvironment::writeFile(folder / aside, "what the journal says was there");
+        const std::string newShx = ".campo.shx.aaaaaaaa.fieldora-new";
+        TestEnvironment::writeFile(folder / newShx, "new shx");
+        const fs::path journal = folder / ".notes.txt.cccccccc.fieldora-journal";
+        TestEnvironment::writeFile(journal,
+                                   journalText({{"notes.txt", ".notes.txt.aaaaaaaa.fieldora-new",
+                                                 c.withAside ? aside : "", "5 1 2"},
+                                                {"campo.shx", newShx, "", stampOf(folder / newShx)}}));
+        if (c.asideIsLink)
+            fs::remove(folder / "notes.txt");
+        FileReplacement::recoverFolder(folder.string());
+        EXPECT_EQ(TestEnvironment::readFile(root / "thesis.doc"), "my thesis");
+        if (!c.asideIsLink) {
+            EXPECT_EQ(TestEnvironment::readFile(folder / "notes.txt"), "notes");
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "notes.txt")));
+        }
+        ASSERT_EQ(guard.told.size(), 1u);
+        EXPECT_EQ(guard.told[0].outcome, c.outcome);
+        if (c.outcome == Recovery::Outcome::Failed) {
+            // The journal stays, and with it what it names.
+            EXPECT_EQ(guard.told[0].members, std::vector<std::string>{(folder / "notes.txt").string()});
+            EXPECT_TRUE(fs::exists(journal));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(folder / aside)));
+            FileReplacement::recoverFolder(folder.string());
+            EXPECT_EQ(guard.told.size(), 1u) << "told again";
+        } else {
+            EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), std::vector<std::string>{"notes.txt"});
+        }
+    }
+}
+
+// The states a stopped save leaves, each recovered by a recovery that is in
+// turn killed or failed at each of its calls: the next recovery still ends
+// with the old set or the new one, whole, and nothing left over.
+TEST(ReplacementJournalTest, ARecoveryStoppedOrFailingAtAnyCallIsGoneOnTheSameWay)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        bool linksRefused;
+    };
+    const Case cases[] = {
+        {"shapefile", {"campo.shp", "campo.shx", "campo.dbf"}, false},
+        {"shapefile, no links", {"campo.shp", "campo.shx", "campo.dbf"}, true},
+        {"grid and companion, no links", {"lote.pre", "lote.rpt"}, true},
+    };
+    const Guard guard;
+    for (const Case& c : cases) {
+        std::vector<std::string> oldBytes, newBytes;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            oldBytes.push_back("old " + std::to_string(i));
+            newBytes.push_back("new " + std::to_string(i));
+        }
+        const FileReplacement::CallHook refuse = [&](Call kind, const char*) {
+            return kind == Call::Link && c.linksRefused ? EPERM : 0;
+        };
+        // A recovery stopped at `call` (killed, or the call failing), then the next one.
+        auto recoverStopped = [&](const fs::path& folder, int call, bool kill) {
+            if (kill) {
+                const End end = StoppedSave::runStoppedAt(
+                    call,
+                    [&] {
+                        FileReplacement::recoverFolder(folder.string());
+                        return true;
+                    },
+                    refuse);
+                return end == End::Finished;
+            }
+            int count = 0;
+            bool reached = false;
+            FileReplacement::setCallHook([&](Call kind, const char* path) {
+                if (++count == call) {
+                    reached = true;
+                    return EIO;
+                }
+                return refuse(kind, path) ? refuse(kind, path) : quickSyncs(kind, path);
+            });
+            FileReplacement::recoverFolder(folder.string());
+            FileReplacement::setCallHook(quickSyncs);
+            return !reached;
+        };
+        for (int saveCall = 1; saveCall < 60; ++saveCall) {
+            bool saveFinished = false;
+            for (bool kill : {true, false}) {
+                bool recoveryFinished = false;
+                for (int call = 1; call < 60 && !recoveryFinished; ++call) {
+                    const std::string where = std::string(c.what) + ", save stopped at " + std::to_string(saveCall) +
+                                              ", recovery " + (kill ? "killed" : "failed") + " at " +
+                                              std::to_string(call);
+                    FileReplacement::setCallHook(quickSyncs);
+                    const fs::path folder = TestEnvironment::makeTempFolder("recovery stopped");
+                    std::vector<fs::path> members;
+                    for (std::size_t i = 0; i < c.names.size(); ++i) {
+                        members.push_back(folder / c.names[i]);
+                        TestEnvironment::writeFile(members.back(), oldBytes[i]);
+                    }
+                    const End end = StoppedSave::runStoppedAt(
+                        saveCall, [&] { return StoppedSave::saveSet(pathsOf(members), newBytes); }, refuse);
+                    ASSERT_TRUE(end == End::Stopped || end == End::Finished) << where;
+                    saveFinished = end == End::Finished;
+                    recoveryFinished = recoverStopped(folder, call, kill);
+                    FileReplacement::setCallHook([&](Call kind, const char* path) {
+                        return refuse(kind, path) ? refuse(kind, path) : quickSyncs(kind, path);
+                    });
+                    FileReplacement::recoverFolder(folder.string());
+                    const std::vector<std::string> now = contentsOf(members);
+                    EXPECT_TRUE(now == oldBytes || now == newBytes) << where;
+                    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(c.names)) << where;
+                    if (::testing::Test::HasFailure())
+                        return;
+                }
+            }
+            if (saveFinished)
+                break;
+        }
+    }
+}
+
+// A save whose rename fails and whose undo fails too says the set is mixed
+// and which members are not as they were; the next look puts them back.
+TEST(ReplacementJournalTest, AFailedSaveThatCannotBeUndoneSaysWhichMembersAreNotAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        bool linksRefused;
+        std::vector<std::size_t> notAsTheyWere;
+    };
+    // The third member's rename fails, and every rename after it: the first
+    // two hold their new files, and without links the third old file was
+    // moved aside and its name holds nothing.
+    const Case cases[] = {{"links", false, {0, 1}}, {"no links", true, {0, 1, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Guard guard;
+        const fs::path folder = TestEnvironment::makeTempFolder("mixed");
+        const std::vector<fs::path> members = {folder / "campo.shp", folder / "campo.shx", folder / "campo.dbf"};
+        for (const fs::path& m : members)
+            TestEnvironment::writeFile(m, "old " + m.filename().string());
+        const std::vector<std::string> old = contentsOf(members);
+        int renames = 0;
+        FileReplacement::setCallHook([&](Call kind, const char*) {
+            if (kind == Call::Link && c.linksRefused)
+                return EPERM;
+            // The journal's own rename, the set-asides without links, then the members.
+            const int before = 1 + (c.linksRefused ? 3 : 0) + 2;
+            return kind == Call::Rename && ++renames > before ? EIO : 0;
+        });
+        EXPECT_FALSE(StoppedSave::saveSet(pathsOf(members), {"new shp", "new shx", "new dbf"}));
+        FileReplacement::setCallHook({});
+        ASSERT_EQ(guard.told.size(), 1u);
+        EXPECT_EQ(guard.told[0].outcome, Recovery::Outcome::Mixed);
+        EXPECT_EQ(guard.told[0].error, std::errc::io_error);
+        std::vector<std::string> named;
+        for (std::size_t i : c.notAsTheyWere)
+            named.push_back(members[i].string());
+        EXPECT_EQ(guard.told[0].members, named);
+
+        guard.told.clear();
+        FileReplacement::recoverFolder(folder.string());
+        ASSERT_EQ(guard.told.size(), 1u);
+        EXPECT_EQ(guard.told[0].outcome, Recovery::Outcome::Undone);
+        EXPECT_EQ(contentsOf(members), old);
+        EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+                  (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
+    }
+}
+
+// A save whose call N fails, alone or with every rename after it (a disk
+// that went away): the save answers false, and the set is the old one at once
+// or, where the undo failed too, after the next start.
+TEST(ReplacementJournalTest, ASaveFailingAtAnyCallLeavesTheOldSetWhole)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        bool linksRefused;
+        bool renamesFailOn; // every rename from call N on fails too
+    };
+    const Case cases[] = {
+        {"shapefile", {"campo.shp", "campo.shx", "campo.dbf"}, false, false},
+        {"shapefile, the disk gone", {"campo.shp", "campo.shx", "campo.dbf"}, false, true},
+        {"shapefile, no links, the disk gone", {"campo.shp", "campo.shx", "campo.dbf"}, true, true},
+        {"grid and companion, no links", {"lote.pre", "lote.rpt"}, true, false},
+    };
+    const Guard guard;
+    for (const Case& c : cases) {
+        std::vector<std::string> oldBytes, newBytes;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            oldBytes.push_back("old " + std::to_string(i));
+            newBytes.push_back("new " + std::to_string(i));
+        }
+        // The calls of a save that nothing stops, each then failing in turn.
+        int calls = 0;
+        {
+            const fs::path folder = TestEnvironment::makeTempFolder("counted save");
+            std::vector<std::string> paths;
+            for (std::size_t i = 0; i < c.names.size(); ++i) {
+                paths.push_back((folder / c.names[i]).string());
+                TestEnvironment::writeFile(paths.back(), oldBytes[i]);
+            }
+            FileReplacement::setCallHook([&](Call kind, const char* path) {
+                if (kind == Call::Link && c.linksRefused)
+                    return EPERM;
+                ++calls;
+                return quickSyncs(kind, path);
+            });
+            ASSERT_TRUE(StoppedSave::saveSet(paths, newBytes));
+        }
+        int failed = 0;
+        for (int failing = 1; failing <= calls; ++failing) {
+            const std::string where = std::string(c.what) + ", call " + std::to_string(failing) + " failing";
+            const fs::path folder = TestEnvironment::makeTempFolder("failing save");
+            std::vector<fs::path> members;
+            for (std::size_t i = 0; i < c.names.size(); ++i) {
+                members.push_back(folder / c.names[i]);
+                TestEnvironment::writeFile(members.back(), oldBytes[i]);
+            }
+            int count = 0;
+            FileReplacement::setCallHook([&](Call kind, const char* path) {
+                if (kind == Call::Link && c.linksRefused)
+                    return EPERM;
+                ++count;
+                if (count == failing || (c.renamesFailOn && count > failing && kind == Call::Rename))
+                    return EIO;
+                return quickSyncs(kind, path);
+            });
+            const bool saved = StoppedSave::saveSet(pathsOf(members), newBytes);
+            FileReplacement::setCallHook(quickSyncs);
+            failed += saved ? 0 : 1;
+            if (saved) {
+                EXPECT_EQ(contentsOf(members), newBytes) << where;
+            } else if (!c.renamesFailOn) {
+                EXPECT_EQ(contentsOf(members), oldBytes) << where << ": the save undid itself";
+            }
+            // What the save could not clean up, or undo, the next start does.
+            FileReplacement::recoverFolder(folder.string());
+            EXPECT_EQ(contentsOf(members), saved ? newBytes : oldBytes) << where;
+            EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(c.names)) << where;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        // Each member's making, writing, sync and rename fail the save; a lock
+        // or a removal that fails does not.
+        EXPECT_GE(failed, 4 * static_cast<int>(c.names.size())) << c.what << ", of " << calls << " calls";
+    }
+}
+
+TEST(ReplacementJournalTest, APlacedMemberWhoseOldFileIsGoneIsAFailureNotAnUndo)
+{
+    Guard guard;
+    const fs::path folder = TestEnvironment::makeTempFolder("aside gone");
+    const std::vector<fs::path> members = {folder / "campo.shp", folder / "campo.shx", folder / "campo.dbf"};
+    for (std::size_t i = 0; i < members.size(); ++i)
+        TestEnvironment::writeFile(members[i], "old " + std::to_string(i));
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(pathsOf(members), {"new 0", "new 1", "new 2"}), End::Stopped);
+    for (const std::string& name : FileSizeLimit::namesIn(folder.string()))
+        if (name.starts_with(".campo.shp.") && name.ends_with(".fieldora-old"))
+            fs::remove(folder / name);
+    FileReplacement::recoverFolder(folder.string());
+    ASSERT_EQ(guard.told.size(), 1u);
+    EXPECT_EQ(guard.told[0].outcome, Recovery::Outcome::Failed);
+    EXPECT_EQ(guard.told[0].members, std::vector<std::string>{members[0].string()});
+    // The new file stays where the old one cannot come back.
+    EXPECT_EQ(contentsOf(members), (std::vector<std::string>{"new 0", "old 1", "old 2"}));
+    FileReplacement::recoverFolder(folder.string());
+    EXPECT_EQ(guard.told.size(), 1u) << "told again";
+}
+
+// A state as a failure shows it: each name, the file it names and its first bytes.
+std::string described(const CrashStates::Folder& state)
+{
+    std::string text;
+    for (const auto& [name, file] : state.names)
+        text += "\n  " + name + " #" + std::to_string(file) + " \"" + state.files.at(file).bytes.substr(0, 24) + "\"";
+    return text;
+}
+
+// Every state a power cut could leave at any moment of a save, and of the
+// start's recovery of each such state: the start after it finds the old set
+// or the new one, whole, and nothing left over.
+TEST(ReplacementJournalTest, APowerCutAtAnyMomentOfASaveOrItsRecoveryLeavesOneSetWhole)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        bool hadOld;
+        bool linksRefused;
+    };
+    const Case cases[] = {
+        {"shapefile", {"campo.shp", "campo.shx", "campo.dbf"}, true, false},
+        {"shapefile, no links", {"campo.shp", "campo.shx", "campo.dbf"}, true, true},
+        {"new shapefile", {"campo.shp", "campo.shx", "campo.dbf"}, false, false},
+        {"grid and companion, no links", {"lote.pre", "lote.rpt"}, true, true},
+    };
+    const Guard guard;
+    for (const Case& c : cases) {
+        FileReplacement::setCallHook([&](Call kind, const char* path) {
+            return kind == Call::Link && c.linksRefused ? EPERM : quickSyncs(kind, path);
+        });
+        std::vector<std::string> oldBytes, newBytes;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            oldBytes.push_back(c.hadOld ? "old " + std::to_string(i) : "<none>");
+            newBytes.push_back("new " + std::to_string(i));
+        }
+        const fs::path folder = TestEnvironment::makeTempFolder("power cut");
+        std::vector<fs::path> members;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            members.push_back(folder / c.names[i]);
+            if (c.hadOld)
+                TestEnvironment::writeFile(members.back(), oldBytes[i]);
+        }
+        const std::set<CrashStates::Folder> cut =
+            CrashStates::statesOf(folder, [&] { ASSERT_TRUE(StoppedSave::saveSet(pathsOf(members), newBytes)); });
+        std::set<CrashStates::Folder> cutAgain;
+        std::size_t checked = 0;
+        // After a cut, the start; the start itself cut at any moment, and the
+        // start after that.
+        auto startOn = [&](const CrashStates::Folder& state, bool cutIt, const std::string& where) {
+            const fs::path scratch = TestEnvironment::makeTempFolder("after the cut");
+            CrashStates::materialize(state, scratch);
+            if (cutIt) {
+                const auto states = CrashStates::statesOf(scratch, [&] { FileReplacement::recoverFolder(scratch.string()); });
+                cutAgain.insert(states.begin(), states.end());
+            } else {
+                FileReplacement::recoverFolder(scratch.string());
+            }
+            std::vector<fs::path> there;
+            for (const std::string& name : c.names)
+                there.push_back(scratch / name);
+            const std::vector<std::string> now = contentsOf(there);
+            EXPECT_TRUE(now == oldBytes || now == newBytes)
+                << c.what << where << ": " << ::testing::PrintToString(now) << " after the cut left" << described(state);
+            std::vector<std::string> visible;
+            for (std::size_t i = 0; i < c.names.size(); ++i)
+                if (now[i] != "<none>")
+                    visible.push_back(c.names[i]);
+            EXPECT_EQ(FileSizeLimit::namesIn(scratch.string()), sorted(visible))
+                << c.what << where << ", after the cut left" << described(state);
+            ++checked;
+        };
+        for (const CrashStates::Folder& state : cut) {
+            startOn(state, true, "");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        for (const CrashStates::Folder& state : cutAgain) {
+            startOn(state, false, ", the start cut too");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        // The model saw the save's steps, not one state.
+        EXPECT_GT(cut.size(), 4 * c.names.size()) << c.what;
+        RecordProperty(std::string(c.what) + " states", static_cast<int>(checked));
+    }
+}
+
+TEST(ReplacementJournalTest, WhereNothingCanBeLockedSavesGoOnAndLeaveNoLockFile)
+{
+    const int errors[] = {ENOLCK, EOPNOTSUPP, EBADF, EINVAL, ENOSYS};
+    for (int error : errors) {
+        SCOPED_TRACE(std::error_code(error, std::generic_category()).message());
+        Guard guard;
+        FileReplacement::setCallHook([&](Call kind, const char*) { return kind == Call::Flock ? error : 0; });
+        const fs::path folder = TestEnvironment::makeTempFolder("no locks");
+        const std::vector<fs::path> set = {folder / "campo.shp", folder / "campo.shx", folder / "campo.dbf"};
+        for (const fs::path& m : set)
+            TestEnvironment::writeFile(m, "old");
+        EXPECT_FALSE(ReplacingFile::saveWhole((folder / "lote.kml").string(), "kml"));
+        EXPECT_TRUE(StoppedSave::saveSet(pathsOf(set), {"a", "b", "c"}));
+        EXPECT_EQ(TestEnvironment::readFile(folder / "lote.kml"), "kml");
+        EXPECT_EQ(contentsOf(set), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+                  (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx", "lote.kml"}));
+
+        // A set stopped half way is put back by a read there, not read mixed:
+        // the reader looks beside each member.
+        FileReplacement::setCallHook({});
+        ASSERT_EQ(StoppedSave::stopSetHalfWay(pathsOf(set), {"x", "y", "z"}), End::Stopped);
+        FileReplacement::setCallHook([&](Call kind, const char*) { return kind == Call::Flock ? error : 0; });
+        for (const fs::path& m : set)
+            FileReplacement::recoverBeside(m.string());
+        EXPECT_EQ(contentsOf(set), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+                  (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx", "lote.kml"}));
+    }
+}
+
+// Lock files that are no lock of the user's: a FIFO waits for nobody, and
+// another user's stale lock in a shared folder blocks nothing.
+TEST(ReplacementJournalTest, ALockFileThatCannotBeHeldNeverStopsASave)
+{
+    const Guard guard;
+    const fs::path folder = TestEnvironment::makeTempFolder("odd locks");
+    const fs::path target = folder / "lote.kml";
+    TestEnvironment::writeFile(target, "old");
+    ASSERT_EQ(::mkfifo((folder / ".lote.kml.fieldora-lock").c_str(), 0600), 0);
+    EXPECT_EQ(runWithin(10, [&] { return ReplacingFile::saveWhole(target.string(), "new") ? 1 : 0; }), 0)
+        << "the save hung or failed";
+    EXPECT_EQ(TestEnvironment::readFile(target), "new");
+    EXPECT_TRUE(fs::is_fifo(folder / ".lote.kml.fieldora-lock"));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the administrator can make another user's lock and save as a third";
+    const fs::path shared = TestEnvironment::makeTempFolder("shared");
+    shareFolder(shared);
+    const fs::path lock = shared / ".campo.kml.fieldora-lock";
+    TestEnvironment::writeFile(lock, "");
+    ASSERT_EQ(::chown(lock.c_str(), OtherUser, OtherUser), 0);
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+    const int answer = runWithin(10, [&] {
+        if (::setgid(OtherUser - 1) != 0 || ::setuid(OtherUser - 1) != 0)
+            return 3;
+        return ReplacingFile::saveWhole((shared / "campo.kml").string(), "mine") ? 1 : 0;
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(TestEnvironment::readFile(shared / "campo.kml"), "mine");
+    EXPECT_TRUE(fs::exists(lock)) << "another user's file is theirs";
+}
+
+TEST(ReplacementJournalTest, ASetWhoseMembersLieInTwoFoldersIsRefusedAndKept)
+{
+    const Guard guard;
+    const fs::path folder = TestEnvironment::makeTempFolder("split");
+    TestEnvironment::writeFile(folder / "other" / "campo.shx", "old shx");
+    fs::create_symlink("other/campo.shx", folder / "campo.shx");
+    const std::vector<fs::path> set = {folder / "campo.shp", folder / "campo.shx", folder / "campo.dbf"};
+    TestEnvironment::writeFile(set[0], "old shp");
+    TestEnvironment::writeFile(set[2], "old dbf");
+    ReplacingFile shp(set[0].string()), shx(set[1].string()), dbf(set[2].string());
+    for (ReplacingFile* f : {&shp, &shx, &dbf})
+        f->write("new");
+    EXPECT_FALSE(ReplacingFile::commitAll({&shp, &shx, &dbf}));
+    EXPECT_EQ(shp.error(), ReplacementError::SplitFolders);
+    EXPECT_EQ(contentsOf(set), (std::vector<std::string>{"old shp", "old shx", "old dbf"}));
+    EXPECT_TRUE(fs::is_symlink(set[1]));
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+              (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx", "other"}));
+    EXPECT_EQ(FileSizeLimit::namesIn((folder / "other").string()), std::vector<std::string>{"campo.shx"});
+}
+
+// The user is told when the recovery is over and its locks are released, so
+// that a message left open holds up no other save.
+TEST(ReplacementJournalTest, TheUserIsToldOnceTheLocksAreReleased)
+{
+    const fs::path folder = TestEnvironment::makeTempFolder("told after");
+    const std::vector<fs::path> set = {folder / "campo.shp", folder / "campo.shx", folder / "campo.dbf"};
+    for (const fs::path& m : set)
+        TestEnvironment::writeFile(m, "old");
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(pathsOf(set), {"x", "y", "z"}), End::Stopped);
+    std::vector<std::string> namesWhenTold;
+    int notices = 0;
+    FileReplacement::setRecoveryNotice([&](const std::vector<Recovery>&) {
+        ++notices;
+        namesWhenTold = FileSizeLimit::namesIn(folder.string());
+    });
+    FileReplacement::recoverFolder(folder.string());
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(namesWhenTold, (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
+
+    // Many journals that cannot be obeyed are one notice, not one each.
+    std::size_t told = 0;
+    FileReplacement::setRecoveryNotice([&](const std::vector<Recovery>& rs) {
+        ++notices;
+        told += rs.size();
+    });
+    for (int i = 0; i < 300; ++i)
+        TestEnvironment::writeFile(folder / (".lote" + std::to_string(i) + ".pre.abcdefgh.fieldora-journal"), "damaged");
+    FileReplacement::recoverFolder(folder.string());
+    FileReplacement::setRecoveryNotice({});
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(told, 300u);
+}
+
+} // namespace
