@@ -102,8 +102,9 @@ std::vector<std::string> membersNotAsTheyWere(const Journal& journal)
 
 // Keeps a set member's old file under its aside name. A hard link leaves it
 // in place until the new file takes over; where the file system refuses links
-// (FAT) the old file leaves its name, and the journal brings it back.
-std::error_code setAside(const JournalMember& m)
+// (FAT) the old file leaves its name, and the journal brings it back, so the
+// journal is first made to stand on the disk (journalOnDisk tells it does).
+std::error_code setAside(const JournalMember& m, bool& journalOnDisk)
 {
     errno = 0;
     if (calls::link(m.target.c_str(), m.aside.c_str()) == 0)
@@ -112,6 +113,10 @@ std::error_code setAside(const JournalMember& m)
     if (refused != EPERM && refused != EMLINK && refused != ENOTSUP && refused != EOPNOTSUPP &&
         refused != ENOSYS && refused != EXDEV)
         return systemError();
+    if (!journalOnDisk) {
+        syncFolder(folderOf(m.target));
+        journalOnDisk = true;
+    }
     errno = 0;
     if (calls::rename(m.target.c_str(), m.aside.c_str()) != 0)
         return systemError();
@@ -178,15 +183,17 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
     failed = 0;
     const std::string journalPath = freshName(journalName, journal.members.front().target);
     // The new files stand on the disk under their names before the journal
-    // that names them.
+    // that names them, and the journal before a new file takes a name (a link
+    // aside harms nothing meanwhile).
     syncFolder(folder);
-    if (const std::error_code error = writeJournal(journalPath, journal))
+    if (const std::error_code error = writeJournal(journalPath, journal, false))
         return error;
     journalled = true;
     std::error_code error;
+    bool journalOnDisk = false;
     for (std::size_t i = 0; i < journal.members.size() && !error; ++i) {
         if (!journal.members[i].aside.empty())
-            error = setAside(journal.members[i]);
+            error = setAside(journal.members[i], journalOnDisk);
         failed = i;
     }
     // The old members are kept aside on the disk before a new one takes a name.
@@ -210,16 +217,16 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
             tell(told, std::move(undone));
         return error;
     }
-    // The new set stands whole; what could not be removed after it (an old
-    // member, or the journal where its way could not be written) is told, and
-    // the journal kept names it for the next look.
-    const Recovery settled = settle(journalPath, journal, Journal::Way::Forward);
-    if (settled.outcome == Recovery::Outcome::Finished)
+    // The new set stands whole once its renames are on the disk, and only
+    // then does an old member go; what could not be removed is told, and the
+    // journal kept names it for the next look, which goes on forward: no
+    // temporary is left and every name holds its new file.
+    syncFolder(folder);
+    const Recovery finished = finishForward(journalPath, journal);
+    if (finished.outcome == Recovery::Outcome::Finished)
         sweepAfterWholeSet(targets);
-    else if (settled.outcome == Recovery::Outcome::NotRemoved)
-        tell(told, settled);
     else
-        tell(told, {Recovery::Outcome::NotRemoved, journalPath, settled.error});
+        tell(told, finished);
     return {};
 }
 
@@ -378,7 +385,9 @@ bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
             ::unlink(move.temporary.c_str());
         dropLiveTemporary(move.temporary);
     }
-    syncFoldersOf(targets);
+    // A set's steps synced its folder themselves.
+    if (moves.size() == 1)
+        syncFoldersOf(targets);
     for (const std::string& lock : locks)
         releaseLock(lock);
     if (error && refusal)

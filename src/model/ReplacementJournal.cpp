@@ -34,6 +34,8 @@ struct Notices {
     std::vector<Recovery> pending;
     // The journals and leftovers already told as left or failed, as they were then.
     std::set<std::string> told;
+    // The folders where a journal that cannot be obeyed kept the leftovers.
+    std::set<std::string> blocked;
 };
 
 Notices& notices()
@@ -311,8 +313,9 @@ std::error_code restoreMember(const JournalMember& m, std::vector<std::string>& 
 
 Recovery goForward(const std::string& journalPath, const Journal& journal, const std::string& first)
 {
-    // The way was written with the folder synced after the last rename, so
-    // the new members stand on the disk before any old one goes.
+    // The folder was synced after the last rename, so the new members stand on
+    // the disk before any old one goes. An old member whose removal a power
+    // cut loses is a leftover of no journal, which the next look removes.
     std::error_code error;
     std::string failed;
     for (const JournalMember& m : journal.members) {
@@ -322,14 +325,12 @@ Recovery goForward(const std::string& journalPath, const Journal& journal, const
                 failed = m.aside;
         }
     }
-    const std::string folder = folderOf(journalPath);
-    syncFolder(folder);
     if (error)
         return {Recovery::Outcome::NotRemoved, failed, error};
     removeFile(journalPath, error);
     if (error)
         return {Recovery::Outcome::NotRemoved, journalPath, error};
-    syncFolder(folder);
+    syncFolder(folderOf(journalPath));
     return {Recovery::Outcome::Finished, first, {}};
 }
 
@@ -374,8 +375,11 @@ Recovery goBack(const std::string& journalPath, const Journal& journal, const st
 Journal::Way wayOnTheDisk(const Journal& journal)
 {
     const auto& m = journal.members;
-    if (std::any_of(m.begin(), m.end(), [](const JournalMember& one) { return exists(one.temporary); }) ||
-        std::none_of(m.begin(), m.end(), holdsNewFile))
+    const auto waiting = [](const JournalMember& one) {
+        const std::optional<FileStamp> now = stampOf(one.temporary);
+        return now && *now == one.made;
+    };
+    if (std::any_of(m.begin(), m.end(), waiting) || std::none_of(m.begin(), m.end(), holdsNewFile))
         return Journal::Way::Back;
     if (std::all_of(m.begin(), m.end(), holdsNewFile))
         return Journal::Way::Forward;
@@ -498,8 +502,11 @@ std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wa
             recoverJournal(path, read, list);
         }
     }
-    if (unusable)
+    if (unusable) {
+        notices().blocked.insert(folder);
         return list;
+    }
+    notices().blocked.erase(folder);
     const std::vector<std::string> names = entriesOf(folder);
     const std::set<std::string> named = namedByJournals(folder, names);
     for (const std::string& name : names) {
@@ -533,7 +540,7 @@ bool holdsNewFile(const JournalMember& m)
     return now && *now == m.made;
 }
 
-std::error_code writeJournal(const std::string& path, const Journal& journal)
+std::error_code writeJournal(const std::string& path, const Journal& journal, bool syncTheFolder)
 {
     const std::string text = journalText(journal);
     // The journal's own temporary, beside the first member so that a stopped
@@ -562,7 +569,8 @@ std::error_code writeJournal(const std::string& path, const Journal& journal)
         calls::unlink(temporary.c_str());
         return error;
     }
-    syncFolder(folderOf(path));
+    if (syncTheFolder)
+        syncFolder(folderOf(path));
     return {};
 }
 
@@ -650,12 +658,24 @@ Recovery settle(const std::string& journalPath, Journal& journal, Journal::Way w
         syncFolder(folderOf(journalPath));
         Journal decided = journal;
         decided.way = way;
-        if (const std::error_code error = writeJournal(journalPath, decided))
-            return {Recovery::Outcome::Failed, first, error};
-        journal.way = way;
+        if (const std::error_code error = writeJournal(journalPath, decided)) {
+            // Going back is safe unwritten too, on a disk that takes no
+            // more: a temporary is left until every old member is back, and
+            // then no name holds its new file, so the next look goes back as
+            // well. The user has the old set at once.
+            if (way == Journal::Way::Forward)
+                return {Recovery::Outcome::Failed, first, error};
+        } else {
+            journal.way = way;
+        }
     }
     return way == Journal::Way::Forward ? goForward(journalPath, journal, first)
                                         : goBack(journalPath, journal, first);
+}
+
+Recovery finishForward(const std::string& journalPath, const Journal& journal)
+{
+    return goForward(journalPath, journal, journal.members.empty() ? journalPath : journal.members.front().target);
 }
 
 void tell(std::vector<Recovery>& list, Recovery recovery)
@@ -698,7 +718,10 @@ void sweepAfterWholeSet(const std::vector<std::string>& targets)
 {
     if (targets.empty())
         return;
+    // Elsewhere the reads and saves of the members removed them already.
     const std::string folder = folderOf(targets.front());
+    if (!notices().blocked.count(folder))
+        return;
     const std::string firstKey = keyOf(fileNameOf(targets.front()));
     std::set<std::string> keys;
     for (const std::string& target : targets)

@@ -55,7 +55,9 @@ std::optional<FileStamp> stampOf(const std::string& path);
 bool holdsNewFile(const JournalMember& m);
 
 // Writes the journal at path atomically; the system's error when it could not.
-std::error_code writeJournal(const std::string& path, const Journal& journal);
+// Without syncTheFolder its name is on the disk only once the folder is next
+// synced.
+std::error_code writeJournal(const std::string& path, const Journal& journal, bool syncTheFolder = true);
 
 // A journal as found on the disk: the journal to obey, or why it is left
 // (a ReplacementError, or the system's error of a journal that could not be
@@ -75,6 +77,11 @@ JournalRead readJournal(const std::string& path);
 // say), then removes the journal. Answers Finished or Undone, or Failed /
 // NotRemoved with the journal kept for a later try.
 Recovery settle(const std::string& journalPath, Journal& journal, Journal::Way way = Journal::Way::Undecided);
+
+// Removes the old members and the journal of a set whose new members stand
+// on the disk (the folder synced since their renames); Finished, or
+// NotRemoved with the journal kept.
+Recovery finishForward(const std::string& journalPath, const Journal& journal);
 
 // Once a set stands whole, its members' leftovers go even where a journal that
 // cannot be obeyed kept them (they are a set that is no more), and so does a

@@ -36,7 +36,13 @@ std::uint64_t hashOf(std::string_view bytes)
 std::string randomPart()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 engine{std::random_device{}()};
+    static std::mt19937 engine;
+    // A forked copy of the process draws names of its own, not its parent's.
+    static pid_t seededFor = 0;
+    if (seededFor != ::getpid()) {
+        seededFor = ::getpid();
+        engine.seed(std::random_device{}());
+    }
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
     std::string part(RandomLength, ' ');
     for (char& c : part)

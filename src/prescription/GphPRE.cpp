@@ -28,8 +28,11 @@ bool GphPRE::loadFromFile(const std::string& path)
     namespace PG = PreGridFile;
     // A save of the grid and its companion that was stopped half way is
     // finished or undone first, so that the grid read is one whole set.
-    FileReplacement::recoverBeside(path);
-    FileReplacement::recoverBeside(PG::companionPath(path));
+    {
+        const FileReplacement::NoticeBatch notices;
+        FileReplacement::recoverBeside(path);
+        FileReplacement::recoverBeside(PG::companionPath(path));
+    }
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     if (!in.is_open())
         throw Vb::Error(53, "GphPRE.loadFromFile", "File not found");

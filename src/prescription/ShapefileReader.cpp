@@ -243,8 +243,11 @@ void ShapefileReader::open(const std::string& path)
         base.replace_extension();
     // A save of the set stopped half way is finished or undone first: the
     // reader never opens new shapes with an old table.
-    for (const char* member : {".shp", ".shx", ".dbf"})
-        FileReplacement::recoverBeside(base.string() + member);
+    {
+        const FileReplacement::NoticeBatch notices;
+        for (const char* member : {".shp", ".shx", ".dbf"})
+            FileReplacement::recoverBeside(base.string() + member);
+    }
     const std::string shpPath = sibling(base, ".shp", ".SHP");
     if (shpPath.empty())
         fail(FileNotFoundError, "no se encontró el archivo " + path);

@@ -143,6 +143,35 @@ int runWithin(unsigned seconds, const std::function<int()>& work)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A folder of one step of a long loop, removed when the step ends; in memory
+// where the machine has a folder there, for the thousands of states.
+class StepFolder {
+public:
+    explicit StepFolder(const std::string& hint)
+    {
+        std::error_code ec;
+        const fs::path memory("/dev/shm");
+        if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) {
+            std::string pattern = (memory / ("fieldora-" + hint + "-XXXXXX")).string();
+            if (::mkdtemp(pattern.data()))
+                path_ = pattern;
+        }
+        if (path_.empty())
+            path_ = TestEnvironment::makeTempFolder(hint);
+    }
+    ~StepFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    StepFolder(const StepFolder&) = delete;
+    StepFolder& operator=(const StepFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 constexpr uid_t OtherUser = 65534;
 
 // A folder every user may write in, sticky, as a shared one; its parents let
@@ -411,7 +440,8 @@ TEST(ReplacementJournalTest, ARecoveryStoppedOrFailingAtAnyCallIsGoneOnTheSameWa
                                               ", recovery " + (kill ? "killed" : "failed") + " at " +
                                               std::to_string(call);
                     FileReplacement::setCallHook(quickSyncs);
-                    const fs::path folder = TestEnvironment::makeTempFolder("recovery stopped");
+                    const StepFolder step("recovery-stopped");
+                    const fs::path& folder = step.path();
                     std::vector<fs::path> members;
                     for (std::size_t i = 0; i < c.names.size(); ++i) {
                         members.push_back(folder / c.names[i]);
@@ -532,7 +562,8 @@ TEST(ReplacementJournalTest, ASaveFailingAtAnyCallLeavesTheOldSetWhole)
         int failed = 0;
         for (int failing = 1; failing <= calls; ++failing) {
             const std::string where = std::string(c.what) + ", call " + std::to_string(failing) + " failing";
-            const fs::path folder = TestEnvironment::makeTempFolder("failing save");
+            const StepFolder step("failing-save");
+            const fs::path& folder = step.path();
             std::vector<fs::path> members;
             for (std::size_t i = 0; i < c.names.size(); ++i) {
                 members.push_back(folder / c.names[i]);
@@ -639,7 +670,8 @@ TEST(ReplacementJournalTest, APowerCutAtAnyMomentOfASaveOrItsRecoveryLeavesOneSe
         // After a cut, the start; the start itself cut at any moment, and the
         // start after that.
         auto startOn = [&](const CrashStates::Folder& state, bool cutIt, const std::string& where) {
-            const fs::path scratch = TestEnvironment::makeTempFolder("after the cut");
+            const StepFolder step("after-the-cut");
+            const fs::path& scratch = step.path();
             CrashStates::materialize(state, scratch);
             if (cutIt) {
                 const auto states = CrashStates::statesOf(scratch, [&] { FileReplacement::recoverFolder(scratch.string()); });

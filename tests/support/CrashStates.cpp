@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -125,18 +124,23 @@ private:
         return true;
     }
 
+    // Each change since the folder's last sync kept or lost, in their order:
+    // the names each choice leaves, counted once however many choices give them.
     void crashPoint()
     {
-        // A writer that leaves this many changes unsynced has a fault of its own.
-        if (changes_.size() > 14)
-            throw std::runtime_error("more than 14 changes of the folder without a sync of it");
-        for (std::uint32_t kept = 0; kept < (1u << changes_.size()); ++kept) {
+        std::set<std::map<std::string, int>> reached{durableNames_};
+        for (const Change& c : changes_) {
+            std::set<std::map<std::string, int>> next = reached;
+            for (std::map<std::string, int> names : reached) {
+                applyChange(names, c);
+                next.insert(std::move(names));
+            }
+            reached.swap(next);
+        }
+        for (const std::map<std::string, int>& names : reached) {
             Folder state;
-            state.names = durableNames_;
-            for (std::size_t i = 0; i < changes_.size(); ++i)
-                if (kept & (1u << i))
-                    applyChange(state.names, changes_[i]);
-            for (const auto& [n, file] : state.names)
+            state.names = names;
+            for (const auto& [n, file] : names)
                 state.files[file] = durableFiles_.at(file);
             states.insert(std::move(state));
         }
