@@ -401,9 +401,14 @@ std::string toldKey(const Recovery& recovery, const JournalRead* read)
 }
 
 // Tells a recovery that would be the same at every later look only once.
+// What was told is forgotten by the thousand, at worst to be told once more.
 void tellOnce(std::vector<Recovery>& list, Recovery recovery, const JournalRead* read)
 {
-    if (notices().told.insert(toldKey(recovery, read)).second)
+    constexpr std::size_t MostRemembered = 1000;
+    std::set<std::string>& told = notices().told;
+    if (told.size() >= MostRemembered)
+        told.clear();
+    if (told.insert(toldKey(recovery, read)).second)
         tell(list, std::move(recovery));
 }
 
