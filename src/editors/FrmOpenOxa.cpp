@@ -11,6 +11,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -343,7 +344,7 @@ void frmOpenOxa::copyOrderFiles(std::int32_t index, const std::string& folder)
         const std::string to = FolderBrowser::fileSystemPath(QString::fromStdString(target + name)).toStdString();
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
-            messageSink().show(name + ": " + error.message(), MessageButtons::Ok, MessageIcon::Exclamation,
+            messageSink().show(name + ": " + saveFailureText(error).toStdString(), MessageButtons::Ok, MessageIcon::Exclamation,
                                "No se pudo copiar");
             return;
         }

@@ -1,5 +1,6 @@
 #include "PdfPrintFile.h"
 
+#include "WholeFile.h"
 #include "model/FileReplacement.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +22,10 @@
 
 namespace {
 
+// In the window's language, as every save's reason.
 QString systemReason(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code != 0 ? code : EIO));
+    return saveFailureText(std::error_code(code != 0 ? code : EIO, std::generic_category()));
 }
 
 bool readAt(int fd, std::uint64_t offset, char* into, std::size_t size)

@@ -79,13 +79,15 @@ TEST_F(FrmMapPrintCommands, APrintThatCannotStartIsReportedInTheProgramsLanguage
     struct Case {
         std::int32_t offset;
         const char* text;
+        const char* reason;
     };
-    const Case cases[] = {
-        {0, "No se pudo imprimir en "}, {300, "Não foi possível imprimir em "}, {600, "Could not print to "}};
+    const Case cases[] = {{0, "No se pudo imprimir en ", "no existe el archivo o la carpeta"},
+                          {300, "Não foi possível imprimir em ", "o arquivo ou a pasta não existe"},
+                          {600, "Could not print to ", "no such file or folder"}};
     for (const Case& c : cases) {
         StringTable::g_langOffset = c.offset;
         dialogs.expectPrint();
-        messages.expect(MessageAnswer::Ok, c.text + pdf.string() + " (" + std::strerror(ENOENT) + ")");
+        messages.expect(MessageAnswer::Ok, c.text + pdf.string() + " (" + c.reason + ")");
         w.mnuFilePrint_Click();
     }
     EXPECT_EQ(page.prints, 0);
@@ -113,7 +115,7 @@ TEST_F(FrmMapPrintCommands, APrintTheDiskCutsShortLeavesTheOldPdfWholeAndSaysWhy
     ASSERT_GT(old.size(), 60 * 1024u + 20000); // well beyond the limit below
 
     dialogs.expectPrint();
-    messages.expect(MessageAnswer::Ok, "No se pudo imprimir en " + pdf.string() + " (" + std::strerror(EFBIG) + ")");
+    messages.expect(MessageAnswer::Ok, "No se pudo imprimir en " + pdf.string() + " (el archivo es demasiado grande)");
     {
         // As `ulimit -f 60`: no file may grow beyond 60 KiB.
         FileSizeLimit::Scope nearlyFull(60 * 1024);

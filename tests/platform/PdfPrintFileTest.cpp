@@ -24,9 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The system's reasons as the window words them (in Spanish here).
 QString systemText(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
+    case EFBIG: return QStringLiteral("el archivo es demasiado grande");
+    case ENOSPC: return QStringLiteral("no queda espacio en el disco");
+    case ENOENT: return QStringLiteral("no existe el archivo o la carpeta");
+    default: return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 // A PDF printer writing to target.
