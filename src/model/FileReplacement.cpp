@@ -172,6 +172,11 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
     for (std::size_t i = 0; i < moves.size(); ++i) {
         failed = i;
         JournalMember m{inFolder(folder, fileNameOf(targets[i])), moves[i].temporary, {}, {}};
+        // Only a temporary of createBeside is one a journal may name.
+        const std::optional<Leftover> own = leftoverOf(fileNameOf(m.temporary));
+        if (!own || own->kind != Leftover::Kind::New || own->key != keyOf(fileNameOf(m.target)) ||
+            !sameFolder(folderOf(m.temporary), folder))
+            return std::make_error_code(std::errc::invalid_argument);
         const std::optional<FileStamp> made = stampOf(m.temporary);
         if (!made)
             return std::make_error_code(std::errc::no_such_file_or_directory);
