@@ -39,9 +39,10 @@ std::string bytesOf(const fs::path& path)
 }
 
 // The user's files, which must come through every input as they are.
-const std::pair<const char*, const char*> UserFiles[] = {
-    {"campo.shp", "the user's shapes"}, {"campo.shx", "the user's index"},
-    {"campo.dbf", "the user's table"},  {"notes.txt", "the user's notes"}};
+const std::pair<const char*, const char*> UserFiles[] = {{"campo.shp", "the user's shapes"},
+                                                         {"campo.shx", "the user's index"},
+                                                         {"campo.dbf", "the user's table"},
+                                                         {"notes.txt", "the user's notes"}};
 
 void check(bool holds)
 {

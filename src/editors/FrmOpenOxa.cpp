@@ -344,8 +344,8 @@ void frmOpenOxa::copyOrderFiles(std::int32_t index, const std::string& folder)
         const std::string to = FolderBrowser::fileSystemPath(QString::fromStdString(target + name)).toStdString();
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
-            messageSink().show(name + ": " + saveFailureText(error).toStdString(), MessageButtons::Ok, MessageIcon::Exclamation,
-                               "No se pudo copiar");
+            messageSink().show(name + ": " + saveFailureText(error).toStdString(), MessageButtons::Ok,
+                               MessageIcon::Exclamation, "No se pudo copiar");
             return;
         }
         ++copied;

@@ -156,8 +156,8 @@ std::string freshName(Name name, const std::string& target)
 // was before, when one fails.
 // journalled tells that the journal took charge of the temporaries: they are
 // gone, or kept under it for the next look.
-std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std::string>& targets,
-                           std::size_t& failed, bool& journalled)
+std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std::string>& targets, std::size_t& failed,
+                           bool& journalled)
 {
     failed = 0;
     journalled = false;

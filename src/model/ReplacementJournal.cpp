@@ -214,8 +214,7 @@ std::error_code parseJournal(std::string_view rest, const std::string& journalPa
         return damaged;
     std::size_t count = 0;
     if (!takeField(rest, field) ||
-        std::from_chars(field.data(), field.data() + field.size(), count).ec != std::errc() ||
-        count > MaxMembers)
+        std::from_chars(field.data(), field.data() + field.size(), count).ec != std::errc() || count > MaxMembers)
         return damaged;
     std::vector<JournalMember> members;
     for (std::size_t i = 0; i < count; ++i) {
@@ -674,8 +673,7 @@ Recovery settle(const std::string& journalPath, Journal& journal, Journal::Way w
             journal.way = way;
         }
     }
-    return way == Journal::Way::Forward ? goForward(journalPath, journal, first)
-                                        : goBack(journalPath, journal, first);
+    return way == Journal::Way::Forward ? goForward(journalPath, journal, first) : goBack(journalPath, journal, first);
 }
 
 Recovery finishForward(const std::string& journalPath, const Journal& journal)

@@ -17,7 +17,7 @@ namespace FileReplacement {
 namespace {
 
 struct Held {
-    int fd = -1;        // the open lock file, -1 where none could be opened
+    int fd = -1; // the open lock file, -1 where none could be opened
     int count = 0;
     bool locked = false; // the flock is ours
     bool made = false;   // this save made the lock file

@@ -359,8 +359,8 @@ TEST_F(PrescriptionWiringTest, AGridThatCannotBeWrittenIsReportedWithItsReason)
             prompt.txt->setText(answer);
             prompt.cmdAccept->click();
         });
-    messages.expect(MessageAnswer::Ok,
-                    "No se pudo escribir el archivo " + pre.string() + " (otro guardado del mismo archivo está en curso)");
+    messages.expect(MessageAnswer::Ok, "No se pudo escribir el archivo " + pre.string() +
+                                           " (otro guardado del mismo archivo está en curso)");
     w.mnuFileSavePrescript_Click();
     FileReplacement::setLockWait(std::chrono::milliseconds(2000));
     EXPECT_FALSE(fs::exists(pre));

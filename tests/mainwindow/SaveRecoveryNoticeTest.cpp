@@ -44,7 +44,8 @@ TEST_F(SaveRecoveryNoticeTest, TheStartFinishesOrUndoesStoppedSavesInTheFoldersO
                        {"OpenPath", QString::fromStdString(exports.string())}};
     // One message for both folders.
     messages.expect(MessageAnswer::Ok, "Se deshizo un guardado que había quedado interrumpido; los archivos quedaron "
-                                       "como estaban antes: " + shapes[0] +
+                                       "como estaban antes: " +
+                                           shapes[0] +
                                            "\r\nSe completó un guardado que había quedado interrumpido: " + grid[0]);
     loadedWindow();
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -61,7 +62,8 @@ TEST_F(SaveRecoveryNoticeTest, TheStartFinishesOrUndoesStoppedSavesInTheFoldersO
 TEST_F(SaveRecoveryNoticeTest, AJournalThatIsNotObeyedIsLeftAndToldOnce)
 {
     const auto folder = TestEnvironment::makeTempFolder("prescriptions");
-    ShapefileFixture::write(folder / "lote", {{"DOSIS"}}, {{{ShapefileFixture::square(-60.02, -34.01, 0.01)}, {"100"}}});
+    ShapefileFixture::write(folder / "lote", {{"DOSIS"}},
+                            {{{ShapefileFixture::square(-60.02, -34.01, 0.01)}, {"100"}}});
     const auto journal = folder / ".lote.shp.ab12CD34.fieldora-journal";
     TestEnvironment::writeFile(journal, "not a journal of ours");
     settings.values = {{"PrescOpenPath", QString::fromStdString(folder.string())}};
@@ -86,24 +88,39 @@ TEST_F(SaveRecoveryNoticeTest, EachOutcomeIsWordedInTheWindowsLanguage)
         std::string text;
     };
     const Case cases[] = {
-        {0, {Recovery::Outcome::Finished, "/a/campo.shp", {}}, "Se completó un guardado que había quedado interrumpido: /a/campo.shp"},
-        {300, {Recovery::Outcome::Undone, "/a/campo.shp", {}},
-         "Um salvamento que havia sido interrompido foi desfeito; os arquivos ficaram como estavam antes: /a/campo.shp"},
-        {600, {Recovery::Outcome::Failed, "/a/lote.pre", busy},
+        {0,
+         {Recovery::Outcome::Finished, "/a/campo.shp", {}},
+         "Se completó un guardado que había quedado interrumpido: /a/campo.shp"},
+        {300,
+         {Recovery::Outcome::Undone, "/a/campo.shp", {}},
+         "Um salvamento que havia sido interrompido foi desfeito; os arquivos ficaram como estavam antes: "
+         "/a/campo.shp"},
+        {600,
+         {Recovery::Outcome::Failed, "/a/lote.pre", busy},
          "An interrupted save could be neither completed nor undone: /a/lote.pre (the file is in use)"},
-        {600, {Recovery::Outcome::NotRemoved, "/a/.lote.pre.ab12CD34.fieldora-old", FileReplacement::ReplacementError::InUse},
+        {600,
+         {Recovery::Outcome::NotRemoved, "/a/.lote.pre.ab12CD34.fieldora-old",
+          FileReplacement::ReplacementError::InUse},
          "A file left by an interrupted save could not be removed: /a/.lote.pre.ab12CD34.fieldora-old (another save "
          "of the same file is in progress)"},
         // The members that could not be put back are named, not the set.
-        {0, {Recovery::Outcome::Failed, "/a/campo.shp", std::make_error_code(std::errc::no_such_file_or_directory),
-             {"/a/campo.shx", "/a/campo.dbf"}},
+        {0,
+         {Recovery::Outcome::Failed,
+          "/a/campo.shp",
+          std::make_error_code(std::errc::no_such_file_or_directory),
+          {"/a/campo.shx", "/a/campo.dbf"}},
          "No se pudo completar ni deshacer un guardado que había quedado interrumpido: /a/campo.shx, /a/campo.dbf (no "
          "existe el archivo o la carpeta)"},
-        {300, {Recovery::Outcome::Left, "/a/.campo.shp.ab12CD34.fieldora-journal", FileReplacement::ReplacementError::JournalForeign},
+        {300,
+         {Recovery::Outcome::Left, "/a/.campo.shp.ab12CD34.fieldora-journal",
+          FileReplacement::ReplacementError::JournalForeign},
          "O registro de um salvamento interrompido não foi usado e ficou como estava: "
          "/a/.campo.shp.ab12CD34.fieldora-journal (pertence a outro usuário)"},
-        {0, {Recovery::Outcome::Mixed, "/a/campo.shp", std::make_error_code(std::errc::read_only_file_system),
-             {"/a/campo.shp"}},
+        {0,
+         {Recovery::Outcome::Mixed,
+          "/a/campo.shp",
+          std::make_error_code(std::errc::read_only_file_system),
+          {"/a/campo.shp"}},
          "Un guardado que falló no pudo deshacerse y el conjunto quedó mezclado; estos archivos no quedaron como "
          "estaban antes: /a/campo.shp (el disco es de solo lectura)"},
     };

@@ -226,7 +226,8 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
          ReplacementError::JournalNamesOthers},
         {"another set's first member",
          [&](const fs::path&, const fs::path& j) {
-             plantText(j, {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}});
+             plantText(
+                 j, {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}});
          },
          ReplacementError::JournalNamesOthers},
         {"a link out of the folder",
@@ -241,8 +242,7 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
          ReplacementError::JournalNotAFile},
         {"a FIFO", [](const fs::path&, const fs::path& j) { ASSERT_EQ(::mkfifo(j.c_str(), 0600), 0); },
          ReplacementError::JournalNotAFile},
-        {"a folder",
-         [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j / "inside", "kept"); },
+        {"a folder", [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j / "inside", "kept"); },
          ReplacementError::JournalNotAFile},
         {"many megabytes",
          [](const fs::path&, const fs::path& j) {
@@ -253,8 +253,8 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
          ReplacementError::JournalDamaged},
         {"truncated",
          [&](const fs::path&, const fs::path& j) {
-             const std::string whole = journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"},
-                                                    {"campo.shx", tmp, "", "9 0 0"}});
+             const std::string whole = journalText(
+                 {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
              TestEnvironment::writeFile(j, whole.substr(0, whole.size() / 2));
          },
          ReplacementError::JournalDamaged},
@@ -266,8 +266,8 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
          ReplacementError::JournalDamaged},
         {"another user's journal",
          [&](const fs::path&, const fs::path& j) {
-             plantText(j, {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"},
-                           {"campo.shx", tmp, "", "9 0 0"}});
+             plantText(
+                 j, {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
              ASSERT_EQ(::chown(j.c_str(), OtherUser, OtherUser), 0);
          },
          ReplacementError::JournalForeign, true},
@@ -293,11 +293,12 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
 
         // The start, a read of the set and the start again: nothing changes,
         // and the user hears of it once.
-        EXPECT_EQ(runWithin(10, [&] {
-                      FileReplacement::recoverFolder(folder.string());
-                      FileReplacement::recoverBeside(set[0].string());
-                      return 0;
-                  }),
+        EXPECT_EQ(runWithin(10,
+                            [&] {
+                                FileReplacement::recoverFolder(folder.string());
+                                FileReplacement::recoverBeside(set[0].string());
+                                return 0;
+                            }),
                   0)
             << "the recovery hung";
         FileReplacement::recoverFolder(folder.string());
@@ -329,8 +330,8 @@ TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
 {
     struct Case {
         const char* what;
-        bool asideIsLink;      // the aside is a link to the user's thesis
-        bool withAside;        // the journal names an aside for notes.txt
+        bool asideIsLink; // the aside is a link to the user's thesis
+        bool withAside;   // the journal names an aside for notes.txt
         Recovery::Outcome outcome;
     };
     const Case cases[] = {
@@ -353,10 +354,9 @@ TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
         const std::string newShx = ".campo.shx.aaaaaaaa.fieldora-new";
         TestEnvironment::writeFile(folder / newShx, "new shx");
         const fs::path journal = folder / ".notes.txt.cccccccc.fieldora-journal";
-        TestEnvironment::writeFile(journal,
-                                   journalText({{"notes.txt", ".notes.txt.aaaaaaaa.fieldora-new",
-                                                 c.withAside ? aside : "", "5 1 2"},
-                                                {"campo.shx", newShx, "", stampOf(folder / newShx)}}));
+        TestEnvironment::writeFile(
+            journal, journalText({{"notes.txt", ".notes.txt.aaaaaaaa.fieldora-new", c.withAside ? aside : "", "5 1 2"},
+                                  {"campo.shx", newShx, "", stampOf(folder / newShx)}}));
         if (c.asideIsLink)
             fs::remove(folder / "notes.txt");
         FileReplacement::recoverFolder(folder.string());
@@ -674,7 +674,8 @@ TEST(ReplacementJournalTest, APowerCutAtAnyMomentOfASaveOrItsRecoveryLeavesOneSe
             const fs::path& scratch = step.path();
             CrashStates::materialize(state, scratch);
             if (cutIt) {
-                const auto states = CrashStates::statesOf(scratch, [&] { FileReplacement::recoverFolder(scratch.string()); });
+                const auto states =
+                    CrashStates::statesOf(scratch, [&] { FileReplacement::recoverFolder(scratch.string()); });
                 cutAgain.insert(states.begin(), states.end());
             } else {
                 FileReplacement::recoverFolder(scratch.string());
@@ -683,8 +684,8 @@ TEST(ReplacementJournalTest, APowerCutAtAnyMomentOfASaveOrItsRecoveryLeavesOneSe
             for (const std::string& name : c.names)
                 there.push_back(scratch / name);
             const std::vector<std::string> now = contentsOf(there);
-            EXPECT_TRUE(now == oldBytes || now == newBytes)
-                << c.what << where << ": " << ::testing::PrintToString(now) << " after the cut left" << described(state);
+            EXPECT_TRUE(now == oldBytes || now == newBytes) << c.what << where << ": " << ::testing::PrintToString(now)
+                                                            << " after the cut left" << described(state);
             std::vector<std::string> visible;
             for (std::size_t i = 0; i < c.names.size(); ++i)
                 if (now[i] != "<none>")
@@ -819,7 +820,8 @@ TEST(ReplacementJournalTest, TheUserIsToldOnceTheLocksAreReleased)
         told += rs.size();
     });
     for (int i = 0; i < 300; ++i)
-        TestEnvironment::writeFile(folder / (".lote" + std::to_string(i) + ".pre.abcdefgh.fieldora-journal"), "damaged");
+        TestEnvironment::writeFile(folder / (".lote" + std::to_string(i) + ".pre.abcdefgh.fieldora-journal"),
+                                   "damaged");
     FileReplacement::recoverFolder(folder.string());
     FileReplacement::setRecoveryNotice({});
     EXPECT_EQ(notices, 2);

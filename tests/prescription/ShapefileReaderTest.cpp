@@ -634,9 +634,8 @@ TEST(ShapefileReader, aSaveOfTheSetStoppedHalfWayIsUndoneBeforeTheRead)
     for (const std::string& m : members)
         old.push_back(TestEnvironment::readFile(m));
     std::vector<FileReplacement::Recovery> told;
-    FileReplacement::setRecoveryNotice([&](const std::vector<FileReplacement::Recovery>& rs) {
-        told.insert(told.end(), rs.begin(), rs.end());
-    });
+    FileReplacement::setRecoveryNotice(
+        [&](const std::vector<FileReplacement::Recovery>& rs) { told.insert(told.end(), rs.begin(), rs.end()); });
     ASSERT_EQ(StoppedSave::stopSetHalfWay(members, bytes), StoppedSave::End::Stopped);
     // The new shapes with the old index and table would read as three records.
     ShapefileReader reader;
