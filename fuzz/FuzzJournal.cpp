@@ -12,6 +12,7 @@
 
 #include "model/FileReplacement.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -63,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, bytes] : UserFiles)
         put(folder / name, bytes);
     put(folder / "placed.shp", "placed new");
-    const struct timespec made[2] = {{0, UTIME_OMIT}, {1000000000, 500000000}};
-    ::utimensat(AT_FDCWD, (folder / "placed.shp").c_str(), made, 0);
+    const std::chrono::sys_time<std::chrono::nanoseconds> made{std::chrono::seconds(1000000000) +
+                                                               std::chrono::milliseconds(500)};
+    fs::last_write_time(folder / "placed.shp", std::chrono::file_clock::from_sys(made), ignored);
     put(folder / ".placed.shp.bbbbbbbb.fieldora-old", "old placed");
     put(folder / ".placed.shx.aaaaaaaa.fieldora-new", "new placed shx");
     put(folder / ".campo.shp.aaaaaaaa.fieldora-new", "new shapes");

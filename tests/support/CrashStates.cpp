@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -183,9 +184,9 @@ void materialize(const Folder& state, const fs::path& emptyFolder)
         }
         const File& f = state.files.at(file);
         std::ofstream(path, std::ios::binary) << f.bytes;
-        const struct timespec times[2] = {{0, UTIME_OMIT},
-                                          {static_cast<time_t>(f.seconds), static_cast<long>(f.nanoseconds)}};
-        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        const std::chrono::sys_time<std::chrono::nanoseconds> modified{std::chrono::seconds(f.seconds) +
+                                                                       std::chrono::nanoseconds(f.nanoseconds)};
+        fs::last_write_time(path, std::chrono::file_clock::from_sys(modified));
         made[file] = path;
     }
 }
