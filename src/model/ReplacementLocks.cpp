@@ -46,14 +46,17 @@ constexpr std::chrono::milliseconds Poll{20};
 // Opens the lock file for reading and writing (an NFS mount locks only a file
 // open for writing), making it when it is not there; made tells which. An
 // existing one is opened without O_CREAT: a folder shared by several users
-// (sticky) refuses to open another user's file with it. Never waits: a FIFO
-// under the name opens at once and is then refused as no lock file.
+// (sticky) refuses to open another user's file with it; another user's that
+// only lets us read still locks on a local disk. Never waits: a FIFO under
+// the name opens at once and is then refused as no lock file.
 int openLockFile(const std::string& lockPath, bool& made)
 {
     constexpr int Flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     made = false;
     for (;;) {
-        const int fd = ::open(lockPath.c_str(), Flags);
+        int fd = ::open(lockPath.c_str(), Flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(lockPath.c_str(), (Flags & ~O_RDWR) | O_RDONLY);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         const int fresh = calls::create(lockPath.c_str(), Flags | O_CREAT | O_EXCL, 0666);
