@@ -385,29 +385,26 @@ Journal::Way wayOnTheDisk(const Journal& journal)
     return Journal::Way::Undecided;
 }
 
-// What makes a notice news: the same outcome of the same file, for the same
-// reason and members, is told once; a journal left is told again only when
-// another file takes its name.
-std::string toldKey(const Recovery& recovery, const JournalRead* read)
+// What makes a notice news: the same outcome of the same file (a journal has
+// a name of its own), for the same reason and members, is told once.
+std::string toldKey(const Recovery& recovery)
 {
     std::string key = std::to_string(static_cast<int>(recovery.outcome)) + '\n' + recovery.file + '\n' +
                       recovery.error.category().name() + std::to_string(recovery.error.value());
     for (const std::string& member : recovery.members)
         key += '\n' + member;
-    if (read && recovery.outcome == Recovery::Outcome::Left)
-        key += '\n' + std::to_string(read->device) + ' ' + std::to_string(read->inode) + ' ' + stampText(read->stamp);
     return key;
 }
 
 // Tells a recovery that would be the same at every later look only once.
 // What was told is forgotten by the thousand, at worst to be told once more.
-void tellOnce(std::vector<Recovery>& list, Recovery recovery, const JournalRead* read)
+void tellOnce(std::vector<Recovery>& list, Recovery recovery)
 {
     constexpr std::size_t MostRemembered = 1000;
     std::set<std::string>& told = notices().told;
     if (told.size() >= MostRemembered)
         told.clear();
-    if (told.insert(toldKey(recovery, read)).second)
+    if (told.insert(toldKey(recovery)).second)
         tell(list, std::move(recovery));
 }
 
@@ -442,7 +439,7 @@ void recoverJournal(const std::string& journalPath, JournalRead& read, std::vect
     if (!settled)
         return;
     if (settled->outcome == Recovery::Outcome::Failed)
-        tellOnce(list, std::move(*settled), &read);
+        tellOnce(list, std::move(*settled));
     else
         tell(list, std::move(*settled));
 }
@@ -460,7 +457,7 @@ void removeLeftover(const std::string& folder, const std::string& path, const st
     std::error_code error;
     removeFile(path, error);
     if (error)
-        tellOnce(list, {Recovery::Outcome::NotRemoved, path, error}, nullptr);
+        tellOnce(list, {Recovery::Outcome::NotRemoved, path, error});
     releaseLock(lock);
 }
 
@@ -501,7 +498,7 @@ std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wa
         if (!read.journal) {
             unusable = true;
             if (wanted(leftover->key))
-                tellOnce(list, {Recovery::Outcome::Left, path, read.left}, &read);
+                tellOnce(list, {Recovery::Outcome::Left, path, read.left});
         } else if (concerns(read.journal->members)) {
             recoverJournal(path, read, list);
         }
@@ -603,9 +600,6 @@ JournalRead readJournal(const std::string& path)
     if (::fstat(fd, &st) != 0) {
         read.left = systemError();
     } else {
-        read.device = st.st_dev;
-        read.inode = st.st_ino;
-        read.stamp = stampOfStat(st);
         if (!S_ISREG(st.st_mode))
             read.left = ReplacementError::JournalNotAFile;
         else if (st.st_uid != ::geteuid())
@@ -743,7 +737,7 @@ void sweepAfterWholeSet(const std::vector<std::string>& targets)
                 std::error_code error;
                 removeFile(path, error);
                 if (error)
-                    tellOnce(list, {Recovery::Outcome::NotRemoved, path, error}, nullptr);
+                    tellOnce(list, {Recovery::Outcome::NotRemoved, path, error});
             }
         } else if ((leftover->kind == Leftover::Kind::New || leftover->kind == Leftover::Kind::Old) &&
                    keys.count(leftover->key) && !named.count(path)) {

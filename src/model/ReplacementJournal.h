@@ -23,8 +23,6 @@
 #include <system_error>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace FileReplacement {
 
 // The new file of a member as the save finished it.
@@ -66,10 +64,6 @@ struct JournalRead {
     std::optional<Journal> journal;
     std::error_code left;
     bool gone = false;
-    // What the journal file was when read: its device, inode, size and time.
-    dev_t device = 0;
-    ino_t inode = 0;
-    FileStamp stamp;
 };
 JournalRead readJournal(const std::string& path);
 
