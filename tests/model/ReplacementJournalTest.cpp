@@ -185,89 +185,71 @@ void shareFolder(const fs::path& folder)
 
 TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndToldOnce)
 {
+    const std::string tmp = ".campo.shx.aaaaaaaa.fieldora-new";
+    const std::string old = ".campo.shp.bbbbbbbb.fieldora-old";
+    // A journal in the program's own form, for the cases that spoil it otherwise.
+    const std::string sound =
+        journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
+    using Plant = std::function<void(const fs::path& folder, const fs::path& journal)>;
     struct Case {
         const char* what;
-        std::function<void(const fs::path& folder, const fs::path& journal)> plant;
+        std::vector<Member> members; // written as the journal, unless plant puts something there
+        Plant plant;
         ReplacementError reason;
         bool rootOnly = false;
     };
-    const std::string tmp = ".campo.shx.aaaaaaaa.fieldora-new";
-    const std::string old = ".campo.shp.bbbbbbbb.fieldora-old";
-    auto plantText = [](const fs::path& journal, const std::vector<Member>& members) {
-        TestEnvironment::writeFile(journal, journalText(members));
-    };
+    const ReplacementError others = ReplacementError::JournalNamesOthers;
     const Case cases[] = {
-        {"an absolute path",
+        {"an absolute path", {},
          [&](const fs::path& f, const fs::path& j) {
-             plantText(j, {{"campo.shp", (f.parent_path() / "thesis.doc").string(), "", "9 0 0"},
-                           {"campo.shx", tmp, "", "9 0 0"}});
+             TestEnvironment::writeFile(j, journalText({{"campo.shp", (f.parent_path() / "thesis.doc").string(), "",
+                                                         "9 0 0"},
+                                                        {"campo.shx", tmp, "", "9 0 0"}}));
          },
-         ReplacementError::JournalNamesOthers},
-        {"a name out of the folder",
-         [&](const fs::path&, const fs::path& j) {
-             plantText(j, {{"campo.shp", "../thesis.doc", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
-         },
-         ReplacementError::JournalNamesOthers},
+         others},
+        {"a name out of the folder", {{"campo.shp", "../thesis.doc", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}},
+         {}, others},
         {"a target out of the folder",
-         [&](const fs::path&, const fs::path& j) {
-             plantText(j, {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", "9 0 0"},
-                           {"../thesis.doc", ".thesis.doc.aaaaaaaa.fieldora-new", "", "9 0 0"}});
-         },
-         ReplacementError::JournalNamesOthers},
-        {"a plain file of the folder",
-         [&](const fs::path&, const fs::path& j) {
-             plantText(j, {{"campo.shp", "notes.txt", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
-         },
-         ReplacementError::JournalNamesOthers},
-        {"another member's key",
-         [&](const fs::path&, const fs::path& j) {
-             plantText(j, {{"campo.shp", tmp, "", "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
-         },
-         ReplacementError::JournalNamesOthers},
+         {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", "9 0 0"},
+          {"../thesis.doc", ".thesis.doc.aaaaaaaa.fieldora-new", "", "9 0 0"}},
+         {}, others},
+        {"a plain file of the folder", {{"campo.shp", "notes.txt", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}}, {},
+         others},
+        {"another member's key", {{"campo.shp", tmp, "", "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}}, {}, others},
         {"another set's first member",
-         [&](const fs::path&, const fs::path& j) {
-             plantText(
-                 j, {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}});
-         },
-         ReplacementError::JournalNamesOthers},
-        {"a link out of the folder",
+         {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}}, {}, others},
+        {"a link out of the folder", {},
          [&](const fs::path& f, const fs::path& j) {
-             TestEnvironment::writeFile(f.parent_path() / "elsewhere",
-                                        journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", "9 0 0"},
-                                                     {"campo.shx", tmp, "", "9 0 0"}}));
+             TestEnvironment::writeFile(f.parent_path() / "elsewhere", sound);
              fs::create_symlink(f.parent_path() / "elsewhere", j);
          },
          ReplacementError::JournalNotAFile},
-        {"a link to /dev/zero", [](const fs::path&, const fs::path& j) { fs::create_symlink("/dev/zero", j); },
+        {"a link to /dev/zero", {}, [](const fs::path&, const fs::path& j) { fs::create_symlink("/dev/zero", j); },
          ReplacementError::JournalNotAFile},
-        {"a FIFO", [](const fs::path&, const fs::path& j) { ASSERT_EQ(::mkfifo(j.c_str(), 0600), 0); },
+        {"a FIFO", {}, [](const fs::path&, const fs::path& j) { ASSERT_EQ(::mkfifo(j.c_str(), 0600), 0); },
          ReplacementError::JournalNotAFile},
-        {"a folder", [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j / "inside", "kept"); },
+        {"a folder", {}, [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j / "inside", "kept"); },
          ReplacementError::JournalNotAFile},
-        {"many megabytes",
+        {"many megabytes", {},
          [](const fs::path&, const fs::path& j) {
              TestEnvironment::writeFile(j, "fieldora-journal 2\n" + std::string(3 << 20, '7'));
          },
          ReplacementError::JournalTooLarge},
-        {"garbage", [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, "\x01\xff junk\n end\n"); },
+        {"garbage", {},
+         [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, "\x01\xff junk\n end\n"); },
          ReplacementError::JournalDamaged},
-        {"truncated",
-         [&](const fs::path&, const fs::path& j) {
-             const std::string whole = journalText(
-                 {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
-             TestEnvironment::writeFile(j, whole.substr(0, whole.size() / 2));
-         },
+        {"truncated", {},
+         [&](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, sound.substr(0, sound.size() / 2)); },
          ReplacementError::JournalDamaged},
-        {"a journal of an earlier version",
+        {"a journal of an earlier version", {},
          [](const fs::path&, const fs::path& j) {
              TestEnvironment::writeFile(j, "fieldora-journal 1\n" + field("2") + field("campo.shp") + field("x") +
                                                field("") + field("campo.shx") + field("y") + field("") + "end\n");
          },
          ReplacementError::JournalDamaged},
-        {"another user's journal",
+        {"another user's journal", {},
          [&](const fs::path&, const fs::path& j) {
-             plantText(
-                 j, {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
+             TestEnvironment::writeFile(j, sound);
              ASSERT_EQ(::chown(j.c_str(), OtherUser, OtherUser), 0);
          },
          ReplacementError::JournalForeign, true},
@@ -288,7 +270,10 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
         TestEnvironment::writeFile(folder / tmp, "planted new shx");
         TestEnvironment::writeFile(folder / old, "planted old");
         const fs::path journal = folder / ".campo.shp.cccccccc.fieldora-journal";
-        c.plant(folder, journal);
+        if (c.plant)
+            c.plant(folder, journal);
+        else
+            TestEnvironment::writeFile(journal, journalText(c.members));
         const auto before = treeOf(root);
 
         // The start, a read of the set and the start again: nothing changes,
