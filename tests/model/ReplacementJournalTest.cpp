@@ -83,6 +83,28 @@ std::vector<std::string> sorted(std::vector<std::string> names)
     return names;
 }
 
+// "old 0", "old 1"...: one text a member, or "<none>" each where had is false.
+std::vector<std::string> numbered(const std::string& word, std::size_t count, bool had = true)
+{
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < count; ++i)
+        texts.push_back(had ? word + " " + std::to_string(i) : "<none>");
+    return texts;
+}
+
+// The members named in folder, each holding its bytes (none for "<none>").
+std::vector<fs::path> placeSet(const fs::path& folder, const std::vector<std::string>& names,
+                               const std::vector<std::string>& bytes)
+{
+    std::vector<fs::path> members;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        members.push_back(folder / names[i]);
+        if (bytes[i] != "<none>")
+            TestEnvironment::writeFile(members.back(), bytes[i]);
+    }
+    return members;
+}
+
 // Every entry below root as it stands: its kind, owner, mode and bytes (a
 // link's target; a FIFO is never read).
 std::map<std::string, std::string> treeOf(const fs::path& root)
@@ -383,11 +405,8 @@ TEST(ReplacementJournalTest, ARecoveryStoppedOrFailingAtAnyCallIsGoneOnTheSameWa
     };
     const Guard guard;
     for (const Case& c : cases) {
-        std::vector<std::string> oldBytes, newBytes;
-        for (std::size_t i = 0; i < c.names.size(); ++i) {
-            oldBytes.push_back("old " + std::to_string(i));
-            newBytes.push_back("new " + std::to_string(i));
-        }
+        const std::vector<std::string> oldBytes = numbered("old", c.names.size());
+        const std::vector<std::string> newBytes = numbered("new", c.names.size());
         const FileReplacement::CallHook refuse = [&](Call kind, const char*) {
             return kind == Call::Link && c.linksRefused ? EPERM : 0;
         };
@@ -427,11 +446,7 @@ TEST(ReplacementJournalTest, ARecoveryStoppedOrFailingAtAnyCallIsGoneOnTheSameWa
                     FileReplacement::setCallHook(quickSyncs);
                     const StepFolder step("recovery-stopped");
                     const fs::path& folder = step.path();
-                    std::vector<fs::path> members;
-                    for (std::size_t i = 0; i < c.names.size(); ++i) {
-                        members.push_back(folder / c.names[i]);
-                        TestEnvironment::writeFile(members.back(), oldBytes[i]);
-                    }
+                    const std::vector<fs::path> members = placeSet(folder, c.names, oldBytes);
                     const End end = StoppedSave::runStoppedAt(
                         saveCall, [&] { return StoppedSave::saveSet(pathsOf(members), newBytes); }, refuse);
                     ASSERT_TRUE(end == End::Stopped || end == End::Finished) << where;
@@ -522,20 +537,13 @@ TEST(ReplacementJournalTest, ASaveFailingAtAnyCallLeavesTheOldSetWhole)
     };
     const Guard guard;
     for (const Case& c : cases) {
-        std::vector<std::string> oldBytes, newBytes;
-        for (std::size_t i = 0; i < c.names.size(); ++i) {
-            oldBytes.push_back("old " + std::to_string(i));
-            newBytes.push_back("new " + std::to_string(i));
-        }
+        const std::vector<std::string> oldBytes = numbered("old", c.names.size());
+        const std::vector<std::string> newBytes = numbered("new", c.names.size());
         // The calls of a save that nothing stops, each then failing in turn.
         int calls = 0;
         {
-            const fs::path folder = TestEnvironment::makeTempFolder("counted save");
-            std::vector<std::string> paths;
-            for (std::size_t i = 0; i < c.names.size(); ++i) {
-                paths.push_back((folder / c.names[i]).string());
-                TestEnvironment::writeFile(paths.back(), oldBytes[i]);
-            }
+            const std::vector<std::string> paths =
+                pathsOf(placeSet(TestEnvironment::makeTempFolder("counted save"), c.names, oldBytes));
             FileReplacement::setCallHook([&](Call kind, const char* path) {
                 if (kind == Call::Link && c.linksRefused)
                     return EPERM;
@@ -549,11 +557,7 @@ TEST(ReplacementJournalTest, ASaveFailingAtAnyCallLeavesTheOldSetWhole)
             const std::string where = std::string(c.what) + ", call " + std::to_string(failing) + " failing";
             const StepFolder step("failing-save");
             const fs::path& folder = step.path();
-            std::vector<fs::path> members;
-            for (std::size_t i = 0; i < c.names.size(); ++i) {
-                members.push_back(folder / c.names[i]);
-                TestEnvironment::writeFile(members.back(), oldBytes[i]);
-            }
+            const std::vector<fs::path> members = placeSet(folder, c.names, oldBytes);
             int count = 0;
             FileReplacement::setCallHook([&](Call kind, const char* path) {
                 if (kind == Call::Link && c.linksRefused)
@@ -636,18 +640,10 @@ TEST(ReplacementJournalTest, APowerCutAtAnyMomentOfASaveOrItsRecoveryLeavesOneSe
         FileReplacement::setCallHook([&](Call kind, const char* path) {
             return kind == Call::Link && c.linksRefused ? EPERM : quickSyncs(kind, path);
         });
-        std::vector<std::string> oldBytes, newBytes;
-        for (std::size_t i = 0; i < c.names.size(); ++i) {
-            oldBytes.push_back(c.hadOld ? "old " + std::to_string(i) : "<none>");
-            newBytes.push_back("new " + std::to_string(i));
-        }
+        const std::vector<std::string> oldBytes = numbered("old", c.names.size(), c.hadOld);
+        const std::vector<std::string> newBytes = numbered("new", c.names.size());
         const fs::path folder = TestEnvironment::makeTempFolder("power cut");
-        std::vector<fs::path> members;
-        for (std::size_t i = 0; i < c.names.size(); ++i) {
-            members.push_back(folder / c.names[i]);
-            if (c.hadOld)
-                TestEnvironment::writeFile(members.back(), oldBytes[i]);
-        }
+        const std::vector<fs::path> members = placeSet(folder, c.names, oldBytes);
         const std::set<CrashStates::Folder> cut =
             CrashStates::statesOf(folder, [&] { ASSERT_TRUE(StoppedSave::saveSet(pathsOf(members), newBytes)); });
         std::set<CrashStates::Folder> cutAgain;
