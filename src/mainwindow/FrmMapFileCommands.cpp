@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -423,20 +424,23 @@ void FrmMap::mnuFilePrint_Click()
             printer = newPrinter();
         if (commonDialogs().print(*printer, this).cancelled)
             return;
-        const std::string target = printTarget(*printer).toStdString();
+        // The window's printer only keeps the choices: one print that failed
+        // must not fail the next ones.
+        const std::unique_ptr<QPrinter> job = printerLike(*printer);
+        const std::string target = printTarget(*job).toStdString();
         // A PDF file is written beside the old one and replaces it only when whole.
-        PdfPrintFile file(*printer);
+        PdfPrintFile file(*job);
         if (!file.ready()) {
             showError(cannotPrint(target, file.reason()));
             return;
         }
         QPainter destino;
-        if (!destino.begin(printer.get())) {
+        if (!destino.begin(job.get())) {
             showError(cannotPrint(target, QString()));
             return;
         }
         page->doThePrint(destino);
-        if (!destino.end() || printer->printerState() == QPrinter::Error) {
+        if (!destino.end() || job->printerState() == QPrinter::Error) {
             showError(cannotPrint(target, QString()));
             return;
         }

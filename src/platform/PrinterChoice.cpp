@@ -20,6 +20,29 @@ std::shared_ptr<QPrinter> newPrinter()
     return printer;
 }
 
+std::unique_ptr<QPrinter> printerLike(const QPrinter& chosen)
+{
+    auto printer = std::make_unique<QPrinter>();
+    printer->setOutputFormat(chosen.outputFormat());
+    if (chosen.outputFormat() == QPrinter::NativeFormat)
+        printer->setPrinterName(chosen.printerName());
+    printer->setResolution(chosen.resolution());
+    printer->setFullPage(chosen.fullPage());
+    printer->setPageLayout(chosen.pageLayout());
+    printer->setCopyCount(chosen.copyCount());
+    printer->setCollateCopies(chosen.collateCopies());
+    printer->setColorMode(chosen.colorMode());
+    printer->setDuplex(chosen.duplex());
+    printer->setPageOrder(chosen.pageOrder());
+    printer->setPaperSource(chosen.paperSource());
+    printer->setDocName(chosen.docName());
+    printer->setCreator(chosen.creator());
+    printer->setFontEmbeddingEnabled(chosen.fontEmbeddingEnabled());
+    printer->setPdfVersion(chosen.pdfVersion());
+    printer->setOutputFileName(chosen.outputFileName());
+    return printer;
+}
+
 QString printTarget(const QPrinter& printer)
 {
     if (!printer.outputFileName().isEmpty())

@@ -2,7 +2,23 @@
 
 #include "FrmMapFileCommandsFixture.h"
 
+#include "platform/PdfPrintFile.h"
+
 using FrmMapPrintCommands = FrmMapFileCommands;
+
+namespace {
+
+// The PDF's one page is an A5 sheet lying on its side.
+void expectA5Landscape(const QString& pdf)
+{
+    const QString info = pdfInfo(pdf);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts \\(A5\\)")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape: " << info.toStdString();
+}
+
+} // namespace
 
 TEST_F(FrmMapPrintCommands, PreviewShowsItsNoteWhileThePageIsUpAndPrintDrawsThePage)
 {
@@ -167,9 +183,46 @@ TEST_F(FrmMapPrintCommands, PrinterSetupAcceptsAndThePdfPaperAndOrientationChose
     FrmPrev::unload();
 
     EXPECT_FALSE(fs::exists(folder / "Fieldora.pdf"));
-    const QString info = pdfInfo(chosen);
-    const QRegularExpressionMatch size =
-        QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts \\(A5\\)")).match(info);
-    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
-    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape: " << info.toStdString();
+    expectA5Landscape(chosen);
+}
+
+TEST_F(FrmMapPrintCommands, APrintAfterOneTheDiskCutShortPrintsWholeOnTheSamePaper)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    const fs::path stick = folder / "stick";
+    const fs::path healthy = folder / "healthy";
+    fs::create_directories(stick);
+    fs::create_directories(healthy);
+    w.printer = std::make_shared<QPrinter>();
+    w.printer->setOutputFormat(QPrinter::PdfFormat);
+    w.printer->setPageSize(QPageSize(QPageSize::A5));
+    w.printer->setPageOrientation(QPageLayout::Landscape);
+
+    const fs::path refused = stick / "campo.pdf";
+    w.printer->setOutputFileName(QString::fromStdString(refused.string()));
+    dialogs.expectPrint();
+    messages.expect(MessageAnswer::Ok,
+                    "No se pudo imprimir en " + refused.string() + " (el archivo es demasiado grande)");
+    {
+        FileSizeLimit::Scope nearlyFull(20 * 1024);
+        w.mnuFilePrint_Click();
+    }
+    EXPECT_FALSE(fs::exists(refused));
+
+    // The user names a file in another folder; the printer is the one chosen.
+    for (const char* name : {"campo.pdf", "otra vez.pdf"}) {
+        const fs::path pdf = healthy / name;
+        w.printer->setOutputFileName(QString::fromStdString(pdf.string()));
+        dialogs.expectPrint();
+        w.mnuFilePrint_Click();
+        ASSERT_TRUE(PdfPrintFile::isWholePdf(pdf.string())) << name;
+        expectA5Landscape(QString::fromStdString(pdf.string()));
+    }
+    EXPECT_EQ(w.printer->pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(w.printer->pageLayout().orientation(), QPageLayout::Landscape);
+    setExportServices(nullptr);
+    FrmPrev::unload();
 }
