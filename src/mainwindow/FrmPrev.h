@@ -135,6 +135,10 @@ private:
     BlockSize legendSize(const std::vector<SummaryRow>& rows);
     BlockSize printLegend(const std::vector<SummaryRow>& rows, float& x, float& y);
     BlockSize printTextBox(const QString& text, float& x, float& y);
+    // How far the page goes on below the map: the heading, the summary or the
+    // description box, whichever is higher, and the colour legend (none for
+    // nullptr), with the gaps between them.
+    float heightBelowMap(const std::vector<SummaryRow>& rows, const QImage* legend);
     void drawBox(float x1, float y1, float x2, float y2);
     void drawPage(PrintSurface& surface, QPrinter* targetPrinter);
     // The page picture drawn afresh: white, then the page.

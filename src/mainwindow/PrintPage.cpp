@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr long White = 16777215;
 constexpr long DarkBlue = 8388608;
+constexpr const char* LegendHeading = "Referencias";
 
 // The page draws the map on white; whatever ends the page, the window gets
 // its own background back (a white one is left as it is, with the scale bar
@@ -148,18 +150,33 @@ void FrmPrev::drawPage(PrintSurface& surface, QPrinter* targetPrinter)
     }
     y = 800 + logoHeight;
 
+    const std::vector<SummaryRow> rows = summaryRows(*w.DataList);
+    const bool legendShown = w.ColorClass->isVisibleTo(&w);
+    const QImage legend = legendShown ? w.ColorClass->pict() : QImage();
+    // Measured before the title: measuring sets fonts, and the map's frame
+    // takes the colour the title leaves.
+    const float belowMap = heightBelowMap(rows, legendShown ? &legend : nullptr);
+
     BlockSize S = printText(QString::fromStdString(PrintSettings::g_versionText), 20, y, -1);
     y = y + S.height + 200;
 
     // The map at its screen size in twips, scaled down to the printable width
-    // with its proportions, never enlarged.
+    // with its proportions, never enlarged; on a page too short for it (a
+    // landscape sheet) it shrinks further so that the summary and the legend
+    // stay above the printable area's bottom.
     const QImage mapImage = w.picture().image();
     const float mapPixelsWide = float(mapImage.width() * FrmMap::TwipsPerPixel);
-    float mapH = float(mapImage.height() * FrmMap::TwipsPerPixel);
+    const float mapPixelsHigh = float(mapImage.height() * FrmMap::TwipsPerPixel);
+    float mapH = mapPixelsHigh;
     float mapW = mapPixelsWide;
     if (P - 200 < mapW) {
         mapW = P - 200;
         mapH = mapW / mapPixelsWide * mapH;
+    }
+    const float roomForMap = std::max(0.0f, float(printerScaleHeight(page)) - y - belowMap);
+    if (mapH > roomForMap) {
+        mapH = roomForMap;
+        mapW = mapH / mapPixelsHigh * mapPixelsWide;
     }
     const float mapX = (W - mapW) / 2;
     surface.paintPicture(mapImage, mapX, y, mapW, mapH);
@@ -175,10 +192,9 @@ void FrmPrev::drawPage(PrintSurface& surface, QPrinter* targetPrinter)
     drawBox(mapX, y, mapX + mapW, y + mapH);
     y = y + mapH + 200;
 
-    S = printText(QStringLiteral("Referencias"), 20, y, -1);
+    S = printText(QString::fromLatin1(LegendHeading), 20, y, -1);
     y = y + S.height + 200;
 
-    const std::vector<SummaryRow> rows = summaryRows(*w.DataList);
     if (!blank(PrintSettings::printDescription)) {
         if (!rows.empty()) {
             float x = 300, legendY = y;
@@ -195,14 +211,29 @@ void FrmPrev::drawPage(PrintSurface& surface, QPrinter* targetPrinter)
         y = y + S.height;
     }
 
-    if (w.ColorClass->isVisibleTo(&w)) {
-        const QImage legend = w.ColorClass->pict();
+    if (legendShown) {
         const float width = float(legend.width() * FrmMap::TwipsPerPixel);
         const float height = float(legend.height() * FrmMap::TwipsPerPixel);
         const float x = (W - width) / 2;
         surface.paintPicture(legend, x, y + 100, width, height);
         drawBox(x, y + 100, x + width, y + 100 + height);
     }
+}
+
+float FrmPrev::heightBelowMap(const std::vector<SummaryRow>& rows, const QImage* legend)
+{
+    setFont(1);
+    drawTarget->FontSize = 20;
+    const float heading = drawTarget->TextHeight(QString::fromLatin1(LegendHeading));
+    // With no rows the heading's size stands for the summary's, as the page takes it.
+    float block = rows.empty() ? heading : legendSize(rows).height;
+    if (!blank(PrintSettings::printDescription)) {
+        setFont(0);
+        const QString text = QString::fromStdString(PrintSettings::printDescription);
+        block = std::max(block, drawTarget->TextHeight(text) + drawTarget->TextHeight(QStringLiteral("A")));
+    }
+    const float colourScale = legend ? 100 + float(legend->height() * FrmMap::TwipsPerPixel) : 0;
+    return 200 + heading + 200 + block + colourScale;
 }
 
 FrmPrev::BlockSize FrmPrev::printText(const QString& text, float size, float y, float x)

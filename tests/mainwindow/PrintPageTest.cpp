@@ -211,7 +211,10 @@ TEST_F(PrintPage_, APaintedLogoMovesTheTitleDownAMissingOneDoesNot)
 TEST_F(PrintPage_, AMapWiderThanThePrintableWidthIsScaledDownWithItsProportions)
 {
     FrmMap& w = loadedWindow();
-    QPrinter& printer = usePrinter(w, 70); // 70 mm margins leave 70 mm of paper
+    QPrinter& printer = usePrinter(w);
+    // 70 mm margins at the sides leave 70 mm of paper's width, and the height
+    // holds the summary and the legend below the map.
+    printer.setPageMargins(QMarginsF(70, 10, 70, 10), QPageLayout::Millimeter);
     w.loadFile(sample("seeding.rpt"), true, true, true);
     const QImage map = w.picture().image();
     const Page page = render(printer);
@@ -401,4 +404,105 @@ TEST_F(PrintPage_, PrintingOnAPdfPrinterUsesItsPrintableAreaAndLeavesNoWindowLoa
     for (const Drawn& d : FrmPrev::instance().pageRecord())
         right = right || (d.kind == Drawn::Line && std::abs(d.x1 - (SW - 180)) < 1 && std::abs(d.y2 - (SH - 180)) < 1);
     EXPECT_TRUE(right);
+}
+
+TEST_F(PrintPage_, APortraitA4PageIsTheSameAsOnPaperWithNoBottom)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    w.showColorScaleLegend();
+    PrintSettings::northGlyph = "\u00ac";
+    // A sheet as wide as A4 and a metre long: nothing below the map ever
+    // reaches its bottom, so its page is laid out as if the page had none.
+    const QPageSize endless(QSizeF(210, 1000), QPageSize::Millimeter, QStringLiteral("endless"));
+    struct Case {
+        double sideMm;
+        const char* description;
+        bool north;
+    };
+    const Case cases[] = {
+        {10, "", false},
+        {10, "uno\r\ndos\r\ntres", true},
+        {70, "Lote 4", false}, // the map scaled down to the printable width
+    };
+    for (const Case& c : cases) {
+        PrintSettings::printDescription = c.description;
+        PrintSettings::printNorth = c.north;
+        QPrinter& printer = usePrinter(w);
+        printer.setPageMargins(QMarginsF(c.sideMm, 10, c.sideMm, 10), QPageLayout::Millimeter);
+        const Page a4 = render(printer);
+        printer.setPageSize(endless);
+        const Page reference = render(printer);
+
+        ASSERT_EQ(a4.record.size(), reference.record.size()) << c.sideMm << c.description;
+        for (std::size_t i = 0; i < a4.record.size(); ++i) {
+            const Drawn& a = a4.record[i];
+            const Drawn& r = reference.record[i];
+            EXPECT_TRUE(a.kind == r.kind && a.text == r.text && a.x1 == r.x1 && a.y1 == r.y1 && a.x2 == r.x2
+                        && a.y2 == r.y2 && a.color == r.color && a.bold == r.bold)
+                << c.sideMm << c.description << " element " << i;
+        }
+        EXPECT_TRUE(a4.image == reference.image.copy(0, 0, a4.image.width(), a4.image.height()))
+            << c.sideMm << c.description;
+    }
+}
+
+TEST_F(PrintPage_, ALandscapePageHoldsTheTitleTheMapTheSummaryAndTheLegend)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    w.showColorScaleLegend();
+    const QImage screenMap = w.picture().image();
+    struct Case {
+        QPageSize::PageSizeId paper;
+        const char* description;
+    };
+    const Case cases[] = {
+        {QPageSize::A4, ""},
+        {QPageSize::A4, "uno\r\ndos\r\ntres\r\ncuatro\r\ncinco\r\nseis\r\nsiete\r\nocho\r\nnueve\r\ndiez"},
+        {QPageSize::Letter, "Lote 4"},
+        {QPageSize::A5, ""},
+    };
+    for (const Case& c : cases) {
+        PrintSettings::printDescription = c.description;
+        QPrinter& printer = usePrinter(w);
+        printer.setPageSize(QPageSize(c.paper));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        const Page page = render(printer);
+        const QString paper = QPageSize(c.paper).name() + QLatin1Char(' ') + QLatin1String(c.description);
+        // The page is laid out in the printable area, which the printer puts
+        // inside the paper's margins; the preview shows it on the whole sheet.
+        const float SH = float(FrmPrev::printerScaleHeight(printer));
+        ASSERT_LT(SH, float(FrmPrev::printerPageHeight(printer)));
+        float bottom = 0;
+        for (const Drawn& d : page.record) {
+            EXPECT_GE(std::min(d.x1, d.x2), 0) << paper.toStdString() << ' ' << d.text.toStdString();
+            EXPECT_LE(std::max(d.x1, d.x2), page.W) << paper.toStdString() << ' ' << d.text.toStdString();
+            EXPECT_GE(std::min(d.y1, d.y2), 0) << paper.toStdString() << ' ' << d.text.toStdString();
+            EXPECT_LE(std::max(d.y1, d.y2), SH + 1) << paper.toStdString() << ' ' << d.text.toStdString();
+            bottom = std::max({bottom, d.y1, d.y2});
+        }
+        // The map shrinks only as far as the rest needs.
+        EXPECT_NEAR(bottom, SH, 1) << paper.toStdString();
+
+        ASSERT_TRUE(page.text(QStringLiteral("Fieldora 1.0"))) << paper.toStdString();
+        ASSERT_TRUE(page.text(QStringLiteral("Referencias"))) << paper.toStdString();
+        for (int i = 0; i < w.DataList->topLevelItemCount(); ++i)
+            EXPECT_TRUE(page.text(w.DataList->topLevelItem(i)->text(0) + QStringLiteral("  ")))
+                << paper.toStdString() << ' ' << i;
+        const std::vector<Drawn> pictures = page.of(Drawn::Picture);
+        ASSERT_EQ(pictures.size(), 2u) << paper.toStdString();
+        const Drawn& map = pictures[0];
+        EXPECT_LT(map.y2 - map.y1, float(screenMap.height() * 15)) << paper.toStdString();
+        EXPECT_GT(map.y2 - map.y1, 500) << paper.toStdString();
+        EXPECT_NEAR((map.y2 - map.y1) / (map.x2 - map.x1), double(screenMap.height()) / screenMap.width(), 1e-4)
+            << paper.toStdString();
+        EXPECT_NEAR((map.x1 + map.x2) / 2, page.W / 2, 1) << paper.toStdString();
+        EXPECT_TRUE(page.line(map.x1, map.y1, map.x2, map.y1)) << paper.toStdString();
+        EXPECT_GT(page.inked(map.x1 + 30, map.y1 + 30, map.x2 - 30, map.y2 - 30), 200) << paper.toStdString();
+        // The colour legend at its own size, whole on the page.
+        const Drawn& legend = pictures[1];
+        EXPECT_GT(legend.y1, map.y2) << paper.toStdString();
+        EXPECT_GT(page.inked(legend.x1, legend.y1, legend.x2, legend.y2), 200) << paper.toStdString();
+    }
 }
