@@ -118,12 +118,14 @@ void frmOpenOxa::setCaptions()
 void frmOpenOxa::listFolder(const std::string& folder)
 {
     const std::string f = General::addBackslash(folder);
+    const int listing = startListing();
     clearOrders();
     // By name, so that the orders come in the order of their first file.
     const QStringList names = FolderBrowser::fileNames(QString::fromStdString(f));
     for (const QString& name : names) {
         ignoringErrors([&] { addFile(f + name.toStdString()); });
-        QCoreApplication::processEvents();
+        if (!yieldWhileListing(listing))
+            return;
     }
     showOrders();
 }

@@ -5,6 +5,7 @@
 #include "FrmMap.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -103,6 +104,13 @@ void FolderListDialog::cmdView_Click()
 void FolderListDialog::setBusy(bool busy)
 {
     setListsBusy(busy, progress, fileList, Dir1, Drive1);
+}
+
+bool FolderListDialog::yieldWhileListing(int listing)
+{
+    if (isVisible())
+        QCoreApplication::processEvents();
+    return listing == listings_;
 }
 
 int FolderListDialog::widthTwips() const

@@ -66,6 +66,16 @@ public:
     void cmdView_Click();
     // The lists lie disabled and the progress bar shows while busy.
     void setBusy(bool busy);
+    // Numbers a listing of the file list, so that an older one still running
+    // can tell that it is out of date.
+    int startListing() { return ++listings_; }
+    // Lets the event loop run between two files of a listing, once the
+    // dialog is shown: the listing that builds the dialog, and the one before
+    // it is shown, run no event loop, so that nothing (a second Open, a timer)
+    // can reach the form half made or start its command again. False when
+    // another listing started meanwhile (the user moved on to another
+    // folder): this one stops, its rows gone with the list it filled.
+    bool yieldWhileListing(int listing);
 
     bool compactView() const { return compactView_; }
     bool previewOn() const { return previewOn_; }
@@ -109,6 +119,7 @@ protected:
 
 private:
     int dirWidthTwips_;
+    int listings_ = 0;
     // The widths of the file list's first three columns, twips.
     std::array<int, 3> columnTwips_;
 };

@@ -9,6 +9,7 @@
 
 #include "FrmMap.h"
 
+#include "CommandRun.h"
 #include "ExportServices.h"
 #include "FrmAbout.h"
 #include "FrmInput.h"
@@ -193,6 +194,10 @@ void FrmMap::refreshPrescriptionButtons()
 
 void FrmMap::mnuFileOpen_Click()
 {
+    static bool running = false;
+    const CommandRun run(running);
+    if (run.again())
+        return;
     ignoringErrors([] {
         frmOpen& dialog = frmOpen::instance();
         dialog.initDir = storedFolder("OpenPath").toStdString();
@@ -215,6 +220,10 @@ void FrmMap::mnuFileOpen_Click()
 
 void FrmMap::mnuFileOpenOxa_Click()
 {
+    static bool running = false;
+    const CommandRun run(running);
+    if (run.again())
+        return;
     WorkOrderForms* workOrders = workOrderForms();
     if (!workOrders)
         return;

@@ -114,13 +114,15 @@ void frmOpen::listFolder(const std::string& folder)
     std::string f = folder;
     if (f.empty() || (f.back() != '\\' && f.back() != '/'))
         f += '/';
+    const int listing = startListing();
     fileList->clear();
     handledCurrent_ = nullptr;
     handledSelection_.clear();
     const QStringList names = FolderBrowser::fileNames(QString::fromStdString(f));
     for (const QString& name : names) {
         addFile(f + name.toStdString());
-        QCoreApplication::processEvents();
+        if (!yieldWhileListing(listing))
+            return;
     }
 }
 
