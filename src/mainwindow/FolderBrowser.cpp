@@ -12,6 +12,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 FolderBrowser::FolderBrowser(QComboBox* driveList, QTreeView* folderTree, QObject* parent)
     : QObject(parent), driveList_(driveList), folderTree_(folderTree), folders_(new QFileSystemModel(this))
@@ -23,9 +25,18 @@ FolderBrowser::FolderBrowser(QComboBox* driveList, QTreeView* folderTree, QObjec
         folderTree_->hideColumn(c);
     folderTree_->setHeaderHidden(true);
     // A column as wide as the list would cut the names of deep folders to
-    // their first letters; as wide as its names, it scrolls sideways.
+    // their first letters; as wide as its names, it scrolls sideways. The
+    // column widens as folders come into view (widenFor), each folder
+    // measured once: measuring every row again on each change of the file
+    // system, as the header's own fitting does, keeps a core busy over a
+    // folder of many folders, or one that changes all the time.
     folderTree_->header()->setStretchLastSection(false);
-    folderTree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    folderTree_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // Every folder's row is as high as the first (one font, one icon size):
+    // scrolling to a folder need not measure each row above it again after
+    // every change.
+    folderTree_->setUniformRowHeights(true);
+    folderTree_->setColumnWidth(0, 0);
     folderTree_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     folderTree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     driveList_->addItems(volumeRoots());
@@ -39,7 +50,15 @@ FolderBrowser::FolderBrowser(QComboBox* driveList, QTreeView* folderTree, QObjec
             });
 
     // Folders that arrive push the one pointed at down and its name sideways.
-    connect(folders_, &QAbstractItemModel::rowsInserted, this, &FolderBrowser::keepCurrentInView);
+    connect(folders_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& folder, int first, int last) {
+                widenFor(folder, first, last);
+                keepCurrentInView();
+            });
+    connect(folderTree_, &QTreeView::expanded, this, [this](const QModelIndex& folder) {
+        widenFor(folder, 0, folders_->rowCount(folder) - 1);
+    });
+    widenFor(QModelIndex(), 0, folders_->rowCount() - 1);
     connect(folders_, &QAbstractItemModel::layoutChanged, this, &FolderBrowser::keepCurrentInView);
     connect(folders_, &QFileSystemModel::directoryLoaded, this, &FolderBrowser::keepCurrentInView);
     for (QScrollBar* bar : {folderTree_->verticalScrollBar(), folderTree_->horizontalScrollBar()})
@@ -80,6 +99,38 @@ void FolderBrowser::keepCurrentInView()
     const int nameLeft = folderTree_->visualRect(current).left() + bar->value();
     const int nameRight = nameLeft + folderTree_->sizeHintForIndex(current).width();
     bar->setValue(std::max(0, std::min(nameLeft, nameRight - folderTree_->viewport()->width())));
+}
+
+bool FolderBrowser::shown(const QModelIndex& folder) const
+{
+    for (QModelIndex f = folder; f.isValid(); f = f.parent())
+        if (!folderTree_->isExpanded(f))
+            return false;
+    return true;
+}
+
+void FolderBrowser::widenFor(const QModelIndex& parent, int first, int last)
+{
+    if (!shown(parent))
+        return;
+    int level = folderTree_->rootIsDecorated() ? 1 : 0;
+    for (QModelIndex f = parent; f.isValid(); f = f.parent())
+        ++level;
+    int width = folderTree_->columnWidth(0);
+    // The folders below a folder just opened show too, when they were open.
+    std::vector<std::pair<QModelIndex, int>> rows;
+    for (int row = first; row <= last; ++row)
+        rows.emplace_back(folders_->index(row, 0, parent), level);
+    while (!rows.empty()) {
+        const auto [index, depth] = rows.back();
+        rows.pop_back();
+        width = std::max(width, depth * folderTree_->indentation() + folderTree_->sizeHintForIndex(index).width());
+        if (folderTree_->isExpanded(index))
+            for (int row = folders_->rowCount(index) - 1; row >= 0; --row)
+                rows.emplace_back(folders_->index(row, 0, index), depth + 1);
+    }
+    if (width != folderTree_->columnWidth(0))
+        folderTree_->setColumnWidth(0, width);
 }
 
 QStringList FolderBrowser::volumeRoots()

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QFileSystemModel;
+class QModelIndex;
 class QTreeView;
 
 // The volume list and folder tree that stand where the old drive and folder
@@ -18,8 +19,8 @@ class QTreeView;
 // (folderPicked); pointing the tree at a folder from code does not, so the
 // form decides what follows (listing it, showing its volume).
 //
-// The tree's column is as wide as the names it shows, deep ones included,
-// and scrolls sideways. The folders of the file system arrive a while after
+// The tree's column is as wide as the widest name it has shown, deep ones
+// included, and scrolls sideways. The folders of the file system arrive a while after
 // they are asked for, above the folder pointed at too: until the user moves
 // in the tree, it keeps that folder in view, its name's end included.
 class FolderBrowser : public QObject {
@@ -66,6 +67,12 @@ protected:
 private:
     // Scrolls the tree to its current folder while it follows it.
     void keepCurrentInView();
+    // Whether the folders inside folder show in the tree: it and every folder
+    // above it are open (the file system's top always shows).
+    bool shown(const QModelIndex& folder) const;
+    // Widens the tree's column to hold the names of the rows first to last of
+    // parent, and of the open folders below them, where they show.
+    void widenFor(const QModelIndex& parent, int first, int last);
 
     // The tree follows the folder pointed at, from pointAt until the user
     // scrolls, clicks or types in it.

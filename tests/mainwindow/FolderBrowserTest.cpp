@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QDeadlineTimer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QStorageInfo>
 #include <QTreeView>
 
@@ -114,6 +117,70 @@ TEST_F(FolderBrowserTest, ADeepFolderPointedAtStaysInViewWithItsNameWholeAsTheFo
         FolderTreeCheck::expectCurrentFolderInView(tree, deep);
     }
     EXPECT_EQ(picked, 0);
+}
+
+// Counts the size questions the tree asks of its rows.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++asked;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int asked = 0;
+};
+
+// The rows the tree shows: the folders inside the open ones.
+int shownRows(const QTreeView& tree, const QModelIndex& folder = {})
+{
+    int rows = 0;
+    for (int row = 0; row < tree.model()->rowCount(folder); ++row) {
+        const QModelIndex child = tree.model()->index(row, 0, folder);
+        rows += 1 + (tree.isExpanded(child) ? shownRows(tree, child) : 0);
+    }
+    return rows;
+}
+
+TEST_F(FolderBrowserTest, AFolderThatArrivesIsMeasuredOnceAndTheOthersAreNotMeasuredAgain)
+{
+    const fs::path deep = pointAtDeepFolder("arrivals");
+    FolderTreeCheck::waitForFolders(tree, root, deep);
+    CountingDelegate counting;
+    tree.setItemDelegate(&counting);
+    QCoreApplication::processEvents();
+    counting.asked = 0;
+    auto* model = qobject_cast<QFileSystemModel*>(tree.model());
+    ASSERT_NE(model, nullptr);
+
+    // Folders appear beside the listed one while the tree is shown, the last
+    // with a name longer than any before it.
+    const fs::path parent = deep.parent_path();
+    const QModelIndex parentRow = model->index(q(parent));
+    const std::string names[] = {"B1", "B2", "B3", "B4", "Z folder with a name longer than every other name here"};
+    for (const std::string& name : names) {
+        const int before = model->rowCount(parentRow);
+        fs::create_directory(parent / name);
+        const QDeadlineTimer deadline(60000);
+        QTimer wake;
+        wake.start(50);
+        while (model->rowCount(parentRow) == before) {
+            ASSERT_FALSE(deadline.hasExpired()) << name << " did not arrive";
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        QCoreApplication::processEvents();
+    }
+    // Measuring every row shown again for each change would ask at least
+    // this many questions each time.
+    EXPECT_LT(counting.asked, shownRows(tree)) << "rows shown " << shownRows(tree);
+
+    const QModelIndex longest = model->index(q(parent / names[4]));
+    int depth = tree.rootIsDecorated() ? 1 : 0;
+    for (QModelIndex f = longest.parent(); f.isValid(); f = f.parent())
+        ++depth;
+    EXPECT_GE(tree.columnWidth(0), depth * tree.indentation() + tree.sizeHintForIndex(longest).width());
+    FolderTreeCheck::expectCurrentFolderInView(tree, deep);
+    tree.setItemDelegate(nullptr);
 }
 
 TEST_F(FolderBrowserTest, TheTreeStaysWhereTheUserScrollsIt)
