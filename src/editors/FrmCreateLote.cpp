@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -49,6 +50,8 @@ constexpr std::size_t PrintZoneWidth = 14;
 // Pixels, on each axis, within which the pointer picks a vertex.
 constexpr std::int32_t PickDistance = 3;
 constexpr long DesignedSwatchColor = 65535; // yellow
+// Pixels of the vertex list's number column.
+constexpr int DesignedNumberWidth = 40;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
@@ -175,7 +178,6 @@ FrmCreateLote::FrmCreateLote() : QDialog(&frmMap()), hook_(*this)
     pointList->setRootIsDecorated(false);
     pointList->setSelectionMode(QAbstractItemView::SingleSelection);
     pointList->setUniformRowHeights(true);
-    pointList->header()->resizeSection(0, 40);
     cmdUp = new QPushButton(Frame1);
     cmdUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     cmdDown = new QPushButton(Frame1);
@@ -233,6 +235,7 @@ FrmCreateLote::FrmCreateLote() : QDialog(&frmMap()), hook_(*this)
     connect(cmdAcept, &QPushButton::clicked, this, &FrmCreateLote::cmdAcept_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FrmCreateLote::CmdCancel_Click);
     connect(pointList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { pointList_ItemClick(item); });
+    fitPointColumns();
 
     setBoundaryEditorHook(&hook_);
 }
@@ -346,9 +349,18 @@ void FrmCreateLote::refreshPointList()
                                                 QString::fromStdString(CoordFunctions::formatCoord(points_[i].lon, format))});
     }
     pointList->addTopLevelItems(rows);
+    fitPointColumns();
     const float area = points_.empty() ? 0.0f : CoordFunctions::polygonArea(points_);
     const float hectares = area / 10000.0f;
     lblHect->setText(QString::fromStdString(Vb::format(double(hectares), "0.0")) + QStringLiteral(" Has"));
+}
+
+void FrmCreateLote::fitPointColumns()
+{
+    for (int column = 0; column < pointList->columnCount(); ++column)
+        pointList->resizeColumnToContents(column);
+    // The number column keeps its designed width for the first vertices.
+    pointList->setColumnWidth(0, std::max(DesignedNumberWidth, pointList->columnWidth(0)));
 }
 
 void FrmCreateLote::selectRow(int row)

@@ -161,6 +161,9 @@ private:
     void createLoteIfMissing();
     void rebuildLote();
     void refreshPointList();
+    // The vertex list's columns as wide as their headings and coordinates,
+    // once it is filled; the list scrolls sideways when they are wider.
+    void fitPointColumns();
     void selectRow(int row);
     // The row (from 1) of the selected item, 0 when none is shown selected.
     int selectedRow() const;

@@ -12,11 +12,13 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace FormLayout;
 
 FolderListDialog::FolderListDialog(QAbstractItemView::SelectionMode selection, const std::array<int, 3>& columnTwips,
                                    int dirWidthTwips)
-    : dirWidthTwips_(dirWidthTwips), columnTwips_(columnTwips)
+    : dirWidthTwips_(dirWidthTwips), designedTwips_(columnTwips), columnTwips_(columnTwips)
 {
     Drive1 = new QComboBox(this);
     Dir1 = new QTreeView(this);
@@ -51,6 +53,20 @@ void FolderListDialog::Form_Load()
 {
     setCaptions();
     setDirPath(QDir::currentPath());
+    Form_Resize();
+}
+
+void FolderListDialog::fitColumnsToTexts()
+{
+    for (std::size_t c = 0; c < columnTwips_.size(); ++c) {
+        const int column = int(c);
+        fileList->resizeColumnToContents(column);
+        const int width = std::max(px(designedTwips_[c]), fileList->columnWidth(column));
+        fileList->setColumnWidth(column, width);
+        columnTwips_[c] = width * TwipsPerPixel;
+    }
+    fileList->resizeColumnToContents(3);
+    lastColumnLeast_ = fileList->columnWidth(3);
     Form_Resize();
 }
 
@@ -141,4 +157,6 @@ void FolderListDialog::Form_Resize()
     placeControls(w, FormLayout::placeLists(w, heightTwips(), compactView_, dirWidthTwips_,
                                             columnTwips_[0] + columnTwips_[1] + columnTwips_[2], Drive1, Dir1,
                                             fileList));
+    if (fileList->columnWidth(3) < lastColumnLeast_)
+        fileList->setColumnWidth(3, lastColumnLeast_);
 }

@@ -98,6 +98,11 @@ protected:
                       std::function<void()> doubleClick);
     // The load handler: the captions, the current folder listed, the layout.
     void Form_Load();
+    // Once a listing has filled the file list: its first three columns at
+    // their designed widths or as wide as their texts and headings, and the
+    // last one, which takes what they leave, never narrower than its texts
+    // (the list scrolls sideways then).
+    void fitColumnsToTexts();
     // Sets the main window's files aside, lists initDir, sets the captions
     // again (now that canAdd is known) and runs the dialog modal over owner.
     void runOpen(QWidget* owner);
@@ -120,6 +125,10 @@ protected:
 private:
     int dirWidthTwips_;
     int listings_ = 0;
-    // The widths of the file list's first three columns, twips.
+    // The designed widths of the file list's first three columns, and the
+    // widths they have, twips.
+    std::array<int, 3> designedTwips_;
     std::array<int, 3> columnTwips_;
+    // The width the last column's texts need, pixels.
+    int lastColumnLeast_ = 0;
 };

@@ -124,6 +124,7 @@ void frmOpen::listFolder(const std::string& folder)
         if (!yieldWhileListing(listing))
             return;
     }
+    fitColumnsToTexts();
 }
 
 void frmOpen::addFile(const std::string& path)

@@ -23,6 +23,7 @@
 #include "model/GphLote.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -629,6 +630,43 @@ TEST_F(FrmCreateLoteTest, OpensAnExistingBoundaryWithoutRebuildingIt)
     messages.expect(MessageAnswer::Yes, "Desea eliminar el lote dibujado?");
     editor.CmdCancel->click();
     EXPECT_EQ(fileFormats::g_fileCount, 0);
+}
+
+TEST_F(FrmCreateLoteTest, TheVertexListHoldsItsHeadingsAndCoordinatesWhole)
+{
+    auto lote = std::make_shared<GphLote>();
+    lote->addPoint(-58.123456, -34.654321);
+    lote->addPoint(-158.2, -34.1);
+    lote->addPoint(-58.2, -84.987654);
+    auto group = std::make_shared<FileGphGroup>();
+    group->addGph(lote);
+    group->FileName = "campo.lot";
+    window->addFile(group, true, true);
+
+    struct Case {
+        long coordType;
+        const char* shown;
+    };
+    const Case cases[] = {{0, "degrees"}, {1, "degrees, minutes and seconds"}, {2, "degrees and minutes"}};
+    for (const Case& c : cases) {
+        DrawingSettings::g_coordType = c.coordType;
+        FrmCreateLote::unload();
+        FrmCreateLote& editor = FrmCreateLote::instance();
+        editor.loadGrafic(group);
+        QTreeWidget& list = *editor.pointList;
+        ASSERT_EQ(list.topLevelItemCount(), 3) << c.shown;
+        for (int column = 0; column < list.columnCount(); ++column) {
+            EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column))
+                << c.shown << ": heading " << list.headerItem()->text(column).toStdString();
+            for (int row = 0; row < list.topLevelItemCount(); ++row) {
+                const QModelIndex cell = list.model()->index(row, column);
+                EXPECT_GE(list.columnWidth(column), list.sizeHintForIndex(cell).width())
+                    << c.shown << ": " << cell.data().toString().toStdString();
+            }
+        }
+        EXPECT_EQ(list.columnWidth(0), 40) << c.shown;
+    }
+    DrawingSettings::g_coordType = 0;
 }
 
 TEST_F(FrmCreateLoteTest, RefusesAFileThatHoldsNoBoundary)
