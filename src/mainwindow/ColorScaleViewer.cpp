@@ -56,12 +56,12 @@ long rounded(double x)
     return long(Vb::roundHalfEven(x));
 }
 
-// An answer of a prompt as a Single with the user locale's decimal mark;
-// nothing when it is no number.
+// An answer of a prompt as a Single, its decimal mark "." or the user
+// locale's; nothing when it is no number.
 std::optional<float> answerNumber(const QString& answer)
 {
     double value = 0;
-    if (!Vb::tryParseNumber(answer.toStdString(), Vb::localeDecimalSeparator(), value))
+    if (!Vb::tryParseEitherMark(answer.toStdString(), value))
         return std::nullopt;
     try {
         return Vb::CSng(value);
@@ -551,9 +551,9 @@ void ColorScaleViewer::mnuChangeOneValue_Click()
         return;
     const int index = selectedIndex_;
     const ColorScalePtr scale = currentScale_;
-    const QString answer = frmInput::instance().showInput(QStringLiteral("Nuevo Valor"), window(),
-                                                          QStringLiteral("Escala"),
-                                                          numberText(scale->getClass(index)->Min), true, false);
+    const QString answer = frmInput::instance().showNumberInput(QStringLiteral("Nuevo Valor"), window(),
+                                                                QStringLiteral("Escala"),
+                                                                numberText(scale->getClass(index)->Min));
     if (answer.isEmpty())
         return;
     const std::optional<float> value = answerNumber(answer);
@@ -567,13 +567,13 @@ void ColorScaleViewer::mnuChangeExtremes_Click()
     CommandScope command(*this);
     const ColorScalePtr scale = currentScale_;
     frmInput& prompt = frmInput::instance();
-    const QString lowAnswer = prompt.showInput(QStringLiteral("Minimo"), window(), QStringLiteral("Escala"),
-                                               numberText(scale->valueMin()), true, false);
+    const QString lowAnswer = prompt.showNumberInput(QStringLiteral("Minimo"), window(), QStringLiteral("Escala"),
+                                                     numberText(scale->valueMin()));
     if (lowAnswer.isEmpty())
         return;
-    const QString highAnswer = frmInput::instance().showInput(QStringLiteral("Máximo"), window(),
-                                                              QStringLiteral("Escala"),
-                                                              numberText(scale->valueMax()), true, false);
+    const QString highAnswer = frmInput::instance().showNumberInput(QStringLiteral("Máximo"), window(),
+                                                                    QStringLiteral("Escala"),
+                                                                    numberText(scale->valueMax()));
     if (highAnswer.isEmpty())
         return;
     const std::optional<float> low = answerNumber(lowAnswer);

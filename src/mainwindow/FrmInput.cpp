@@ -1,5 +1,6 @@
 #include "FrmInput.h"
 
+#include "model/Vb.h"
 #include "platform/ModalForms.h"
 #include "platform/StringTable.h"
 
@@ -9,16 +10,19 @@
 #include <QPushButton>
 #include <QValidator>
 
-// Keeps the digits of whatever is put into the box, typed or pasted, and
-// drops every other character of it. Only the new characters are looked at:
-// a default holding a decimal mark or a sign stays as it is and can still be
-// edited, where a check of the whole text would refuse every edit of it.
-class DigitsOnlyFilter : public QValidator {
+// Keeps the digits of whatever is put into the box, typed or pasted, and the
+// decimal marks when the box takes a number with decimals, and drops every
+// other character of it. Only the new characters are looked at: a default
+// holding a decimal mark or a sign stays as it is and can still be edited,
+// where a check of the whole text would refuse every edit of it.
+class NumberFilter : public QValidator {
 public:
-    explicit DigitsOnlyFilter(QObject* parent) : QValidator(parent) {}
+    explicit NumberFilter(QObject* parent) : QValidator(parent) {}
 
     // The text the next change starts from.
     void setPrevious(const QString& text) { previous_ = text; }
+    // The characters let through beside the digits.
+    void setMarks(const QString& marks) { marks_ = marks; }
 
     State validate(QString& input, int& pos) const override
     {
@@ -33,7 +37,7 @@ public:
         const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
         QString digits;
         for (QChar c : inserted)
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || marks_.contains(c))
                 digits += c;
         if (digits.size() != inserted.size()) {
             input = input.left(prefix) + digits + input.right(suffix);
@@ -44,6 +48,7 @@ public:
 
 private:
     QString previous_;
+    QString marks_;
 };
 
 namespace {
@@ -80,7 +85,7 @@ frmInput::frmInput()
     cmdCancel->setGeometry(twips(3360), twips(520), twips(855), twips(375));
     setFixedSize(InnerWidth, SingleLineHeight);
 
-    filter_ = new DigitsOnlyFilter(this);
+    filter_ = new NumberFilter(this);
     connect(txt, &QLineEdit::textChanged, this, [this](const QString& text) { filter_->setPrevious(text); });
     connect(cmdAccept, &QPushButton::clicked, this, &frmInput::cmdAccept_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmInput::reject);
@@ -88,6 +93,20 @@ frmInput::frmInput()
 
 QString frmInput::showInput(const QString& prompt, QWidget* ownerform, const QString& title,
                             const QString& defaultText, bool numeric, bool multiline)
+{
+    filter_->setMarks({});
+    return ask(prompt, ownerform, title, defaultText, numeric, multiline);
+}
+
+QString frmInput::showNumberInput(const QString& prompt, QWidget* ownerform, const QString& title,
+                                  const QString& defaultText)
+{
+    filter_->setMarks(QString::fromStdString(Vb::decimalMarks()));
+    return ask(prompt, ownerform, title, defaultText, true, false);
+}
+
+QString frmInput::ask(const QString& prompt, QWidget* ownerform, const QString& title, const QString& defaultText,
+                      bool numeric, bool multiline)
 {
     if (parentWidget() != ownerform)
         setParent(ownerform, windowFlags() | Qt::Dialog);

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class DigitsOnlyFilter;
+class NumberFilter;
 
 // The prompt of the whole program: asks for one text or number, modal over the
 // window that asks.
@@ -36,6 +36,11 @@ public:
     // Accept button answers there.
     QString showInput(const QString& prompt, QWidget* ownerform, const QString& title,
                       const QString& defaultText, bool numeric, bool multiline);
+    // A numeric single-line showInput for a number that may have decimals:
+    // the box also takes the decimal marks such a number is read with
+    // (Vb::tryParseEitherMark).
+    QString showNumberInput(const QString& prompt, QWidget* ownerform, const QString& title,
+                            const QString& defaultText);
 
     bool numeric() const { return numeric_; }
 
@@ -53,9 +58,11 @@ public:
 private:
     friend class SingleInstance<frmInput>;
     frmInput();
+    QString ask(const QString& prompt, QWidget* ownerform, const QString& title, const QString& defaultText,
+                bool numeric, bool multiline);
     void setCaptions();
     void cmdAccept_Click();
 
     bool numeric_ = false;
-    DigitsOnlyFilter* filter_;
+    NumberFilter* filter_;
 };

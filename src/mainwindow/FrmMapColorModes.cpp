@@ -8,6 +8,7 @@
 #include "FrmMap.h"
 
 #include "ColorScaleViewer.h"
+#include "FrmInput.h"
 #include "MenuMarks.h"
 #include "model/FileFormats.h"
 #include "model/FileGphGroup.h"
@@ -215,11 +216,15 @@ void FrmMap::mnuColorErrorMap_Click()
 
 void FrmMap::mnuColorErrorMapMin_Click()
 {
-    const std::string answer = showInput(ErrorThresholdPrompt, ErrorThresholdTitle, Vb::CStr(errorMapMin_), true);
+    inputResult = frmInput::instance()
+                      .showNumberInput(QString::fromUtf8(ErrorThresholdPrompt), this,
+                                       QString::fromUtf8(ErrorThresholdTitle), QString::fromStdString(Vb::CStr(errorMapMin_)))
+                      .toStdString();
+    const std::string answer = inputResult;
     if (answer.empty())
         return;
     double value = 0;
-    if (!Vb::tryParseNumber(answer, Vb::localeDecimalSeparator(), value) || value < 0 ||
+    if (!Vb::tryParseEitherMark(answer, value) || value < 0 ||
         value > MaxErrorThreshold) {
         messageSink().show(ErrorThresholdRefused, MessageButtons::Ok, MessageIcon::Exclamation);
         return;

@@ -22,19 +22,6 @@ constexpr int twips(int t)
     return t / 15;
 }
 
-// A number as the user writes it: a sign, digits with the user locale's
-// decimal mark and its thousands marks, blanks around.
-bool readNumericText(const std::string& text, double& value)
-{
-    const std::string decimal = Vb::localeDecimalSeparator();
-    const char thousands = decimal == "," ? '.' : ',';
-    std::string plain;
-    for (char c : text)
-        if (c != thousands)
-            plain += c;
-    return Vb::tryParseNumber(plain, decimal, value);
-}
-
 // The dose as the box shows it: "." as decimal mark, a blank where the sign
 // of a negative number would stand.
 QString doseText(float dose)
@@ -166,8 +153,10 @@ void frmSelectDosis::rbManual_Click()
 void frmSelectDosis::cmdOk_Click()
 {
     if (rbManual->isChecked()) {
+        // A dose has no thousands marks: the "." the box proposes and the
+        // user's own mark both read as the decimal mark.
         double typed = 0;
-        if (!readNumericText(txtNewDosis->text().toStdString(), typed) || !std::isfinite(float(typed))) {
+        if (!Vb::tryParseEitherMark(txtNewDosis->text().toStdString(), typed) || !std::isfinite(float(typed))) {
             messageSink().show("La dosis debe ser un valor numérico", MessageButtons::Ok, MessageIcon::Exclamation);
             return;
         }

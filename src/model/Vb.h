@@ -164,4 +164,12 @@ bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, do
 // The user locale's decimal mark, "." when it cannot be read.
 std::string localeDecimalSeparator();
 
+// The marks a number typed by the user or kept as text in a table may carry
+// as its decimal mark: "." and the user locale's. Such numbers have no
+// thousands marks, so neither mark is taken for one.
+std::string decimalMarks();
+// Reads a whole text as a number whose decimal mark is any of decimalMarks();
+// false when the text (blanks around it aside) is not one number.
+bool tryParseEitherMark(std::string_view text, double& value);
+
 } // namespace Vb

@@ -161,4 +161,22 @@ bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, do
     value = decimalValue(body);
     return std::isfinite(value);
 }
+
+std::string decimalMarks()
+{
+    const std::string mark = localeDecimalSeparator();
+    return mark == "." ? mark : "." + mark;
+}
+
+bool tryParseEitherMark(std::string_view text, double& value)
+{
+    const std::string mark = localeDecimalSeparator();
+    if (mark == ".")
+        return tryParseNumber(text, ".", value);
+    std::string pointed(text);
+    for (std::size_t at = pointed.find(mark); at != std::string::npos; at = pointed.find(mark, at + 1))
+        pointed.replace(at, mark.size(), ".");
+    return tryParseNumber(pointed, ".", value);
+}
+
 } // namespace Vb

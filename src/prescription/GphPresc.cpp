@@ -34,8 +34,10 @@ long colorOf(const std::string& text)
     }
 }
 
-// A number, or a text that reads as one in the user's locale; an empty value
-// or a date is not numeric.
+// A number, or a text that reads as one; an empty value or a date is not
+// numeric. The programs that write shapefiles write "." whatever their
+// user's locale, and a table typed by hand may carry this user's mark: both
+// are taken, so that one file gives the same doses in every locale.
 bool numericValue(const Cell& cell, double& value)
 {
     if (const auto* d = std::get_if<double>(&cell)) {
@@ -51,7 +53,7 @@ bool numericValue(const Cell& cell, double& value)
         return true;
     }
     if (const auto* s = std::get_if<std::string>(&cell))
-        return Vb::tryParseNumber(*s, Vb::localeDecimalSeparator(), value);
+        return Vb::tryParseEitherMark(*s, value);
     return false;
 }
 

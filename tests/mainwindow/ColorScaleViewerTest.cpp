@@ -1,5 +1,7 @@
 #include "mainwindow/ColorScaleViewer.h"
 
+#include "PromptAnswering.h"
+
 #include "mainwindow/FrmInput.h"
 #include "model/Vb.h"
 #include "platform/MapPicture.h"
@@ -101,7 +103,7 @@ ColorScalePtr doseScale(std::initializer_list<double> doses)
     return scale;
 }
 
-class ColorScaleViewerTest : public testing::Test {
+class ColorScaleViewerTest : public testing::Test, public PromptAnswering {
 protected:
     void SetUp() override
     {
@@ -484,6 +486,43 @@ TEST_F(ColorScaleViewerTest, ChangingTheRangeAsksMinimumThenMaximum)
         EXPECT_DOUBLE_EQ(scale->getClass(5)->max, c.max);
         EXPECT_EQ(scale->getClass(0)->color, firstColour);
         EXPECT_EQ(events.changes, expectedChanges);
+    }
+}
+
+// A value typed with decimals keeps them, written with the user's mark or a
+// point: the prompt lets both through and the answer is read with either.
+TEST_F(ColorScaleViewerTest, TypedValuesKeepTheirDecimalsWithEitherMark)
+{
+    struct Case {
+        const char* separator;
+        const char* value;
+        const char* low;
+        const char* high;
+        double dose, min, max;
+    };
+    const Case cases[] = {
+        {",", "12,5", "7,5", "30.25", 12.5, 7.5, 30.25},
+        {".", "12.5", "7.5", "30.25", 12.5, 7.5, 30.25},
+        {",", "0.75", "0,5", "1", 0.75, 0.5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.separator + std::string(" ") + c.value);
+        services.fake.separator = c.separator;
+        ScriptedModalForms forms;
+        auto doses = doseScale({100, 150});
+        viewer.setScale(doses);
+        clickRow(viewer, 0);
+        typePromptThrough(forms, c.value);
+        viewer.mnuChangeOneValue->trigger();
+        EXPECT_DOUBLE_EQ(doses->getClass(0)->Min, float(c.dose));
+
+        auto scale = std::make_shared<ColorScale>();
+        viewer.setScale(scale);
+        typePromptThrough(forms, c.low);
+        typePromptThrough(forms, c.high);
+        viewer.mnuChangeExtremes->trigger();
+        EXPECT_DOUBLE_EQ(scale->valueMin(), float(c.min));
+        EXPECT_DOUBLE_EQ(scale->valueMax(), float(c.max));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "mainwindow/FrmInput.h"
 
+#include "PromptAnswering.h"
+
 #include "platform/StringTable.h"
+#include "support/FakeSystemServices.h"
 #include "support/ScriptedModalForms.h"
 
 #include <QApplication>
@@ -13,23 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void press(QWidget* target, int key, const QString& text = {})
-{
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &up);
-}
-
-// Types text key by key, as a user would.
-void type(QWidget* target, const QString& text)
-{
-    for (QChar c : text) {
-        int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
-        press(target, key, QString(c));
-    }
-}
 
 class FrmInputTest : public testing::Test {
 protected:
@@ -56,8 +42,8 @@ TEST_F(FrmInputTest, SingleLinePromptShowsTheQuestionAndAnswersTheBox)
         EXPECT_EQ(f.cmdAccept->text(), "Aceptar");
         EXPECT_EQ(f.cmdCancel->text(), "Cancelar");
         EXPECT_LT(f.height(), 100);
-        type(f.txt, "75");
-        press(f.txt, Qt::Key_Return);
+        typeKeys(f.txt, "75");
+        pressKey(f.txt, Qt::Key_Return);
     });
     QString answer = frmInput::instance().showInput("Nuevo Valor", &owner, "Escala", "120", true, false);
     EXPECT_EQ(answer, "75");
@@ -94,7 +80,7 @@ TEST_F(FrmInputTest, NumericBoxKeepsOnlyTheDigitsTypedOrPasted)
     };
     for (const auto& c : cases) {
         forms.expectDialog<frmInput>([&](frmInput& f) {
-            type(f.txt, c.typed);
+            typeKeys(f.txt, c.typed);
             if (*c.pasted) {
                 QApplication::clipboard()->setText(c.pasted);
                 f.txt->paste();
@@ -106,17 +92,50 @@ TEST_F(FrmInputTest, NumericBoxKeepsOnlyTheDigitsTypedOrPasted)
     }
 }
 
+TEST_F(FrmInputTest, NumberBoxAlsoKeepsThePointAndTheUserLocalesDecimalMark)
+{
+    struct Case {
+        const char* separator;
+        const char* typed;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {",", "12,5", "12,5"}, {",", "7.5", "7.5"},  // either mark, as the answer is read
+        {",", "1a-2 ;", "12"},                       // letters, signs and blanks are dropped
+        {".", "12,5", "125"},  {".", "0.75", "0.75"}, // the comma is no mark of this user's
+    };
+    ScopedFakeSystemServices services;
+    for (const auto& c : cases) {
+        services.fake.separator = c.separator;
+        forms.expectDialog<frmInput>([&](frmInput& f) {
+            EXPECT_TRUE(f.numeric());
+            EXPECT_TRUE(f.txtM->isHidden());
+            typeKeys(f.txt, c.typed);
+            f.cmdAccept->click();
+        });
+        EXPECT_EQ(frmInput::instance().showNumberInput("Minimo", nullptr, "Escala", "5"), c.answer)
+            << c.typed << " with " << c.separator;
+    }
+    // The digits-only box of the next question lets no mark through again.
+    services.fake.separator = ",";
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        typeKeys(f.txt, "7,5");
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", true, false), "75");
+}
+
 TEST_F(FrmInputTest, NumericDefaultWithADecimalMarkStaysEditable)
 {
     forms.expectDialog<frmInput>([](frmInput& f) {
         EXPECT_EQ(f.txt->text(), "12.5");
-        press(f.txt, Qt::Key_End);
-        press(f.txt, Qt::Key_Backspace);
-        type(f.txt, "7x");
+        pressKey(f.txt, Qt::Key_End);
+        pressKey(f.txt, Qt::Key_Backspace);
+        typeKeys(f.txt, "7x");
         EXPECT_EQ(f.txt->text(), "12.7");
-        press(f.txt, Qt::Key_Home);
-        press(f.txt, Qt::Key_Delete);
-        type(f.txt, "-3");
+        pressKey(f.txt, Qt::Key_Home);
+        pressKey(f.txt, Qt::Key_Delete);
+        typeKeys(f.txt, "-3");
         f.cmdAccept->click();
     });
     EXPECT_EQ(frmInput::instance().showInput("Minimo", nullptr, "Escala", "12.5", true, false), "32.7");
@@ -126,7 +145,7 @@ TEST_F(FrmInputTest, EveryWayOutButAcceptLeavesTheEmptyAnswer)
 {
     const std::function<void(frmInput&)> ways[] = {
         [](frmInput& f) { f.cmdCancel->click(); },
-        [](frmInput& f) { press(f.txt, Qt::Key_Escape); },
+        [](frmInput& f) { pressKey(f.txt, Qt::Key_Escape); },
         [](frmInput& f) { f.close(); }, // the window's close box
         [](frmInput& f) {               // an accepted empty box reads as Cancel
             f.txt->clear();
@@ -135,7 +154,7 @@ TEST_F(FrmInputTest, EveryWayOutButAcceptLeavesTheEmptyAnswer)
     };
     for (const auto& way : ways) {
         forms.expectDialog<frmInput>([&](frmInput& f) {
-            type(f.txt, "9");
+            typeKeys(f.txt, "9");
             way(f);
             EXPECT_FALSE(f.isVisible());
         });
@@ -153,9 +172,9 @@ TEST_F(FrmInputTest, MultiLineBoxTakesEnterAsANewLineAndHasNoFilter)
         EXPECT_GT(f.height(), 150);
         EXPECT_EQ(f.txtM->textCursor().selectedText(), "Lote 1");
         f.txtM->moveCursor(QTextCursor::End);
-        press(f.txtM, Qt::Key_Return, "\r");
+        pressKey(f.txtM, Qt::Key_Return, "\r");
         EXPECT_TRUE(f.isVisible()) << "Enter must not answer a multi-line prompt";
-        type(f.txtM, "a.5");
+        typeKeys(f.txtM, "a.5");
         f.cmdAccept->click();
     });
     QString answer = frmInput::instance().showInput("Descripción", nullptr, "Lote", "Lote 1", true, true);
@@ -165,7 +184,7 @@ TEST_F(FrmInputTest, MultiLineBoxTakesEnterAsANewLineAndHasNoFilter)
 TEST_F(FrmInputTest, EachPromptStartsFromTheDesign)
 {
     forms.expectDialog<frmInput>([](frmInput& f) {
-        type(f.txtM, "left over");
+        typeKeys(f.txtM, "left over");
         f.cmdAccept->click();
     });
     frmInput::instance().showInput("one", nullptr, "t", "", false, true);

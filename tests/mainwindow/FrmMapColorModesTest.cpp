@@ -25,8 +25,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -418,6 +421,29 @@ TEST_F(FrmMapColorModes, ErrorThresholdTakesZeroToOneHundredOnly)
                       (Classes{{float(100 - 100 * double(t)), float(100 + 100 * double(t))},
                                {float(200 - 200 * double(t)), float(200 + 200 * double(t))}}));
         }
+        FrmMap::destroyInstance();
+    }
+}
+
+TEST_F(FrmMapColorModes, ThresholdTypedWithDecimalsKeepsThem)
+{
+    struct Case {
+        const char* separator;
+        const char* typed;
+    };
+    for (const Case& c : {Case{",", "7,5"}, Case{",", "7.5"}, Case{".", "7.5"}}) {
+        SCOPED_TRACE(c.typed);
+        services.fake.separator = c.separator;
+        FrmMap& w = loadedWindow();
+        readSomeWork(w);
+        w.setSelectedChannel(1);
+        typePromptThrough(forms, c.typed);
+        w.mnuColorErrorMapMin_Click();
+        EXPECT_EQ(w.errorMapMin(), 7.5f);
+        EXPECT_EQ(w.inputResult, c.typed);
+        const double t = 7.5f / 100;
+        EXPECT_EQ(classesOf(*w.defaultColorScale()),
+                  (Classes{{float(100 - 100 * t), float(100 + 100 * t)}, {float(200 - 200 * t), float(200 + 200 * t)}}));
         FrmMap::destroyInstance();
     }
 }

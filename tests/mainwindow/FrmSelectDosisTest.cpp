@@ -106,20 +106,25 @@ TEST_F(FrmSelectDosisTest, WithoutAScaleOnlyATypedDoseIsOffered)
         float current;
         const char* shown;
     };
-    for (const Case& c : {Case{12.5f, " 12.5"}, Case{-3, "-3"}, Case{0, " 0"}}) {
-        forms.expectDialog<frmSelectDosis>([&](frmSelectDosis& f) {
-            EXPECT_TRUE(f.rbManual->isChecked());
-            EXPECT_FALSE(f.rbExistent->isEnabled());
-            EXPECT_EQ(f.txtNewDosis->text(), c.shown);
-            f.cmdOk->click();
-        });
-        const Answer a = ask(nullptr, c.current);
-        EXPECT_TRUE(a.ok);
-        EXPECT_FLOAT_EQ(a.dose, c.current);
+    // What the box proposes reads back as itself, also where the user's
+    // decimal mark is a comma.
+    for (const char* separator : {".", ","}) {
+        services.fake.separator = separator;
+        for (const Case& c : {Case{12.5f, " 12.5"}, Case{0.75f, " 0.75"}, Case{-3, "-3"}, Case{0, " 0"}}) {
+            forms.expectDialog<frmSelectDosis>([&](frmSelectDosis& f) {
+                EXPECT_TRUE(f.rbManual->isChecked());
+                EXPECT_FALSE(f.rbExistent->isEnabled());
+                EXPECT_EQ(f.txtNewDosis->text(), c.shown);
+                f.cmdOk->click();
+            });
+            const Answer a = ask(nullptr, c.current);
+            EXPECT_TRUE(a.ok);
+            EXPECT_FLOAT_EQ(a.dose, c.current) << c.shown << " with " << separator;
+        }
     }
 }
 
-TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithTheUserLocalesDecimalMark)
+TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithAPointOrTheUserLocalesDecimalMark)
 {
     struct Case {
         const char* separator;
@@ -128,10 +133,12 @@ TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithTheUserLocalesDecimalMark)
         float dose;
     };
     const Case cases[] = {
-        {",", "12,5", true, 12.5f}, {",", "1.234,5", true, 1234.5f}, {".", "12.5", true, 12.5f},
-        {".", "  75  ", true, 75},  {".", "-4", true, -4},          {".", "", false, 0},
-        {".", "abc", false, 0},     {",", "12,5kg", false, 0},      {".", "1e60", false, 0},
-        {",", "125", true, 125},
+        {",", "12,5", true, 12.5f}, {".", "12.5", true, 12.5f},     {".", "  75  ", true, 75},
+        {".", "-4", true, -4},      {".", "", false, 0},            {".", "abc", false, 0},
+        {",", "12,5kg", false, 0},  {".", "1e60", false, 0},        {",", "125", true, 125},
+        // a dose has no thousands marks: "." is a decimal mark beside the user's
+        {",", "12.5", true, 12.5f}, {",", "0.75", true, 0.75f},     {",", "1.234,5", false, 0},
+        {".", "12,5", false, 0},
     };
     for (const Case& c : cases) {
         services.fake.separator = c.separator;

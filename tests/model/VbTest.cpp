@@ -189,6 +189,37 @@ TEST(Vb, ParseNumberWithAGivenDecimalMark)
         EXPECT_FALSE(Vb::tryParseNumber(bad, ".", v)) << bad;
 }
 
+TEST(Vb, ParseNumberWithEitherDecimalMark)
+{
+    struct Case {
+        const char* separator;
+        const char* text;
+        bool numeric;
+        double value;
+    };
+    const Case cases[] = {
+        {",", "12.5", true, 12.5},  {",", "0.75", true, 0.75},  {",", "12,5", true, 12.5},
+        {",", " 7,5 ", true, 7.5},  {",", "-0,25", true, -0.25}, {",", "125", true, 125},
+        {",", "1.234,5", false, 0}, // two marks: no thousands mark is taken
+        {",", "1,2,3", false, 0},   {",", "12,5kg", false, 0},   {",", "", false, 0},
+        {".", "12.5", true, 12.5},  {".", "12,5", false, 0},     // the comma is no mark of this user's
+        {"", "0.5", true, 0.5},     // a locale that cannot be read writes "."
+    };
+    ScopedFakeSystemServices services;
+    for (const auto& c : cases) {
+        services.fake.separator = c.separator;
+        double v = -1;
+        EXPECT_EQ(Vb::tryParseEitherMark(c.text, v), c.numeric) << c.text << " with " << c.separator;
+        if (c.numeric) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text << " with " << c.separator;
+        }
+    }
+    services.fake.separator = ",";
+    EXPECT_EQ(Vb::decimalMarks(), ".,");
+    services.fake.separator = ".";
+    EXPECT_EQ(Vb::decimalMarks(), ".");
+}
+
 // The number-to-text conversions as they were written first, on printf and
 // strtod: the faster ones must give the same characters.
 namespace {

@@ -130,6 +130,35 @@ TEST_F(GphPrescTest, aColumnIsNumericOnlyWhenEveryValueReadFromItIsANumber)
     }
 }
 
+// Doses kept as text, as a GIS program writes them with "." in any locale, or
+// as a user typed them with a comma.
+TEST_F(GphPrescTest, dosesWrittenAsTextWithAPointAreTheSameInEveryLocale)
+{
+    const std::vector<Field> fields = {{"PUNTO", FTString, 10, 0}, {"COMA", FTString, 10, 0}};
+    const std::vector<Record> records = {
+        {{square(0.001, 0.001, 0.001)}, {"12.5", "12,5"}},
+        {{square(0.003, 0.001, 0.001)}, {" 0.75", "0,75"}},
+        {{square(0.005, 0.001, 0.001)}, {"80", "80"}},
+    };
+    const auto base = TestEnvironment::makeTempFolder("presc-text-doses") / "texto";
+    ShapefileFixture::write(base, fields, records);
+    for (const char* separator : {".", ","}) {
+        SCOPED_TRACE(separator);
+        services.fake.separator = separator;
+        auto map = std::make_shared<GphPresc>();
+        map->loadFromFile(ShapefileFixture::path(base, ".shp"));
+        ASSERT_EQ(map->count(), 3);
+        EXPECT_TRUE(map->columnaNumeric(1));
+        // The comma is a decimal mark only where it is the user's.
+        EXPECT_EQ(map->columnaNumeric(2), std::string_view(separator) == ",");
+        map->columnaDosis(1);
+        ASSERT_EQ(map->columnaDosis(), 1);
+        const double doses[] = {12.5, 0.75, 80};
+        for (long k = 0; k < 3; ++k)
+            EXPECT_EQ(map->polygon(k)->value, doses[k]) << k;
+    }
+}
+
 TEST_F(GphPrescTest, choosingTheDoseColumnGivesEveryPolygonItsDoseAndColour)
 {
     auto map = loadField("presc-column");
