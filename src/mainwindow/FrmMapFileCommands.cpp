@@ -108,7 +108,8 @@ std::string namingFileAndReason(const std::string& text, const std::string& path
 
 std::string cannotWrite(const std::string& path, const QString& reason)
 {
-    return namingFileAndReason("No se puede escribir el archivo: ", path, reason);
+    // "No se puede escribir el archivo: "
+    return namingFileAndReason(StringTable::text(287).toStdString(), path, reason);
 }
 
 std::string cannotPrint(const std::string& target, const QString& reason)

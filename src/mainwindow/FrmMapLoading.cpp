@@ -112,7 +112,7 @@ void FrmMap::fileEndsEarly(const std::string& path, std::int64_t recordsRead)
     const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
     if (!toldEndingEarly_.insert({sameFileKey(path), error ? 0 : size}).second)
         return;
-    // "The file ends before its records do (records read: N): path"
+    // "El archivo está incompleto: se leyeron N registros", then the path
     const QString text = StringTable::text(250).arg(QString::fromStdString(path),
                                                      QString::fromStdString(Vb::CStr(recordsRead)));
     messageSink().show(text.toStdString(), MessageButtons::Ok, MessageIcon::Exclamation);

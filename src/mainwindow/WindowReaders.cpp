@@ -3,6 +3,7 @@
 #include "FrmMap.h"
 #include "PrescriptionServices.h"
 
+#include "platform/StringTable.h"
 #include "prescription/GphPRE.h"
 
 #include <QAction>
@@ -62,7 +63,8 @@ std::optional<Vb::Error> PreGrids::refusal(const std::string& path)
         ok = false;
     }
     if (!ok)
-        return Vb::Error(321, "loadFile", "El archivo no es una grilla de prescripción: " + path);
+        // "El archivo no es una grilla de prescripción: "
+        return Vb::Error(321, "loadFile", StringTable::text(289).toStdString() + path);
     judged_ = grid;
     judgedPath_ = path;
     return std::nullopt;

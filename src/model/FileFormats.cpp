@@ -118,6 +118,7 @@ std::string spanishText(long id)
                "Puede que el resultado no sea el esperado. \r\nLa versión del archivo que esta abriendo es: ";
     case 185: return "El programa que esta utilizando permite abrir correctamente hasta la versión: ";
     case 186: return "Version de Archivo Incompatible";
+    case 288: return "El archivo no es un registro de trabajo: ";
     default: return "";
     }
 }

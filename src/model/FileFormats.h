@@ -141,7 +141,8 @@ std::string bytesToString(const std::vector<std::uint8_t>& b);
 
 // The string table in the user's language as the model sees it: the program
 // installs a source that answers identifier + the language offset; with none
-// installed the Spanish texts of the identifiers this module uses answer.
+// installed the Spanish texts of the identifiers this module and the file
+// readers use answer.
 using StringSource = std::function<std::string(long id)>;
 void setStringSource(StringSource source);
 std::string loadString(long id);

@@ -1,5 +1,7 @@
 #include "FileReader.h"
 
+#include "FileFormats.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +32,7 @@ std::optional<Vb::Error> unreadable(const std::string& path)
 
 Vb::Error notAWorkRecord(const std::string& path)
 {
-    return Vb::Error(321, "loadFile", "El archivo no es un registro de trabajo: " + path);
+    return Vb::Error(321, "loadFile", fileFormats::loadString(288) + path);
 }
 
 std::optional<Vb::Error> refusal(std::span<FileReader* const> readers, const std::string& path)

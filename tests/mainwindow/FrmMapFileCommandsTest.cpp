@@ -390,12 +390,15 @@ TEST_F(FrmMapFileCommands, EveryExportFailureNamesTheFileAndItsReason)
     ASSERT_TRUE(ok);
     struct Language {
         std::int32_t number;
+        const char* cannotWrite;
         const char* reason;
     };
     const Language languages[] = {
-        {StringTable::Spanish, "una parte del mapa no tiene puntos que exportar en este formato"},
-        {StringTable::Portuguese, "uma parte do mapa não tem pontos para exportar neste formato"},
-        {StringTable::English, "a part of the map has no points to export in this format"},
+        {StringTable::Spanish, "No se puede escribir el archivo: ",
+         "una parte del mapa no tiene puntos que exportar en este formato"},
+        {StringTable::Portuguese, "Não é possível escrever o arquivo: ",
+         "uma parte do mapa não tem pontos para exportar neste formato"},
+        {StringTable::English, "Cannot write the file: ", "a part of the map has no points to export in this format"},
     };
     const fs::path text = folder / "t.txt";
     for (const Language& l : languages) {
@@ -403,7 +406,7 @@ TEST_F(FrmMapFileCommands, EveryExportFailureNamesTheFileAndItsReason)
         std::int32_t number = l.number;
         w.setLanguage(number);
         dialogs.expectSaveFile(QString::fromStdString(text.string()), 5);
-        messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + text.string() + " (" + l.reason + ")");
+        messages.expect(MessageAnswer::Ok, l.cannotWrite + text.string() + " (" + l.reason + ")");
         w.mnuFileExport_Click();
         EXPECT_FALSE(fs::exists(text));
     }

@@ -151,3 +151,38 @@ TEST_F(FrmMapLanguage, LanguageItemsSwitchTheTexts)
     EXPECT_EQ(w.mnuFile->title(), "Archivo");
     EXPECT_EQ(stored("language"), QString("10"));
 }
+
+// The refusals of a file that is not of its kind are the window's own texts,
+// told in its language, as the program tells them with the model's texts taken
+// from the string table.
+TEST_F(FrmMapLanguage, RefusedFilesAreToldInTheWindowsLanguage)
+{
+    fileFormats::setStringSource([](long id) { return StringTable::text(int(id)).toStdString(); });
+    struct Language {
+        std::int32_t number;
+        const char* notAWorkRecord;
+        const char* notAGrid;
+    };
+    const Language languages[] = {
+        {StringTable::Spanish, "El archivo no es un registro de trabajo: ",
+         "El archivo no es una grilla de prescripción: "},
+        {StringTable::Portuguese, "O arquivo não é um registro de trabalho: ", "O arquivo não é uma grade de prescrição: "},
+        {StringTable::English, "The file is not a work record: ", "The file is not a prescription grid: "},
+    };
+    const std::filesystem::path folder = TestEnvironment::makeTempFolder("refused");
+    const std::string record = (folder / "empty.rpt").string();
+    const std::string grid = (folder / "empty.pre").string();
+    TestEnvironment::writeFile(record, "");
+    TestEnvironment::writeFile(grid, "");
+    FrmMap& w = loadedWindow();
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.number);
+        std::int32_t number = l.number;
+        w.setLanguage(number);
+        messages.expect(MessageAnswer::Ok, std::string(l.notAWorkRecord) + record);
+        EXPECT_FALSE(w.loadChosenFile(record, true, true));
+        messages.expect(MessageAnswer::Ok, std::string(l.notAGrid) + grid);
+        EXPECT_FALSE(w.loadChosenFile(grid, true, true));
+    }
+    fileFormats::setStringSource(nullptr);
+}

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -331,9 +332,11 @@ TEST_F(FrmMapLoading, AWorkRecordOfItsHeaderAloneIsRefusedWithTheMessage)
 TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindowsLanguage)
 {
     FrmMap& w = loadedWindow();
-    const std::string es = "El archivo termina antes que sus registros (registros leídos: ";
-    const std::string pt = "O arquivo termina antes dos seus registros (registros lidos: ";
-    const std::string en = "The file ends before its records do (records read: ";
+    // The text before the count and the text after it, before the path.
+    using Told = std::pair<std::string, std::string>;
+    const Told es = {"El archivo está incompleto: se leyeron ", " registros\n"};
+    const Told pt = {"O arquivo está incompleto: foram lidos ", " registros\n"};
+    const Told en = {"The file is incomplete: ", " records were read\n"};
     const std::string logText = [] {
         std::ifstream in(sample("log.txt"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -344,7 +347,7 @@ TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindo
         const char* name;
         std::size_t keep;
         std::int32_t language;
-        std::string told; // the text before the count
+        Told told;
         long records;
         const char* area; // the summary's area row
         const char* hectares; // what the area and duration rows show, when given
@@ -374,7 +377,7 @@ TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindo
             for (std::size_t at = logText.find('\n'); at < c.keep; at = logText.find('\n', at + 1))
                 ++records;
         }
-        messages.expect(MessageAnswer::Ok, c.told + std::to_string(records) + "): " + cut.string());
+        messages.expect(MessageAnswer::Ok, c.told.first + std::to_string(records) + c.told.second + cut.string());
         w.loadFile(cut.string(), true, true, true);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
