@@ -84,12 +84,7 @@ void FrmMap::applyColorMode()
     } else {
         scale.allowChange = true;
         scale.dateValues = false;
-        float min = channel < 0 ? stats.totalDoseMin : stats.channelDoseMin[std::size_t(channel)];
-        float max = channel < 0 ? stats.totalDoseMax : stats.channelDoseMax[std::size_t(channel)];
-        // A range that no dose widened still holds its starting values, from
-        // 9999999 down to 0: no dose of the channel was read.
-        if (min > max)
-            min = max = 0;
+        const auto [min, max] = stats.legendRange(channel);
         scale.setClassNumberExt(5, min, max);
     }
 }

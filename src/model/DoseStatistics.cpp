@@ -1,5 +1,7 @@
 #include "DoseStatistics.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float NoDoseYet = 9999999;
@@ -20,6 +22,10 @@ void DoseStatistics::resetRanges()
     dateMax = 0;
     channelDoseMin.fill(NoDoseYet);
     channelDoseMax.fill(0);
+    totalOverLimitMin = NoDose;
+    totalOverLimitMax = -NoDose;
+    channelOverLimitMin.fill(NoDose);
+    channelOverLimitMax.fill(-NoDose);
 }
 
 void DoseStatistics::renewSets()
@@ -46,6 +52,10 @@ void DoseStatistics::assignFrom(const DoseStatistics& other)
     totalDoseMax = other.totalDoseMax;
     channelDoseMin = other.channelDoseMin;
     channelDoseMax = other.channelDoseMax;
+    totalOverLimitMin = other.totalOverLimitMin;
+    totalOverLimitMax = other.totalOverLimitMax;
+    channelOverLimitMin = other.channelOverLimitMin;
+    channelOverLimitMax = other.channelOverLimitMax;
     for (std::size_t k = 0; k < channelDoseSets.size(); ++k) {
         const SetList contents = other.channelDoseSets[k] ? *other.channelDoseSets[k] : SetList();
         if (channelDoseSets[k])
@@ -63,4 +73,23 @@ void DoseStatistics::assignFrom(const DoseStatistics& other)
     sprayFound = other.sprayFound;
     litrosHMin = other.litrosHMin;
     litrosHMax = other.litrosHMax;
+}
+
+std::pair<double, double> DoseStatistics::legendRange(int channel) const
+{
+    const bool total = channel < 0 || channel >= int(channelDoseMin.size());
+    const std::size_t k = total ? 0 : std::size_t(channel);
+    double low = total ? totalDoseMin : channelDoseMin[k];
+    double high = total ? totalDoseMax : channelDoseMax[k];
+    if (low > high) {
+        low = total ? totalOverLimitMin : channelOverLimitMin[k];
+        high = total ? totalOverLimitMax : channelOverLimitMax[k];
+    }
+    if (low > high)
+        return {0, 0};
+    if (low == high && low != 0) {
+        const double spread = std::fabs(low) / 4;
+        return {low - spread, low + spread};
+    }
+    return {low, high};
 }

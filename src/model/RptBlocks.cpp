@@ -87,6 +87,9 @@ struct Block {
     std::array<std::int64_t, MaxChannels> doseSum{}, doseMagnitude{};
     Range total;
     std::array<Range, MaxChannels> channel;
+    // The doses the ranges above leave out, of every valid record.
+    Range totalOverLimit;
+    std::array<Range, MaxChannels> channelOverLimit;
     bool anyDate = false;
     double dateMin = 0, dateMax = 0;
     std::array<std::vector<Run<std::int32_t>>, MaxChannels> setDoses;
@@ -114,6 +117,8 @@ struct Block {
         doseMagnitude = {};
         total = {};
         channel = {};
+        totalOverLimit = {};
+        channelOverLimit = {};
         anyDate = false;
         for (auto& runs : setDoses)
             runs.clear();
@@ -302,6 +307,16 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
         }
         if (dated_)
             days.add(times.day());
+        if (interactive) {
+            float total = 0;
+            for (std::size_t k = 0; k < N; ++k)
+                total += static_cast<float>(applied[k]);
+            if (total >= DoseLimit)
+                b.totalOverLimit.add(total);
+            for (std::size_t k = 0; k < N; ++k)
+                if (applied[k] >= DoseLimit)
+                    b.channelOverLimit[k].add(static_cast<float>(applied[k]));
+        }
 
         if (b.valid++ == 0) {
             b.first = r;
@@ -534,6 +549,9 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::take(const Bloc
         b.total.widenInto(stats_.totalDoseMin, stats_.totalDoseMax);
         for (std::size_t k = 0; k < N; ++k)
             b.channel[k].widenInto(stats_.channelDoseMin[k], stats_.channelDoseMax[k]);
+        b.totalOverLimit.widenInto(stats_.totalOverLimitMin, stats_.totalOverLimitMax);
+        for (std::size_t k = 0; k < N; ++k)
+            b.channelOverLimit[k].widenInto(stats_.channelOverLimitMin[k], stats_.channelOverLimitMax[k]);
     }
     // Whole doses add up exactly, in any order, while no sum reaches 2^53;
     // past that they are added in the file's order, as the record loop does.

@@ -428,6 +428,12 @@ void Reader::takeRecord(const unsigned char* raw)
                     widen(stats_.channelDoseMin[k], stats_.channelDoseMax[k], static_cast<float>(applied[k]));
             });
         }
+        if (total >= DoseLimit)
+            widen(stats_.totalOverLimitMin, stats_.totalOverLimitMax, total);
+        forEachChannel<Channels>([&](std::size_t k) {
+            if (applied[k] >= DoseLimit)
+                widen(stats_.channelOverLimitMin[k], stats_.channelOverLimitMax[k], static_cast<float>(applied[k]));
+        });
     }
 
     hasRecordBefore_ = true;

@@ -568,6 +568,50 @@ TEST_F(FrmMapColorModes, TheLegendNeverShowsTheStartingValuesOfTheRanges)
     EXPECT_EQ(legendRows(w), QStringList(5, QStringLiteral("0 ")));
 }
 
+TEST_F(FrmMapColorModes, AChannelOfASingleDoseShowsRowsAroundIt)
+{
+    // The sprayer with its second channel at 6000 in every record, a dose
+    // that every figure of the job leaves out as over the limit.
+    std::string bytes = [] {
+        std::ifstream in(sample("spraying.rpt"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    constexpr std::size_t Header = 32, Record = 56, SecondApplied = 16;
+    ASSERT_EQ((bytes.size() - Header) % Record, 0u);
+    for (std::size_t at = Header + SecondApplied; at < bytes.size(); at += Record) {
+        const std::uint32_t dose = 6000;
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + i] = char((dose >> (8 * i)) & 0xFF);
+    }
+    const fs::path oneDose = TestEnvironment::makeTempFolder("one-dose") / "spraying.rpt";
+    TestEnvironment::writeFile(oneDose, bytes);
+
+    auto channelRows = [&](FrmMap& w, int channel) {
+        w.mnuColorScaleSelCH[std::size_t(channel)]->trigger();
+        return legendRows(w);
+    };
+    QStringList firstRows, thirdRows;
+    {
+        FrmMap& w = loadedWindow();
+        w.loadFile(sample("spraying.rpt"), true, true, true);
+        firstRows = channelRows(w, 0);
+        thirdRows = channelRows(w, 2);
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+    }
+
+    FrmMap& w = loadedWindow();
+    w.loadFile(oneDose.string(), true, true, true);
+    EXPECT_EQ(channelRows(w, 1), (QStringList{"4500 - 5100 ", "5100 - 5700 ", "5700 - 6300 ", "6300 - 6900 ",
+                                              "6900 - 7500 "}));
+    // The dose takes the middle colour, where before it took the last one.
+    const ColorScalePtr scale = w.defaultColorScale();
+    EXPECT_EQ(scale->getColor(6000), scale->getClass(2)->color);
+    // The channels of spread doses keep their legends.
+    EXPECT_EQ(channelRows(w, 0), firstRows);
+    EXPECT_EQ(channelRows(w, 2), thirdRows);
+}
+
 TEST_F(FrmMapColorModes, AChannelNoOpenFileHasFallsBackToCanal1WhenTheFilesChange)
 {
     // The legend of the seeder alone on "Canal 1".

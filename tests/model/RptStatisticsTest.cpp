@@ -45,6 +45,38 @@ TEST_F(RptStatisticsTest, AppliedDosesOf5000AndMoreStayOutOfTheStatistics)
     }
 }
 
+// What the figures leave out still tells the legend of a channel that had
+// nothing else what the console wrote.
+TEST_F(RptStatisticsTest, AppliedDosesOf5000AndMoreKeepARangeOfTheirOwn)
+{
+    FakeReaderHost fresh;
+    Bytes b;
+    b.header(0x1A2B, 1, 3, 0x0101);
+    std::vector<Rec> recs = line(5);
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        recs[i].applied = {100, 6000, i == 3 ? 7000 : 0, 0};
+        b.record(recs[i], 4);
+    }
+    ASSERT_TRUE(RptReader::readRpt(fresh, write(b.text()), true));
+    const DoseStatistics& s = fresh.statistics;
+    EXPECT_GT(s.channelDoseMin[1], s.channelDoseMax[1]); // the channel's own range met nothing
+    EXPECT_FLOAT_EQ(s.channelOverLimitMin[1], 6000);
+    EXPECT_FLOAT_EQ(s.channelOverLimitMax[1], 6000);
+    EXPECT_FLOAT_EQ(s.channelDoseMax[2], 0);
+    EXPECT_FLOAT_EQ(s.channelOverLimitMin[2], 7000);
+    EXPECT_FLOAT_EQ(s.channelOverLimitMax[2], 7000);
+    EXPECT_GT(s.channelOverLimitMin[0], s.channelOverLimitMax[0]);
+    EXPECT_FLOAT_EQ(s.totalOverLimitMin, 6100);
+    EXPECT_FLOAT_EQ(s.totalOverLimitMax, 13100);
+    EXPECT_EQ(s.legendRange(1), (std::pair<double, double>{4500, 7500}));
+
+    // The read for the text export leaves the window's figures alone.
+    FakeReaderHost quiet;
+    quiet.statistics.resetRanges();
+    ASSERT_TRUE(RptReader::readRpt(quiet, write(b.text(), "quiet.rpt"), false));
+    EXPECT_GT(quiet.statistics.channelOverLimitMin[1], quiet.statistics.channelOverLimitMax[1]);
+}
+
 TEST_F(RptStatisticsTest, SetDosesReachTheSetsAsIfAddedOneByOne)
 {
     // Pair 0 changes in runs, pair 1 goes through more distinct doses than fit

@@ -70,6 +70,13 @@ inline std::string statistics(const DoseStatistics& s)
         put(out, s.channelDoseMin[k]);
         put(out, s.channelDoseMax[k]);
     }
+    out += "\nover the limit ";
+    put(out, s.totalOverLimitMin);
+    put(out, s.totalOverLimitMax);
+    for (std::size_t k = 0; k < 4; ++k) {
+        put(out, s.channelOverLimitMin[k]);
+        put(out, s.channelOverLimitMax[k]);
+    }
     out += "\ndates ";
     put(out, s.dateMin);
     put(out, s.dateMax);
