@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,6 +149,42 @@ double coordinate(std::string_view text, bool pointMarked)
     return pointMarked ? Vb::Val(text) : regionalNumber(text);
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether a field is written in the form of another: the same marks and
+// separators in the same order, and as many digits between them. A cut takes
+// the end off a field ("06:47:2" of "06:47:19", "9." of "9.6"), and a field
+// that keeps its form was not cut. Only the first digits, a number's whole
+// part or a time's hours, grow and shrink with the value ("10.2" after "9.6",
+// "100" after "90").
+bool sameForm(std::string_view field, std::string_view before)
+{
+    std::size_t i = 0, j = 0;
+    bool wholePart = true;
+    while (i < field.size() && j < before.size()) {
+        const bool digit = isDigit(field[i]);
+        if (digit != isDigit(before[j]))
+            return false;
+        if (!digit) {
+            if (field[i++] != before[j++])
+                return false;
+            continue;
+        }
+        const std::size_t from = i, beforeFrom = j;
+        while (i < field.size() && isDigit(field[i]))
+            ++i;
+        while (j < before.size() && isDigit(before[j]))
+            ++j;
+        if (!wholePart && i - from != j - beforeFrom)
+            return false;
+        wholePart = false;
+    }
+    return i == field.size() && j == before.size();
+}
+
 class Reader {
 public:
     Reader(ReaderHost& host, const std::string& path) : host_(host), path_(path) {}
@@ -169,6 +206,8 @@ private:
     // The data lines read whole, and whether the file ends inside one.
     std::int64_t recordsRead_ = 0;
     bool endsEarly_ = false;
+    // The data line before the one being read, "" before the first.
+    std::string lineBefore_;
     bool listWasEmpty_ = false;
     // The ranges the applied doses widen: the total's and that of the first
     // channel, the log's one channel.
@@ -249,6 +288,8 @@ bool Reader::readLog()
                 break;
             }
             ++recordsRead_;
+            // Swapped, not copied: next() clears the line it fills.
+            std::swap(lineBefore_, line);
         }
 
         if (!track_)
@@ -290,10 +331,18 @@ bool Reader::readLog()
 bool Reader::takeLastLine(const std::string& line)
 {
     // The console ends every line it writes; a log saved by hand may lack the
-    // last line break, but then its last line has every field.
+    // last line break, but then its last line has every field, and each in
+    // the form the same field has in the line before.
     const Fields field(line);
-    if (field.count() < static_cast<std::size_t>(columns_) || field[static_cast<std::size_t>(columns_)].empty())
+    const auto columns = static_cast<std::size_t>(columns_);
+    if (field.count() < columns || field[columns].empty())
         return false;
+    if (!lineBefore_.empty()) {
+        const Fields before(lineBefore_);
+        for (std::size_t n = 1; n <= columns; ++n)
+            if (!sameForm(field[n], before[n]))
+                return false;
+    }
     try {
         takeLine(line);
     } catch (const Vb::Error&) {

@@ -18,8 +18,9 @@ namespace TextLogReader {
 // ok becomes true only when the group was built and handed to the window's
 // addFile; otherwise the open-file list and the window's dose range stay as
 // they were, and nothing is shown. A last line that lacks its line break and
-// is short of the layout's fields (or does not read) was cut with the file:
-// it is left out, and the host is told (ReaderHost::fileEndsEarly).
+// is short of the layout's fields, has a field in another form than the same
+// field of the line before, or does not read, was cut with the file: it is
+// left out, and the host is told (ReaderHost::fileEndsEarly).
 void readTxtLog(ReaderHost& host, const std::string& path, bool& ok);
 
 } // namespace TextLogReader

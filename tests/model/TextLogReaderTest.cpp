@@ -425,10 +425,12 @@ TEST_F(TextLogReaderTest, BadLogsLeaveWhatIsOpenAsItWas)
 }
 
 // The console ends every line it writes: a last line without its line break
-// that lacks a field, has its last field empty or does not read was cut with
-// the file. It is left out, the lines before it load, and the host hears of
-// the cut once, with the number of lines read. A last line that has every
-// field (a log saved by hand without the last break) is taken.
+// that lacks a field, has its last field empty, does not read, or has a field
+// in another form than the same field in the line before ("10:04:0" after
+// "10:03:00", "9." after "9.5") was cut with the file. It is left out, the
+// lines before it load, and the host hears of the cut once, with the number of
+// lines read. A last line whose fields keep their form (a log saved by hand
+// without the last break) is taken, also when a number's whole part grew.
 TEST_F(TextLogReaderTest, ALastLineCutWithTheFileIsLeftOutAndSaid)
 {
     const std::string whole8 = log8(meridian(5));
@@ -439,6 +441,16 @@ TEST_F(TextLogReaderTest, ALastLineCutWithTheFileIsLeftOutAndSaid)
     const std::size_t atLongitude = last8.find('\t') + 1;
     const std::string whole4 = std::string(Title) + "1\t2\t3\t4\r\n" + "-1.0\t-1.5\t80\t9.5\r\n" +
                                "-1.0001\t-1.5\t90\t9.5\r\n" + "-1.0002\t-1.5\t100\t9.5";
+    // The last line's speed in another form: its whole part grown, or with
+    // no decimals at all.
+    auto lastSpeed = [](const char* speed) {
+        std::vector<Line8> lines = meridian(5);
+        for (Line8& l : lines)
+            l.speed = "9.5";
+        lines[4].speed = speed;
+        const std::string text = log8(lines);
+        return text.substr(0, text.size() - 2);
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -451,6 +463,9 @@ TEST_F(TextLogReaderTest, ALastLineCutWithTheFileIsLeftOutAndSaid)
         {"without the last line break", cutAt(last8.size() - 2), false, 5, -1},
         {"blanks after the last line break", whole8 + "  ", false, 5, -1},
         {"cut inside the time", cutAt(atTime + 5), false, 4, 4},
+        {"cut inside the seconds", cutAt(last8.size() - 3), false, 4, 4},
+        {"a speed's whole part grown", lastSpeed("10.5"), false, 5, -1},
+        {"a speed without its decimals", lastSpeed("9"), false, 4, 4},
         {"cut before the time", cutAt(atTime), false, 4, 4},
         {"cut inside the longitude", cutAt(atLongitude + 3), false, 4, 4},
         {"cut inside the latitude", cutAt(4), false, 4, 4},
@@ -458,6 +473,7 @@ TEST_F(TextLogReaderTest, ALastLineCutWithTheFileIsLeftOutAndSaid)
         {"4 columns without the last line break", whole4, true, 3, -1},
         {"4 columns cut after the dose", whole4.substr(0, whole4.size() - 4), true, 2, 2},
         {"4 columns cut before the speed", whole4.substr(0, whole4.size() - 3), true, 2, 2},
+        {"4 columns cut inside the speed", whole4.substr(0, whole4.size() - 1), true, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,6 +495,29 @@ TEST_F(TextLogReaderTest, ALastLineCutWithTheFileIsLeftOutAndSaid)
             told.push_back({(folder / "log.txt").string(), c.told});
         EXPECT_EQ(fresh.endedEarly, told);
     }
+}
+
+// The sample log cut inside the seconds of a time loads the lines before the
+// cut one, the last at the time written whole, and says so.
+TEST_F(TextLogReaderTest, TheSampleLogCutInsideALastTimeLeavesThatLineOut)
+{
+    const fs::path sample = fs::path(FIELDORA_SOURCE_DIR) / "samples" / "log.txt";
+    const std::string whole = TestEnvironment::readFile(sample);
+    const std::size_t time = whole.find("06:47:2");
+    ASSERT_NE(time, std::string::npos);
+    const std::size_t cut = time + 7;
+    long linesBefore = -2; // the title and the layout line
+    for (std::size_t at = whole.find('\n'); at < cut; at = whole.find('\n', at + 1))
+        ++linesBefore;
+    const FilePtr f = read(whole.substr(0, cut));
+    ASSERT_TRUE(f);
+    const std::vector<GphTrackPtr> all = tracks(f);
+    ASSERT_FALSE(all.empty());
+    ASSERT_FALSE(all.back()->records().empty());
+    const auto last = std::dynamic_pointer_cast<TrackDataRPT>(all.back()->records().back());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->hora(), "06:47:19");
+    EXPECT_EQ(host.endedEarly, (std::vector<FakeReaderHost::EndsEarly>{{(folder / "log.txt").string(), linesBefore}}));
 }
 
 TEST_F(TextLogReaderTest, RealSampleLog)
