@@ -319,7 +319,8 @@ public:
     void setInputResult(const std::string& answer) override { inputResult = answer; }
     void setDrawAllCaption(const std::string& caption) override;
     // Tells the user in a message box, once for each file (as it stands on
-    // the disk, so a preview and the open that follows it tell it once).
+    // the disk) in one opening: a preview and the open that follows it tell
+    // it once, the next opening of the same file tells it again.
     void fileEndsEarly(const std::string& path, std::int64_t recordsRead) override;
 
     // ---- Colour modes and alarm filter -------------------------------------
@@ -611,8 +612,28 @@ private:
     bool writingPrescription_ = false;
     // The inner size the controls were last laid out for.
     QSize arrangedFormSize_;
-    // The files the user was told end inside a record: path and size.
+    // The files the user was told end inside a record in this opening: path
+    // and size.
     std::set<std::pair<QString, std::uintmax_t>> toldEndingEarly_;
+    // One opening of files: a load, File > Open with the previews of its
+    // dialog and the open that follows them, the RPT-to-text command. Those
+    // inside another belong to it; when the outermost ends, what was told is
+    // forgotten.
+    class Opening {
+    public:
+        explicit Opening(FrmMap& window) : window_(window) { ++window_.openings_; }
+        ~Opening()
+        {
+            if (--window_.openings_ == 0)
+                window_.toldEndingEarly_.clear();
+        }
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+
+    private:
+        FrmMap& window_;
+    };
+    int openings_ = 0;
 
     int selectedChannel_ = 0;
     float errorMapMin_ = 5;

@@ -199,6 +199,7 @@ void FrmMap::mnuFileOpen_Click()
     const CommandRun run(running);
     if (run.again())
         return;
+    const Opening opening(*this);
     ignoringErrors([] {
         frmOpen& dialog = frmOpen::instance();
         dialog.initDir = storedFolder("OpenPath").toStdString();
@@ -338,6 +339,7 @@ void FrmMap::mnuFileExportRpt_Click()
         if (record.cancelled)
             return;
         const std::string path = record.fileName.toStdString();
+        const Opening opening(*this);
         // Refused as loading refuses a work record, whatever its name: random
         // bytes would read as points and be written out as a record.
         RptFileReader reader(*this, false);

@@ -78,6 +78,7 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
     // all the same.
     if (!doReset && alreadyOpen(FileName))
         return;
+    const Opening opening(*this);
     // A file that cannot be read, or whose content is not of the kind its
     // name says, is refused before anything of the window changes.
     WindowReaders readers(*this);

@@ -400,8 +400,13 @@ TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindo
             EXPECT_EQ(shown("Duración:"), c.minutes);
         }
 
-        // Read again, from a reset or beside itself, the same file is not told again.
+        // Once for each read: read again from a reset, the same file is told
+        // again; beside itself it is open already, and is not read.
+        messages.expect(MessageAnswer::Ok, c.told + std::to_string(records) + "): " + cut.string());
         w.loadFile(cut.string(), true, true, true);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        messages.shown.clear();
+        w.loadFile(cut.string(), true, false, true);
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_EQ(fileFormats::g_fileCount, 1);
 
