@@ -7,14 +7,16 @@
 // process and, for the first job, in a fresh process (the rpt-memory tool,
 // run as a child on the same file). The whole rpt-summary process on the job
 // of 10,000,000 four-channel records is timed beside the plain decode of that
-// file, goal within 5 times. The closing lines give the figures and the rows
-// of the first job's summary, checked against what the rpt-summary tool
-// prints for the same file.
+// file, goal within 5 times. Loading's judgement of each job before it is read
+// (RptFileReader's refusal) is timed too, goal at most 1 % of the read. The
+// closing lines give the figures and the rows of the first job's summary,
+// checked against what the rpt-summary tool prints for the same file.
 
 #include "model/FileProperties.h"
 #include "model/MessageSink.h"
 #include "model/ReaderHost.h"
 #include "model/RptReader.h"
+#include "model/WorkRecordReaders.h"
 
 #include "BenchJob.h"
 #include "JobGenerator.h"
@@ -153,7 +155,21 @@ void BM_ReadRpt(benchmark::State& state)
     state.SetLabel(file.label);
 }
 
-// Each job's plain decode right before its read.
+// Loading's judgement of the file before it reads it: whether it is a work
+// record at all and whether its records are a console's.
+void BM_Refusal(benchmark::State& state)
+{
+    const BenchFile& file = g_files[std::size_t(state.range(0))];
+    BenchHost host;
+    RptFileReader reader(host, true);
+    for (auto _ : state)
+        if (fileReaders::refusal(reader, file.path))
+            state.SkipWithError("loading refuses the file");
+    state.SetLabel(file.label);
+}
+
+// Each job's plain decode right before its read, and loading's judgement of
+// it after.
 void registerBenchmarks()
 {
     for (std::size_t i = 0; i < g_files.size(); ++i) {
@@ -162,6 +178,10 @@ void registerBenchmarks()
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark("BM_ReadRpt", BM_ReadRpt)
+            ->Arg(std::int64_t(i))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_Refusal", BM_Refusal)
             ->Arg(std::int64_t(i))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
@@ -299,6 +319,10 @@ int main(int argc, char** argv)
                     "48)\n",
                     file.label, file.records / read / 1e6, read / bare, bare * 1000, read * 1000,
                     file.bytesPerRecord);
+        const auto refusalRun = reporter.byName.find("BM_Refusal" + arg);
+        if (refusalRun != reporter.byName.end())
+            std::printf("%s: loading's judgement before the read %.3f ms, %.2f %% of the read (goal at most 1 %%)\n",
+                        file.label, refusalRun->second * 1000, 100 * refusalRun->second / read);
     }
     const BenchFile& first = g_files[0];
     if (g_lastRead) {

@@ -1,6 +1,7 @@
 // libFuzzer target of the RPT reader: every input is written to a file and
 // read in both modes, with the width question answered from the input's first
-// byte. A crash, a leak or a sanitizer report is a finding; a refusal is not.
+// byte, after loading's judgement of whether its records are a console's. A
+// crash, a leak or a sanitizer report is a finding; a refusal is not.
 // Each input is read twice over, by the record loop and by the block-wise
 // way with blocks and windows of a few records chosen by the input's third
 // byte; the two must leave the same group, statistics and messages behind,
@@ -103,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setMessageSink(&messages);
     if (!writeScratch(data, size))
         return 0;
+    // The judgement reads the records on its own, by runs in a large file.
+    (void)RptReader::holdsConsoleRecords(scratchPath());
     rptBlocks::Tuning& tuning = rptBlocks::tuning();
     const rptBlocks::Tuning saved = tuning;
     tuning.minimumBytes = std::numeric_limits<std::uintmax_t>::max();

@@ -2,7 +2,9 @@
 // as the text export does (the window's lists and figures untouched), and
 // prints its summary rows, name, value and unit separated by tabs, one row a
 // line. WIDTH, in metres, answers the width question of the 4-column layout
-// (16 when not given). Exits 1 when the file is not read.
+// (16 when not given). A file that loading refuses (no work record, its
+// records mostly no console's) is refused here with loading's message. Exits
+// 1 when the file is refused or not read.
 //
 // rpt-summary --memory FILE [WIDTH]: reads the file the same way in this fresh
 // process and prints, instead of the rows, the heap bytes the read file holds
@@ -17,6 +19,7 @@
 #include "model/ReaderHost.h"
 #include "model/FileProperties.h"
 #include "model/RptReader.h"
+#include "model/WorkRecordReaders.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -105,8 +109,14 @@ int main(int argc, char** argv)
     StderrMessages messages;
     setMessageSink(&messages);
     ToolHost host(argc == 3 ? argv[2] : "16");
+    // The text export's reader, which refuses what loading refuses.
+    RptFileReader reader(host, false);
+    if (const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, argv[1])) {
+        std::cerr << "rpt-summary: " << refusal->what() << '\n';
+        return 1;
+    }
     const long long heapBefore = heapInUse();
-    const FilePtr f = RptReader::readRpt(host, argv[1], false);
+    const FilePtr f = reader.read(argv[1]) ? reader.group() : nullptr;
     setMessageSink(nullptr);
     if (!f) {
         std::cerr << "rpt-summary: " << argv[1] << " was not read\n";

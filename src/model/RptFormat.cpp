@@ -1,6 +1,7 @@
 #include "RptFormat.h"
 
 #include "CoordFunctions.h"
+#include "FileFormats.h"
 #include "General.h"
 #include "RptReader.h"
 
@@ -20,6 +21,31 @@ Layout headerlessLayout(const unsigned char* head)
 {
     const std::int32_t speed = readLong(head + 16);
     return speed >= 0 && speed < 1000 ? Layout::Old8 : Layout::Old4;
+}
+
+// Whether a whole record holds what a console writes: a position on the Earth
+// (0 where it had no fix yet), no negative dose on the file's channels, and a
+// time of day no later than 23:59:59. Random bytes pass this a few times in a
+// hundred; a console's records pass it all but always.
+bool consoleRecord(const unsigned char* raw, const Header& h)
+{
+    const float lat = readSingle(raw);
+    const float lon = readSingle(raw + 4);
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180)
+        return false;
+    // The oldest layout's third Long is not used: only its applied dose tells.
+    if (h.layout == Layout::Old4)
+        return readLong(raw + 12) >= 0;
+    for (int k = 0; k <= h.lastChannel; ++k)
+        if (readLong(raw + 8 + 8 * k) < 0 || readLong(raw + 12 + 8 * k) < 0)
+            return false;
+    const std::size_t pairs = h.lastChannel == 0 ? 1 : MaxChannels;
+    const auto time = static_cast<std::uint32_t>(readLong(raw + 8 + 8 * pairs + 12));
+    if (h.versions != 0) {
+        const fileFormats::DosDateTime t = fileFormats::unpackDosDateTime(static_cast<std::int32_t>(time));
+        return t.hour <= 23 && t.minute <= 59 && t.second <= 59;
+    }
+    return (time & 0xFF) <= 23 && (time >> 8 & 0xFF) <= 59 && (time >> 16 & 0xFF) <= 59;
 }
 
 } // namespace
@@ -54,16 +80,38 @@ namespace RptReader {
 
 using namespace rptFormat;
 
+namespace {
+
+// A work record open for reading, with its first HeaderSize bytes (those past
+// the end of a short file as 0).
+class OpenRecord {
+public:
+    explicit OpenRecord(const std::string& path) : f_(std::fopen(path.c_str(), "rb")), closer_(f_)
+    {
+        const std::size_t got = f_ ? std::fread(head_.data(), 1, head_.size(), f_) : 0;
+        read_ = f_ && (got == head_.size() || !std::ferror(f_));
+    }
+    // False when the file could not be opened or its first bytes read.
+    bool read() const { return read_; }
+    std::FILE* file() const { return f_; }
+    const std::array<unsigned char, HeaderSize>& head() const { return head_; }
+
+private:
+    std::FILE* f_;
+    FileCloser closer_;
+    std::array<unsigned char, HeaderSize> head_{};
+    bool read_ = false;
+};
+
+} // namespace
+
 bool formsTrack(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    const OpenRecord record(path);
+    if (!record.read())
         return false;
-    FileCloser closer(f);
-    std::array<unsigned char, HeaderSize> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
-    if (got < head.size() && std::ferror(f))
-        return false;
+    std::FILE* f = record.file();
+    const std::array<unsigned char, HeaderSize>& head = record.head();
     if (readLong(&head[0]) == HeaderMagic)
         return true;
     if (std::fseek(f, 0, SEEK_SET) != 0)
@@ -105,6 +153,50 @@ bool formsTrack(const std::string& path)
         previousLon = lon;
     }
     return false;
+}
+
+bool holdsConsoleRecords(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    const OpenRecord record(path);
+    if (!record.read())
+        return false;
+    std::FILE* f = record.file();
+    Header h;
+    // A channel count out of range: the reader says so itself.
+    if (!parseHeader(record.head(), h))
+        return true;
+    const auto first = static_cast<std::uintmax_t>(h.firstRecord);
+    const std::uintmax_t records = size > first ? (size - first) / h.recordSize : 0;
+
+    // A small file is judged whole; a large one by runs of records spread
+    // evenly from its start to its end, so that a season's file costs a few
+    // reads whatever its length.
+    constexpr std::uintmax_t Runs = 32;
+    constexpr std::uintmax_t RunRecords = 128;
+    const bool whole = records <= Runs * RunRecords;
+    const std::uintmax_t runs = whole ? 1 : Runs;
+    const std::uintmax_t runRecords = whole ? records : RunRecords;
+    std::vector<unsigned char> run(static_cast<std::size_t>(runRecords) * h.recordSize);
+    std::uintmax_t judged = 0, foreign = 0;
+    for (std::uintmax_t i = 0; i < runs; ++i) {
+        const std::uintmax_t from = runs == 1 ? 0 : i * (records - runRecords) / (runs - 1);
+        if (std::fseek(f, static_cast<long>(first + from * h.recordSize), SEEK_SET) != 0)
+            return false;
+        const std::size_t read = std::fread(run.data(), 1, run.size(), f);
+        if (read < run.size() && std::ferror(f))
+            return false;
+        for (std::size_t at = 0; at + h.recordSize <= read; at += h.recordSize) {
+            ++judged;
+            foreign += consoleRecord(run.data() + at, h) ? 0 : 1;
+        }
+    }
+    // Mostly: more than half. A console's file has no such record or a few
+    // (a fix gone wrong, a dose field hit), random bytes nine in ten or more.
+    return foreign * 2 <= judged;
 }
 
 bool headerAlone(const std::string& path)

@@ -33,6 +33,14 @@ FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive);
 // jumps. False also when the file cannot be read.
 bool formsTrack(const std::string& path);
 
+// Whether the file's whole records are mostly what a console writes: more than
+// half of them hold a position on the Earth (0 where there was no fix), no
+// negative dose on the file's channels and a time of day up to 23:59:59.
+// Small files are judged whole, large ones by evenly spread runs of records.
+// True for a file with no whole record and for a header the reader refuses
+// itself (a channel count out of range); false when the file cannot be read.
+bool holdsConsoleRecords(const std::string& path);
+
 // Whether the file is the header of the current layout and nothing after it:
 // no record, not even one cut short.
 bool headerAlone(const std::string& path);

@@ -12,8 +12,9 @@ bool RptFileReader::takes(const std::string& path) const
 
 std::optional<Vb::Error> RptFileReader::refusal(const std::string& path)
 {
-    // A header alone carries the signature but holds no point to show.
-    if (!RptReader::formsTrack(path) || RptReader::headerAlone(path))
+    // A header alone carries the signature but holds no point to show; a
+    // sound header can also lead bytes that are no console's records.
+    if (!RptReader::formsTrack(path) || RptReader::headerAlone(path) || !RptReader::holdsConsoleRecords(path))
         return fileReaders::notAWorkRecord(path);
     return std::nullopt;
 }

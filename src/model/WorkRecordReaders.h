@@ -9,8 +9,10 @@
 class ReaderHost;
 
 // Takes ".rpt". Refuses a file that cannot be a work record
-// (RptReader::formsTrack) and one that is a header alone, with no record to
-// read. Interactive is the window's road, as RptReader::readRpt says.
+// (RptReader::formsTrack), one that is a header alone, with no record to
+// read, and one whose records are mostly no console's
+// (RptReader::holdsConsoleRecords). Interactive is the window's road, as
+// RptReader::readRpt says.
 class RptFileReader : public FileReader {
 public:
     RptFileReader(ReaderHost& host, bool interactive) : host_(host), interactive_(interactive) {}

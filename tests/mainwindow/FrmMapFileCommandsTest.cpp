@@ -470,7 +470,8 @@ TEST_F(FrmMapFileCommands, RptToTextReadsTheRecordAsideAndProposesItsTextName)
 }
 
 // A file that loading refuses as a work record is refused here too, with
-// loading's message, before the text dialog, a header alone included; one
+// loading's message, before the text dialog, a header alone and random bytes
+// after a sound header included; one
 // that passes the check but holds no step fails as before. Either way nothing is written and the
 // stored text folder stays.
 TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
@@ -513,6 +514,16 @@ TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
         for (char& c : noise)
             c = char(random() & 0xFF);
         cases.push_back({"noise" + std::to_string(i) + ".rpt", noise, noWorkRecord.c_str()});
+    }
+    // Random bytes after the sound header of a real file.
+    for (const char* name : {"seeding.rpt", "spraying.rpt"}) {
+        const std::string header = TestEnvironment::readFile(sample(name)).substr(0, 32);
+        for (int i = 0; i < 10; ++i) {
+            std::string noise(std::size_t(2048 + random() % 65536), '\0');
+            for (char& c : noise)
+                c = char(random() & 0xFF);
+            cases.push_back({"header" + std::to_string(i) + "-" + name, header + noise, noWorkRecord.c_str()});
+        }
     }
 
     for (const Case& c : cases) {
@@ -567,6 +578,30 @@ TEST_F(FrmMapFileCommands, RptToTextWritesTheTextOfRealRecords)
         EXPECT_EQ(stored("ExportPath"), QString::fromStdString(folder.string() + "/"));
     }
     EXPECT_EQ(fileFormats::g_fileCount, 0);
+    setExportServices(nullptr);
+}
+
+// A record cut short is told at each run of the command, as at each load.
+TEST_F(FrmMapFileCommands, RptToTextTellsACutRecordAtEachRun)
+{
+    FrmMap& w = loadedWindow();
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    const fs::path cut = folder / "cut.rpt";
+    TestEnvironment::writeFile(cut, TestEnvironment::readFile(sample("seeding.rpt")).substr(0, 1000));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        messages.shown.clear();
+        messages.expect(MessageAnswer::Ok);
+        dialogs.expectOpenFile(QString::fromStdString(cut.string()));
+        dialogs.expectCancel(ScriptedCommonDialogs::Kind::SaveFile);
+        w.mnuFileExportRpt_Click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        // The note names the file and the 30 whole records read.
+        const std::string& note = messages.shown[0].text;
+        EXPECT_NE(note.find(cut.string()), std::string::npos) << note;
+        EXPECT_NE(note.find("30"), std::string::npos) << note;
+    }
     setExportServices(nullptr);
 }
 
