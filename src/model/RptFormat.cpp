@@ -25,8 +25,9 @@ Layout headerlessLayout(const unsigned char* head)
 
 // Whether a whole record holds what a console writes: a position on the Earth
 // (0 where it had no fix yet), no negative dose on the file's channels, and a
-// time of day no later than 23:59:59. Random bytes pass this a few times in a
-// hundred; a console's records pass it all but always.
+// time of day no later than 23:59:59. A console's records pass it all but
+// always; random bytes seldom (some 5 in a hundred after a header, 13 in the
+// oldest layout, which has fewer fields to tell).
 bool consoleRecord(const unsigned char* raw, const Header& h)
 {
     const float lat = readSingle(raw);
@@ -194,8 +195,9 @@ bool holdsConsoleRecords(const std::string& path)
             foreign += consoleRecord(run.data() + at, h) ? 0 : 1;
         }
     }
-    // Mostly: more than half. A console's file has no such record or a few
-    // (a fix gone wrong, a dose field hit), random bytes nine in ten or more.
+    // Mostly: more than half. The samples have no such record; the generated
+    // jobs of the tests, stray doses and all, up to 5 in a hundred; random
+    // bytes after a sound header 85 to 100 in a hundred.
     return foreign * 2 <= judged;
 }
 
