@@ -402,7 +402,7 @@ TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindo
 
         // Once for each read: read again from a reset, the same file is told
         // again; beside itself it is open already, and is not read.
-        messages.expect(MessageAnswer::Ok, c.told + std::to_string(records) + "): " + cut.string());
+        messages.expect(MessageAnswer::Ok, c.told.first + std::to_string(records) + c.told.second + cut.string());
         w.loadFile(cut.string(), true, true, true);
         EXPECT_EQ(messages.shown.size(), 1u);
         messages.shown.clear();
