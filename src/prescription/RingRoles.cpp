@@ -27,6 +27,11 @@ bool boxContains(const Box& outer, const Box& inner)
            inner.maxY <= outer.maxY;
 }
 
+bool boxEquals(const Box& a, const Box& b)
+{
+    return a.minX == b.minX && a.maxX == b.maxX && a.minY == b.minY && a.maxY == b.maxY;
+}
+
 bool boxesOverlap(const Box& a, const Box& b)
 {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
@@ -469,11 +474,13 @@ void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v
         const Ring& outer = rings[holder];
         if (!bands[holder] && outer.last - outer.first + 1 > BandedVertices)
             bands[holder] = std::make_unique<EdgeBands>(vertices, outer);
-        if (ringInside(vertices, rings[r], outer, bands[holder].get(), scratch)) {
-            hole[r] = !hole[holder];
-            return true;
-        }
-        return false;
+        if (!ringInside(vertices, rings[r], outer, bands[holder].get(), scratch))
+            return false;
+        // A record that repeats a ring holds it twice; the copy takes the
+        // role of the ring it repeats, not the opposite one.
+        const bool same = boxEquals(outer.box, rings[r].box) && ringInside(vertices, outer, rings[r], nullptr, scratch);
+        hole[r] = same ? hole[holder] : !hole[holder];
+        return true;
     };
 
     if (n <= PairwiseRings) {

@@ -282,6 +282,19 @@ TEST_F(GphPrescTest, theRolesOfARecordsRingsDecideWhichPointsFindIt)
          {cross, acrossTheCross},
          {false, false},
          {{0.004, 0.004, 0}, {0.00345, 0.00345, 0}, {0.004, 0.0054, 0}, {0.0027, 0.0027, -1}}},
+        // A record that repeats its ring is still land wherever the ring is.
+        {"the same square twice",
+         {square(0.001, 0.001, 0.004), square(0.001, 0.001, 0.004)},
+         {false, false},
+         {{0.003, 0.003, 0}, {0.0011, 0.0049, 0}, {0.0055, 0.003, -1}}},
+        {"the same square twice, the second from another corner the other way round",
+         {square(0.001, 0.001, 0.004), {{0.005, 0.005}, {0.001, 0.005}, {0.001, 0.001}, {0.005, 0.001}, {0.005, 0.005}}},
+         {false, false},
+         {{0.003, 0.003, 0}, {0.0055, 0.003, -1}}},
+        {"a square and its hole, the hole given twice",
+         {square(0.001, 0.001, 0.004), square(0.002, 0.002, 0.002, false), square(0.002, 0.002, 0.002)},
+         {false, true, true},
+         {{0.003, 0.003, -1}, {0.0015, 0.0015, 0}}},
     };
     for (const Case& c : cases) {
         GphPresc map;
