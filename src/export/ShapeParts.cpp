@@ -33,9 +33,78 @@ GeoPoint along(const GeoPoint& from, const GeoPoint& to, double t)
     return {from.lon + t * (to.lon - from.lon), from.lat + t * (to.lat - from.lat)};
 }
 
+// Whether the ray from o through q surely misses the closed sector that turns
+// counter-clockwise from the ray through u to the ray through v, less than a
+// half turn.
+bool surelyOutside(const GeoPoint& o, const GeoPoint& u, const GeoPoint& v, const GeoPoint& q)
+{
+    return turn(o, u, q) < 0 || turn(o, q, v) < 0;
+}
+
+// Whether two triangles that share their first corner, each turning as its
+// sure turn says, surely meet at that corner alone: then no corner ray of
+// either passes through the other's angle there.
+bool meetOnlyAtCrossing(const std::vector<GeoPoint>& a, int turnA, const std::vector<GeoPoint>& b, int turnB)
+{
+    const GeoPoint& o = a[0];
+    const GeoPoint& a1 = turnA > 0 ? a[1] : a[2];
+    const GeoPoint& a2 = turnA > 0 ? a[2] : a[1];
+    const GeoPoint& b1 = turnB > 0 ? b[1] : b[2];
+    const GeoPoint& b2 = turnB > 0 ? b[2] : b[1];
+    return surelyOutside(o, a1, a2, b1) && surelyOutside(o, a1, a2, b2) && surelyOutside(o, b1, b2, a1) &&
+           surelyOutside(o, b1, b2, a2);
+}
+
+// Whether every piece of a band (ShapeParts::judgeBand) that encloses ground
+// surely turns one way, the same for all.
+bool piecesTurnAlike(const std::vector<GeoPoint>& band)
+{
+    const std::size_t n = band.size();
+    int way = 0;
+    std::vector<GeoPoint> corners;
+    for (std::size_t k = 0; k + 1 < n / 2; ++k) {
+        corners.clear();
+        for (const GeoPoint& p : {band[k], band[k + 1], band[n - 2 - k], band[n - 1 - k]})
+            if (corners.empty() || !(corners.back() == p))
+                corners.push_back(p);
+        if (corners.size() > 1 && corners.back() == corners.front())
+            corners.pop_back();
+        if (corners.size() < 3)
+            continue; // a cross line repeated: no ground
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const int t = turn(corners[i], corners[(i + 1) % corners.size()], corners[(i + 2) % corners.size()]);
+            if (t == 0 || (way != 0 && t != way))
+                return false;
+            way = t;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 ShapeParts::Kind ShapeParts::judge(const std::vector<GeoPoint>& ring)
+{
+    return judged(ring, nullptr);
+}
+
+ShapeParts::Kind ShapeParts::judgeBand(const std::vector<GeoPoint>& band)
+{
+    // A band of two cross lines is one piece, which judgeQuad already splits
+    // where its sides cross.
+    if (band.size() < 6 || band.size() % 2 != 0)
+        return judge(band);
+    const Kind kind = judged(band, &band);
+    // A valid ring encloses all its pieces cover only when they all turn its
+    // way: a piece whose cross lines cross at a tight turn turns back over
+    // ground that its neighbours cover, and the ring leaves that ground out.
+    if (kind != Kind::Simple || piecesTurnAlike(band))
+        return kind;
+    MergedPolygon::unitePieces(band, parts_);
+    return oriented();
+}
+
+ShapeParts::Kind ShapeParts::judged(const std::vector<GeoPoint>& ring, const std::vector<GeoPoint>* band)
 {
     // A corner that is no number has no geometry to judge: the writers decide
     // what becomes of it.
@@ -52,22 +121,22 @@ ShapeParts::Kind ShapeParts::judge(const std::vector<GeoPoint>& ring)
     case 0:
     case 1:
     case 2: return Kind::NoArea;
-    case 3: return turn(distinct_[0], distinct_[1], distinct_[2]) != 0 ? Kind::Simple : repaired(ring);
-    case 4: return judgeQuad(distinct_.data());
-    default: return repaired(ring);
+    case 3: return turn(distinct_[0], distinct_[1], distinct_[2]) != 0 ? Kind::Simple : repaired(ring, band);
+    case 4: return judgeQuad(distinct_.data(), band);
+    default: return repaired(ring, band);
     }
 }
 
 // A swath piece: its corners in the order of its ring. With every turn of
 // three corners sure, the piece is simple unless two turns go one way and two
 // the other, which is the bow-tie of a piece whose sides cross at a turn.
-ShapeParts::Kind ShapeParts::judgeQuad(const GeoPoint* p)
+ShapeParts::Kind ShapeParts::judgeQuad(const GeoPoint* p, const std::vector<GeoPoint>* band)
 {
     double d[4];
     const int s[4] = {turn(p[0], p[1], p[2], d[0]), turn(p[1], p[2], p[3], d[1]), turn(p[2], p[3], p[0], d[2]),
                       turn(p[3], p[0], p[1], d[3])};
     if (s[0] == 0 || s[1] == 0 || s[2] == 0 || s[3] == 0)
-        return repaired(distinct_);
+        return repaired(distinct_, band);
     const int counterClockwise = (s[0] > 0) + (s[1] > 0) + (s[2] > 0) + (s[3] > 0);
     if (counterClockwise != 2)
         return Kind::Simple;
@@ -81,17 +150,25 @@ ShapeParts::Kind ShapeParts::judgeQuad(const GeoPoint* p)
         const GeoPoint x = along(p[1], p[2], d[3] / (d[3] - d[2]));
         setTriangles(x, p[2], p[3], p[0], p[1]);
     } else {
-        return repaired(distinct_);
+        return repaired(distinct_, band);
     }
     // A crossing so close to a corner that a triangle's turn is in doubt is
     // left to the library.
-    for (MergedContour& c : parts_.contours) {
-        const int t = turn(c.points[0], c.points[1], c.points[2]);
-        if (t == 0)
-            return repaired(distinct_);
-        if (t > 0)
-            std::swap(c.points[1], c.points[2]);
+    int turns[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::vector<GeoPoint>& c = parts_.contours[k].points;
+        turns[k] = turn(c[0], c[1], c[2]);
+        if (turns[k] == 0)
+            return repaired(distinct_, band);
     }
+    // So is one whose rounding may have moved it far enough from the true
+    // crossing that the triangles overlap: within a few units of the last
+    // place of a corner, the thin triangle there can point almost anywhere.
+    if (!meetOnlyAtCrossing(parts_.contours[0].points, turns[0], parts_.contours[1].points, turns[1]))
+        return repaired(distinct_, band);
+    for (std::size_t k = 0; k < 2; ++k)
+        if (turns[k] > 0)
+            std::swap(parts_.contours[k].points[1], parts_.contours[k].points[2]);
     return Kind::Parts;
 }
 
@@ -104,10 +181,23 @@ void ShapeParts::setTriangles(const GeoPoint& crossing, const GeoPoint& a1, cons
     parts_.contours[1].points.assign({crossing, b1, b2});
 }
 
-ShapeParts::Kind ShapeParts::repaired(const std::vector<GeoPoint>& ring)
+ShapeParts::Kind ShapeParts::repaired(const std::vector<GeoPoint>& ring, const std::vector<GeoPoint>* band)
 {
-    if (MergedPolygon::repairRing(ring, parts_))
+    if (band) {
+        if (MergedPolygon::isValidRing(ring))
+            return Kind::Simple;
+        // Where a band folds over itself its ring goes round some ground
+        // twice and some backwards, and what the library makes of the ring
+        // leaves some of the ground out; the union of the pieces keeps it.
+        MergedPolygon::unitePieces(*band, parts_);
+    } else if (MergedPolygon::repairRing(ring, parts_)) {
         return Kind::Simple;
+    }
+    return oriented();
+}
+
+ShapeParts::Kind ShapeParts::oriented()
+{
     if (parts_.contours.empty())
         return Kind::NoArea;
     for (MergedContour& contour : parts_.contours)

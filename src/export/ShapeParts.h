@@ -8,6 +8,8 @@
 // - a simple ring is written as the graphic gives it;
 // - a swath piece whose sides cross at a turn, which the map fills as two
 //   triangles, is those two triangles, meeting at the crossing point;
+// - a band of swath pieces that folds over itself is the union of its
+//   pieces;
 // - any other ring that crosses or touches itself is what the geometry
 //   library makes of it.
 // Swath pieces are millions in a season: their four corners are judged here
@@ -28,6 +30,12 @@ public:
 
     // Judges a ring as a graphic hands it, open or closed on its first point.
     Kind judge(const std::vector<GeoPoint>& ring);
+    // The same for a band of swath pieces: the left ends of its cross lines
+    // in order, then their right ends backwards. A band that folds over
+    // itself at a turn (its ring is no valid polygon, or one of its pieces
+    // turns back) is the union of its pieces, so that it keeps all the
+    // ground it covers.
+    Kind judgeBand(const std::vector<GeoPoint>& band);
 
     // After Parts: each outer contour followed by its holes, without their
     // closing points, outer contours turning clockwise and holes
@@ -41,8 +49,13 @@ public:
     static double signedArea2(const std::vector<GeoPoint>& ring);
 
 private:
-    Kind judgeQuad(const GeoPoint* p);
-    Kind repaired(const std::vector<GeoPoint>& ring);
+    // band, when given, is the ring as a band of pieces (judgeBand).
+    Kind judged(const std::vector<GeoPoint>& ring, const std::vector<GeoPoint>* band);
+    Kind judgeQuad(const GeoPoint* p, const std::vector<GeoPoint>* band);
+    Kind repaired(const std::vector<GeoPoint>& ring, const std::vector<GeoPoint>* band);
+    // Parts after the library has filled them, turned as contours() says;
+    // NoArea when they are none.
+    Kind oriented();
     void setTriangles(const GeoPoint& crossing, const GeoPoint& a1, const GeoPoint& a2, const GeoPoint& b1,
                       const GeoPoint& b2);
 

@@ -591,7 +591,19 @@ void ShapeFiles::writeRingRecord(const std::vector<GeoPoint>& ring, ShpRecordHea
 {
     for (const GeoPoint& p : ring)
         requireFinite(p.lon, p.lat, shpPath());
-    const ShapeParts::Kind kind = parts_.judge(ring);
+    writeJudgedRecord(ring, parts_.judge(ring), header, entry);
+}
+
+void ShapeFiles::writeBandRecord(const std::vector<GeoPoint>& band, ShpRecordHeader& header, ShxEntry& entry)
+{
+    for (const GeoPoint& p : band)
+        requireFinite(p.lon, p.lat, shpPath());
+    writeJudgedRecord(band, parts_.judgeBand(band), header, entry);
+}
+
+void ShapeFiles::writeJudgedRecord(const std::vector<GeoPoint>& ring, ShapeParts::Kind kind, ShpRecordHeader& header,
+                                   ShxEntry& entry)
+{
     if (kind == ShapeParts::Kind::NoArea) {
         writeNullRecord(header, entry);
         return;

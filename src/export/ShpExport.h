@@ -90,6 +90,9 @@ public:
     // clockwise, holes counter-clockwise), a null shape when it encloses no
     // area.
     void writeRingRecord(const std::vector<GeoPoint>& ring, ShpRecordHeader& header, ShxEntry& entry);
+    // The same for a band of swath pieces (ShapeParts::judgeBand): one that
+    // crosses itself is the union of its pieces.
+    void writeBandRecord(const std::vector<GeoPoint>& band, ShpRecordHeader& header, ShxEntry& entry);
     // Completes rec (shape type, point count) and the header and entry (next
     // record number, content length, offset) and writes the record and its
     // index entry. The rings, their parts and rec's box (calcRecordBox) are
@@ -115,6 +118,9 @@ private:
 
     void write(std::FILE* f, const void* data, std::size_t size);
     void writeRecordStart(ShpRecordHeader& header, ShxEntry& entry, std::int64_t contentBytes);
+    // The record of ring as parts_ has judged it.
+    void writeJudgedRecord(const std::vector<GeoPoint>& ring, ShapeParts::Kind kind, ShpRecordHeader& header,
+                           ShxEntry& entry);
     void widenBox(double xMin, double yMin, double xMax, double yMax);
     void writeIndexEntry(const ShxEntry& entry);
     void flushBlocks();

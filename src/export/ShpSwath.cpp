@@ -229,8 +229,8 @@ void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge&
     buildSwathRing(prevEdge, startNew, rec, ring);
     // A lone cross line at the start of a band encloses nothing: its row
     // stays, with no shape; a band that crosses itself at a turn is written
-    // as the parts that it covers.
-    shapes.writeRingRecord(rec.points, header, entry);
+    // as all the ground its pieces cover.
+    shapes.writeBandRecord(rec.points, header, entry);
 
     const std::int16_t meanSpeed = Vb::CInt(static_cast<double>(speedSum) / count);
     const std::int16_t meanFlow = Vb::CInt(static_cast<double>(flowSum) / count);

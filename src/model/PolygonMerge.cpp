@@ -7,6 +7,11 @@
 
 namespace {
 
+// Degrees the union of a band's pieces rounds its corners to: a tenth of a
+// micrometre on the ground, about 35 times the spacing of doubles near 180
+// degrees.
+constexpr double PiecesGrid = 1e-12;
+
 void keepMessage(const char* message, void* userdata)
 {
     *static_cast<std::string*>(userdata) = message ? message : "";
@@ -168,6 +173,38 @@ void readPolygons(GeosContext& context, const GEOSGeometry* geometry, MergedPoly
     // Lines and points left over from repairing degenerate boundaries enclose nothing.
 }
 
+// The union of valid polygons, which it takes, read into out; with a grid,
+// every corner of the union rounded to it.
+void uniteParts(GeosContext& context, std::vector<GEOSGeometry*>& parts, MergedPolygon& out, double grid = 0)
+{
+    if (parts.empty())
+        return;
+    GEOSGeometry* collection = GEOSGeom_createCollection_r(context.handle, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                           static_cast<unsigned>(parts.size()));
+    parts.clear();
+    if (!collection) // the library has taken the parts even when it fails
+        context.fail("cannot gather the polygons");
+    Geometry all(context, collection);
+    Geometry united(context, grid > 0 ? GEOSUnaryUnionPrec_r(context.handle, all.get(), grid)
+                                      : GEOSUnaryUnion_r(context.handle, all.get()));
+    if (!united.get())
+        context.fail("union failed");
+    readPolygons(context, united.get(), out);
+}
+
+// The polygon of a ring drawn in any way, as it stands; null when the ring
+// has fewer than three distinct points and so encloses nothing.
+GEOSGeometry* polygonOf(GeosContext& context, const std::vector<GeoPoint>& ring)
+{
+    GEOSGeometry* shell = makeRing(context, ring);
+    if (!shell)
+        return nullptr;
+    GEOSGeometry* made = GEOSGeom_createPolygon_r(context.handle, shell, nullptr, 0);
+    if (!made)
+        context.fail("cannot build a polygon");
+    return made;
+}
+
 } // namespace
 
 MergedContour& MergedPolygon::addContour()
@@ -189,31 +226,24 @@ std::shared_ptr<MergedPolygon> MergedPolygon::unite(const MergedPolygon& other) 
         throw;
     }
     auto result = std::make_shared<MergedPolygon>();
-    if (parts.empty())
-        return result;
-    GEOSGeometry* collection = GEOSGeom_createCollection_r(context.handle, GEOS_GEOMETRYCOLLECTION, parts.data(),
-                                                           static_cast<unsigned>(parts.size()));
-    if (!collection) // the library has taken the parts even when it fails
-        context.fail("cannot gather the polygons");
-    Geometry all(context, collection);
-    Geometry united(context, GEOSUnaryUnion_r(context.handle, all.get()));
-    if (!united.get())
-        context.fail("union failed");
-    readPolygons(context, united.get(), *result);
+    uniteParts(context, parts, *result);
     return result;
+}
+
+bool MergedPolygon::isValidRing(const std::vector<GeoPoint>& ring)
+{
+    GeosContext context;
+    Geometry polygon(context, polygonOf(context, ring));
+    return polygon.get() && GEOSisValid_r(context.handle, polygon.get()) == 1;
 }
 
 bool MergedPolygon::repairRing(const std::vector<GeoPoint>& ring, MergedPolygon& parts)
 {
     parts.contours.clear();
     GeosContext context;
-    GEOSGeometry* shell = makeRing(context, ring);
-    if (!shell)
+    Geometry polygon(context, polygonOf(context, ring));
+    if (!polygon.get())
         return false;
-    GEOSGeometry* made = GEOSGeom_createPolygon_r(context.handle, shell, nullptr, 0);
-    if (!made)
-        context.fail("cannot build a polygon");
-    Geometry polygon(context, made);
     if (GEOSisValid_r(context.handle, polygon.get()) == 1)
         return true;
     Geometry valid(context, GEOSMakeValid_r(context.handle, polygon.get()));
@@ -221,4 +251,28 @@ bool MergedPolygon::repairRing(const std::vector<GeoPoint>& ring, MergedPolygon&
         context.fail("cannot repair a polygon");
     readPolygons(context, valid.get(), parts);
     return false;
+}
+
+void MergedPolygon::unitePieces(const std::vector<GeoPoint>& band, MergedPolygon& parts)
+{
+    parts.contours.clear();
+    GeosContext context;
+    std::vector<GEOSGeometry*> pieces;
+    std::vector<GEOSGeometry*> noHoles;
+    const std::size_t n = band.size();
+    try {
+        for (std::size_t k = 0; k + 1 < n / 2; ++k) {
+            GEOSGeometry* piece = makeRing(context, {band[k], band[k + 1], band[n - 2 - k], band[n - 1 - k]});
+            if (piece)
+                addPolygon(context, piece, noHoles, pieces);
+        }
+    } catch (...) {
+        for (GEOSGeometry* g : pieces)
+            GEOSGeom_destroy_r(context.handle, g);
+        throw;
+    }
+    // Pieces that overlap at a fold leave slivers between their crossings
+    // so thin that a reader can take a hole of one for a polygon of its own;
+    // on the grid they close.
+    uniteParts(context, pieces, parts, PiecesGrid);
 }

@@ -32,6 +32,15 @@ public:
     // by its holes (none when it encloses no area). Raises std::runtime_error
     // when the geometry library fails.
     static bool repairRing(const std::vector<GeoPoint>& ring, MergedPolygon& parts);
+    // Whether a ring drawn in any way is a valid polygon as it stands.
+    static bool isValidRing(const std::vector<GeoPoint>& ring);
+    // The ground a band of swath pieces covers: band holds the left ends of
+    // its cross lines in order and then their right ends backwards, an even
+    // number of points, and parts become the union of its pieces, the
+    // quadrilaterals between consecutive cross lines, each outer contour
+    // followed by its holes (none when they enclose no area). Raises
+    // std::runtime_error when the geometry library fails.
+    static void unitePieces(const std::vector<GeoPoint>& band, MergedPolygon& parts);
 };
 
 using MergedPolygonPtr = std::shared_ptr<MergedPolygon>;

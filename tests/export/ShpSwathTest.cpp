@@ -4,6 +4,7 @@
 #include "model/Vb.h"
 
 #include "ExportCheck.h"
+#include "GeosShapes.h"
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,20 @@ double latOf(const Pt& p)
 
 struct Shape {
     std::vector<double> x, y;
+    std::vector<int> partStarts;
+
+    // The rings of the shape, each closed on its first vertex.
+    std::vector<std::vector<GeoPoint>> rings() const
+    {
+        std::vector<std::vector<GeoPoint>> out;
+        for (std::size_t p = 0; p < partStarts.size(); ++p) {
+            const std::size_t end = p + 1 < partStarts.size() ? std::size_t(partStarts[p + 1]) : x.size();
+            out.emplace_back();
+            for (std::size_t i = std::size_t(partStarts[p]); i < end; ++i)
+                out.back().push_back({x[i], y[i]});
+        }
+        return out;
+    }
 };
 
 std::vector<Shape> readShapes(const std::string& base, int* fileType = nullptr)
@@ -97,6 +113,7 @@ std::vector<Shape> readShapes(const std::string& base, int* fileType = nullptr)
         Shape s;
         s.x.assign(o->padfX, o->padfX + o->nVertices);
         s.y.assign(o->padfY, o->padfY + o->nVertices);
+        s.partStarts.assign(o->panPartStart, o->panPartStart + o->nParts);
         shapes.push_back(s);
         SHPDestroyObject(o);
     }
@@ -352,6 +369,78 @@ TEST_F(ShpSwathTest, ABandThatTurnsBackOnItselfIsWrittenAsValidParts)
     EXPECT_EQ(readShapes(base()).size(), 1u);
     EXPECT_EQ(readRows(base()).size(), 1u);
     EXPECT_TRUE(ExportCheck::shapefileIsSound(base(), 1));
+}
+
+// Rows 12 m apart flown to and fro with a 20 m swath, turning at each end
+// within 6 m: at every turn the inner ends of the cross lines run back over
+// themselves and the band folds. Cut into polygons of any length, the bands
+// still cover all the ground that the pieces between their cross lines cover.
+TEST_F(ShpSwathTest, BandsFoldedAtTightTurnsKeepAllTheGroundTheirPiecesCover)
+{
+    const double rowGap = 108; // micro-degrees of latitude, about 12 m
+    std::vector<Pt> pts;
+    for (int row = 0; row < 4; ++row) {
+        const bool westward = row % 2 == 0;
+        const double lat = 5000 + row * rowGap;
+        for (int k = 0; k < 16; ++k)
+            pts.push_back({int(std::lround(westward ? 200 + 100.0 * k : 1700 - 100.0 * k)), int(lat), 20, 150});
+        // Half a circle beyond the row's end, in micro-degrees of longitude
+        // that stretch as the latitude's shrink.
+        const double endX = westward ? 1700 : 200, radius = rowGap / 2;
+        for (int step = 1; step < 6; ++step) {
+            const double angle = Vb::Pi * step / 6;
+            const double x = endX + (westward ? 1 : -1) * radius * std::sin(angle) / std::cos(34.005 * Vb::Pi / 180);
+            pts.push_back({int(std::lround(x)), int(std::lround(lat + radius - radius * std::cos(angle))), 20, 150});
+        }
+    }
+    for (int polygonLength : {10, 17, 30}) {
+        SCOPED_TRACE(polygonLength);
+        ASSERT_EQ(convert(header() + body(pts), true, polygonLength), 0);
+        EXPECT_TRUE(ExportCheck::shapefileIsSound(base()));
+        GeosShapes geos;
+        // Each polygon's cross lines stand at the points from the second on.
+        std::vector<const GEOSGeometry*> pieces;
+        for (std::int32_t i = 2; i + 1 < std::int32_t(pts.size()); ++i) {
+            const Shp::SwathEdge a = Shp::swathEdgePoints(i, 20), b = Shp::swathEdgePoints(i + 1, 20);
+            pieces.push_back(geos.madeValid(
+                {{a.leftX, a.leftY}, {b.leftX, b.leftY}, {b.rightX, b.rightY}, {a.rightX, a.rightY}}));
+        }
+        const GEOSGeometry* ground = geos.unionOf(pieces);
+        std::vector<const GEOSGeometry*> records;
+        for (const Shape& shape : readShapes(base()))
+            records.push_back(geos.polygons(shape.rings()));
+        const GEOSGeometry* written = geos.unionOf(records);
+
+        const double area = geos.area(ground);
+        // The corners of a folded band's shapes are rounded to 1e-12 degrees.
+        EXPECT_LT(geos.area(geos.difference(ground, written)), area * 1e-8);
+        EXPECT_NEAR(geos.area(written), area, area * 1e-8);
+    }
+}
+
+// Flights that wander and turn tightly all the time: every band that folds
+// goes out as shapes that a reader takes as valid, however its pieces
+// overlap.
+TEST_F(ShpSwathTest, BandsOfWanderingFlightsAllGoOutValid)
+{
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int flight = 0; flight < 2; ++flight) {
+        std::vector<Pt> pts;
+        double x = 300000, y = 300000, heading = 0;
+        for (int k = 0; k < 1500; ++k) {
+            heading += unit(random) * 0.6;
+            const double step = 30 + 80 * std::abs(unit(random));
+            x += step * std::cos(heading);
+            y += step * std::sin(heading);
+            pts.push_back({int(std::lround(x)), int(std::lround(y)), 20, 150});
+        }
+        for (int polygonLength : {10, 20, 30}) {
+            SCOPED_TRACE(std::to_string(flight) + " " + std::to_string(polygonLength));
+            ASSERT_EQ(convert(header() + body(pts), true, polygonLength), 0);
+            EXPECT_TRUE(ExportCheck::shapefileIsSound(base()));
+        }
+    }
 }
 
 TEST_F(ShpSwathTest, TrailingBlankLineChangesNothing)
