@@ -7,6 +7,11 @@
 
 namespace {
 
+// How much more ground, as a share of a ring's, the union of a band's pieces
+// may have and still be the ring's: the union is worked out on a grid of
+// 1e-12 degrees, which moves a record's area by up to some 1e-8 of it.
+constexpr double SameGround = 1e-7;
+
 // The turn of a, b, c with its sign made sure: 1 counter-clockwise, -1
 // clockwise, 0 where rounding may have decided the sign (the error bound of
 // Shewchuk's orientation filter); det receives the value worked out.
@@ -101,6 +106,15 @@ ShapeParts::Kind ShapeParts::judgeBand(const std::vector<GeoPoint>& band)
     if (kind != Kind::Simple || piecesTurnAlike(band))
         return kind;
     MergedPolygon::unitePieces(band, parts_);
+    // Most such rings still go round all the ground, only by another way:
+    // they stay as they are written, and only one that leaves ground out
+    // becomes the union.
+    double united = 0;
+    for (const MergedContour& contour : parts_.contours)
+        united += (contour.hole ? -1 : 1) * std::fabs(signedArea2(contour.points));
+    const double ring = std::fabs(signedArea2(band));
+    if (united <= ring * (1 + SameGround))
+        return Kind::Simple;
     return oriented();
 }
 

@@ -164,4 +164,56 @@ TEST(ShapeParts, randomPiecesCrossedNearACornerAllGoOutValid)
     EXPECT_GT(crossed, 30000);
 }
 
+// Bands of three pieces along a row, one side then the other back, whose
+// middle piece the writer cannot take as turning its neighbours' way: a band
+// whose ring still goes round all the ground its pieces cover is written as
+// that ring, as any band is, and one whose ring leaves ground out is written
+// as the union of its pieces.
+TEST(ShapeParts, aBandWhosePiecesTurnUnlikeBecomesTheirUnionOnlyWhereItsRingLeavesGroundOut)
+{
+    const double unit = 1.0 / 1024, lon = -58.5, lat = -34.5;
+    const auto at = [&](double x, double y) { return GeoPoint{lon + x * unit, lat + y * unit}; };
+    const auto band = [](std::vector<GeoPoint> side, const std::vector<GeoPoint>& other) {
+        side.insert(side.end(), other.rbegin(), other.rend());
+        return side;
+    };
+    struct Case {
+        const char* what;
+        std::vector<GeoPoint> band;
+        bool ringKept;
+    };
+    const Case cases[] = {
+        // The near end of the middle cross line lies on the line of the one
+        // before: the piece has no sure turn there, and the ring holds it.
+        {"in line", band({at(0, 0), at(1, 0), at(1, -0.5), at(3, 0)}, {at(0, 1), at(1, 1), at(1.5, 1), at(3, 1)}),
+         true},
+        // Both ends of the middle cross line step back: the middle piece
+        // turns the other way, and the ring goes round the far side's step
+        // on the wrong side.
+        {"stepped back",
+         band({at(0, 0), at(2, 0), at(1.5, -0.5), at(3, 0)}, {at(0, 1), at(2, 1), at(1.5, 1.5), at(3, 1)}), false},
+        // Its far end alone steps back: the middle piece crosses itself and
+        // half of it lies beyond the ring.
+        {"crossed", band({at(0, 0), at(1, 0), at(2, 0), at(3, 0)}, {at(0, 1), at(1.6, 1), at(1.3, 1.5), at(3, 1)}),
+         false},
+    };
+    GeosShapes geos;
+    ShapeParts parts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const GEOSGeometry*> pieces;
+        const std::size_t n = c.band.size();
+        for (std::size_t k = 0; k + 1 < n / 2; ++k)
+            pieces.push_back(geos.madeValid({c.band[k], c.band[k + 1], c.band[n - 2 - k], c.band[n - 1 - k]}));
+        const GEOSGeometry* ground = geos.unionOf(pieces);
+        ASSERT_TRUE(geos.valid(geos.polygons({c.band})));
+
+        const ShapeParts::Kind kind = parts.judgeBand(c.band);
+        EXPECT_EQ(kind == ShapeParts::Kind::Simple, c.ringKept);
+        const GEOSGeometry* shapes = written(geos, parts, kind, c.band);
+        EXPECT_TRUE(geos.valid(shapes));
+        EXPECT_NEAR(geos.area(shapes), geos.area(ground), geos.area(ground) * 1e-8);
+    }
+}
+
 } // namespace
