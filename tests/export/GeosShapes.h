@@ -50,7 +50,9 @@ public:
                 turn += (a.lon - ring[0].lon) * (b.lat - ring[0].lat) - (b.lon - ring[0].lon) * (a.lat - ring[0].lat);
             }
             GEOSGeometry* linear = linearRing(ring);
-            if (turn < 0) {
+            // A ring before any that turns clockwise has no polygon to be a
+            // hole of: a reader takes it as one of its own.
+            if (turn < 0 || !shell) {
                 close();
                 shell = linear;
             } else {

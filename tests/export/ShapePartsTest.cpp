@@ -206,7 +206,7 @@ TEST(ShapeParts, aBandWhosePiecesTurnUnlikeBecomesTheirUnionOnlyWhereItsRingLeav
         for (std::size_t k = 0; k + 1 < n / 2; ++k)
             pieces.push_back(geos.madeValid({c.band[k], c.band[k + 1], c.band[n - 2 - k], c.band[n - 1 - k]}));
         const GEOSGeometry* ground = geos.unionOf(pieces);
-        ASSERT_TRUE(geos.valid(geos.polygons({c.band})));
+        ASSERT_TRUE(geos.valid(written(geos, parts, ShapeParts::Kind::Simple, c.band)));
 
         const ShapeParts::Kind kind = parts.judgeBand(c.band);
         EXPECT_EQ(kind == ShapeParts::Kind::Simple, c.ringKept);
