@@ -308,14 +308,23 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
         if (dated_)
             days.add(times.day());
         if (interactive) {
+            // The block's first record widens the ranges in takeFirst(), where
+            // the record before it is known; the doses over the limit have
+            // no record before them to wait for.
+            const bool first = b.valid == 0;
             float total = 0;
             for (std::size_t k = 0; k < N; ++k)
                 total += static_cast<float>(applied[k]);
             if (total >= DoseLimit)
                 b.totalOverLimit.add(total);
-            for (std::size_t k = 0; k < N; ++k)
+            else if (!first)
+                b.total.add(total);
+            for (std::size_t k = 0; k < N; ++k) {
                 if (applied[k] >= DoseLimit)
                     b.channelOverLimit[k].add(static_cast<float>(applied[k]));
+                else if (!first)
+                    b.channel[k].add(static_cast<float>(applied[k]));
+            }
         }
 
         if (b.valid++ == 0) {
@@ -324,16 +333,6 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
             b.firstTime = time;
             b.firstApplied = applied;
         } else {
-            if (interactive) {
-                float total = 0;
-                for (std::size_t k = 0; k < N; ++k)
-                    total += static_cast<float>(applied[k]);
-                if (total < DoseLimit)
-                    b.total.add(total);
-                for (std::size_t k = 0; k < N; ++k)
-                    if (applied[k] < DoseLimit)
-                        b.channel[k].add(static_cast<float>(applied[k]));
-            }
             b.alarms.then(std::int64_t(cur.alarms) == std::int64_t(prev.alarms) + 1);
             const double t0 = prev.t;
             // A console writes most times twice: no gap to measure.
