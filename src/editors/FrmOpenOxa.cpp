@@ -139,7 +139,7 @@ void frmOpenOxa::clearOrders()
 
 void frmOpenOxa::addFile(const std::string& path)
 {
-    if (path.size() < 4 || PlainText::lowerAscii(path.substr(path.size() - 4)) != ".skv")
+    if (!PlainText::endsWithNoCase(path, ".skv"))
         return;
     std::vector<std::string> header;
     try {

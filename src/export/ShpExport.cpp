@@ -10,12 +10,12 @@
 #include "model/Exportable.h"
 #include "model/FileReplacement.h"
 #include "model/GphTrack.h"
+#include "model/PlainText.h"
 #include "model/Vb.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -832,13 +832,9 @@ bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseNam
 
 std::string baseNameOf(const std::string& chosenName, std::string_view extension)
 {
-    if (chosenName.size() < extension.size())
-        return chosenName;
-    const std::string_view tail = std::string_view(chosenName).substr(chosenName.size() - extension.size());
-    const bool same = std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-    return same ? chosenName.substr(0, chosenName.size() - extension.size()) : chosenName;
+    return PlainText::endsWithNoCase(chosenName, extension)
+               ? chosenName.substr(0, chosenName.size() - extension.size())
+               : chosenName;
 }
 
 std::string shpTypeName(const std::string& fileName)

@@ -130,13 +130,12 @@ void frmOpen::listFolder(const std::string& folder)
 void frmOpen::addFile(const std::string& path)
 {
     const std::string name = General::getFileName(path);
-    const std::string extension = PlainText::lowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
     const QString shown = QString::fromStdString(name);
     QTreeWidgetItem* row = nullptr;
-    if (extension == ".pre") {
+    if (PlainText::endsWithNoCase(path, ".pre")) {
         row = new QTreeWidgetItem({shown, QString(), QStringLiteral("Archivo Prescripcion"), shown});
         row->setIcon(0, MapImageList::icon(QStringLiteral("lotfile")));
-    } else if (extension == ".rpt") {
+    } else if (PlainText::endsWithNoCase(path, ".rpt")) {
         // Nothing is read from the record for the listing: its date, start
         // time and client stay blank.
         row = new QTreeWidgetItem({QString(), QString(), QString(), shown});

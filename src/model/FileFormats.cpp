@@ -27,11 +27,6 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-bool endsWithNoCase(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && PlainText::lowerAscii(s.substr(s.size() - tail.size())) == tail;
-}
-
 void replaceAll(std::string& s, const std::string& what, const std::string& with)
 {
     for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
@@ -345,10 +340,10 @@ float checkLogHeader(const std::string& line, bool silent)
 
 void workFilePair(const std::string& path, std::string& wrk, std::string& log)
 {
-    if (endsWithNoCase(path, ".txt")) {
+    if (PlainText::endsWithNoCase(path, ".txt")) {
         wrk = path;
         log = realCasePath(pairName(path, "wrk", "Log", ".skv"));
-    } else if (endsWithNoCase(path, ".skv")) {
+    } else if (PlainText::endsWithNoCase(path, ".skv")) {
         log = path;
         wrk = realCasePath(pairName(path, "log", "Wrk", ".txt"));
     }

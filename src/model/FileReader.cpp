@@ -1,8 +1,8 @@
 #include "FileReader.h"
 
 #include "FileFormats.h"
+#include "PlainText.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -11,12 +11,7 @@ namespace fileReaders {
 
 bool hasExtension(std::string_view path, std::string_view ending)
 {
-    if (path.size() < ending.size())
-        return false;
-    const std::string_view tail = path.substr(path.size() - ending.size());
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return std::equal(tail.begin(), tail.end(), ending.begin(), ending.end(),
-                      [&](char a, char b) { return lower(a) == lower(b); });
+    return PlainText::endsWithNoCase(path, ending);
 }
 
 std::optional<Vb::Error> unreadable(const std::string& path)

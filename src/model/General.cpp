@@ -1,9 +1,9 @@
 #include "General.h"
 
+#include "PlainText.h"
 #include "SystemServices.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -35,8 +35,7 @@ std::int32_t getSystemLanguage()
 {
     std::string code = systemServices().languageCode();
     code = code.substr(0, code.find_first_of("_-.@"));
-    std::transform(code.begin(), code.end(), code.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    code = PlainText::lowerAscii(code);
     for (const auto& [iso, number] : kLanguageNumbers)
         if (code == iso)
             return number;

@@ -5,7 +5,6 @@
 #include "MessageSink.h"
 #include "PlainText.h"
 
-#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -17,11 +16,7 @@ namespace {
 
 std::string keyOf(const std::string& serial)
 {
-    std::string key = PlainText::trimBlanks(serial);
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    });
-    return key;
+    return PlainText::lowerAscii(PlainText::trimBlanks(serial));
 }
 
 void reportLine(std::size_t index)

@@ -33,12 +33,29 @@ inline std::string trimBlanks(std::string_view s)
 
 // A to Z become a to z; every other byte, those of a longer UTF-8 character
 // too, stays as it is, whatever the user's locale.
+constexpr char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 inline std::string lowerAscii(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        c = lowerAscii(c);
     return s;
+}
+
+// Whether s ends in ending, A to Z taken as a to z (a file's extension as
+// the user typed it).
+constexpr bool endsWithNoCase(std::string_view s, std::string_view ending)
+{
+    if (s.size() < ending.size())
+        return false;
+    const std::string_view tail = s.substr(s.size() - ending.size());
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (lowerAscii(tail[i]) != lowerAscii(ending[i]))
+            return false;
+    return true;
 }
 
 } // namespace PlainText
