@@ -2,12 +2,13 @@
 
 // What the main window's export and print commands ask of the export and
 // printing library: the shapefile, KML and text writers, the batch conversion
-// of aerial-tracker logs and the print page. That library builds on the main
-// window, so it installs its services here when the program starts. A command
-// that needs them before is a fault of the wiring, reported as
-// model/ServiceSlot.h says; in a release build the command then does nothing
-// (the bitmap export and the printer set-up are the window's own and work all
-// the same).
+// of aerial-tracker logs and the print page. The commands reach them only
+// through these services, so that their tests can put a stand-in that records
+// what was asked in the writers' place; the program installs ExportWiring
+// (ExportWiring.h) when it starts. A command that needs them before is a fault
+// of the wiring, reported as model/ServiceSlot.h says; in a release build the
+// command then does nothing (the bitmap export and the printer set-up are the
+// window's own and work all the same).
 
 #include "export/ExportFailure.h"
 #include "model/Gph.h"
