@@ -24,37 +24,17 @@
 // or another user's) is refused with the system's reason, as writing into it
 // would be.
 //
-// POSIX calls only; nothing here throws.
+// The writes, syncs and error reasons every step shares are those of
+// ReplacementCalls.h. POSIX calls only; nothing here throws.
+
+#include "ReplacementCalls.h"
 
 #include <chrono>
-#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <system_error>
-#include <type_traits>
 #include <vector>
-
-namespace FileReplacement {
-
-// The replacement's own reasons, where the system refused nothing.
-enum class ReplacementError {
-    InUse = 1,          // another save of the same name is under way
-    SplitFolders,       // the members of a set lie in different folders
-    JournalNotAFile,    // a journal that is a link, a folder, a FIFO...
-    JournalForeign,     // another user's journal
-    JournalTooLarge,    // larger than any journal the program writes
-    JournalDamaged,     // a journal that cannot be read
-    JournalNamesOthers, // a journal naming files that are not its set's
-    MemberChanged,      // a member no longer holds the file its save made
-};
-
-const std::error_category& replacementErrorCategory();
-std::error_code make_error_code(ReplacementError e);
-
-} // namespace FileReplacement
-
-template <> struct std::is_error_code_enum<FileReplacement::ReplacementError> : std::true_type {};
 
 namespace FileReplacement {
 
@@ -76,15 +56,6 @@ Temporary createBeside(const std::string& target);
 // The same file as a stream; nullptr when it could not be made (error says
 // why), else temporaryPath holds its name.
 std::FILE* openBeside(const std::string& target, std::string& temporaryPath, std::error_code& error);
-
-// Writes every byte; false when the disk refused some (errno says why).
-bool writeAll(int fd, const void* data, std::size_t size);
-
-// Makes sure the bytes reached the disk, then closes; false when either step
-// failed (a full disk often shows only here). The descriptor is closed in any
-// case.
-bool syncAndClose(int fd);
-bool syncAndClose(std::FILE* file);
 
 // One finished temporary file and the name it is to take.
 struct Move {
@@ -108,9 +79,6 @@ struct Refusal {
 // for the next look and the user is told that the set is mixed. The folders
 // are synced, so that the new names survive a power loss.
 bool replaceAll(const std::vector<Move>& moves, Refusal* refusal = nullptr);
-
-// Makes a rename in folder survive a power loss, where the file system can.
-void syncFolder(const std::string& folder);
 
 // Removes a temporary file that is not to be used and lets go of its lock;
 // false (errno set) when the file stays.

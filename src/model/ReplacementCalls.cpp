@@ -148,4 +148,109 @@ int flock(int fd, int operation)
 
 } // namespace calls
 
+namespace {
+
+class ReplacementErrorCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "replacement"; }
+    // The window words these reasons in the user's language; this text is
+    // for logs and tools.
+    std::string message(int value) const override
+    {
+        switch (static_cast<ReplacementError>(value)) {
+        case ReplacementError::InUse: return "another save of the same file is in progress";
+        case ReplacementError::SplitFolders: return "the files of the set are in different folders";
+        case ReplacementError::JournalNotAFile: return "the journal is not a plain file";
+        case ReplacementError::JournalForeign: return "the journal belongs to another user";
+        case ReplacementError::JournalTooLarge: return "the journal is larger than any the program writes";
+        case ReplacementError::JournalDamaged: return "the journal is damaged";
+        case ReplacementError::JournalNamesOthers: return "the journal names files that are not its own";
+        case ReplacementError::MemberChanged: return "a file of the set was changed after the save";
+        }
+        return "replacement error";
+    }
+};
+
+} // namespace
+
+const std::error_category& replacementErrorCategory()
+{
+    static const ReplacementErrorCategory category;
+    return category;
+}
+
+std::error_code make_error_code(ReplacementError e)
+{
+    return {static_cast<int>(e), replacementErrorCategory()};
+}
+
+std::error_code systemError()
+{
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = calls::write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool syncAndClose(int fd)
+{
+    if (fd < 0)
+        return false;
+    const bool synced = calls::fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced)
+        errno = error;
+    return synced && closed;
+}
+
+bool syncAndClose(std::FILE* file)
+{
+    if (!file)
+        return false;
+    const bool flushed = std::fflush(file) == 0;
+    const bool synced = flushed && calls::fsync(::fileno(file)) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!flushed || !synced)
+        errno = error;
+    return flushed && synced && closed;
+}
+
+void syncFolder(const std::string& folder)
+{
+    // Some file systems cannot sync a folder; the rename itself stands anyway.
+    const int fd = calls::openFolder(folder.c_str());
+    if (fd < 0)
+        return;
+    calls::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace FileReplacement

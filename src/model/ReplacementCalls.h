@@ -6,10 +6,19 @@
 // watch what the calls did to the folder (a model of what a power cut would
 // leave). The program installs no hook and no watch: every call goes straight
 // to the system.
+//
+// Beside them, what every step of a replacement builds on: whole writes,
+// syncs, the system's error of a failed step and the replacement's own
+// reasons. This is the lowest of the replacement's headers: FileReplacement.h,
+// ReplacingFile.h and the Replacement* files build on it, and it on nothing
+// of theirs.
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <type_traits>
 
 #include <sys/types.h>
 
@@ -54,5 +63,47 @@ int openFolder(const char* path);
 int flock(int fd, int operation);
 
 } // namespace calls
+
+// The replacement's own reasons, where the system refused nothing.
+enum class ReplacementError {
+    InUse = 1,          // another save of the same name is under way
+    SplitFolders,       // the members of a set lie in different folders
+    JournalNotAFile,    // a journal that is a link, a folder, a FIFO...
+    JournalForeign,     // another user's journal
+    JournalTooLarge,    // larger than any journal the program writes
+    JournalDamaged,     // a journal that cannot be read
+    JournalNamesOthers, // a journal naming files that are not its set's
+    MemberChanged,      // a member no longer holds the file its save made
+};
+
+const std::error_category& replacementErrorCategory();
+std::error_code make_error_code(ReplacementError e);
+
+} // namespace FileReplacement
+
+template <> struct std::is_error_code_enum<FileReplacement::ReplacementError> : std::true_type {};
+
+namespace FileReplacement {
+
+// The system's error of the step that just failed (errno), an input/output
+// error where the step set none.
+std::error_code systemError();
+
+// Whether a folder entry stands under path; a link is not followed.
+bool exists(const std::string& path);
+// Whether the two names are one entry of the disk; links are not followed.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Writes every byte; false when the disk refused some (errno says why).
+bool writeAll(int fd, const void* data, std::size_t size);
+
+// Makes sure the bytes reached the disk, then closes; false when either step
+// failed (a full disk often shows only here). The descriptor is closed in any
+// case.
+bool syncAndClose(int fd);
+bool syncAndClose(std::FILE* file);
+
+// Makes a rename in folder survive a power loss, where the file system can.
+void syncFolder(const std::string& folder);
 
 } // namespace FileReplacement

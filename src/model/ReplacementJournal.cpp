@@ -60,17 +60,6 @@ void deliver()
     }
 }
 
-std::error_code systemError()
-{
-    return {errno != 0 ? errno : EIO, std::generic_category()};
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool isPlainFile(const std::string& path)
 {
     struct stat st {};
@@ -83,14 +72,6 @@ bool isOwnPlainFile(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 FileStamp stampOfStat(const struct stat& st)

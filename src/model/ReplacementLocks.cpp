@@ -1,6 +1,5 @@
 #include "ReplacementLocks.h"
 
-#include "FileReplacement.h"
 #include "ReplacementCalls.h"
 
 #include <cerrno>
@@ -33,12 +32,6 @@ std::map<std::string, std::string>& live()
 {
     static std::map<std::string, std::string> temporaries;
     return temporaries;
-}
-
-std::chrono::milliseconds& configuredWait()
-{
-    static std::chrono::milliseconds wait{2000};
-    return wait;
 }
 
 constexpr std::chrono::milliseconds Poll{20};
@@ -92,7 +85,7 @@ std::error_code takeLock(const std::string& lockPath, bool wait)
         ++it->second.count;
         return {};
     }
-    const auto deadline = std::chrono::steady_clock::now() + (wait ? configuredWait() : std::chrono::milliseconds(0));
+    const auto deadline = std::chrono::steady_clock::now() + (wait ? lockWait() : std::chrono::milliseconds(0));
     for (;;) {
         bool made = false;
         const int fd = openLockFile(lockPath, made);
@@ -168,14 +161,10 @@ void removeStaleLock(const std::string& lockPath)
     ::close(fd);
 }
 
-std::chrono::milliseconds lockWait()
+std::chrono::milliseconds& lockWait()
 {
-    return configuredWait();
-}
-
-void setLockWait(std::chrono::milliseconds wait)
-{
-    configuredWait() = wait;
+    static std::chrono::milliseconds wait{2000};
+    return wait;
 }
 
 void addLiveTemporary(const std::string& temporary, const std::string& lockPath)

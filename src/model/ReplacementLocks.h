@@ -30,7 +30,8 @@ bool holdsLock(const std::string& lockPath);
 // own, empty, that a stopped save left.
 void removeStaleLock(const std::string& lockPath);
 
-std::chrono::milliseconds lockWait();
+// How long takeLock waits; FileReplacement::setLockWait changes it.
+std::chrono::milliseconds& lockWait();
 
 // The temporary files made by createBeside and not yet placed or removed,
 // each with the lock it holds.
