@@ -118,8 +118,9 @@ TEST(FileReplacementTest, ASaveKilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
                 call, [&] { return saveSet(members, newBytes); }, c.linksRefused ? refuseLinks : nullptr);
             ASSERT_TRUE(end == End::Stopped || end == End::Finished) << where;
             finished = end == End::Finished;
-            // A single file is never away from its name, even before a recovery.
-            if (members.size() == 1 && !c.linksRefused) {
+            // A single file is never away from its name, even before a
+            // recovery, and whether the folder takes links or not.
+            if (members.size() == 1) {
                 const std::vector<std::string> now = contentsOf(members);
                 EXPECT_TRUE(now == oldBytes || now == newBytes) << where;
             }
