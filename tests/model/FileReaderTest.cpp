@@ -134,13 +134,19 @@ TEST_F(FileReaderTest, AWorkRecordIsRefusedWhenItHoldsNoRecordToRead)
             EXPECT_EQ(refusal->number(), 321);
         }
     }
-    // What passes is read for the host; the group is the file read.
+    // Judging a file reads nothing for the host, and tells no cut.
+    EXPECT_TRUE(host.endedEarly.empty());
+    // What passes is read for the host; the group is the file read, and a
+    // file of whole records ends where it should.
     RptFileReader reader(host, false);
     ASSERT_TRUE(reader.read(write(seedingFile(line(3)), "job.rpt")));
     ASSERT_NE(reader.group(), nullptr);
     EXPECT_EQ(pointCount(reader.group()), 3u);
-    EXPECT_FALSE(reader.read(write(cut, "job.rpt")));
+    EXPECT_TRUE(host.endedEarly.empty());
+    const std::string cutPath = write(cut, "job.rpt");
+    EXPECT_FALSE(reader.read(cutPath));
     EXPECT_EQ(reader.group(), nullptr);
+    EXPECT_EQ(host.endedEarly, (std::vector<FakeReaderHost::EndsEarly>{{cutPath, 0}}));
 }
 
 namespace {
@@ -280,4 +286,5 @@ TEST_F(FileReaderTest, AWorkRecordIsRefusedWhenMostOfItsRecordsAreNoConsoles)
         RptFileReader reader(host, true);
         EXPECT_EQ(fileReaders::refusal(reader, path).has_value(), c.refused);
     }
+    EXPECT_TRUE(host.endedEarly.empty());
 }
