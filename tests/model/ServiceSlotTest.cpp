@@ -47,6 +47,28 @@ TEST(ServiceSlot, AServiceUsedBeforeItIsInstalledIsReportedAndItsStandInAnswers)
     EXPECT_EQ(missing.used, (std::vector<std::string>{"the service", "the other service"}));
 }
 
+// The build's own reaction, with no handler installed: a build that keeps its
+// assertions (the sanitizer suite's) stops naming the service, a release build
+// lets the slot answer nothing.
+TEST(ServiceSlot, WithoutAHandlerABuildWithAssertionsStopsAndAReleaseBuildGoesOn)
+{
+    ServiceSlot<Service> slot("the unwired service");
+    const ServiceSlots::MissingHandler before = ServiceSlots::missingHandler();
+#ifndef NDEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ServiceSlots::setMissingHandler(nullptr);
+            slot.find();
+        },
+        "Fieldora: the unwired service used before one was installed");
+#else
+    ServiceSlots::setMissingHandler(nullptr);
+    EXPECT_EQ(slot.find(), nullptr);
+#endif
+    ServiceSlots::setMissingHandler(before);
+}
+
 TEST(ServiceSlot, TheProgramsSlotsNameWhatWasMissing)
 {
     ScopedMissingServices missing;
