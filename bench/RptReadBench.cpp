@@ -10,7 +10,9 @@
 // file, goal within 5 times. Loading's judgement of each job before it is read
 // (RptFileReader's refusal) is timed too, goal at most 1 % of the read. The
 // closing lines give the figures and the rows of the first job's summary,
-// checked against what the rpt-summary tool prints for the same file.
+// checked against what the rpt-summary tool prints for the same file. A
+// small job of 100 records (some 5.6 KB), read over and over, shows what a
+// read costs beside its records.
 
 #include "model/FileProperties.h"
 #include "model/MessageSink.h"
@@ -64,6 +66,9 @@ std::vector<BenchFile> g_files = {{"1M records x 4 channels", 1'000'000, 4, {}},
                                   {"10M records x 4 channels", 10'000'000, 4, {}},
                                   {"1M records x 1 channel", 1'000'000, 1, {}},
                                   {"10M records x 1 channel", 10'000'000, 1, {}}};
+
+// The small job, read as a file of a few kilobytes is.
+BenchFile g_smallFile = {"100 records x 4 channels", 100, 4, {}};
 
 using BenchHost = BenchJob::QuietHost;
 using SilentMessages = BenchJob::PrintedMessages;
@@ -155,6 +160,22 @@ void BM_ReadRpt(benchmark::State& state)
     state.SetLabel(file.label);
 }
 
+void BM_ReadSmallRpt(benchmark::State& state)
+{
+    SilentMessages messages;
+    setMessageSink(&messages);
+    for (auto _ : state) {
+        BenchHost host;
+        if (!RptReader::readRpt(host, g_smallFile.path, true)) {
+            state.SkipWithError("the reader did not read the file");
+            break;
+        }
+    }
+    setMessageSink(nullptr);
+    state.SetItemsProcessed(state.iterations() * g_smallFile.records);
+    state.SetLabel(g_smallFile.label);
+}
+
 // Loading's judgement of the file before it reads it: whether it is a work
 // record at all and whether its records are a console's.
 void BM_Refusal(benchmark::State& state)
@@ -186,6 +207,7 @@ void registerBenchmarks()
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("BM_ReadSmallRpt", BM_ReadSmallRpt)->Unit(benchmark::kMicrosecond);
 }
 
 std::string summaryText(const FilePtr& f)
@@ -287,7 +309,13 @@ int main(int argc, char** argv)
     const auto removeFiles = [] {
         for (const BenchFile& file : g_files)
             fs::remove(file.path);
+        fs::remove(g_smallFile.path);
     };
+    g_smallFile.path = (fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + "-small.rpt")).string();
+    if (!writeJob(g_smallFile)) {
+        removeFiles();
+        return 1;
+    }
     for (std::size_t i = 0; i < g_files.size(); ++i) {
         g_files[i].path = (fs::temp_directory_path() /
                            ("fieldora-rpt-bench-" + std::to_string(getpid()) + "-" + std::to_string(i) + ".rpt"))

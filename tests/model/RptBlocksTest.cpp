@@ -75,7 +75,8 @@ protected:
         return ReadOutcome(path, width).text;
     }
     // Both ways, with each tuning; the width answers the old 4-column layout.
-    void expectSameReads(const std::string& path, const std::string& width, const std::vector<Tuning>& tunings)
+    // The plain read's fingerprint.
+    std::uint64_t expectSameReads(const std::string& path, const std::string& width, const std::vector<Tuning>& tunings)
     {
         const std::string plain = readPlain(path, width);
         for (const Tuning& t : tunings) {
@@ -83,6 +84,27 @@ protected:
             EXPECT_TRUE(plain == blocks) << path << " in blocks of " << t.blockRecords << ", windows of "
                                          << t.windowBlocks << ": " << firstDifference(plain, blocks);
         }
+        return fingerprint(plain, fs::path(path).parent_path().string());
+    }
+
+    // The 64-bit FNV-1a hash of a read's text, the folder of its file left
+    // out, so that it is the same wherever the file lies.
+    static std::uint64_t fingerprint(const std::string& text, const std::string& folder)
+    {
+        std::uint64_t h = 0xCBF29CE484222325u;
+        const auto add = [&](char c) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 0x100000001B3u;
+        };
+        for (std::size_t i = 0; i < text.size();) {
+            if (!folder.empty() && text.compare(i, folder.size(), folder) == 0) {
+                add('\0');
+                i += folder.size();
+            } else {
+                add(text[i++]);
+            }
+        }
+        return h;
     }
 
     rptBlocks::Tuning saved_ = rptBlocks::tuning();
@@ -191,6 +213,22 @@ private:
 TEST_F(RptBlocksTest, GeneratedRecordsOfEveryLayoutReadAsTheRecordLoopReadsThem)
 {
     const std::vector<Tuning> tunings = {{1, 1}, {2, 3}, {3, 1}, {7, 2}, {64, 2}};
+    // The fingerprints of the reads of the record loop the reader had before
+    // it read every file in blocks.
+    const std::uint64_t recorded[] = {
+        0x9D5715B2F8A75C64u, 0x771D85B69969E97Du, 0x8222D8245AC30F4Eu,
+        0x46E093912916F999u, 0x6B98B9D8D05EE986u, 0xB747D6799203EBE6u,
+        0xA0020CD6E5D66AACu, 0xB3045DC0B8C470ACu, 0xCB78214FE9A568B1u,
+        0xD3D7187DC48B78A4u, 0x89D64C231029AE22u, 0x9C0113EEF391B2E7u,
+        0x4B2085123627221Fu, 0x645CC33F98796695u, 0xB5441A1F69F63939u,
+        0xF189BCE8F6C34E3Au, 0x015B9AE97E46D3FAu, 0xEAF0CC4B29FB6FF9u,
+        0x90D2A266B502A5D4u, 0x1721B30B3309BB74u, 0x53EB7FEAEFE4C026u,
+        0xAD16CFF152BD9AE6u, 0xA19DE520D46AD53Eu, 0x58A4A8BB86B13018u,
+        0xD4E6B1F91AA3C893u, 0x006B4B10115DB346u, 0xBEBEF6DE6873D008u,
+        0x17E579A30226A1E9u, 0x5E1F2E90D9650A07u, 0xDD71EB8D49DB98CAu,
+        0x2BC4B4B24A8E5FA2u, 0xF94F3DDB19E7019Eu, 0xF2AE4ED23E9CEE54u,
+        0x8095C2E5318C32F2u, 0x9E9F7FB40C012CA0u, 0xBEF4D809B6394C79u,
+    };
     for (std::uint32_t seed = 1; seed <= 36; ++seed) {
         // Header files of 0 to 4 channels, with and without versions, and
         // the two old layouts.
@@ -217,7 +255,9 @@ TEST_F(RptBlocksTest, GeneratedRecordsOfEveryLayoutReadAsTheRecordLoopReadsThem)
         // A last record cut short.
         if (seed % 5 == 0)
             b.text().append(std::size_t(1 + seed % 15), '\x07');
-        expectSameReads(write(b.text(), "job" + std::to_string(seed) + ".rpt"), width, tunings);
+        EXPECT_EQ(expectSameReads(write(b.text(), "job" + std::to_string(seed) + ".rpt"), width, tunings),
+                  recorded[seed - 1])
+            << "job " << seed;
     }
 }
 
@@ -226,10 +266,16 @@ TEST_F(RptBlocksTest, JobsOfTheGeneratorReadAsTheRecordLoopReadsThem)
     struct Case {
         int channels;
         JobGen::Format format;
+        std::uint64_t recorded; // as in GeneratedRecordsOfEveryLayoutReadAsTheRecordLoopReadsThem
     };
-    const Case cases[] = {{1, JobGen::Format::RptHeader}, {2, JobGen::Format::RptHeader},
-                          {3, JobGen::Format::RptHeader}, {4, JobGen::Format::RptHeader},
-                          {1, JobGen::Format::RptOld8},   {1, JobGen::Format::RptOld4}};
+    const Case cases[] = {
+        {1, JobGen::Format::RptHeader, 0xBB55251CA327E032u},
+        {2, JobGen::Format::RptHeader, 0xA6F91D60272A5A1Bu},
+        {3, JobGen::Format::RptHeader, 0x27ADD3EB67449BABu},
+        {4, JobGen::Format::RptHeader, 0x522E5F9E094B0880u},
+        {1, JobGen::Format::RptOld8, 0x63656636788D14D8u},
+        {1, JobGen::Format::RptOld4, 0xC3979CEE074A93F2u},
+    };
     for (const Case& c : cases) {
         JobGen::Parameters p;
         p.channels = c.channels;
@@ -240,17 +286,30 @@ TEST_F(RptBlocksTest, JobsOfTheGeneratorReadAsTheRecordLoopReadsThem)
         const std::string path = (folder / ("gen" + std::to_string(&c - cases) + ".rpt")).string();
         std::string error;
         ASSERT_TRUE(job.writeFile(path, c.format, error)) << error;
-        expectSameReads(path, c.format == JobGen::Format::RptOld4 ? "16" : "", {{1, 3}, {5, 1}, {509, 2}, {4096, 4}});
+        EXPECT_EQ(expectSameReads(path, c.format == JobGen::Format::RptOld4 ? "16" : "",
+                                  {{1, 3}, {5, 1}, {509, 2}, {4096, 4}}),
+                  c.recorded)
+            << path;
     }
 }
 
 TEST_F(RptBlocksTest, SamplesReadAsTheRecordLoopReadsThem)
 {
     const fs::path samples = fs::path(FIELDORA_SOURCE_DIR) / "samples";
-    for (const char* name : {"seeding.rpt", "spraying.rpt", "old8.rpt", "old4.rpt"}) {
+    struct Sample {
+        const char* name;
+        std::uint64_t recorded; // as in GeneratedRecordsOfEveryLayoutReadAsTheRecordLoopReadsThem
+    };
+    const Sample cases[] = {{"seeding.rpt", 0xEBDC14B300FD41EDu},
+                            {"spraying.rpt", 0x7799274CB332192Du},
+                            {"old8.rpt", 0x975770E1C929858Au},
+                            {"old4.rpt", 0xA9692D353F28744Du}};
+    for (const auto& [name, recorded] : cases) {
         ASSERT_TRUE(fs::exists(samples / name)) << name;
-        expectSameReads((samples / name).string(), std::string(name) == "old4.rpt" ? "12" : "",
-                        {{1, 1}, {3, 2}, {1000, 1}, {1 << 16, 16}});
+        EXPECT_EQ(expectSameReads((samples / name).string(), std::string(name) == "old4.rpt" ? "12" : "",
+                                  {{1, 1}, {3, 2}, {1000, 1}, {1 << 16, 16}}),
+                  recorded)
+            << name;
     }
 }
 
