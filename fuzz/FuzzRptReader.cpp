@@ -2,10 +2,10 @@
 // read in both modes, with the width question answered from the input's first
 // byte, after loading's judgement of whether its records are a console's. A
 // crash, a leak or a sanitizer report is a finding; a refusal is not.
-// Each input is read twice over, by the record loop and by the block-wise
-// way with blocks and windows of a few records chosen by the input's third
-// byte; the two must leave the same group, statistics and messages behind,
-// or the target aborts.
+// Each input is read twice over, as a small file is read (from a buffer, in
+// one block) and from a mapping in blocks and windows of a few records chosen
+// by the input's third byte; the two must leave the same group, statistics and
+// messages behind, or the target aborts.
 
 #include "model/MessageSink.h"
 #include "model/ReaderHost.h"
@@ -108,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)RptReader::holdsConsoleRecords(scratchPath());
     rptBlocks::Tuning& tuning = rptBlocks::tuning();
     const rptBlocks::Tuning saved = tuning;
-    tuning.minimumBytes = std::numeric_limits<std::uintmax_t>::max();
+    tuning.mappedFromBytes = std::numeric_limits<std::uintmax_t>::max();
     const std::string plain = readInBothModes(data, size);
     const std::uint8_t shape = size > 2 ? data[2] : 0;
     tuning = {0, std::size_t(1 + shape % 7), std::size_t(1 + shape / 7 % 3)};
     const std::string blocks = readInBothModes(data, size);
     tuning = saved;
     if (plain != blocks) {
-        std::fprintf(stderr, "the block-wise read differs from the record loop's:\n--- record loop\n%s--- block-wise\n%s",
+        std::fprintf(stderr, "the read in blocks differs from the plain read:\n--- plain\n%s--- in blocks\n%s",
                      plain.c_str(), blocks.c_str());
         std::abort();
     }

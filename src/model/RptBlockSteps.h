@@ -1,9 +1,9 @@
 #pragma once
 
-// The small steps of the RPT reader's block-wise way: a record's position
-// and what the running figures read of it, the judgement of a step, the
-// alarm score and the dose ranges of a stretch of records, runs of equal
-// values, the times and widths of the fields, and the file's mapping.
+// The small steps of the RPT reader's way through the records: a record's
+// position and what the running figures read of it, the judgement of a step,
+// the alarm score and the dose ranges of a stretch of records, runs of equal
+// values, the times and widths of the fields, and the file's bytes in memory.
 
 #include "CoordFunctions.h"
 #include "FileFormats.h"
@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -27,8 +28,8 @@ namespace rptBlockSteps {
 using namespace rptFormat;
 using namespace rptRules;
 
-// A position as the record loop holds it, with the cosine of its latitude.
-// The loop starts from 0, 0 with a cosine of 1 before its first record.
+// A position of the records' history, with the cosine of its latitude. The
+// history starts from 0, 0 with a cosine of 1 before the first record.
 struct Position {
     double lon = 0;
     double lat = 0;
@@ -44,7 +45,7 @@ struct Point {
     float speed = 0;
 };
 
-// A slot of the loop's position history at the end of a block: a position of
+// A slot of the position history at the end of a block: a position of
 // the block, or, when none reached it, the last position before the block.
 struct Slot {
     bool known = false;
@@ -58,12 +59,14 @@ struct Judged {
     float dist;
 };
 
-// The step from prev to cur: a stray position dropped, a jump, or a step
-// that goes on.
+// The step from prev to cur: a stray position dropped (not drawn, its number
+// going to the next record, and still where the next step is measured from),
+// a jump that cuts the track, or a step that goes on.
 [[gnu::always_inline]] inline Judged judgeStep(const Position& prev, const Position& cur, float width)
 {
     const double dx = (cur.lon - prev.lon) * General::MetersPerDegree * cur.cos;
     const double dy = (cur.lat - prev.lat) * General::MetersPerDegree;
+    // Valid positions lie less than the Earth apart: no Single overflows.
     const auto dist = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     if (dist > StrayStepMetres)
         return {Step::Dropped, dist};
@@ -72,8 +75,12 @@ struct Judged {
     return {Step::Goes, dist};
 }
 
-// Whether the steps a -> b -> c turn by more than a right angle; the quick
-// test of the dot product first, as the record loop does.
+// Whether the steps a -> b -> c turn by more than a right angle, after which
+// a new track starts at b. Most steps go on roughly straight; only a step
+// against the one before (a negative dot product of the two ground steps) can
+// turn by more than 90 degrees. A product of 0 or more gives at most 90
+// degrees, also after the angle is rounded to a Single, so the full angle is
+// needed only otherwise.
 inline bool turnsSharply(const Position& a, const Position& b, const Position& c)
 {
     const double ux = (b.lon - a.lon) * a.cos;
@@ -87,10 +94,12 @@ inline bool turnsSharply(const Position& a, const Position& b, const Position& c
 
 // The alarm-counter score over a stretch of records, as a function of the
 // score before it: s -> max(floor, s + shift), for the scores of 0 and more
-// the counter keeps.
+// the counter keeps. A field that climbs by one record after record is a
+// counter, not alarms.
 struct AlarmScore {
     std::int64_t floor = 0;
     std::int64_t shift = 0;
+    static bool countsUp(std::int64_t before, std::int32_t alarms) { return std::int64_t(alarms) == before + 1; }
     void then(bool countsUp)
     {
         if (countsUp) {
@@ -226,11 +235,12 @@ private:
     double date_ = 0, day_ = 0, t_ = 0;
 };
 
+// The file's bytes in memory: mapped, or read into a buffer of their own.
 class Mapping {
 public:
     ~Mapping()
     {
-        if (data_)
+        if (mapped_)
             munmap(data_, size_);
     }
     bool map(int fd, std::size_t size)
@@ -240,10 +250,34 @@ public:
             return false;
         data_ = static_cast<unsigned char*>(p);
         size_ = size;
+        mapped_ = true;
         madvise(data_, size_, MADV_SEQUENTIAL);
         return true;
     }
+    // Reads what is left of f, some expected bytes (0 when the file does not
+    // tell), into the buffer.
+    void read(std::FILE* f, std::size_t expected)
+    {
+        // One byte more, so that a file of the size expected ends the first
+        // read short and the second finds its end.
+        buffer_.resize((expected > 0 ? expected : std::size_t(1) << 16) + 1);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == buffer_.size())
+                buffer_.resize(buffer_.size() * 2);
+            const std::size_t got = std::fread(buffer_.data() + used, 1, buffer_.size() - used, f);
+            if (got == 0) {
+                if (std::ferror(f))
+                    throw Vb::Error(57, "RptReader", "Device I/O error");
+                break;
+            }
+            used += got;
+        }
+        data_ = buffer_.data();
+        size_ = used;
+    }
     const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
     void willNeed(std::size_t from, std::size_t to) { advise(from, to, MADV_WILLNEED, false); }
     // The pages wholly below to are not read again; the file's cache keeps them.
     void release(std::size_t to) { advise(released_, to, MADV_DONTNEED, true); }
@@ -251,6 +285,8 @@ public:
 private:
     void advise(std::size_t from, std::size_t to, int advice, bool behind)
     {
+        if (!mapped_)
+            return;
         const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         to = std::min(to, size_);
         std::size_t begin = from / page * page;
@@ -265,6 +301,8 @@ private:
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
+    bool mapped_ = false;
+    std::vector<unsigned char> buffer_;
     std::size_t released_ = 0;
 };
 

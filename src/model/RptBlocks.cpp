@@ -207,6 +207,14 @@ private:
         return dated_ ? Vb::tenthsToSingle(speed) : static_cast<float>(speed);
     }
     ConsolePoint pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const;
+    // The record's TrackData_caudal: its applied doses summed as Singles.
+    static float totalOf(const std::array<std::int32_t, MaxChannels>& applied)
+    {
+        float total = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            total += static_cast<float>(applied[k]);
+        return total;
+    }
 
     void scan(Block& b) const;
     void take(const Block& b);
@@ -312,9 +320,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
             // the record before it is known; the doses over the limit have
             // no record before them to wait for.
             const bool first = b.valid == 0;
-            float total = 0;
-            for (std::size_t k = 0; k < N; ++k)
-                total += static_cast<float>(applied[k]);
+            const float total = totalOf(applied);
             if (total >= DoseLimit)
                 b.totalOverLimit.add(total);
             else if (!first)
@@ -333,10 +339,9 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
             b.firstTime = time;
             b.firstApplied = applied;
         } else {
-            b.alarms.then(std::int64_t(cur.alarms) == std::int64_t(prev.alarms) + 1);
+            b.alarms.then(AlarmScore::countsUp(prev.alarms, cur.alarms));
             const double t0 = prev.t;
-            // A console writes most times twice: no gap to measure.
-            const bool closes = cur.t != t0 && isPause(static_cast<float>((cur.t - t0) * 86400));
+            const bool closes = closesSegment(t0, cur.t);
             if (closes)
                 b.closes.push_back({t0, cur.t});
             b.lastCloses = closes;
@@ -390,9 +395,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::takeFirst(const
 {
     const Point& f = b.firstPoint;
     if (setup_.interactive) {
-        float total = 0;
-        for (std::size_t k = 0; k < N; ++k)
-            total += static_cast<float>(b.firstApplied[k]);
+        const float total = totalOf(b.firstApplied);
         if (setup_.listWasEmpty && !anyValid_) {
             // The first record of the list starts the ranges.
             if (total < DoseLimit)
@@ -408,10 +411,9 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::takeFirst(const
                     widen(stats_.channelDoseMin[k], stats_.channelDoseMax[k], static_cast<float>(b.firstApplied[k]));
         }
     }
-    if (std::int64_t(f.alarms) == previousAlarm_ + 1)
-        ++figures_.alarmScore;
-    else
-        figures_.alarmScore = std::max<std::int64_t>(0, figures_.alarmScore - 3);
+    AlarmScore alarms;
+    alarms.then(AlarmScore::countsUp(previousAlarm_, f.alarms));
+    figures_.alarmScore = alarms.of(figures_.alarmScore);
     previousAlarm_ = f.alarms;
 
     if (!anyValid_) {
@@ -426,8 +428,8 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::takeFirst(const
         return;
     }
     const double t0 = recordBefore_.t;
-    if (f.t != t0 && isPause(static_cast<float>((f.t - t0) * 86400))) {
-        figures_.workingSeconds += static_cast<std::int64_t>(Vb::roundHalfEven((t0 - figures_.segmentStart) * 86400));
+    if (closesSegment(t0, f.t)) {
+        figures_.workingSeconds += segmentSeconds(figures_.segmentStart, t0);
         figures_.segmentStart = f.t;
         figures_.spanOpen = false;
     } else {
@@ -530,7 +532,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::take(const Bloc
     figures_.steps += static_cast<std::int64_t>(b.steps);
 
     for (const Close& c : b.closes) {
-        figures_.workingSeconds += static_cast<std::int64_t>(Vb::roundHalfEven((c.t0 - figures_.segmentStart) * 86400));
+        figures_.workingSeconds += segmentSeconds(figures_.segmentStart, c.t0);
         figures_.segmentStart = c.t;
     }
     if (b.valid >= 2) {
@@ -553,7 +555,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::take(const Bloc
             b.channelOverLimit[k].widenInto(stats_.channelOverLimitMin[k], stats_.channelOverLimitMax[k]);
     }
     // Whole doses add up exactly, in any order, while no sum reaches 2^53;
-    // past that they are added in the file's order, as the record loop does.
+    // past that they are added in the file's order.
     constexpr double Exact = 4503599627370496.0; // 2^52
     bool exact = true;
     for (std::size_t k = 0; k < N; ++k)
@@ -651,7 +653,7 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& f
     } else {
         WorkerPool::forEach(building.parts.size() - 1, [&](std::size_t k) { buildPart(building, k); });
         handOver(building);
-        // The record loop hands over its empty track.
+        // A file without a valid record still hands over its one empty track.
         auto track = std::make_shared<GphTrack>();
         track->startConsolePoints(h_.layout == Layout::Header ? h_.lastChannel + 1 : 1, h_.machine, dated_);
         group_.addGph(track->takeFitted());
@@ -693,39 +695,42 @@ Tuning& tuning()
     return t;
 }
 
-bool readRecords(int fd, const Setup& setup, DoseStatistics& stats, FileGphGroup& group, Figures& figures)
+void readRecords(std::FILE* f, const Setup& setup, DoseStatistics& stats, FileGphGroup& group, Figures& figures)
 {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const auto size = static_cast<std::uintmax_t>(st.st_size);
-    const auto first = static_cast<std::uintmax_t>(setup.header.firstRecord);
-    if (size < tuning().minimumBytes || size <= first || size > std::numeric_limits<std::size_t>::max())
-        return false;
-    Mapping mapping;
-    if (!mapping.map(fd, static_cast<std::size_t>(size)))
-        return false;
     const Header& h = setup.header;
+    struct stat st {};
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    const auto size = regular ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    const auto first = static_cast<std::uintmax_t>(h.firstRecord);
+    Mapping bytes;
+    // The byte of the first record in memory.
+    std::size_t from = 0;
+    if (regular && size >= tuning().mappedFromBytes && size > first && size <= std::numeric_limits<std::size_t>::max() &&
+        bytes.map(fileno(f), static_cast<std::size_t>(size)))
+        from = static_cast<std::size_t>(first);
+    else
+        bytes.read(f, size > first && size - first < std::numeric_limits<std::size_t>::max()
+                          ? static_cast<std::size_t>(size - first)
+                          : 0);
     // No record count is written anywhere: a file whose bytes after the
     // header are no whole number of records ends before its records do.
     figures = {};
-    figures.records = static_cast<std::int64_t>((size - first) / h.recordSize);
-    figures.endsInsideARecord = (size - first) % h.recordSize != 0;
-    const unsigned char* records = mapping.data() + first;
+    figures.records = static_cast<std::int64_t>((bytes.size() - from) / h.recordSize);
+    figures.endsInsideARecord = (bytes.size() - from) % h.recordSize != 0;
+    const unsigned char* records = bytes.data() + from;
     const std::int64_t n = figures.records;
     switch (h.layout) {
     case Layout::Header:
         switch (h.lastChannel) {
-        case 0: readAs<1, Layout::Header>(setup, records, n, stats, group, mapping, figures); break;
-        case 1: readAs<2, Layout::Header>(setup, records, n, stats, group, mapping, figures); break;
-        case 2: readAs<3, Layout::Header>(setup, records, n, stats, group, mapping, figures); break;
-        default: readAs<4, Layout::Header>(setup, records, n, stats, group, mapping, figures); break;
+        case 0: readAs<1, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
+        case 1: readAs<2, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
+        case 2: readAs<3, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
+        default: readAs<4, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
         }
         break;
-    case Layout::Old8: readAs<1, Layout::Old8>(setup, records, n, stats, group, mapping, figures); break;
-    case Layout::Old4: readAs<1, Layout::Old4>(setup, records, n, stats, group, mapping, figures); break;
+    case Layout::Old8: readAs<1, Layout::Old8>(setup, records, n, stats, group, bytes, figures); break;
+    case Layout::Old4: readAs<1, Layout::Old4>(setup, records, n, stats, group, bytes, figures); break;
     }
-    return true;
 }
 
 } // namespace rptBlocks

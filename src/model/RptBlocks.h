@@ -1,17 +1,19 @@
 #pragma once
 
-// The RPT reader's way through a large work record: the file mapped into
-// memory, its records judged a block at a time on the machine's cores, what
-// runs from record to record (the area, the speeds, the working time, the
-// track cuts) carried on from block to block in the file's order, and each
-// track built whole on a core of its own once it is cut. The group, the sums
-// and the statistics come out as the record loop leaves them, bit for bit.
+// The RPT reader's way through the records of a work record, small or large:
+// the file in memory, its records judged a block at a time on the machine's
+// cores, what runs from record to record (the area, the speeds, the working
+// time, the track cuts) carried on from block to block in the file's order,
+// and each track built whole on a core of its own once it is cut. The group,
+// the sums and the statistics come out as one pass over the records in the
+// file's order would leave them, bit for bit, whatever the blocks.
 
 #include "RptFormat.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class FileGphGroup;
 struct DoseStatistics;
@@ -21,9 +23,10 @@ namespace rptBlocks {
 // The sizes of the way through. Tests make them tiny, so that block and
 // window boundaries fall on every kind of record.
 struct Tuning {
-    // Smaller files, and files that are no regular file, go through the
-    // record loop: for them the cores cost more than they give.
-    std::uintmax_t minimumBytes = std::uintmax_t(4) << 20;
+    // Files from this size on are mapped into memory. Smaller ones, and
+    // files that are no regular file or cannot be mapped, are read into a
+    // buffer: for them the mapping costs more than it gives.
+    std::uintmax_t mappedFromBytes = std::uintmax_t(4) << 20;
     // The records one core judges at a time: small enough that the blocks
     // of a window keep every core busy to the window's end.
     std::size_t blockRecords = std::size_t(1) << 14;
@@ -43,8 +46,7 @@ struct Setup {
     double today; // the day of undated points
 };
 
-// What the record loop leaves behind besides the tracks, for the reader's
-// summary.
+// What the records leave behind besides the tracks, for the reader's summary.
 struct Figures {
     float area = 0;
     double speedSum = 0;
@@ -64,10 +66,9 @@ struct Figures {
     bool endsInsideARecord = false;
 };
 
-// Reads the records of the work record open as fd, whose header setup
-// describes, into group's tracks, stats and figures, when it is a regular file
-// of at least tuning().minimumBytes that can be mapped. False, with nothing
-// touched, otherwise: the caller then reads it record by record.
-bool readRecords(int fd, const Setup& setup, DoseStatistics& stats, FileGphGroup& group, Figures& figures);
+// Reads the records of the work record open as f, whose header setup
+// describes and which is read up to its first record, into group's tracks,
+// stats and figures. A read that fails throws Vb::Error.
+void readRecords(std::FILE* f, const Setup& setup, DoseStatistics& stats, FileGphGroup& group, Figures& figures);
 
 } // namespace rptBlocks

@@ -1,18 +1,18 @@
 #pragma once
 
-// What the records of a work record add up to beyond their own values, shared
-// by the reader's record loop and its block-wise path: the limits of a dose,
-// a step and a pause, and the running tallies that feed the window's sets.
+// What the records of a work record add up to beyond their own values: the
+// limits of a dose, a step and a pause, the working time, and the running
+// tallies that feed the window's sets.
 
 #include "General.h"
 #include "SetList.h"
+#include "Vb.h"
 
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace rptRules {
@@ -27,14 +27,6 @@ constexpr float LongestPauseSeconds = 3600;
 // Above this score the alarm field was the console's running counter.
 constexpr int CounterScore = 30;
 
-// Calls f(0) to f(N - 1), written out: the loops of a record run over the
-// channels of its layout, a number known beforehand, and written out they cost
-// no counting.
-template <std::size_t N, class F> void forEachChannel(F&& f)
-{
-    [&]<std::size_t... K>(std::index_sequence<K...>) { (f(K), ...); }(std::make_index_sequence<N>{});
-}
-
 inline void widen(float& low, float& high, float value)
 {
     low = value < low ? value : low;
@@ -46,21 +38,28 @@ inline bool isPause(float gapSeconds)
     return gapSeconds < 0 || gapSeconds > LongestPauseSeconds;
 }
 
+// Whether the record at t closes the working segment of the record before it,
+// at t0: a pause of more than an hour, or a clock going back. A console writes
+// most times twice: no gap to measure.
+inline bool closesSegment(double t0, double t)
+{
+    return t != t0 && isPause(static_cast<float>((t - t0) * 86400));
+}
+
+// The whole seconds of a working segment from start to end; a segment runs up
+// to the record before the one that closes it.
+inline std::int64_t segmentSeconds(double start, double end)
+{
+    return static_cast<std::int64_t>(Vb::roundHalfEven((end - start) * 86400));
+}
+
 // The days of dated records, which come in long runs of one day: each run
 // goes to the set at once when the day changes and when the file ends. The set
 // sees the same days in the same order, only each run folded into one call.
 class DayRuns {
 public:
     void bind(SetList* set) { set_ = set; }
-    void add(double value)
-    {
-        if (count_ == 0 || value != value_) {
-            flush();
-            value_ = value;
-        }
-        ++count_;
-    }
-    // add(value) done times times over.
+    // The day value, times times over.
     void add(double value, std::int64_t times)
     {
         if (count_ == 0 || value != value_) {
@@ -98,17 +97,10 @@ public:
         startBatch();
     }
 
-    void add(std::int32_t dose)
-    {
-        // An empty run is dose 0 counted 0 times, so a 0 simply starts it.
-        if (run_.dose == dose)
-            ++run_.count;
-        else
-            startRun(dose);
-    }
-    // add(dose) done times times over, times above 0.
+    // The set dose, times times over, times above 0.
     void add(std::int32_t dose, std::int64_t times)
     {
+        // An empty run is dose 0 counted 0 times, so a 0 simply starts it.
         if (run_.dose == dose) {
             run_.count += times;
             return;
@@ -118,7 +110,7 @@ public:
     }
 
     // Doses counted before they go to the set: the owner ends a batch after
-    // this many adds. No set dose is larger than 2^31, so the doses of a batch
+    // this many doses. No set dose is larger than 2^31, so the doses of a batch
     // add up to far less than 2^51; a batch's end costs a pass over the table.
     static constexpr std::int64_t Batch = std::int64_t(1) << 16;
 
@@ -146,14 +138,6 @@ private:
     void startBatch()
     {
         anyOrder_ = set_->sumsWholeNumbersInAnyOrder(static_cast<double>(Batch) * 2147483648.0);
-    }
-
-    // The rare way out of add, kept out of line so that add itself stays a
-    // few instructions in the record loop.
-    [[gnu::noinline]] void startRun(std::int32_t dose)
-    {
-        endRun();
-        run_ = {dose, 1};
     }
 
     void endRun()

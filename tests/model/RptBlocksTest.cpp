@@ -1,7 +1,9 @@
-// The block-wise way through a large work record against the record loop:
-// files of every layout with every kind of record, read both ways, with
-// blocks and windows so small that their boundaries fall on every kind of
-// record, must leave the same group, summary, statistics and messages.
+// The reader's way through a work record in blocks: files of every layout
+// with every kind of record must leave the group, summary, statistics and
+// messages that the record loop the reader had before left (their
+// fingerprints recorded from it), read as one block from a buffer and read
+// from a mapping in blocks and windows so small that their boundaries fall on
+// every kind of record.
 
 #include "RptTestFile.h"
 
@@ -56,7 +58,7 @@ std::string firstDifference(const std::string& a, const std::string& b)
         if (!more && !moreToo)
             return "no difference";
         if (p != q || more != moreToo)
-            return "line " + std::to_string(line) + ":\n  record loop: " + p + "\n  block-wise:  " + q;
+            return "line " + std::to_string(line) + ":\n  plain:     " + p + "\n  in blocks: " + q;
     }
 }
 
@@ -66,7 +68,7 @@ protected:
 
     std::string readPlain(const std::string& path, const std::string& width)
     {
-        rptBlocks::tuning().minimumBytes = std::numeric_limits<std::uintmax_t>::max();
+        rptBlocks::tuning().mappedFromBytes = std::numeric_limits<std::uintmax_t>::max();
         return ReadOutcome(path, width).text;
     }
     std::string readBlocks(const std::string& path, const std::string& width, Tuning t)
@@ -74,8 +76,8 @@ protected:
         rptBlocks::tuning() = {0, t.blockRecords, t.windowBlocks};
         return ReadOutcome(path, width).text;
     }
-    // Both ways, with each tuning; the width answers the old 4-column layout.
-    // The plain read's fingerprint.
+    // Plainly, as a small file is read, and in blocks with each tuning; the
+    // width answers the old 4-column layout. The plain read's fingerprint.
     std::uint64_t expectSameReads(const std::string& path, const std::string& width, const std::vector<Tuning>& tunings)
     {
         const std::string plain = readPlain(path, width);

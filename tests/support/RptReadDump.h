@@ -4,7 +4,7 @@
 // every number exact to the last bit, one line per point: the group with its
 // summary, bound and tracks, and the dose statistics the read widened. Two
 // reads that leave the same things behind give the same text; the test of
-// the block-wise reader and the reader's fuzz target compare reads this way.
+// the RPT reader and the reader's fuzz target compare reads this way.
 
 #include "model/BoundingBox.h"
 #include "model/DoseStatistics.h"
