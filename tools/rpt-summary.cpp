@@ -15,6 +15,7 @@
 // the heap (GLIBC_TUNABLES glibc.malloc.hugetlb=1) unless that setting is
 // already given; glibc.malloc.hugetlb=0 keeps small pages.
 
+#include "model/FileFormats.h"
 #include "model/MessageSink.h"
 #include "model/ReaderHost.h"
 #include "model/FileProperties.h"
@@ -52,6 +53,22 @@ private:
     std::string width_;
     DoseStatistics statistics_;
 };
+
+// Why the file was not read, in loading's words; "" for what loading tells
+// by nothing.
+std::string reasonText(const ReadReason& reason)
+{
+    switch (reason.kind) {
+    case ReadReason::Kind::NoSuchFile: return "No se encuentra el archivo: " + reason.path;
+    case ReadReason::Kind::CannotRead: return "No se puede leer el archivo: " + reason.path;
+    case ReadReason::Kind::NotAWorkRecord: return fileFormats::loadString(288) + reason.path;
+    case ReadReason::Kind::TooManyChannels:
+        return "Esta versión de Fieldora no es compatible con archivos de mas de " + std::to_string(reason.most) +
+               " columnas";
+    case ReadReason::Kind::Failed: return reason.detail;
+    default: return "";
+    }
+}
 
 // The reader's messages go to the error stream.
 class StderrMessages : public MessageSink {
@@ -111,13 +128,16 @@ int main(int argc, char** argv)
     ToolHost host(argc == 3 ? argv[2] : "16");
     // The text export's reader, which refuses what loading refuses.
     RptFileReader reader(host, false);
-    if (const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, argv[1])) {
-        std::cerr << "rpt-summary: " << refusal->what() << '\n';
+    if (const std::optional<ReadReason> refusal = fileReaders::refusal(reader, argv[1])) {
+        std::cerr << "rpt-summary: " << reasonText(*refusal) << '\n';
         return 1;
     }
     const long long heapBefore = heapInUse();
-    const FilePtr f = reader.read(argv[1]) ? reader.group() : nullptr;
+    const ReadResult read = reader.read(argv[1]);
     setMessageSink(nullptr);
+    const FilePtr f = read.file();
+    if (!f && read.reason().kind == ReadReason::Kind::TooManyChannels)
+        std::cerr << "rpt-summary: " << reasonText(read.reason()) << '\n';
     if (!f) {
         std::cerr << "rpt-summary: " << argv[1] << " was not read\n";
         return 1;

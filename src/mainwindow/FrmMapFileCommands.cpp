@@ -17,6 +17,7 @@
 #include "GeneralMain.h"
 #include "IgnoringErrors.h"
 #include "PrescriptionServices.h"
+#include "WindowReaders.h"
 #include "WorkOrderForms.h"
 #include "export/ExportFailure.h"
 #include "export/ShpExport.h"
@@ -343,14 +344,16 @@ void FrmMap::mnuFileExportRpt_Click()
         // Refused as loading refuses a work record, whatever its name: random
         // bytes would read as points and be written out as a record.
         RptFileReader reader(*this, false);
-        const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, path);
-        const FilePtr group = refusal || !reader.read(path) ? nullptr : reader.group();
+        const std::optional<ReadReason> refusal = fileReaders::refusal(reader, path);
+        const ReadResult read = refusal ? ReadResult(*refusal) : reader.read(path);
+        if (!refusal && !read)
+            tellUnread(read.reason());
         storeFolderOf("OpenPath", path);
-        if (refusal) {
-            showError(refusal->what());
-            return;
-        }
+        // Told below, as every error of the command is.
+        if (refusal)
+            raiseRefusal(*refusal);
         // A record that could not be read has nothing to write.
+        const FilePtr group = read.file();
         if (!group) {
             showError(ExportFailed);
             return;

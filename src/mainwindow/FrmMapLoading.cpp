@@ -82,8 +82,8 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
     // A file that cannot be read, or whose content is not of the kind its
     // name says, is refused before anything of the window changes.
     WindowReaders readers(*this);
-    if (std::optional<Vb::Error> refusal = fileReaders::refusal(readers.chain(), FileName))
-        throw *refusal;
+    if (std::optional<ReadReason> refusal = fileReaders::refusal(readers.chain(), FileName))
+        raiseRefusal(*refusal);
     if (doReset)
         reset();
     if (alreadyOpen(FileName))

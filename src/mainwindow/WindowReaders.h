@@ -3,10 +3,12 @@
 // The readers that FrmMap::loadFile tries, in their order: work records (RPT
 // files, text logs), polygon shapefiles, which open as a prescription, and PRE
 // grids, which take every name the others leave. Each brings the window up to
-// date for what it read. One set serves one load: a grid read to judge its
-// content is the grid that loads.
+// date for what it read. One set serves one load: a work record or a grid
+// opened to judge its content is the one that loads. The readers answer their
+// reasons; the window tells them here, in its words.
 
 #include "model/FileReader.h"
+#include "model/Vb.h"
 #include "model/WorkRecordReaders.h"
 
 #include <array>
@@ -17,15 +19,29 @@
 class FrmMap;
 class GphPRE;
 
+// Raises why a file is refused to the caller of loadFile, in the window's
+// words: "No se encuentra el archivo: " (error 53) or "No se puede leer el
+// archivo: " (75) and the path, the string table's refusal of a work record
+// (288) or of a grid (289) and the path (321). An error met while judging the
+// file is raised as it was met.
+[[noreturn]] void raiseRefusal(const ReadReason& reason);
+
+// Tells why a file that was not refused was not read, where the window tells
+// it: a work record of more channels than the program reads. A cancelled
+// prompt, a file with nothing to show and an error while reading are told by
+// nothing.
+void tellUnread(const ReadReason& reason);
+
 // A work-record reader for the window: after a read, the graduated colours,
-// the legend and the title of the file read.
+// the legend and the title of the file read; when it is not read, the reason
+// told.
 class WindowWorkRecords : public FileReader {
 public:
     WindowWorkRecords(FrmMap& window, FileReader& records) : window_(window), records_(records) {}
 
     bool takes(const std::string& path) const override { return records_.takes(path); }
-    std::optional<Vb::Error> refusal(const std::string& path) override { return records_.refusal(path); }
-    bool read(const std::string& path) override;
+    std::optional<ReadReason> refusal(const std::string& path) override { return records_.refusal(path); }
+    ReadResult read(const std::string& path) override;
 
 private:
     FrmMap& window_;
@@ -40,22 +56,22 @@ public:
     explicit ShapefilePrescriptions(FrmMap& window) : window_(window) {}
 
     bool takes(const std::string& path) const override;
-    std::optional<Vb::Error> refusal(const std::string& path) override;
-    bool read(const std::string& path) override;
+    std::optional<ReadReason> refusal(const std::string& path) override;
+    ReadResult read(const std::string& path) override;
 
 private:
     FrmMap& window_;
 };
 
 // Takes every name; refuses a ".pre" file that is no grid. A file that cannot
-// be opened raises its error.
+// be opened when it is read without being judged raises its error.
 class PreGrids : public FileReader {
 public:
     explicit PreGrids(FrmMap& window) : window_(window) {}
 
     bool takes(const std::string& path) const override;
-    std::optional<Vb::Error> refusal(const std::string& path) override;
-    bool read(const std::string& path) override;
+    std::optional<ReadReason> refusal(const std::string& path) override;
+    ReadResult read(const std::string& path) override;
 
 private:
     FrmMap& window_;

@@ -1,6 +1,7 @@
 #include "RptFormat.h"
 
 #include "CoordFunctions.h"
+#include "FileCloser.h"
 #include "FileFormats.h"
 #include "General.h"
 #include "RptReader.h"
@@ -83,36 +84,31 @@ using namespace rptFormat;
 
 namespace {
 
-// A work record open for reading, with its first HeaderSize bytes (those past
-// the end of a short file as 0).
-class OpenRecord {
+// The first HeaderSize bytes of a work record open for reading (those past the
+// end of a short file as 0), read from its start.
+class Head {
 public:
-    explicit OpenRecord(const std::string& path) : f_(std::fopen(path.c_str(), "rb")), closer_(f_)
+    explicit Head(std::FILE* f)
     {
-        const std::size_t got = f_ ? std::fread(head_.data(), 1, head_.size(), f_) : 0;
-        read_ = f_ && (got == head_.size() || !std::ferror(f_));
+        if (std::fseek(f, 0, SEEK_SET) != 0)
+            return;
+        const std::size_t got = std::fread(head_.data(), 1, head_.size(), f);
+        read_ = got == head_.size() || !std::ferror(f);
     }
-    // False when the file could not be opened or its first bytes read.
+    // False when the first bytes could not be read.
     bool read() const { return read_; }
-    std::FILE* file() const { return f_; }
-    const std::array<unsigned char, HeaderSize>& head() const { return head_; }
+    const std::array<unsigned char, HeaderSize>& bytes() const { return head_; }
 
 private:
-    std::FILE* f_;
-    FileCloser closer_;
     std::array<unsigned char, HeaderSize> head_{};
     bool read_ = false;
 };
 
-} // namespace
-
-bool formsTrack(const std::string& path)
+bool formsTrack(std::FILE* f, const Head& record)
 {
-    const OpenRecord record(path);
     if (!record.read())
         return false;
-    std::FILE* f = record.file();
-    const std::array<unsigned char, HeaderSize>& head = record.head();
+    const std::array<unsigned char, HeaderSize>& head = record.bytes();
     if (readLong(&head[0]) == HeaderMagic)
         return true;
     if (std::fseek(f, 0, SEEK_SET) != 0)
@@ -156,19 +152,13 @@ bool formsTrack(const std::string& path)
     return false;
 }
 
-bool holdsConsoleRecords(const std::string& path)
+bool holdsConsoleRecords(std::FILE* f, std::uintmax_t size, const Head& record)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
-        return false;
-    const OpenRecord record(path);
     if (!record.read())
         return false;
-    std::FILE* f = record.file();
     Header h;
     // A channel count out of range: the reader says so itself.
-    if (!parseHeader(record.head(), h))
+    if (!parseHeader(record.bytes(), h))
         return true;
     const auto first = static_cast<std::uintmax_t>(h.firstRecord);
     const std::uintmax_t records = size > first ? (size - first) / h.recordSize : 0;
@@ -201,17 +191,48 @@ bool holdsConsoleRecords(const std::string& path)
     return foreign * 2 <= judged;
 }
 
-bool headerAlone(const std::string& path)
+bool headerAlone(std::uintmax_t size, const Head& record)
+{
+    return size == HeaderSize && record.read() && readLong(&record.bytes()[0]) == HeaderMagic;
+}
+
+// Judges the work record at path, open for the judgement only.
+template <class Judge>
+bool judgeAt(const std::string& path, Judge judge)
 {
     std::error_code error;
-    if (std::filesystem::file_size(path, error) != HeaderSize || error)
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
         return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
     FileCloser closer(f);
-    std::array<unsigned char, HeaderSize> head{};
-    return std::fread(head.data(), 1, head.size(), f) == head.size() && readLong(&head[0]) == HeaderMagic;
+    return judge(f, size, Head(f));
+}
+
+} // namespace
+
+bool formsTrack(const std::string& path)
+{
+    return judgeAt(path, [](std::FILE* f, std::uintmax_t, const Head& head) { return formsTrack(f, head); });
+}
+
+bool holdsConsoleRecords(const std::string& path)
+{
+    return judgeAt(path, [](std::FILE* f, std::uintmax_t size, const Head& head) {
+        return holdsConsoleRecords(f, size, head);
+    });
+}
+
+std::optional<ReadReason> refusal(std::FILE* f, std::uintmax_t size, const std::string& path)
+{
+    const Head head(f);
+    // A header alone carries the signature but holds no point to show; a
+    // sound header can also lead bytes that are no console's records.
+    if (!formsTrack(f, head) || headerAlone(size, head) || !holdsConsoleRecords(f, size, head))
+        return ReadReason::of(ReadReason::Kind::NotAWorkRecord, path);
+    return std::nullopt;
 }
 
 } // namespace RptReader

@@ -2,10 +2,11 @@
 
 #include "ConsoleColumns.h"
 #include "FileFormats.h"
+#include "FileReader.h"
 #include "FileGphGroup.h"
 #include "FileProperties.h"
 #include "General.h"
-#include "MessageSink.h"
+#include "GphTrack.h"
 #include "ReaderHost.h"
 #include "RptBlocks.h"
 #include "RptFormat.h"
@@ -52,11 +53,13 @@ public:
     {
     }
 
-    FilePtr read();
+    ReadResult read(std::FILE* f);
 
 private:
-    FilePtr readGroup();
-    bool readHeader(std::FILE* f, Header& h);
+    ReadResult readGroup(std::FILE* f);
+    // Reads the header from the file's start; why the file is not read, or
+    // nothing when its records follow.
+    std::optional<ReadReason> readHeader(std::FILE* f, Header& h);
     // The records, read in blocks on the machine's cores.
     void readRecords(std::FILE* f);
     // The whole seconds from the segment's start to end.
@@ -94,9 +97,9 @@ private:
     std::int64_t alarmScore_ = 0;
 };
 
-FilePtr Reader::read()
+ReadResult Reader::read(std::FILE* f)
 {
-    FilePtr group = readGroup();
+    ReadResult group = readGroup(f);
     // Also when nothing of the file could be loaded: the cut is then the
     // reason why.
     if (endsEarly_)
@@ -104,10 +107,8 @@ FilePtr Reader::read()
     return group;
 }
 
-FilePtr Reader::readGroup()
+ReadResult Reader::readGroup(std::FILE* f)
 {
-    if (!fileFormats::fileExists(path_))
-        return nullptr;
     // Undated points all fall on the day the read began.
     TrackDataRPT::TodayCapture today;
     try {
@@ -116,18 +117,14 @@ FilePtr Reader::readGroup()
         if (listWasEmpty_)
             stats_.resetRanges();
 
-        std::FILE* f = std::fopen(path_.c_str(), "rb");
-        if (!f)
-            return nullptr;
-        FileCloser closer(f);
-        if (!readHeader(f, h_))
-            return nullptr;
+        if (std::optional<ReadReason> unread = readHeader(f, h_))
+            return *unread;
         readRecords(f);
         if (spanOpen_)
             workingSeconds_ += segmentSeconds(spanEnd_);
         // Nothing to average over: the file is not read.
         if (steps_ == 0)
-            return nullptr;
+            return ReadReason::of(ReadReason::Kind::NothingToShow, path_);
         if (alarmScore_ > CounterScore)
             group_->clearAlarmas();
         group_->FileName = General::getFileName(path_);
@@ -135,7 +132,7 @@ FilePtr Reader::readGroup()
         group_->iconName = "rptfile";
         addSummary();
     } catch (...) {
-        return nullptr;
+        return ReadReason::failedWith(path_);
     }
 
     host_.doseStatistics().assignFrom(stats_);
@@ -144,30 +141,34 @@ FilePtr Reader::readGroup()
                                                     : "Ver solo trabajado");
     if (interactive_)
         host_.addFile(group_, true, false);
-    return group_;
+    return FilePtr(group_);
 }
 
-bool Reader::readHeader(std::FILE* f, Header& h)
+std::optional<ReadReason> Reader::readHeader(std::FILE* f, Header& h)
 {
+    const ReadReason unreadable = ReadReason::of(ReadReason::Kind::CannotRead, path_);
+    if (std::fseek(f, 0, SEEK_SET) != 0)
+        return unreadable;
     // Bytes past the end of a short file read as 0.
     std::array<unsigned char, HeaderSize> head{};
     const std::size_t got = std::fread(head.data(), 1, head.size(), f);
     if (got < head.size() && std::ferror(f))
-        return false;
+        return unreadable;
 
     const bool parsed = parseHeader(head, h);
     // A header cut short holds no record; one of the old layouts is read
     // from the first byte, and its records tell.
     headerCut_ = parsed && h.layout == Layout::Header && got < head.size();
     if (!parsed) {
-        messageSink().show("Esta versión de Fieldora no es compatible con archivos de mas de " +
-                               Vb::CStr(std::int32_t(MaxChannels)) + " columnas",
-                           MessageButtons::Ok, MessageIcon::Exclamation);
-        return false;
+        ReadReason tooMany = ReadReason::of(ReadReason::Kind::TooManyChannels, path_);
+        tooMany.most = MaxChannels;
+        return tooMany;
     }
     if (h.layout == Layout::Old4 && !RptReader::askWorkingWidth(host_, oldWidth_))
-        return false;
-    return std::fseek(f, h.firstRecord, SEEK_SET) == 0;
+        return ReadReason::of(ReadReason::Kind::Cancelled, path_);
+    if (std::fseek(f, h.firstRecord, SEEK_SET) != 0)
+        return unreadable;
+    return std::nullopt;
 }
 
 void Reader::readRecords(std::FILE* f)
@@ -231,9 +232,17 @@ void Reader::addSummary()
 
 namespace RptReader {
 
+ReadResult readRpt(ReaderHost& host, std::FILE* f, const std::string& path, bool interactive)
+{
+    return Reader(host, path, interactive).read(f);
+}
+
 FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive)
 {
-    return Reader(host, path, interactive).read();
+    fileReaders::OpenFile file;
+    if (file.open(path))
+        return nullptr;
+    return readRpt(host, file.file(), path, interactive).file();
 }
 
 bool askWorkingWidth(ReaderHost& host, float& width)

@@ -1,8 +1,8 @@
 #include "TextLogReader.h"
 
 #include "CoordFunctions.h"
-#include "FileCloser.h"
 #include "FileFormats.h"
+#include "FileReader.h"
 #include "FileGphGroup.h"
 #include "FileProperties.h"
 #include "General.h"
@@ -189,10 +189,10 @@ class Reader {
 public:
     Reader(ReaderHost& host, const std::string& path) : host_(host), path_(path) {}
 
-    bool read();
+    ReadResult read(std::FILE* f);
 
 private:
-    bool readLog();
+    ReadResult readLog(std::FILE* f);
     bool takeLine(const std::string& line);
     // The last line of a file that lacks its line break; false, with nothing
     // taken, when it was cut with the file.
@@ -232,9 +232,9 @@ private:
     std::int64_t steps_ = 0;
 };
 
-bool Reader::read()
+ReadResult Reader::read(std::FILE* f)
 {
-    const bool ok = readLog();
+    ReadResult ok = readLog(f);
     // Also when nothing of the log could be loaded: the cut is then the
     // reason why.
     if (endsEarly_)
@@ -242,35 +242,34 @@ bool Reader::read()
     return ok;
 }
 
-bool Reader::readLog()
+ReadResult Reader::readLog(std::FILE* f)
 {
-    if (!fileFormats::fileExists(path_))
-        return false;
+    const ReadReason nothing = ReadReason::of(ReadReason::Kind::NothingToShow, path_);
+    const ReadReason cancelled = ReadReason::of(ReadReason::Kind::Cancelled, path_);
     try {
-        std::FILE* f = std::fopen(path_.c_str(), "rb");
-        if (!f)
-            return false;
-        FileCloser closer(f);
+        if (std::fseek(f, 0, SEEK_SET) != 0)
+            return ReadReason::of(ReadReason::Kind::CannotRead, path_);
         LineReader lines(f);
         std::string title, layout;
         if (!lines.next(title))
-            return false; // empty
+            return nothing; // empty
         // A log of one line has no layout line.
         if (!lines.next(layout))
-            return false;
+            return nothing;
 
         columns_ = General::countFields(layout, "\t", "");
         if (columns_ != 4 && columns_ != 8) {
             const std::string answer = host_.showInput("Formato de 4 o 8 columnas?", "Fieldora", "8", true);
             if (answer.empty())
-                return false;
+                return cancelled;
             const double n = Vb::roundHalfEven(Vb::Val(answer));
             columns_ = n == 4 ? 4 : n == 8 ? 8 : 0;
+            // An answer that is no layout declines the log as a cancel does.
             if (columns_ == 0)
-                return false;
+                return cancelled;
         }
         if (columns_ == 4 && !RptReader::askWorkingWidth(host_, promptedWidth_))
-            return false;
+            return cancelled;
 
         listWasEmpty_ = host_.fileListEmpty();
         const DoseStatistics& before = host_.doseStatistics();
@@ -296,7 +295,7 @@ bool Reader::readLog()
             track_ = std::make_shared<GphTrack>();
         group_->addGph(track_);
         if (steps_ == 0)
-            return false;
+            return nothing;
         group_->FileName = General::getFileName(path_);
         group_->filePath = path_;
 
@@ -313,7 +312,7 @@ bool Reader::readLog()
                                                                           lastRecord_->t_minutos))),
                             "min");
     } catch (...) {
-        return false;
+        return ReadReason::failedWith(path_);
     }
     DoseStatistics& stats = host_.doseStatistics();
     // Alone, the log's doses are all there is: the other channels and the
@@ -325,7 +324,7 @@ bool Reader::readLog()
     stats.channelDoseMin[0] = channel_.min;
     stats.channelDoseMax[0] = channel_.max;
     host_.addFile(group_, true, false);
-    return true;
+    return FilePtr(group_);
 }
 
 bool Reader::takeLastLine(const std::string& line)
@@ -456,9 +455,17 @@ bool Reader::takeLine(const std::string& line)
 
 namespace TextLogReader {
 
+ReadResult readTxtLog(ReaderHost& host, std::FILE* f, const std::string& path)
+{
+    return Reader(host, path).read(f);
+}
+
 void readTxtLog(ReaderHost& host, const std::string& path, bool& ok)
 {
-    if (Reader(host, path).read())
+    fileReaders::OpenFile file;
+    if (file.open(path))
+        return;
+    if (readTxtLog(host, file.file(), path))
         ok = true;
 }
 

@@ -1,44 +1,43 @@
 #pragma once
 
 // The work-record readers behind the readers' face: RPT files (RptReader) and
-// text logs (TextLogReader), read for a host.
+// text logs (TextLogReader), read for a host. Each opens its file once, in
+// refusal, judges the bytes of that open file, and reads the same open file.
 
 #include "File.h"
 #include "FileReader.h"
 
 class ReaderHost;
 
-// Takes ".rpt". Refuses a file that cannot be a work record
-// (RptReader::formsTrack), one that is a header alone, with no record to
-// read, and one whose records are mostly no console's
-// (RptReader::holdsConsoleRecords). Interactive is the window's road, as
-// RptReader::readRpt says.
+// Takes ".rpt". Refuses a file that cannot be read, one that cannot be a work
+// record (RptReader::refusal: no track, a header alone with no record to read,
+// records mostly no console's). Interactive is the window's road, as
+// RptReader::readRpt says. Every error of a read comes back as its reason.
 class RptFileReader : public FileReader {
 public:
     RptFileReader(ReaderHost& host, bool interactive) : host_(host), interactive_(interactive) {}
 
     bool takes(const std::string& path) const override;
-    std::optional<Vb::Error> refusal(const std::string& path) override;
-    bool read(const std::string& path) override;
-
-    // The group of the last file read, nullptr when it was not read.
-    const FilePtr& group() const { return group_; }
+    std::optional<ReadReason> refusal(const std::string& path) override;
+    ReadResult read(const std::string& path) override;
 
 private:
     ReaderHost& host_;
     bool interactive_;
-    FilePtr group_;
+    fileReaders::OpenFile open_;
 };
 
-// Takes ".txt"; its content is judged only by reading it.
+// Takes ".txt"; refuses only a file that cannot be read, as its content is
+// judged by reading it.
 class TextLogFileReader : public FileReader {
 public:
     explicit TextLogFileReader(ReaderHost& host) : host_(host) {}
 
     bool takes(const std::string& path) const override;
-    std::optional<Vb::Error> refusal(const std::string& path) override;
-    bool read(const std::string& path) override;
+    std::optional<ReadReason> refusal(const std::string& path) override;
+    ReadResult read(const std::string& path) override;
 
 private:
     ReaderHost& host_;
+    fileReaders::OpenFile open_;
 };

@@ -469,6 +469,28 @@ TEST_F(FrmMapFileCommands, RptToTextReadsTheRecordAsideAndProposesItsTextName)
     EXPECT_FALSE(w.mnuFilePrint->isEnabled());
 }
 
+// A work record of more channels than the program reads: the text export
+// tells why it is not read, then that it could not export, and asks for no
+// text file.
+TEST_F(FrmMapFileCommands, RptToTextOfTooManyChannelsTellsWhyThenThatItFailed)
+{
+    FrmMap& w = loadedWindow();
+    ExportWiring wiring;
+    setExportServices(&wiring);
+    const std::string fiveChannels = consoleRecordOfChannels(5, 112);
+    const fs::path five = folder / "five.rpt";
+    TestEnvironment::writeFile(five, fiveChannels);
+    messages.expect(MessageAnswer::Ok, "Esta versión de Fieldora no es compatible con archivos de mas de 4 columnas");
+    messages.expect(MessageAnswer::Ok, "Error al exportar el archivo");
+    dialogs.expectOpenFile(QString::fromStdString(five.string()));
+    w.mnuFileExportRpt_Click();
+    EXPECT_EQ(dialogs.calls.size(), 1u); // no text dialog
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const auto& shown : messages.shown)
+        EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
+    setExportServices(nullptr);
+}
+
 // A file that loading refuses as a work record is refused here too, with
 // loading's message, before the text dialog, a header alone and random bytes
 // after a sound header included; one

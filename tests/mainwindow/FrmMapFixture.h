@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +36,17 @@ public:
     NoPrescriptionLibrary() { setPrescriptionServices(this); }
     ~NoPrescriptionLibrary() override { setPrescriptionServices(nullptr); }
 };
+
+// A work record of a seeding console with channels channels: its header, then
+// `records` bytes of 1s.
+inline std::string consoleRecordOfChannels(std::uint32_t channels, std::size_t records)
+{
+    std::string bytes;
+    for (std::uint32_t field : {0x55AAu, 0x1A2Bu, 1u, channels, 0u, 0u, 0u, 0u})
+        for (int i = 0; i < 4; ++i)
+            bytes += char((field >> (8 * i)) & 0xFF);
+    return bytes + std::string(records, '\1');
+}
 
 class FrmMapFixture : public ::testing::Test {
 protected:

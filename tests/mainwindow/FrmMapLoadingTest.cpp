@@ -1,4 +1,5 @@
 #include "FrmMapFixture.h"
+#include "OpenCount.h"
 #include "QtPrinting.h"
 
 #include "model/BoundingBox.h"
@@ -414,6 +415,65 @@ TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindo
         w.loadFile(sample(c.name), true, true, true);
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_GT(Vb::Val(shown(c.area)), cutArea);
+    }
+}
+
+// A work record of more channels than the program reads passes the
+// judgement, and its read tells why it is not read: once, after the reset that
+// a load from File > Open asks for, and beside the files open without one.
+TEST_F(FrmMapLoading, AWorkRecordOfTooManyChannelsIsToldOnceAndNothingLoads)
+{
+    const std::string fiveChannels = consoleRecordOfChannels(5, 112);
+    const fs::path five = folder / "five.rpt";
+    writeText(five, fiveChannels);
+    const std::string told = "Esta versión de Fieldora no es compatible con archivos de mas de 4 columnas";
+
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    const QString title = w.windowTitle();
+    messages.expect(MessageAnswer::Ok, told);
+    EXPECT_TRUE(w.loadChosenFile(five.string(), false, true));
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_EQ(w.windowTitle(), title);
+    messages.expect(MessageAnswer::Ok, told);
+    EXPECT_TRUE(w.loadChosenFile(five.string(), true, true));
+    EXPECT_EQ(fileFormats::g_fileCount, 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
+        EXPECT_EQ(shown.buttons, MessageButtons::Ok);
+    }
+}
+
+// A load opens its file once, from the judgement of its bytes to the file in
+// the list, a refused file and a cut one included.
+TEST_F(FrmMapLoading, ALoadOpensItsFileOnce)
+{
+    FrmMap& w = loadedWindow();
+    const std::string cutJob = TestEnvironment::readFile(sample("seeding.rpt")).substr(0, 1000);
+    writeText(folder / "cut.rpt", cutJob);
+    writeText(folder / "empty.rpt", "");
+    struct Case {
+        std::string path;
+        const char* told; // the message before the path, none: nullptr
+        int listed;
+    };
+    const Case cases[] = {
+        {copyOf("seeding.rpt", folder / "seeding.rpt"), nullptr, 1},
+        {copyOf("spraying.rpt", folder / "spraying.rpt"), nullptr, 2},
+        {copyOf("log.txt", folder / "log.txt"), nullptr, 3},
+        {(folder / "cut.rpt").string(), "El archivo está incompleto: se leyeron 30 registros\n", 4},
+        {(folder / "empty.rpt").string(), "El archivo no es un registro de trabajo: ", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        OpenCount count(c.path);
+        ASSERT_TRUE(count.watching());
+        if (c.told)
+            messages.expect(MessageAnswer::Ok, c.told + c.path);
+        w.loadChosenFile(c.path, false, true);
+        EXPECT_EQ(count.opens(), 1);
+        EXPECT_EQ(fileFormats::g_fileCount, c.listed);
     }
 }
 

@@ -1,12 +1,18 @@
 #include "RptTestFile.h"
 
+#include "OpenCount.h"
+
+#include "model/FileGphGroup.h"
 #include "model/FileReader.h"
 #include "model/WorkRecordReaders.h"
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +21,8 @@
 using namespace rptTest;
 
 namespace {
+
+using Kind = ReadReason::Kind;
 
 // A reader of one extension ("" for every name) that refuses or reads as told
 // and notes what it was asked.
@@ -28,15 +36,21 @@ public:
     {
         return ending_.empty() || fileReaders::hasExtension(path, ending_);
     }
-    std::optional<Vb::Error> refusal(const std::string&) override
+    std::optional<ReadReason> refusal(const std::string& path) override
     {
         asked_.push_back(name_ + " judges");
-        return refuses_ ? std::optional<Vb::Error>(Vb::Error(321, "test", name_ + " refuses")) : std::nullopt;
+        if (std::optional<ReadReason> unreadable = fileReaders::unreadable(path))
+            return unreadable;
+        return refuses_ ? std::optional<ReadReason>(fileReaders::notAWorkRecord(path)) : std::nullopt;
     }
-    bool read(const std::string&) override
+    ReadResult read(const std::string& path) override
     {
         asked_.push_back(name_ + " reads");
-        return reads_;
+        if (reads_)
+            return FilePtr(std::make_shared<FileGphGroup>());
+        ReadReason cancelled = ReadReason::of(Kind::Cancelled, path);
+        cancelled.detail = name_;
+        return cancelled;
     }
 
 private:
@@ -57,11 +71,38 @@ std::vector<Rec> withTimesOfDay(std::vector<Rec> recs)
     return recs;
 }
 
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::NoSuchFile: return "no such file";
+    case Kind::CannotRead: return "cannot read";
+    case Kind::NotAWorkRecord: return "not a work record";
+    case Kind::NotAGrid: return "not a grid";
+    case Kind::TooManyChannels: return "too many channels";
+    case Kind::Cancelled: return "cancelled";
+    case Kind::NothingToShow: return "nothing to show";
+    case Kind::Failed: return "failed";
+    }
+    return "?";
+}
+
+// What the load of the file at path came to: refused or not read for its
+// reason (and the reader that said it), or read.
+std::string outcome(const std::optional<ReadReason>& refusal, const ReadResult& read)
+{
+    if (refusal)
+        return std::string("refused: ") + kindName(refusal->kind) + (refusal->detail.empty() ? "" : " " + refusal->detail);
+    if (!read)
+        return std::string("not read: ") + kindName(read.reason().kind) +
+               (read.reason().detail.empty() ? "" : " " + read.reason().detail);
+    return "read";
+}
+
 } // namespace
 
-// The first reader that takes the name judges the content, once the file is
-// known to be readable; the readers that take the name read in turn until one
-// has read it.
+// The first reader that takes the name judges the file, whether it can be
+// read and what it holds; the readers that take the name read in turn until
+// one has read it, and the reason of the last that tried comes back.
 TEST_F(FileReaderTest, TheReaderThatTakesTheNameJudgesAndTheTakersReadInTurn)
 {
     const std::string job = write("x", "Lote.RPT");
@@ -70,20 +111,18 @@ TEST_F(FileReaderTest, TheReaderThatTakesTheNameJudgesAndTheTakersReadInTurn)
         const char* what;
         std::string path;
         bool rptRefuses, rptReads, anyReads;
-        std::string refusal; // none: ""
+        const char* outcome;
         std::vector<std::string> asked;
-        const char* reader; // that read it, none: ""
     };
     const Case cases[] = {
-        {"read by its reader", job, false, true, true, "", {"rpt judges", "rpt reads"}, "rpt"},
-        {"refused by its reader", job, true, true, true, "rpt refuses", {"rpt judges"}, ""},
-        {"left to the last reader", job, false, false, true, "", {"rpt judges", "rpt reads", "any reads"}, "any"},
-        {"read by none", job, false, false, false, "", {"rpt judges", "rpt reads", "any reads"}, ""},
-        {"another name", other, true, true, true, "", {"any judges", "any reads"}, "any"},
-        {"no such file", (folder / "gone.rpt").string(), true, true, true,
-         "No se encuentra el archivo: " + (folder / "gone.rpt").string(), {}, ""},
-        {"a folder", folder.string(), true, true, true, "No se puede leer el archivo: " + folder.string(),
-         {}, ""},
+        {"read by its reader", job, false, true, true, "read", {"rpt judges", "rpt reads"}},
+        {"refused by its reader", job, true, true, true, "refused: not a work record", {"rpt judges"}},
+        {"left to the last reader", job, false, false, true, "read", {"rpt judges", "rpt reads", "any reads"}},
+        {"read by none", job, false, false, false, "not read: cancelled any",
+         {"rpt judges", "rpt reads", "any reads"}},
+        {"another name", other, true, true, true, "read", {"any judges", "any reads"}},
+        {"no such file", (folder / "gone.rpt").string(), false, true, true, "refused: no such file", {"rpt judges"}},
+        {"a folder", folder.string(), false, true, true, "refused: cannot read", {"any judges"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,61 +131,161 @@ TEST_F(FileReaderTest, TheReaderThatTakesTheNameJudgesAndTheTakersReadInTurn)
         ScriptedReader log(".txt", true, true, asked, "log");
         ScriptedReader any("", false, c.anyReads, asked, "any");
         FileReader* const chain[] = {&rpt, &log, &any};
-        const std::optional<Vb::Error> refusal = fileReaders::refusal(chain, c.path);
-        EXPECT_EQ(refusal ? std::string(refusal->what()) : "", c.refusal);
-        FileReader* reader = nullptr;
-        if (!refusal)
-            reader = fileReaders::read(chain, c.path);
+        const std::optional<ReadReason> refusal = fileReaders::refusal(chain, c.path);
+        const ReadResult read = refusal ? ReadResult(*refusal) : fileReaders::read(chain, c.path);
+        EXPECT_EQ(outcome(refusal, read), c.outcome);
+        if (refusal) {
+            EXPECT_EQ(refusal->path, c.path);
+        }
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(reader == &rpt ? "rpt" : reader == &any ? "any" : "", std::string(c.reader));
     }
 }
 
-// A work record is refused when its content can be none, and when it is its
-// header alone; a header with a record cut short after it is read, and the
-// reader says it ends early.
-TEST_F(FileReaderTest, AWorkRecordIsRefusedWhenItHoldsNoRecordToRead)
+// Every way a work record or a log does not load comes back as its reason,
+// from the judgement or from the read, and the file that loads comes back
+// itself; none of them shows a message, and only a cut tells its note.
+TEST_F(FileReaderTest, EachFileThatDoesNotLoadAnswersItsReason)
 {
     Bytes headerOnly;
     headerOnly.header(0x1A2B, 1, 1, 0);
-    const std::string cut = headerOnly.text() + std::string(20, '\x01');
+    Bytes fiveChannels;
+    fiveChannels.header(0x1A2B, 1, 5, 0);
+    std::vector<Rec> noFix = line(3);
+    for (Rec& r : noFix)
+        r.lat = r.lon = 0;
+    std::mt19937 random(35);
+    std::string noise(8192, '\0');
+    for (char& c : noise)
+        c = char(random() & 0xFF);
+    const std::string seeding = seedingFile(line(3));
+    fs::create_directories(folder / "folder.rpt");
+    fs::create_directories(folder / "folder.txt");
     struct Case {
         const char* what;
-        std::string bytes;
-        bool refused;
+        std::optional<std::string> bytes; // none: no file is written
+        const char* name;
+        const char* width;                // the answer to the width prompt, none: nullptr
+        const char* outcome;
+        std::int64_t toldAfter;           // records read before the cut told, none: -1
     };
     const Case cases[] = {
-        {"a seeding job", seedingFile(line(3)), false},
-        {"the header alone", headerOnly.text(), true},
-        {"the header and a record cut short", cut, false},
-        {"a headerless job", headerlessFile(withTimesOfDay(line(3)), false), false},
-        {"zeros", std::string(4096, '\0'), true},
-        {"empty", "", true},
+        {"a missing work record", std::nullopt, "gone.rpt", nullptr, "refused: no such file", -1},
+        {"a folder", std::nullopt, "folder.rpt", nullptr, "refused: cannot read", -1},
+        {"an empty work record", std::string(), "job.rpt", nullptr, "refused: not a work record", -1},
+        {"zeros", std::string(4096, '\0'), "job.rpt", nullptr, "refused: not a work record", -1},
+        {"random bytes", noise, "job.rpt", nullptr, "refused: not a work record", -1},
+        {"random bytes after a sound header", seeding.substr(0, 32) + noise, "job.rpt", nullptr,
+         "refused: not a work record", -1},
+        {"the header alone", headerOnly.text(), "job.rpt", nullptr, "refused: not a work record", -1},
+        {"five channels", fiveChannels.text() + std::string(96, '\1'), "job.rpt", nullptr,
+         "not read: too many channels", -1},
+        {"points without a fix", seedingFile(noFix), "job.rpt", nullptr, "not read: nothing to show", -1},
+        {"the width prompt cancelled", headerlessFile(line(3), true), "job.rpt", "", "not read: cancelled", -1},
+        {"the header and a record cut short", headerOnly.text() + std::string(20, '\1'), "job.rpt", nullptr,
+         "not read: nothing to show", 0},
+        {"a job cut in its third record", seeding.substr(0, seeding.size() - 5), "job.rpt", nullptr, "read", 2},
+        {"a seeding job", seeding, "job.rpt", nullptr, "read", -1},
+        {"a headerless job", headerlessFile(withTimesOfDay(line(3)), false), "job.rpt", nullptr, "read", -1},
+        {"a missing log", std::nullopt, "gone.txt", nullptr, "refused: no such file", -1},
+        {"a folder named as a log", std::nullopt, "folder.txt", nullptr, "refused: cannot read", -1},
+        {"an empty log", std::string(), "log.txt", nullptr, "not read: nothing to show", -1},
+        {"a log of its title", "title\n", "log.txt", nullptr, "not read: nothing to show", -1},
+        {"a log whose numbers are words", "title\na\tb\tc\td\nnorth\twest\t1\t2\n", "log.txt", "16",
+         "not read: failed Type mismatch", -1},
+        {"a log", "title\na\tb\tc\td\n-34.5\t-58.4\t100\t8\n-34.5001\t-58.4\t100\t8\n", "log.txt", "16",
+         "read", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = write(c.bytes, "job.rpt");
-        RptFileReader reader(host, true);
-        const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, path);
-        EXPECT_EQ(refusal ? std::string(refusal->what()) : "",
-                  c.refused ? "El archivo no es un registro de trabajo: " + path : "");
-        if (refusal) {
-            EXPECT_EQ(refusal->number(), 321);
-        }
+        const std::string path = c.bytes ? write(*c.bytes, c.name) : (folder / c.name).string();
+        FakeReaderHost fresh;
+        if (c.width)
+            fresh.answer(c.width);
+        RptFileReader rpt(fresh, true);
+        TextLogFileReader log(fresh);
+        FileReader* const chain[] = {&rpt, &log};
+        const std::optional<ReadReason> refusal = fileReaders::refusal(chain, path);
+        const ReadResult read = refusal ? ReadResult(*refusal) : fileReaders::read(chain, path);
+        EXPECT_EQ(outcome(refusal, read), c.outcome);
+        EXPECT_EQ(refusal ? refusal->path : read ? read.file()->path() : read.reason().path, path);
+        // The file read is the one handed to the window, and only it.
+        EXPECT_EQ(fresh.files, read ? std::vector<FilePtr>{read.file()} : std::vector<FilePtr>{});
+        std::vector<FakeReaderHost::EndsEarly> told;
+        if (c.toldAfter >= 0)
+            told.push_back({path, c.toldAfter});
+        EXPECT_EQ(fresh.endedEarly, told);
     }
-    // Judging a file reads nothing for the host, and tells no cut.
-    EXPECT_TRUE(host.endedEarly.empty());
-    // What passes is read for the host; the group is the file read, and a
-    // file of whole records ends where it should.
-    RptFileReader reader(host, false);
-    ASSERT_TRUE(reader.read(write(seedingFile(line(3)), "job.rpt")));
-    ASSERT_NE(reader.group(), nullptr);
-    EXPECT_EQ(pointCount(reader.group()), 3u);
-    EXPECT_TRUE(host.endedEarly.empty());
-    const std::string cutPath = write(cut, "job.rpt");
-    EXPECT_FALSE(reader.read(cutPath));
-    EXPECT_EQ(reader.group(), nullptr);
-    EXPECT_EQ(host.endedEarly, (std::vector<FakeReaderHost::EndsEarly>{{cutPath, 0}}));
+}
+
+namespace {
+
+// The window as a reader sees it, whose addFile fails as a full memory would.
+class FullHost : public FakeReaderHost {
+public:
+    void addFile(const FilePtr&, bool, bool) override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+// An error while reading, the reader's own or one of the window it reads for,
+// is not swallowed: it comes back as the reason, with the error itself.
+TEST_F(FileReaderTest, AnErrorWhileReadingComesBackAsTheReason)
+{
+    const std::string path = write(seedingFile(line(3)), "job.rpt");
+    FullHost full;
+    RptFileReader reader(full, true);
+    ASSERT_FALSE(fileReaders::refusal(reader, path));
+    const ReadResult read = reader.read(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.reason().kind, Kind::Failed);
+    EXPECT_EQ(read.reason().path, path);
+    ASSERT_TRUE(read.reason().error);
+    EXPECT_THROW(std::rethrow_exception(read.reason().error), std::bad_alloc);
+    // The reader lets the file go: the next read opens it again.
+    FakeReaderHost fresh;
+    RptFileReader again(fresh, true);
+    EXPECT_TRUE(again.read(path));
+}
+
+// One load opens its file once: the judgement reads the bytes of the file the
+// read then reads, a large work record mapped block-wise as a small one, a
+// log as a work record; a refused file is opened once to be judged.
+TEST_F(FileReaderTest, OneLoadOpensTheFileOnce)
+{
+    std::vector<Rec> season;
+    for (int i = 0; i < 150000; ++i)
+        season.push_back(north(i % 2000));
+    Bytes headerOnly;
+    headerOnly.header(0x1A2B, 1, 1, 0);
+    const std::string job = seedingFile(line(3));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a seeding job", job, "job.rpt", true},
+        {"a season's job, read block-wise", seedingFile(season), "season.rpt", true},
+        {"a job cut short", job.substr(0, job.size() - 5), "cut.rpt", true},
+        {"a header alone", headerOnly.text(), "header.rpt", false},
+        {"a log", "title\na\tb\tc\td\n-34.5\t-58.4\t100\t8\n-34.5001\t-58.4\t100\t8\n", "log.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write(c.bytes, c.name);
+        OpenCount count(path);
+        ASSERT_TRUE(count.watching());
+        FakeReaderHost fresh;
+        if (fileReaders::hasExtension(path, ".txt"))
+            fresh.answer("16");
+        RptFileReader rpt(fresh, true);
+        TextLogFileReader log(fresh);
+        FileReader* const chain[] = {&rpt, &log};
+        const bool refused = fileReaders::refusal(chain, path).has_value();
+        EXPECT_EQ(!refused && fileReaders::read(chain, path), c.loads);
+        EXPECT_EQ(count.opens(), 1);
+    }
 }
 
 namespace {
@@ -180,9 +319,9 @@ TEST_F(FileReaderTest, RandomBytesAfterASoundHeaderAreRefused)
             const std::size_t size = seed == 0 ? std::size_t(1) << 20 : 2048 + random() % 200000;
             const std::string path = write(header + randomBytes(random, size), "job.rpt");
             RptFileReader reader(host, true);
-            const std::optional<Vb::Error> refusal = fileReaders::refusal(reader, path);
+            const std::optional<ReadReason> refusal = fileReaders::refusal(reader, path);
             ASSERT_TRUE(refusal) << name << " seed " << seed << " size " << size;
-            EXPECT_EQ(std::string(refusal->what()), "El archivo no es un registro de trabajo: " + path);
+            EXPECT_EQ(*refusal, fileReaders::notAWorkRecord(path));
         }
     }
     EXPECT_TRUE(host.files.empty());

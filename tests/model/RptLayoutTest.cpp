@@ -2,6 +2,7 @@
 
 #include "model/FileGphGroup.h"
 #include "model/RptReader.h"
+#include "model/WorkRecordReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -52,18 +53,25 @@ TEST_F(RptLayoutTest, HeaderLayoutsReadTheirRecordSizeAndChannels)
     }
 }
 
-TEST_F(RptLayoutTest, ChannelCountOutsideOneToFourIsRefusedWithTheMessage)
+// The reader shows no message of its own: the window tells the reason, with
+// the most channels it reads.
+TEST_F(RptLayoutTest, ChannelCountOutsideOneToFourIsNotReadForItsReason)
 {
     for (std::int32_t channels : {5, 0x7FFFFFFF, -1}) {
         ScriptedMessageSink messages;
-        messages.expect(MessageAnswer::Ok, "Esta versión de Fieldora no es compatible con archivos de mas de 4 columnas");
         Bytes b;
         b.header(0x1A2B, 1, channels, 0x0101);
         for (const Rec& r : line(4))
             b.record(r, 4);
-        EXPECT_FALSE(read(b.text())) << channels;
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+        const std::string path = write(b.text());
+        RptFileReader reader(host, true);
+        EXPECT_FALSE(fileReaders::refusal(reader, path)) << channels;
+        const ReadResult read = reader.read(path);
+        ASSERT_FALSE(read) << channels;
+        ReadReason tooMany = ReadReason::of(ReadReason::Kind::TooManyChannels, path);
+        tooMany.most = 4;
+        EXPECT_EQ(read.reason(), tooMany) << channels;
+        EXPECT_TRUE(messages.shown.empty());
         EXPECT_TRUE(host.files.empty());
     }
 }

@@ -220,7 +220,8 @@ TEST_F(RptReaderTest, TheAreaOfAStepTakesTheWidthOfTheRecordBefore)
     }
 }
 
-// A load is all or nothing: whatever fails leaves the list and the statistics.
+// A load is all or nothing: whatever fails leaves the list and the statistics,
+// and the reader shows no message for it (the window tells the reason).
 TEST_F(RptReaderTest, BadFilesLeaveWhatIsOpenAsItWas)
 {
     ASSERT_TRUE(read(seedingFile(line(3))));
@@ -239,22 +240,19 @@ TEST_F(RptReaderTest, BadFilesLeaveWhatIsOpenAsItWas)
     struct Case {
         const char* what;
         std::string bytes;
-        bool message;
         bool prompt;
     };
     const Case cases[] = {
-        {"empty", "", false, false},
-        {"one record, no step", oneRecord, false, false},
-        {"header cut short", cutHeader, false, false},
-        {"only the header", seedingFile({}), false, false},
-        {"garbage", garbage, false, true},
-        {"no position", seedingFile(nowhere), false, false},
-        {"huge channel count", huge.text(), true, false},
+        {"empty", "", false},
+        {"one record, no step", oneRecord, false},
+        {"header cut short", cutHeader, false},
+        {"only the header", seedingFile({}), false},
+        {"garbage", garbage, true},
+        {"no position", seedingFile(nowhere), false},
+        {"huge channel count", huge.text(), false},
     };
     for (const Case& c : cases) {
         ScriptedMessageSink messages;
-        if (c.message)
-            messages.expect(MessageAnswer::Ok);
         if (c.prompt)
             host.answer("12");
         EXPECT_FALSE(read(c.bytes)) << c.what;
