@@ -18,9 +18,11 @@
 // fill takes 628 ms), and the zoomed draws costing in proportion to inView
 // rather than to the job. BM_DrawFittedByPainter draws the fitted view with
 // the picture's shape stamps switched off, every polygon going through the
-// painter: the stamps' share. BM_DrawFittedOneBand paints the fitted view's
-// batches call by call, BM_PaintFittedBatches paints them alone, in one band
-// and in a band per core: the bands' share.
+// painter: the stamps' share. BM_DrawFittedOneBand and BM_DrawFittedReadOneBand
+// paint the fitted view's batches call by call, BM_PaintFittedBatches paints
+// them alone, in one band and in a band per core: the bands' share, which
+// only a run on several cores shows (taskset -c 2-5); the counters batches and
+// longestBatch tell whether the batches are long enough to be banded at all.
 
 #include "BenchJob.h"
 #include "PlainFill.h"
@@ -40,6 +42,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -183,21 +186,6 @@ long pointsInView(const Job& j)
     return n;
 }
 
-void setCounters(benchmark::State& state, const Job& j, const View& v)
-{
-    CountingCanvas counting(PictureWidth, PictureHeight);
-    setMapCanvas(&counting);
-    for (const auto& t : j.tracks)
-        t->plot();
-    setMapCanvas(nullptr);
-    state.counters["tracks"] = static_cast<double>(j.tracks.size());
-    state.counters["points"] = static_cast<double>(j.points);
-    state.counters["inView"] = static_cast<double>(pointsInView(j));
-    state.counters["pieces"] = static_cast<double>(counting.pieces);
-    state.counters["stride"] = GphTrack::scaleStep();
-    state.counters["scale"] = v.scale;
-}
-
 std::vector<GphTrack*> trackList(const Job& j)
 {
     std::vector<GphTrack*> tracks;
@@ -210,6 +198,36 @@ std::vector<GphTrack*> trackList(const Job& j)
 void plotJob(const Job& j)
 {
     GphTrack::plotTracks(trackList(j));
+}
+
+void setCounters(benchmark::State& state, const Job& j, const View& v)
+{
+    CountingCanvas counting(PictureWidth, PictureHeight);
+    setMapCanvas(&counting);
+    for (const auto& t : j.tracks)
+        t->plot();
+    // The batches the drawing of all the tracks at once hands the picture.
+    class BatchSizes : public CountingCanvas {
+    public:
+        BatchSizes() : CountingCanvas(PictureWidth, PictureHeight) {}
+        std::size_t batches = 0, longest = 0;
+        void paintBatch(std::span<const CanvasCommand> commands) override
+        {
+            ++batches;
+            longest = std::max(longest, commands.size());
+        }
+    } sizes;
+    setMapCanvas(&sizes);
+    plotJob(j);
+    setMapCanvas(nullptr);
+    state.counters["batches"] = static_cast<double>(sizes.batches);
+    state.counters["longestBatch"] = static_cast<double>(sizes.longest);
+    state.counters["tracks"] = static_cast<double>(j.tracks.size());
+    state.counters["points"] = static_cast<double>(j.points);
+    state.counters["inView"] = static_cast<double>(pointsInView(j));
+    state.counters["pieces"] = static_cast<double>(counting.pieces);
+    state.counters["stride"] = GphTrack::scaleStep();
+    state.counters["scale"] = v.scale;
 }
 
 void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job(), int bands = 0)
@@ -321,6 +339,11 @@ void BM_ModelFittedConsole(benchmark::State& state)
 void BM_DrawFittedRead(benchmark::State& state)
 {
     drawView(state, fittedView(readJob().bound), true, readJob());
+}
+
+void BM_DrawFittedReadOneBand(benchmark::State& state)
+{
+    drawView(state, fittedView(readJob().bound), true, readJob(), 1);
 }
 
 void BM_PlainFillFittedRead(benchmark::State& state)
@@ -484,6 +507,7 @@ BENCHMARK(BM_ModelZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedHundredth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelFittedConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFittedReadOneBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillFittedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredthRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillZoomedHundredthRead)->Unit(benchmark::kMillisecond);
@@ -510,6 +534,18 @@ int main(int argc, char** argv)
     const double stamped = reporter.seconds["BM_DrawFitted"], painted = reporter.seconds["BM_DrawFittedByPainter"];
     if (stamped > 0 && painted > 0)
         std::printf("shape stamps: the fitted redraw without them takes %.2f times as long\n", painted / stamped);
+    const auto bands = [&](const char* what, const char* banded, const char* oneBand) {
+        const double b = reporter.seconds[banded], o = reporter.seconds[oneBand];
+        if (b > 0 && o > 0)
+            std::printf("banded painting, %s: painted call by call it takes %.2f times as long\n", what, o / b);
+    };
+    bands("fitted redraw", "BM_DrawFitted", "BM_DrawFittedOneBand");
+    bands("fitted redraw of the job read from its file", "BM_DrawFittedRead", "BM_DrawFittedReadOneBand");
+    const double oneBand = reporter.byName["BM_PaintFittedBatches/1"],
+                 perCore = reporter.byName["BM_PaintFittedBatches/0"];
+    if (oneBand > 0 && perCore > 0)
+        std::printf("banded painting, the fitted view's batches alone: call by call %.2f times as long\n",
+                    oneBand / perCore);
     const double season = reporter.seconds["BM_SeasonFitZoomInZoomOut"];
     if (season > 0)
         std::printf("season of %s points: fit, zoom in, zoom out %.1f ms (goal at most 150 ms); drawn at the fit "
