@@ -18,11 +18,7 @@
 // fill takes 628 ms), and the zoomed draws costing in proportion to inView
 // rather than to the job. BM_DrawFittedByPainter draws the fitted view with
 // the picture's shape stamps switched off, every polygon going through the
-// painter: the stamps' share. BM_DrawFittedOneBand and BM_DrawFittedReadOneBand
-// paint the fitted view's batches call by call, BM_PaintFittedBatches paints
-// them alone, in one band and in a band per core: the bands' share, which
-// only a run on several cores shows (taskset -c 2-5); the counters batches and
-// longestBatch tell whether the batches are long enough to be banded at all.
+// painter: the stamps' share.
 
 #include "BenchJob.h"
 #include "PlainFill.h"
@@ -42,7 +38,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -186,6 +181,21 @@ long pointsInView(const Job& j)
     return n;
 }
 
+void setCounters(benchmark::State& state, const Job& j, const View& v)
+{
+    CountingCanvas counting(PictureWidth, PictureHeight);
+    setMapCanvas(&counting);
+    for (const auto& t : j.tracks)
+        t->plot();
+    setMapCanvas(nullptr);
+    state.counters["tracks"] = static_cast<double>(j.tracks.size());
+    state.counters["points"] = static_cast<double>(j.points);
+    state.counters["inView"] = static_cast<double>(pointsInView(j));
+    state.counters["pieces"] = static_cast<double>(counting.pieces);
+    state.counters["stride"] = GphTrack::scaleStep();
+    state.counters["scale"] = v.scale;
+}
+
 std::vector<GphTrack*> trackList(const Job& j)
 {
     std::vector<GphTrack*> tracks;
@@ -200,42 +210,11 @@ void plotJob(const Job& j)
     GphTrack::plotTracks(trackList(j));
 }
 
-void setCounters(benchmark::State& state, const Job& j, const View& v)
-{
-    CountingCanvas counting(PictureWidth, PictureHeight);
-    setMapCanvas(&counting);
-    for (const auto& t : j.tracks)
-        t->plot();
-    // The batches the drawing of all the tracks at once hands the picture.
-    class BatchSizes : public CountingCanvas {
-    public:
-        BatchSizes() : CountingCanvas(PictureWidth, PictureHeight) {}
-        std::size_t batches = 0, longest = 0;
-        void paintBatch(std::span<const CanvasCommand> commands) override
-        {
-            ++batches;
-            longest = std::max(longest, commands.size());
-        }
-    } sizes;
-    setMapCanvas(&sizes);
-    plotJob(j);
-    setMapCanvas(nullptr);
-    state.counters["batches"] = static_cast<double>(sizes.batches);
-    state.counters["longestBatch"] = static_cast<double>(sizes.longest);
-    state.counters["tracks"] = static_cast<double>(j.tracks.size());
-    state.counters["points"] = static_cast<double>(j.points);
-    state.counters["inView"] = static_cast<double>(pointsInView(j));
-    state.counters["pieces"] = static_cast<double>(counting.pieces);
-    state.counters["stride"] = GphTrack::scaleStep();
-    state.counters["scale"] = v.scale;
-}
-
-void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job(), int bands = 0)
+void drawView(benchmark::State& state, const View& v, bool stamps = true, const Job& j = job())
 {
     applyView(v, j.bound);
     MapPicture map(PictureWidth, PictureHeight);
     map.setShapeStamps(stamps);
-    map.setPaintBands(bands);
     for (auto _ : state) {
         prepareMap(map);
         setMapCanvas(&map);
@@ -285,45 +264,6 @@ void BM_DrawFittedByPainter(benchmark::State& state)
     drawView(state, fittedView(job().bound), false);
 }
 
-// The painting alone: the batches of the fitted view, recorded once, painted
-// into the picture in state.range(0) bands (0: one per core).
-void BM_PaintFittedBatches(benchmark::State& state)
-{
-    const Job& j = job();
-    applyView(fittedView(j.bound), j.bound);
-    class BatchCanvas : public CountingCanvas {
-    public:
-        BatchCanvas() : CountingCanvas(PictureWidth, PictureHeight) {}
-        std::vector<std::vector<CanvasCommand>> batches;
-        void paintBatch(std::span<const CanvasCommand> commands) override
-        {
-            batches.emplace_back(commands.begin(), commands.end());
-        }
-    } recorded;
-    setMapCanvas(&recorded);
-    plotJob(j);
-    setMapCanvas(nullptr);
-    MapPicture map(PictureWidth, PictureHeight);
-    map.setPaintBands(static_cast<int>(state.range(0)));
-    std::size_t commands = 0;
-    for (auto _ : state) {
-        prepareMap(map);
-        commands = 0;
-        for (const auto& batch : recorded.batches) {
-            map.paintBatch(batch);
-            commands += batch.size();
-        }
-        benchmark::DoNotOptimize(map.image().constBits());
-    }
-    state.counters["commands"] = static_cast<double>(commands);
-    state.counters["batches"] = static_cast<double>(recorded.batches.size());
-}
-
-void BM_DrawFittedOneBand(benchmark::State& state)
-{
-    drawView(state, fittedView(job().bound), true, job(), 1);
-}
-
 // The fitted redraw of the job as an opened work record holds it.
 void BM_DrawFittedConsole(benchmark::State& state)
 {
@@ -339,11 +279,6 @@ void BM_ModelFittedConsole(benchmark::State& state)
 void BM_DrawFittedRead(benchmark::State& state)
 {
     drawView(state, fittedView(readJob().bound), true, readJob());
-}
-
-void BM_DrawFittedReadOneBand(benchmark::State& state)
-{
-    drawView(state, fittedView(readJob().bound), true, readJob(), 1);
 }
 
 void BM_PlainFillFittedRead(benchmark::State& state)
@@ -497,8 +432,6 @@ void BM_SeasonFitZoomInZoomOut(benchmark::State& state)
 BENCHMARK(BM_DrawFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedByPainter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawFittedOneBand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintFittedBatches)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredth)->Unit(benchmark::kMillisecond);
@@ -507,7 +440,6 @@ BENCHMARK(BM_ModelZoomedTenth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelZoomedHundredth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelFittedConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawFittedRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawFittedReadOneBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillFittedRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawZoomedHundredthRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFillZoomedHundredthRead)->Unit(benchmark::kMillisecond);
@@ -534,18 +466,6 @@ int main(int argc, char** argv)
     const double stamped = reporter.seconds["BM_DrawFitted"], painted = reporter.seconds["BM_DrawFittedByPainter"];
     if (stamped > 0 && painted > 0)
         std::printf("shape stamps: the fitted redraw without them takes %.2f times as long\n", painted / stamped);
-    const auto bands = [&](const char* what, const char* banded, const char* oneBand) {
-        const double b = reporter.seconds[banded], o = reporter.seconds[oneBand];
-        if (b > 0 && o > 0)
-            std::printf("banded painting, %s: painted call by call it takes %.2f times as long\n", what, o / b);
-    };
-    bands("fitted redraw", "BM_DrawFitted", "BM_DrawFittedOneBand");
-    bands("fitted redraw of the job read from its file", "BM_DrawFittedRead", "BM_DrawFittedReadOneBand");
-    const double oneBand = reporter.byName["BM_PaintFittedBatches/1"],
-                 perCore = reporter.byName["BM_PaintFittedBatches/0"];
-    if (oneBand > 0 && perCore > 0)
-        std::printf("banded painting, the fitted view's batches alone: call by call %.2f times as long\n",
-                    oneBand / perCore);
     const double season = reporter.seconds["BM_SeasonFitZoomInZoomOut"];
     if (season > 0)
         std::printf("season of %s points: fit, zoom in, zoom out %.1f ms (goal at most 150 ms); drawn at the fit "

@@ -472,7 +472,7 @@ void GphTrack::preparePieces(const Store& store, const PiecePlan& plan, std::siz
 
 // The painting of the pieces, in their order, with the state that passes
 // from piece to piece along one track. The pieces of a round go to the
-// picture as one batch, which it may paint on several cores.
+// picture as one batch.
 struct GphTrack::PiecePainter {
     MapCanvas& map = mapCanvas();
     long foreColor = 0;

@@ -205,7 +205,7 @@ bool MapPicture::stampPolygon(std::span<const CanvasPoint> points)
         return false;
     if (placed.stamp)
         ShapeStamps::copy(placed, stamps_->runs.data(), image_.bits(), imageStride_, toRgb(foreColor()),
-                          toRgb(fillColor()), 0, imageHeight_);
+                          toRgb(fillColor()));
     return true;
 }
 

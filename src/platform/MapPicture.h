@@ -36,7 +36,6 @@ public:
     void setPixel(long x, long y) override;
     void polygon(std::span<const CanvasPoint> points) override;
     void polyPolygon(std::span<const CanvasPoint> points, std::span<const long> ringCounts) override;
-    void paintBatch(std::span<const CanvasCommand> commands) override;
     void rectangle(long left, long top, long right, long bottom) override;
     void ellipse(long left, long top, long right, long bottom) override;
     void printText(const std::string& text, bool lineEnd = true) override;
@@ -68,13 +67,6 @@ public:
     void setShapeStamps(bool on);
     bool shapeStamps() const { return stampsOn_; }
 
-    // A long batch is painted in horizontal bands of the picture, one thread
-    // each, every band painting the commands that reach it in their order:
-    // the pixels of painting them one by one. 0 (the default) takes a band
-    // per core for long batches and paints short ones call by call; 1 paints
-    // every batch call by call; more paints every batch in that many bands.
-    void setPaintBands(int bands);
-
     // Colours as the settings and the model hold them: red + 256 green + 65536 blue.
     static QColor toQColor(long windowsColor);
     static long fromQColor(const QColor& color);
@@ -86,8 +78,6 @@ private:
     QPainter* painter();
     void endPainting();
     void usePenAndBrush(QPainter& p);
-    // The bands a batch of count commands is painted in; 1 for call by call.
-    int bandsFor(std::size_t count) const;
     QFont currentFont() const;
     // Paints the polygon from its stamp; false when it is not a shape for
     // stamps, or lies too near the picture's edge, and the painter must draw it.
@@ -101,5 +91,4 @@ private:
     std::function<void()> refreshHandler_;
     std::unique_ptr<ShapeStamps> stamps_;
     bool stampsOn_ = true;
-    int bands_ = 0;
 };

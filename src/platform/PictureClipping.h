@@ -1,8 +1,6 @@
 #pragma once
 
-// The cutting of shapes to the room the painter can take, shared by the map
-// picture's plain and banded painting: both must hand the painter the same
-// coordinates for the same pixels.
+// The cutting of shapes to the room the painter can take.
 
 #include "model/MapCanvas.h"
 

@@ -151,40 +151,12 @@ bool ShapeStamps::place(std::span<const CanvasPoint> points, bool filled, long w
     return finish(find(shape.points(), filled), shape, width, height, placed);
 }
 
-ShapeStamps::Lookup ShapeStamps::lookUp(std::span<const CanvasPoint> points, bool filled, long width, long height,
-                                        Placed& placed, std::size_t& lastSlot) const
-{
-    Shape shape;
-    if (!shapeOf(points, width, height, shape))
-        return Lookup::Painter;
-    const std::uint64_t key = keyOf(shape.points(), filled);
-    const auto found = [&](std::size_t at) {
-        lastSlot = at;
-        return finish(table[at], shape, width, height, placed) ? Lookup::Stamp : Lookup::Painter;
-    };
-    if (table[lastSlot].key == key)
-        return found(lastSlot);
-    const std::size_t mask = table.size() - 1;
-    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - SlotBits));
-    while (table[at].key != 0) {
-        if (table[at].key == key)
-            return found(at);
-        at = (at + 1) & mask;
-    }
-    return Lookup::Missing;
-}
-
-void ShapeStamps::copy(const Placed& placed, const Run* runs, uchar* bits, qsizetype stride, QRgb outline, QRgb fill,
-                       long rowFrom, long rowTo)
+void ShapeStamps::copy(const Placed& placed, const Run* runs, uchar* bits, qsizetype stride, QRgb outline, QRgb fill)
 {
     const Stamp& stamp = *placed.stamp;
     const Run* r = runs + stamp.first;
     const Run* end = r + stamp.count;
-    // The runs go row by row, from the top.
-    const long firstRow = rowFrom - placed.originY, endRow = rowTo - placed.originY;
-    for (; r != end && r->dy < firstRow; ++r) {
-    }
-    for (; r != end && r->dy < endRow; ++r) {
+    for (; r != end; ++r) {
         QRgb* row = reinterpret_cast<QRgb*>(bits + (placed.originY + r->dy) * stride) + placed.originX + r->dx;
         std::fill_n(row, r->length, r->outline ? outline : fill);
     }

@@ -62,30 +62,15 @@ struct ShapeStamps {
     struct Placed {
         const Stamp* stamp = nullptr; // nullptr: the shape paints no pixel
         long originX = 0, originY = 0;
-        // The rows the stamp paints, bottom excluded.
-        long top() const { return stamp ? originY + stamp->top : 0; }
-        long bottom() const { return stamp ? originY + stamp->bottom : 0; }
     };
 
     // The stamp of a polygon at pen width 1 and solid line, filled or not, on
     // a picture of width x height; false when it is no shape for stamps or
     // lies too near the picture's edge, and the painter must draw it.
     bool place(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed);
-    // The same without making a stamp, which any number of threads may ask
-    // at once while none makes one: Missing when the shape has no stamp yet.
-    // lastSlot, the slot the caller found last (0 at first), is looked at
-    // first: pieces come in runs of one shape.
-    enum class Lookup { Painter, Stamp, Missing };
-    Lookup lookUp(std::span<const CanvasPoint> points, bool filled, long width, long height, Placed& placed,
-                  std::size_t& lastSlot) const;
-    // Copies the stamp's pixels of rows rowFrom up to rowTo (excluded) into
-    // the picture's bits.
-    static void copy(const Placed& placed, const Run* runs, uchar* bits, qsizetype stride, QRgb outline, QRgb fill,
-                     long rowFrom, long rowTo);
+    // Copies the stamp's pixels into the picture's bits.
+    static void copy(const Placed& placed, const Run* runs, uchar* bits, qsizetype stride, QRgb outline, QRgb fill);
 
-    // Whether the next new shape empties the table first, throwing away the
-    // stamps found so far.
-    bool full() const { return shapes >= MaxShapes || runs.size() + std::size_t(ScratchSize) * ScratchSize > MaxRuns; }
     void reset();
 
     const Stamp& find(std::span<const CanvasPoint> relative, bool filled);
