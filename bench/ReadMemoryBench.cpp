@@ -117,9 +117,10 @@ struct Comparison {
 };
 std::map<std::string, Comparison> g_comparisons;
 
-// Each round reads the file with the device, then with its plain switch on:
-// a machine whose load changes over the run disturbs both ways alike. The
-// iteration time is the device's read.
+// Each round reads the file with the device and with its plain switch on, the
+// one first in one round and the other in the next: a machine whose load
+// changes over the run, and whatever the read before leaves behind, disturb
+// both ways alike. The iteration time is the device's read.
 void readBothWays(benchmark::State& state, const char* name, const JobFile& job, bool& plainSwitch)
 {
     BenchJob::PrintedMessages messages;
@@ -127,16 +128,23 @@ void readBothWays(benchmark::State& state, const char* name, const JobFile& job,
     pathOf(job); // written before the timing
     Comparison c;
     FilePtr kept;
+    bool plainFirst = false;
+    const auto readPlainly = [&] {
+        plainSwitch = true;
+        const bool read = readOnce(job, c.plain, kept);
+        plainSwitch = false;
+        return read;
+    };
     for (auto _ : state) {
+        bool read = !plainFirst || readPlainly();
         Way round;
-        bool read = readOnce(job, round, kept);
+        read = read && readOnce(job, round, kept);
         state.SetIterationTime(round.seconds);
         c.with.bytesPerRecord = round.bytesPerRecord;
         if (read && (c.with.seconds == 0 || round.seconds < c.with.seconds))
             c.with.seconds = round.seconds;
-        plainSwitch = true;
-        read = read && readOnce(job, c.plain, kept);
-        plainSwitch = false;
+        read = read && (plainFirst || readPlainly());
+        plainFirst = !plainFirst;
         if (!read) {
             state.SkipWithError("the reader did not read the file");
             break;
