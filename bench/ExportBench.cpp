@@ -71,7 +71,7 @@ const std::vector<GphPtr>& columnObjects()
             track->startConsolePoints(1, 0, true);
             const TrackPoints& points = records->points();
             for (std::size_t i = 0; i < points.size(); ++i) {
-                auto r = std::dynamic_pointer_cast<TrackDataRPT>(records->pointInfo(static_cast<long>(i)));
+                auto r = std::dynamic_pointer_cast<const TrackDataRPT>(records->pointInfo(static_cast<long>(i)));
                 ConsolePoint p;
                 p.applied[0] = r->getCaudal()[0];
                 p.specified[0] = r->getDosis()[0];

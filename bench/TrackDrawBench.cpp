@@ -76,8 +76,8 @@ const Job& consoleJob()
             track->startConsolePoints(1, 0, false);
             const TrackPoints& pts = t->points();
             for (std::size_t k = 0; k < pts.size(); ++k) {
-                const TrackDataPtr r = t->pointInfo(static_cast<long>(k));
-                auto* rpt = static_cast<TrackDataRPT*>(r.get());
+                const ConstTrackDataPtr r = t->pointInfo(static_cast<long>(k));
+                const auto* rpt = static_cast<const TrackDataRPT*>(r.get());
                 ConsolePoint c;
                 c.applied[0] = static_cast<std::int32_t>(rpt->TrackData_caudal());
                 c.specified[0] = static_cast<std::int32_t>(rpt->dosisTotal());

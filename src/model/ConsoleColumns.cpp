@@ -24,7 +24,7 @@ void ConsoleColumns::clear()
     ids_.clear();
 }
 
-std::unique_ptr<TrackRecords> ConsoleColumns::takeFitted()
+std::unique_ptr<ConsoleColumns> ConsoleColumns::takeFitted()
 {
     // A copied vector takes room for its elements only.
     auto fitted = std::make_unique<ConsoleColumns>(*this);
@@ -61,15 +61,18 @@ TrackDataRPT ConsoleColumns::record(std::size_t i) const
     return r;
 }
 
-TrackDataPtr ConsoleColumns::pointRecord(std::size_t i) const
+ConstTrackDataPtr ConsoleColumns::pointRecord(std::size_t i) const
 {
-    return std::make_shared<TrackDataRPT>(record(i));
+    return std::make_shared<const TrackDataRPT>(record(i));
 }
 
-TrackDataRPT* ConsoleColumns::consoleRecord(std::size_t i, TrackDataRPT& made) const
+std::vector<ConstTrackDataPtr> ConsoleColumns::records() const
 {
-    made = record(i);
-    return &made;
+    std::vector<ConstTrackDataPtr> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        out.push_back(pointRecord(i));
+    return out;
 }
 
 void ConsoleColumns::setTime(TrackDataRPT& r, std::int32_t time, bool dated)

@@ -37,17 +37,23 @@ struct ConsolePoint {
     float width = 0; // metres
 };
 
-class ConsoleColumns final : public TrackRecords {
+class ConsoleColumns final {
 public:
     // channels 1 to 4; console as TrackDataRPT::consola.
     ConsoleColumns(int channels, std::int32_t console, bool dated);
 
-    int channels() const override { return channels_; }
-    std::size_t size() const override { return count_; }
-    void reserve(std::size_t n) override;
+    int channels() const { return channels_; }
+    std::size_t size() const { return count_; }
+    void reserve(std::size_t n);
     // Empties the columns and keeps their room.
     void clear();
-    std::unique_ptr<TrackRecords> takeFitted() override;
+    std::unique_ptr<ConsoleColumns> takeFitted();
+
+    // Where look-ups along the runs of equal values left off; a thread that
+    // reads beside others keeps its own.
+    struct Hints {
+        std::size_t width = 0, specified = 0, alarms = 0, ids = 0;
+    };
 
     // N is the channel count: a reader knows it when it is compiled.
     // A point is numbered in 32 bits, its runs too.
@@ -82,7 +88,7 @@ public:
     }
 
     // The sum of the applied doses, as TrackDataRPT::caudal gives it.
-    float rate(std::size_t i) const override
+    float rate(std::size_t i) const
     {
         const std::int32_t* doses = values_.data() + i * stride();
         float total = 0;
@@ -91,8 +97,8 @@ public:
         return total;
     }
     // The columns keep hints of their own for the calls without.
-    float width(std::size_t i) const override { return valueAt(widths_, i, hints_.width); }
-    float width(std::size_t i, Hints& hints) const override { return valueAt(widths_, i, hints.width); }
+    float width(std::size_t i) const { return valueAt(widths_, i, hints_.width); }
+    float width(std::size_t i, Hints& hints) const { return valueAt(widths_, i, hints.width); }
     // What a point's colour is made from, as record(i) holds it.
     struct ColorValues {
         const std::int32_t* applied; // channels() values
@@ -115,18 +121,22 @@ public:
     }
     // The record of point i, as a reader would have made it.
     TrackDataRPT record(std::size_t i) const;
-    TrackDataPtr pointRecord(std::size_t i) const override;
-    TrackDataRPT* consoleRecord(std::size_t i, TrackDataRPT& made) const override;
-    long color(std::size_t i) const override { return record(i).color(); }
+    ConstTrackDataPtr pointRecord(std::size_t i) const;
+    std::vector<ConstTrackDataPtr> records() const;
+    long color(std::size_t i) const { return record(i).color(); }
     // record(i).getCell(col), read from the columns.
-    Cell cell(std::size_t i, int col) const override;
+    Cell cell(std::size_t i, int col) const;
     // What record(i).fillRow gives, read from the columns; always true.
-    bool consoleRow(std::size_t i, ConsoleRow& out) const override;
+    bool consoleRow(std::size_t i, ConsoleRow& out) const;
     // The time fields of r from a time as the file holds it.
     static void setTime(TrackDataRPT& r, std::int32_t time, bool dated);
 
-    void setWidth(float w) override { widths_.assign(1, {0, w}); }
-    void clearAlarms() override { alarms_.assign(1, {0, 0}); }
+    void setWidth(float w) { widths_.assign(1, {0, w}); }
+    void clearAlarms() { alarms_.assign(1, {0, 0}); }
+    void setSpeed(std::size_t i, float kmh)
+    {
+        values_[i * stride() + std::size_t(channels_)] = std::bit_cast<std::int32_t>(kmh);
+    }
 
 private:
     using Index = std::uint32_t;
@@ -221,3 +231,5 @@ private:
     // The runs valueAt found last, one per column of runs.
     mutable Hints hints_;
 };
+
+static_assert(TrackRecords<ConsoleColumns>);

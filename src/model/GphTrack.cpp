@@ -24,24 +24,31 @@ constexpr const char* PolygonSource = "GphTrack.polygonNpoint";
 constexpr long SubscriptOutOfRange = 9;
 constexpr long ObjectNotSet = 91;
 
+// Point i's console record: the one held, or made into made; nullptr when the
+// point holds another kind of record.
+const TrackDataRPT* consoleRecordOf(const RecordList& list, std::size_t i, TrackDataRPT&)
+{
+    return dynamic_cast<const TrackDataRPT*>(list.recordAt(i));
+}
+
+const TrackDataRPT* consoleRecordOf(const ConsoleColumns& columns, std::size_t i, TrackDataRPT& made)
+{
+    made = columns.record(i);
+    return &made;
+}
+
 } // namespace
 
 void GphTrack::reserve(std::size_t n)
 {
     points_.reserve(n);
-    store_->reserve(n);
+    withStore([n](auto& store) { store.reserve(n); });
     chunks_.reserve((n + ChunkSize - 1) / ChunkSize);
 }
 
 void GphTrack::startConsolePoints(int channels, std::int32_t console, bool dated)
 {
-    takeStore(std::make_unique<ConsoleColumns>(channels, console, dated), true);
-}
-
-void GphTrack::takeStore(std::unique_ptr<TrackRecords> store, bool columns)
-{
-    store_ = std::move(store);
-    console_ = columns ? static_cast<ConsoleColumns*>(store_.get()) : nullptr;
+    store_ = std::make_unique<ConsoleColumns>(channels, console, dated);
 }
 
 std::shared_ptr<GphTrack> GphTrack::takeFitted()
@@ -49,7 +56,7 @@ std::shared_ptr<GphTrack> GphTrack::takeFitted()
     auto fitted = std::make_shared<GphTrack>();
     fitted->points_ = points_.fitted();
     fitted->chunks_ = std::vector<ChunkBox>(chunks_.begin(), chunks_.end());
-    fitted->takeStore(store_->takeFitted(), console_ != nullptr);
+    fitted->store_ = withStore([](auto& store) -> decltype(store_) { return store.takeFitted(); });
     fitted->box_ = std::move(box_);
     points_.clear();
     chunks_.clear();
@@ -58,9 +65,9 @@ std::shared_ptr<GphTrack> GphTrack::takeFitted()
     return fitted;
 }
 
-void GphTrack::makeRecords()
+RecordList& GphTrack::makeRecords()
 {
-    const ConsoleColumns& columns = *console_;
+    const ConsoleColumns& columns = consoleColumns();
     RecordBlocks<TrackDataRPT> blocks;
     auto list = std::make_unique<RecordList>();
     list->reserve(columns.size());
@@ -69,31 +76,46 @@ void GphTrack::makeRecords()
         *r = columns.record(i);
         list->append(std::move(r));
     }
-    takeStore(std::move(list), false);
+    RecordList& made = *list;
+    store_ = std::move(list);
+    return made;
 }
 
 void GphTrack::trocha(float w)
 {
-    store_->setWidth(w);
+    withStore([w](auto& store) { store.setWidth(w); });
     colors_.clear(); // a tracker record's litres per hectare follow the width
 }
 
 void GphTrack::clearAlarms()
 {
-    store_->clearAlarms();
+    withStore([](auto& store) { store.clearAlarms(); });
     colors_.clear();
+}
+
+void GphTrack::setSpeed(long i, float kmh)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= points_.size())
+        return;
+    withStore([&](auto& store) { store.setSpeed(static_cast<std::size_t>(i), kmh); });
+    colors_.clear(); // a tracker record's litres per hectare follow the speed too
 }
 
 int GphTrack::channelCount() const
 {
-    return store_->channels();
+    return withStore([](const auto& store) { return store.channels(); });
 }
 
-TrackDataPtr GphTrack::pointInfo(long i)
+ConstTrackDataPtr GphTrack::pointInfo(long i) const
 {
     if (i < 0 || static_cast<std::size_t>(i) >= points_.size())
         return nullptr;
-    return store_->pointRecord(static_cast<std::size_t>(i));
+    return withStore([i](const auto& store) { return store.pointRecord(static_cast<std::size_t>(i)); });
+}
+
+std::vector<ConstTrackDataPtr> GphTrack::records() const
+{
+    return withStore([](const auto& store) { return store.records(); });
 }
 
 EdgePair GphTrack::swathEdges(long i, float w) const
@@ -130,22 +152,24 @@ EdgePair GphTrack::swathEdgesAt(long i, float w, double cosLat) const
 
 float GphTrack::getHectareasError(float errormin)
 {
-    double sum = 0;
-    for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
-        TrackDataRPT made;
-        TrackDataRPT* console = store_->consoleRecord(k, made);
-        if (!console)
-            throw std::bad_cast();
-        if (!(console->getError() > errormin))
-            continue;
-        const GeoPoint p0 = points_[k];
-        const GeoPoint p1 = points_[k + 1];
-        const double c = std::cos(General::degToRad(p1.lat));
-        const double dx = (p1.lon - p0.lon) * MetersPerDegree * c;
-        const double dy = (p1.lat - p0.lat) * MetersPerDegree;
-        sum += console->trocha() * std::sqrt(dx * dx + dy * dy);
-    }
-    return static_cast<float>(sum / 10000);
+    return withStore([&](const auto& store) {
+        double sum = 0;
+        for (std::size_t k = 0; k + 1 < points_.size(); ++k) {
+            TrackDataRPT made;
+            const TrackDataRPT* console = consoleRecordOf(store, k, made);
+            if (!console)
+                throw std::bad_cast();
+            if (!(console->getError() > errormin))
+                continue;
+            const GeoPoint p0 = points_[k];
+            const GeoPoint p1 = points_[k + 1];
+            const double c = std::cos(General::degToRad(p1.lat));
+            const double dx = (p1.lon - p0.lon) * MetersPerDegree * c;
+            const double dy = (p1.lat - p0.lat) * MetersPerDegree;
+            sum += console->trocha() * std::sqrt(dx * dx + dy * dy);
+        }
+        return static_cast<float>(sum / 10000);
+    });
 }
 
 std::int32_t GphTrack::toTZLCoordType(double latlon)
@@ -189,14 +213,16 @@ float GphTrack::delayN(long i)
     const long n = static_cast<long>(points_.size());
     if (i < 0 || i >= n - 1)
         return 1;
-    TrackDataRPT made0, made1;
-    const TrackDataRPT* r0 = store_->consoleRecord(static_cast<std::size_t>(i), made0);
-    const TrackDataRPT* r1 = store_->consoleRecord(static_cast<std::size_t>(i) + 1, made1);
-    if (!r0 || !r1)
-        return 1;
-    const std::int32_t s =
-        General::secondsBetween(r0->t_hora, r0->t_minutos, r0->t_segundos, r1->t_hora, r1->t_minutos, r1->t_segundos);
-    return s == 0 ? 1.0f : static_cast<float>(s);
+    return withStore([i](const auto& store) {
+        TrackDataRPT made0, made1;
+        const TrackDataRPT* r0 = consoleRecordOf(store, static_cast<std::size_t>(i), made0);
+        const TrackDataRPT* r1 = consoleRecordOf(store, static_cast<std::size_t>(i) + 1, made1);
+        if (!r0 || !r1)
+            return 1.0f;
+        const std::int32_t s = General::secondsBetween(r0->t_hora, r0->t_minutos, r0->t_segundos, r1->t_hora,
+                                                       r1->t_minutos, r1->t_segundos);
+        return s == 0 ? 1.0f : static_cast<float>(s);
+    });
 }
 
 long GphTrack::mouseOver(double x, double y, long startOn)
@@ -226,7 +252,7 @@ long GphTrack::mouseOver(double x, double y, long startOn)
 
 std::string GphTrack::getInfo(long i)
 {
-    TrackDataPtr r = pointInfo(i);
+    const ConstTrackDataPtr r = pointInfo(i);
     return r ? r->resumen() : std::string();
 }
 
@@ -309,19 +335,19 @@ long GphTrack::getDataCount()
 
 int GphTrack::getColumnCount()
 {
-    TrackDataPtr r = pointInfo(0);
+    const ConstTrackDataPtr r = pointInfo(0);
     return r ? r->getColumnCount() : 0;
 }
 
 std::string GphTrack::getColumnNname(int n)
 {
-    TrackDataPtr r = pointInfo(0);
+    const ConstTrackDataPtr r = pointInfo(0);
     return r ? r->getColumnNname(n) : std::string();
 }
 
 long GphTrack::getColumnNtype(int n)
 {
-    TrackDataPtr r = pointInfo(0);
+    const ConstTrackDataPtr r = pointInfo(0);
     if (!r)
         throw Vb::Error(ObjectNotSet, "GphTrack.getColumnNtype", "Object variable or With block variable not set");
     return r->getColumnNtype(n);
@@ -333,14 +359,14 @@ Cell GphTrack::getCell(long row, int col)
     // cells each, and a counted copy of the pointer per cell shows.
     if (row < 0 || static_cast<std::size_t>(row) >= points_.size())
         return std::string();
-    return store_->cell(static_cast<std::size_t>(row), col);
+    return withStore([&](const auto& store) { return store.cell(static_cast<std::size_t>(row), col); });
 }
 
 bool GphTrack::consoleRow(long row, ConsoleRow& out) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= points_.size())
         return false;
-    return store_->consoleRow(static_cast<std::size_t>(row), out);
+    return withStore([&](const auto& store) { return store.consoleRow(static_cast<std::size_t>(row), out); });
 }
 
 long GphTrack::pointCount()

@@ -4,8 +4,9 @@
 // order, each with the record of what the machine did there, shown on the map
 // as a swath of the working width centred on the path. Segment k runs from
 // point k to point k + 1 and takes the record of point k. The records are
-// kept in one store (TrackRecords), as a record per point or as a work
-// record's console columns; every member reads and changes them through it.
+// kept in one store (TrackRecords), a record per point or a work record's
+// console columns, held as one of the two kinds: every member reads and
+// changes them through it, a redraw or a reader's append on the kind itself.
 
 #include "BoundingBox.h"
 #include "ConsoleColumns.h"
@@ -21,6 +22,7 @@
 #include "TrackRecords.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -28,6 +30,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 class DrawingKey;
@@ -67,15 +71,16 @@ public:
     template <std::size_t N>
     [[gnu::always_inline]] void addConsolePoint(double x, double y, double cosY, const ConsolePoint& p)
     {
+        ConsoleColumns& columns = consoleColumns();
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
             colors_.clear();
-            console_->replaceLast<N>(p);
+            columns.replaceLast<N>(p);
             return;
         }
         if (points_.size() >= ConsoleColumns::MaxPoints)
             throw std::length_error("a track holds too many points");
         addPosition(x, y, &cosY);
-        console_->append<N>(p);
+        columns.append<N>(p);
     }
     // A track with the same points in storage of their exact size, leaving
     // this one empty with its room kept: a reader builds every track of a file
@@ -86,8 +91,12 @@ public:
     void trocha(float w);
     // Wipes the alarm bits of every console point.
     void clearAlarms() override;
+    // Sets the speed of point i, km/h, where its record has one; nothing
+    // outside the track.
+    void setSpeed(long i, float kmh);
     // The record of point i as it stands, to read; nullptr outside the track.
-    TrackDataPtr pointInfo(long i) override;
+    // The track's own members above change it.
+    ConstTrackDataPtr pointInfo(long i) const;
 
     // The dose channels its points record: the console's channels, one for a
     // tracker's flow, none for a track that holds no records.
@@ -95,7 +104,7 @@ public:
 
     // The points and their records, same index, as pointInfo gives them.
     const TrackPoints& points() const { return points_; }
-    std::vector<TrackDataPtr> records() const { return store_->records(); }
+    std::vector<ConstTrackDataPtr> records() const;
 
     // Swath edges at point i for width w in metres.
     EdgePair swathEdges(long i, float w) const;
@@ -161,8 +170,8 @@ public:
     // Adds to key everything that plotTracks(tracks) reads besides the
     // picture: the view, the drawing settings, the colour mode and the
     // tracks' points and records. False when a track's records could change
-    // without the track seeing it (records handed out to be changed), and no
-    // key stands for its drawing.
+    // without the track seeing it (records shared with whoever handed them
+    // in), and no key stands for its drawing.
     static bool addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key);
 
 private:
@@ -206,7 +215,7 @@ private:
     static ColorInputs currentColorInputs();
     // TrackDataRPT::color of console point i, from the columns and
     // colorInputs_ alone.
-    long consoleColor(std::size_t i, TrackRecords::Hints& hints) const;
+    long consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const;
 
     // Colours are 24-bit RGB values, so a point's colour is kept in 32 bits;
     // this one no record gives: not yet worked out.
@@ -215,9 +224,8 @@ private:
     // Inline, and the record moved in: a reader hands over a million records.
     void append(double x, double y, TrackDataPtr&& pinfo, const double* cosY)
     {
-        if (console_)
-            makeRecords();
-        auto& list = static_cast<RecordList&>(*store_);
+        auto* held = std::get_if<std::unique_ptr<RecordList>>(&store_);
+        RecordList& list = held ? **held : makeRecords();
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
             colors_.clear();
             list.replaceLast(std::move(pinfo));
@@ -249,14 +257,57 @@ private:
     }
 
     // The console columns turned into a record per point, for a general addPoint.
-    void makeRecords();
-    // store becomes the track's; columns: it is console columns.
-    void takeStore(std::unique_ptr<TrackRecords> store, bool columns);
+    RecordList& makeRecords();
+
+    // f called with the store as the kind it is, whose members then run
+    // straight: once for a whole redraw or read, or for one point.
+    template <class F> decltype(auto) withStore(F&& f) const
+    {
+        return std::visit(
+            [&f](const auto& held) -> decltype(auto) {
+                assert(held);
+                return f(std::as_const(*held));
+            },
+            store_);
+    }
+    template <class F> decltype(auto) withStore(F&& f)
+    {
+        return std::visit(
+            [&f](auto& held) -> decltype(auto) {
+                assert(held);
+                return f(*held);
+            },
+            store_);
+    }
+    bool holdsColumns() const { return std::holds_alternative<std::unique_ptr<ConsoleColumns>>(store_); }
+    // The store of a track that holds console columns: the work-record
+    // reader's appends, and the colours worked out from the columns.
+    ConsoleColumns& consoleColumns()
+    {
+        auto* held = std::get_if<std::unique_ptr<ConsoleColumns>>(&store_);
+        assert(held && *held);
+        return **held;
+    }
+    const ConsoleColumns& consoleColumns() const
+    {
+        const auto* held = std::get_if<std::unique_ptr<ConsoleColumns>>(&store_);
+        assert(held && *held);
+        return **held;
+    }
 
     // What the drawing and the swath geometry read of point i's record.
-    float rateAt(std::size_t i) const { return store_->rate(i); }
-    float widthAt(std::size_t i) const { return store_->width(i); }
-    long recordColor(std::size_t i) const { return store_->color(i); }
+    float rateAt(std::size_t i) const
+    {
+        return withStore([i](const auto& store) { return store.rate(i); });
+    }
+    float widthAt(std::size_t i) const
+    {
+        return withStore([i](const auto& store) { return store.width(i); });
+    }
+    long recordColor(std::size_t i) const
+    {
+        return withStore([i](const auto& store) { return store.color(i); });
+    }
 
     // swathEdges, also giving the cosine of point i's latitude it used.
     EdgePair swathEdges(long i, float w, double& cosLat) const;
@@ -264,7 +315,7 @@ private:
     EdgePair swathEdgesAt(long i, float w, double cosLat) const;
 
     // The colour of point i's record, worked out once while the colour inputs stay.
-    long cachedColor(std::size_t i, TrackRecords::Hints& hints) const;
+    long cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const;
 
     bool isShown(std::size_t k) const;
     // Each piece decided and computed on its own.
@@ -289,11 +340,11 @@ private:
 
     TrackPoints points_;
     // The records, same index as the points: a record per point until a work
-    // record's reader starts console columns.
-    std::unique_ptr<TrackRecords> store_ = std::make_unique<RecordList>();
-    // The store while it is console columns: the reader appends to them
-    // inline, and the drawing works the colours out from them on any thread.
-    ConsoleColumns* console_ = nullptr;
+    // record's reader starts console columns. The reader appends to the
+    // columns inline, and the drawing works the colours out from them on any
+    // thread. Never empty.
+    std::variant<std::unique_ptr<RecordList>, std::unique_ptr<ConsoleColumns>> store_ =
+        std::make_unique<RecordList>();
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
     // The drawing's memory, beside the points, same index; filled as pieces

@@ -16,8 +16,10 @@
 #include "WorkerPool.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -138,11 +140,12 @@ GphTrack::ColorInputs GphTrack::currentColorInputs()
 // TrackDataRPT::color of a console point, from the columns and the inputs
 // read before the drawing began: the same colour, without the record and
 // without asking the window, so that other threads can work it out.
-long GphTrack::consoleColor(std::size_t i, TrackRecords::Hints& hints) const
+long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
 {
     const ColorInputs& in = colorInputs_;
-    const ConsoleColumns::ColorValues v = console_->colorValues(i, hints);
-    const int channels = console_->channels();
+    const ConsoleColumns& columns = consoleColumns();
+    const ConsoleColumns::ColorValues v = columns.colorValues(i, hints);
+    const int channels = columns.channels();
     const auto applied = [&](int c) { return c >= 0 && c < channels ? v.applied[c] : 0; };
     // Channel 0 alone decides, whatever channel is shown.
     const long plain = in.colors[applied(0) == 0 ? 1 : 0];
@@ -185,7 +188,7 @@ long GphTrack::consoleColor(std::size_t i, TrackRecords::Hints& hints) const
     return plain;
 }
 
-long GphTrack::cachedColor(std::size_t i, TrackRecords::Hints& hints) const
+long GphTrack::cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const
 {
     std::uint32_t& kept = colors_[i];
     if (kept != NoColor)
@@ -208,7 +211,7 @@ struct GphTrack::Sweep {
 
     const GphTrack& track;
     CoordFunctions::NearCosine anchor;
-    TrackRecords::Hints hints;
+    ConsoleColumns::Hints hints;
 
     std::size_t index = static_cast<std::size_t>(-1);
     float width = 0;
@@ -314,8 +317,16 @@ void GphTrack::preparePiece(const Store& store, std::size_t i, std::size_t s, fl
 {
     PieceOp& op = ops.emplace_back();
     op.point = i;
-    op.color = pureColors_ ? cachedColor(i, sweep.hints) : NoColor;
-    const float w = store.width(i, sweep.hints);
+    float w;
+    if constexpr (std::is_same_v<Store, ConsoleColumns>) {
+        op.color = pureColors_ ? cachedColor(i, sweep.hints) : NoColor;
+        w = store.width(i, sweep.hints);
+    } else {
+        // Only console columns give their colours on any thread.
+        assert(!pureColors_);
+        op.color = NoColor;
+        w = store.width(i);
+    }
     if (rate <= 0 && DrawingSettings::g_drawDotted) {
         op.dotted = true;
         op.corners[0] = screenPoint(points_[i]);
@@ -410,7 +421,7 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s)
     }
     colors_.resize(n, NoColor);
     // A scale the legend does not have leaves the colours to the records.
-    pureColors_ = console_ && ((!colorInputs_.dateMap && !colorInputs_.scaleShown) || colorInputs_.hasScale);
+    pureColors_ = holdsColumns() && ((!colorInputs_.dateMap && !colorInputs_.scaleShown) || colorInputs_.hasScale);
     plan.pieces = plan.lastStart / s + 1;
     return plan;
 }
@@ -418,10 +429,7 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s)
 void GphTrack::preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
                              std::vector<PieceOp>& ops) const
 {
-    if (console_)
-        preparePieces(*console_, plan, s, firstPiece, endPiece, ops);
-    else
-        preparePieces(static_cast<const RecordList&>(*store_), plan, s, firstPiece, endPiece, ops);
+    withStore([&](const auto& store) { preparePieces(store, plan, s, firstPiece, endPiece, ops); });
 }
 
 template <class Store>
@@ -510,7 +518,7 @@ struct GphTrack::PiecePainter {
 
 void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
 {
-    TrackRecords::Hints hints;
+    ConsoleColumns::Hints hints;
     for (PieceOp& op : ops) {
         if (op.color == NoColor)
             op.color = cachedColor(op.point, hints);
@@ -639,15 +647,16 @@ bool GphTrack::addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key)
 
     key.addWord(tracks.size());
     for (const GphTrack* t : tracks) {
-        // The records of a track of records are handed out to whoever asks,
-        // and may be changed there; console columns change only through the
-        // track, which then clears its colours under a new stamp.
-        if (!t->console_)
+        // The records of a track of records are shared with whoever handed
+        // them in, and may be changed there; console columns change only
+        // through the track, which then clears its colours under a new stamp.
+        if (!t->holdsColumns())
             return false;
+        const ConsoleColumns& columns = t->consoleColumns();
         key.addAddress(t);
-        key.addAddress(t->console_);
+        key.addAddress(&columns);
         key.addWord(t->points_.size());
-        key.addWord(t->console_->size());
+        key.addWord(columns.size());
         key.addWord(t->colors_.stamp());
     }
     return true;

@@ -1,6 +1,7 @@
 #include "RecordList.h"
 
 #include "TrackDataRPT.h"
+#include "TrackDataSkv.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,7 +22,7 @@ void RecordList::replaceLast(TrackDataPtr&& record)
         owners_.pop_back();
 }
 
-std::unique_ptr<TrackRecords> RecordList::takeFitted()
+std::unique_ptr<RecordList> RecordList::takeFitted()
 {
     auto fitted = std::make_unique<RecordList>();
     fitted->records_ = std::vector<TrackData*>(records_.begin(), records_.end());
@@ -40,16 +41,16 @@ int RecordList::channels() const
     return 1;
 }
 
-TrackDataPtr RecordList::pointRecord(std::size_t i) const
+ConstTrackDataPtr RecordList::pointRecord(std::size_t i) const
 {
     const auto run = std::upper_bound(owners_.begin(), owners_.end(), i,
                                       [](std::size_t k, const OwnerRun& r) { return k < r.from; });
-    return TrackDataPtr(std::prev(run)->owner, records_[i]);
+    return ConstTrackDataPtr(std::prev(run)->owner, records_[i]);
 }
 
-std::vector<TrackDataPtr> RecordList::records() const
+std::vector<ConstTrackDataPtr> RecordList::records() const
 {
-    std::vector<TrackDataPtr> out;
+    std::vector<ConstTrackDataPtr> out;
     out.reserve(records_.size());
     for (std::size_t k = 0; k < owners_.size(); ++k) {
         const std::size_t end = k + 1 < owners_.size() ? owners_[k + 1].from : records_.size();
@@ -57,11 +58,6 @@ std::vector<TrackDataPtr> RecordList::records() const
             out.emplace_back(owners_[k].owner, records_[i]);
     }
     return out;
-}
-
-TrackDataRPT* RecordList::consoleRecord(std::size_t i, TrackDataRPT&) const
-{
-    return dynamic_cast<TrackDataRPT*>(records_[i]);
 }
 
 Cell RecordList::cell(std::size_t i, int col) const
@@ -94,4 +90,12 @@ void RecordList::clearAlarms()
     for (TrackData* r : records_)
         if (auto* console = dynamic_cast<TrackDataRPT*>(r))
             console->Alarmas = 0;
+}
+
+void RecordList::setSpeed(std::size_t i, float kmh)
+{
+    if (auto* console = dynamic_cast<TrackDataRPT*>(records_[i]))
+        console->velocidad = kmh;
+    else if (auto* tracker = dynamic_cast<TrackDataSkv*>(records_[i]))
+        tracker->velocidad = kmh;
 }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class RecordList final : public TrackRecords {
+class RecordList final {
 public:
     // Inline, and the record moved in: a reader hands over a million records.
     void append(TrackDataPtr&& record)
@@ -24,26 +24,28 @@ public:
     // The last point takes record in place of its own.
     void replaceLast(TrackDataPtr&& record);
 
-    std::size_t size() const override { return records_.size(); }
-    void reserve(std::size_t n) override { records_.reserve(n); }
-    std::unique_ptr<TrackRecords> takeFitted() override;
+    std::size_t size() const { return records_.size(); }
+    void reserve(std::size_t n) { records_.reserve(n); }
+    std::unique_ptr<RecordList> takeFitted();
     // One reader made every record of a track, all with the same channels:
     // the first record's, one for a tracker's flow, none without records.
-    int channels() const override;
+    int channels() const;
 
-    TrackDataPtr pointRecord(std::size_t i) const override;
-    std::vector<TrackDataPtr> records() const override;
-    TrackDataRPT* consoleRecord(std::size_t i, TrackDataRPT& made) const override;
+    // Point i's record, looked at in place; nullptr where none was given.
+    const TrackData* recordAt(std::size_t i) const { return records_[i]; }
+    ConstTrackDataPtr pointRecord(std::size_t i) const;
+    std::vector<ConstTrackDataPtr> records() const;
 
-    float rate(std::size_t i) const override { return records_[i]->caudal(); }
-    float width(std::size_t i) const override { return records_[i]->trocha(); }
-    float width(std::size_t i, Hints&) const override { return records_[i]->trocha(); }
-    long color(std::size_t i) const override { return records_[i]->color(); }
-    Cell cell(std::size_t i, int col) const override;
-    bool consoleRow(std::size_t i, ConsoleRow& out) const override;
+    float rate(std::size_t i) const { return records_[i]->caudal(); }
+    float width(std::size_t i) const { return records_[i]->trocha(); }
+    long color(std::size_t i) const { return records_[i]->color(); }
+    Cell cell(std::size_t i, int col) const;
+    bool consoleRow(std::size_t i, ConsoleRow& out) const;
 
-    void setWidth(float w) override;
-    void clearAlarms() override;
+    void setWidth(float w);
+    void clearAlarms();
+    // The speed of a console or tracker record; other records have none.
+    void setSpeed(std::size_t i, float kmh);
 
 private:
     // The owner of the records of the points from `from` on, up to the next
@@ -61,3 +63,5 @@ private:
     std::vector<TrackData*> records_;
     std::vector<OwnerRun> owners_;
 };
+
+static_assert(TrackRecords<RecordList>);

@@ -8,7 +8,7 @@
 // they hold, and how their info texts show a number and end a line.
 class TrackDataBase : public TrackData {
 public:
-    float trocha() override { return trocha_; }
+    float trocha() const override { return trocha_; }
     void setTrocha(float value) override { trocha_ = value; }
 
 protected:

@@ -105,7 +105,7 @@ float TrackDataRPT::dosisTotal() const
     return dosis_.sum(specifiedCount());
 }
 
-float TrackDataRPT::getError()
+float TrackDataRPT::getError() const
 {
     const int c = mapState().selectedChannel();
     if (c < 0) {
@@ -119,7 +119,7 @@ float TrackDataRPT::getError()
     return static_cast<float>(channelError(applied(c), specified(c)));
 }
 
-bool TrackDataRPT::onAlarm()
+bool TrackDataRPT::onAlarm() const
 {
     if (Alarmas == 0)
         return false;
@@ -152,7 +152,7 @@ long TrackDataRPT::defaultColor() const
     return DrawingSettings::colorValue(applied(0) == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
 }
 
-long TrackDataRPT::color()
+long TrackDataRPT::color() const
 {
     MapState& state = mapState();
     if (state.alarmMapOn())
@@ -173,7 +173,7 @@ long TrackDataRPT::color()
     return defaultColor();
 }
 
-std::string TrackDataRPT::resumen()
+std::string TrackDataRPT::resumen() const
 {
     std::string text;
     text += "Velocidad = " + shown(velocidad) + " km/h" + CrLf;
@@ -221,12 +221,12 @@ TrackDataRPT::Column TrackDataRPT::columnOf(int index, int n, bool dated, int& c
     }
 }
 
-int TrackDataRPT::getColumnCount()
+int TrackDataRPT::getColumnCount() const
 {
     return 2 * channels() + 4 + (tiene_fecha ? 1 : 0);
 }
 
-std::string TrackDataRPT::getColumnNname(int index)
+std::string TrackDataRPT::getColumnNname(int index) const
 {
     int channel = -1;
     switch (column(index, channel)) {
@@ -242,7 +242,7 @@ std::string TrackDataRPT::getColumnNname(int index)
     return {};
 }
 
-long TrackDataRPT::getColumnNtype(int index)
+long TrackDataRPT::getColumnNtype(int index) const
 {
     int channel = -1;
     switch (column(index, channel)) {
@@ -253,7 +253,7 @@ long TrackDataRPT::getColumnNtype(int index)
     }
 }
 
-Cell TrackDataRPT::getCell(int col)
+Cell TrackDataRPT::getCell(int col) const
 {
     int channel = -1;
     switch (column(col, channel)) {

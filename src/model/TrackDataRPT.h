@@ -130,22 +130,22 @@ public:
     float dosisTotal() const;
     // Dose error in percent for the main window's channel; 0 when the specified
     // dose is not above 0 or the record lacks the channel.
-    float getError();
+    float getError() const;
     // Whether the point has an alarm that the alarm filter lets through.
-    bool onAlarm();
+    bool onAlarm() const;
 
     // TrackData: the rate is the sum of the applied doses; writing it does nothing.
-    float caudal() override { return TrackData_caudal(); }
+    float caudal() const override { return TrackData_caudal(); }
     void setCaudal(float) override {}
-    long color() override;
-    std::string resumen() override;
+    long color() const override;
+    std::string resumen() const override;
     // Per channel k "D_Real<k+1>" and "D_Espec<k+1>", then "Velocidad",
     // "Alarmas", "AnchoLabor" (centimetres while a text export runs), "Hora",
     // and "Fecha" for a dated point only.
-    int getColumnCount() override;
-    std::string getColumnNname(int index) override;
-    long getColumnNtype(int index) override;
-    Cell getCell(int col) override;
+    int getColumnCount() const override;
+    std::string getColumnNname(int index) const override;
+    long getColumnNtype(int index) const override;
+    Cell getCell(int col) const override;
     // The values getCell reads.
     void fillRow(ConsoleRow& row) const;
     // A width in metres as its column gives it: centimetres while a text export runs.

@@ -6,7 +6,7 @@
 #include "NroSerieTranslate.h"
 #include "Vb.h"
 
-float TrackDataSkv::litrosH()
+float TrackDataSkv::litrosH() const
 {
     if (trocha_ == 0 || velocidad == 0)
         return 0;
@@ -17,7 +17,7 @@ float TrackDataSkv::litrosH()
     return Vb::CSng(double(caudal_) * 10000 / ((1000.0 / 60) * v * double(trocha_)));
 }
 
-long TrackDataSkv::color()
+long TrackDataSkv::color() const
 {
     MapState& state = mapState();
     if (state.colorScaleShown()) {
@@ -27,7 +27,7 @@ long TrackDataSkv::color()
     return DrawingSettings::colorValueOrBlack(caudal_ == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
 }
 
-std::string TrackDataSkv::resumen()
+std::string TrackDataSkv::resumen() const
 {
     std::string text = "Velocidad: " + shown(velocidad) + " km/h" + CrLf;
     text += "Caudal: " + shown(caudal_) + " lts/min" + CrLf;
@@ -40,12 +40,12 @@ std::string TrackDataSkv::resumen()
     return text;
 }
 
-int TrackDataSkv::getColumnCount()
+int TrackDataSkv::getColumnCount() const
 {
     return 4;
 }
 
-std::string TrackDataSkv::getColumnNname(int index)
+std::string TrackDataSkv::getColumnNname(int index) const
 {
     switch (index) {
     case 0: return "Caudal";
@@ -56,7 +56,7 @@ std::string TrackDataSkv::getColumnNname(int index)
     }
 }
 
-long TrackDataSkv::getColumnNtype(int index)
+long TrackDataSkv::getColumnNtype(int index) const
 {
     // The speed column is typed 0 as the tracker's records always had it.
     switch (index) {
@@ -67,7 +67,7 @@ long TrackDataSkv::getColumnNtype(int index)
     }
 }
 
-Cell TrackDataSkv::getCell(int col)
+Cell TrackDataSkv::getCell(int col) const
 {
     switch (col) {
     case 0: return caudal_;

@@ -16,20 +16,20 @@ public:
     std::string archivoSKV;  // the track file the point came from
 
     // Litres per hectare from the flow per minute, the speed and the width.
-    float litrosH();
+    float litrosH() const;
 
     // TrackData. caudal is the flow in litres per minute.
-    float caudal() override { return caudal_; }
+    float caudal() const override { return caudal_; }
     void setCaudal(float value) override { caudal_ = value; }
     // Through the legend's colour scale when it is shown, by litres per hectare
     // or per minute as the main window chose; else the applied or unapplied colour.
-    long color() override;
-    std::string resumen() override;
+    long color() const override;
+    std::string resumen() const override;
     // "Caudal", "Velocidad", "AnchoLabor", "LitrosHectarea", all Single cells.
-    int getColumnCount() override;
-    std::string getColumnNname(int index) override;
-    long getColumnNtype(int index) override;
-    Cell getCell(int col) override;
+    int getColumnCount() const override;
+    std::string getColumnNname(int index) const override;
+    long getColumnNtype(int index) const override;
+    Cell getCell(int col) const override;
 
 private:
     float caudal_ = 0;

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "TrackData.h"
-
 // What a file group needs of its tracks beyond Gph: the area worked with too
-// large a dose error, the point records, and the wiping of alarm bits. The
-// track graphic implements it; a group passes over every graphic that does not.
+// large a dose error and the wiping of alarm bits. The track graphic
+// implements it; a group passes over every graphic that does not.
 class TrackOps {
 public:
     virtual ~TrackOps() = default;
@@ -13,12 +11,7 @@ public:
     virtual float getHectareasError(float errormin) = 0;
     // Number of points (not segments) of the track.
     virtual long pointCount() = 0;
-    // The record of point i, 0 <= i < pointCount(), as it stands, to read: a
-    // track changes its points through its own members, which reach them
-    // however the track keeps them.
-    virtual TrackDataPtr pointInfo(long i) = 0;
     // Wipes the alarm bits of every console point, the last included: a
-    // console's running counter goes through it too. What a track does that
-    // holds its records as pointInfo hands them out.
-    virtual void clearAlarms();
+    // console's running counter goes through it too.
+    virtual void clearAlarms() = 0;
 };

@@ -162,8 +162,8 @@ inline std::vector<GeoPoint> square(double lon, double lat, double side, int cor
 }
 
 // A track due east along 34 degrees south, one-channel console records with
-// a date; the second point is not applied.
-inline std::shared_ptr<GphTrack> sampleTrack()
+// a date unless asked without; the second point is not applied.
+inline std::shared_ptr<GphTrack> sampleTrack(bool dated = true)
 {
     auto track = std::make_shared<GphTrack>();
     const std::int32_t applied[] = {100, 0, 120, 130};
@@ -179,7 +179,7 @@ inline std::shared_ptr<GphTrack> sampleTrack()
         r->t_anio = 2011;
         r->t_mes = 9;
         r->t_dia = 6;
-        r->tiene_fecha = true;
+        r->tiene_fecha = dated;
         track->addPoint(-58.0 + 0.001 * k, -34.0 - 0.0002 * k, r);
     }
     return track;

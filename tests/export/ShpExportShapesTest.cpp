@@ -290,9 +290,7 @@ TEST(ShpExportTest, UndatedTrackAfterADatedOneLeavesTheDateBlank)
 {
     DrawAllGuard all(true);
     auto dated = sampleTrack();
-    auto undated = sampleTrack();
-    for (long k = 0; k < undated->pointCount(); ++k)
-        std::dynamic_pointer_cast<TrackDataRPT>(undated->pointInfo(k))->tiene_fecha = false;
+    auto undated = sampleTrack(false);
     const fs::path dir = TestEnvironment::makeTempFolder("shp-undated");
     const std::string base = (dir / "dias").string();
     ASSERT_TRUE(shpExport::exportPolygons({dated, undated}, base));
@@ -314,7 +312,7 @@ TEST(ShpExportTest, SpeedThatIsNoNumberLeavesItsFieldBlank)
     const float notNumbers[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                 -std::numeric_limits<float>::infinity()};
     for (long k = 0; k < 3; ++k)
-        std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(k))->velocidad = notNumbers[k];
+        track->setSpeed(k, notNumbers[k]);
     const fs::path dir = TestEnvironment::makeTempFolder("shp-nan");
     const std::string base = (dir / "nan").string();
     ASSERT_TRUE(shpExport::exportPolygons({track}, base));

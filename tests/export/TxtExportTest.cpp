@@ -328,8 +328,8 @@ TEST_F(TxtExportTest, TextLogReaderReadsTheExportBack)
             // hold the latitude first, so the two come back exchanged.
             EXPECT_NEAR(p.lat, q.lon, 1e-12) << i;
             EXPECT_NEAR(p.lon, q.lat, 1e-12) << i;
-            auto r = std::dynamic_pointer_cast<TrackDataRPT>(back->pointInfo(i));
-            auto s = std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(i + 1));
+            auto r = std::dynamic_pointer_cast<const TrackDataRPT>(back->pointInfo(i));
+            auto s = std::dynamic_pointer_cast<const TrackDataRPT>(track->pointInfo(i + 1));
             ASSERT_TRUE(r && s);
             EXPECT_EQ(r->getCaudal(), s->getCaudal());
             EXPECT_EQ(r->getDosis(), s->getDosis());

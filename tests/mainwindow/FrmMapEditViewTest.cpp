@@ -54,7 +54,7 @@ std::vector<float> widthsOf(const FilePtr& f)
     std::vector<float> out;
     for (const GphPtr& g : f->gphList())
         if (auto track = std::dynamic_pointer_cast<GphTrack>(g))
-            for (const TrackDataPtr& r : track->records())
+            for (const ConstTrackDataPtr& r : track->records())
                 out.push_back(r->trocha());
     return out;
 }

@@ -129,11 +129,11 @@ void expectSame(GphTrack& columns, GphTrack& records, const std::string& what)
         else
             EXPECT_EQ(columns.getColumnNtype(c), records.getColumnNtype(c)) << what << " column " << c;
     }
-    const std::vector<TrackDataPtr> made = columns.records();
+    const std::vector<ConstTrackDataPtr> made = columns.records();
     ASSERT_EQ(made.size(), records.points().size()) << what;
     for (long i = -1; i <= records.pointCount(); ++i) {
-        const auto a = std::dynamic_pointer_cast<TrackDataRPT>(columns.pointInfo(i));
-        const auto b = std::dynamic_pointer_cast<TrackDataRPT>(records.pointInfo(i));
+        const auto a = std::dynamic_pointer_cast<const TrackDataRPT>(columns.pointInfo(i));
+        const auto b = std::dynamic_pointer_cast<const TrackDataRPT>(records.pointInfo(i));
         const std::string at = what + " point " + std::to_string(i);
         ASSERT_EQ(a == nullptr, b == nullptr) << at;
         ConsoleRow fromColumns, fromRecords;
@@ -149,7 +149,7 @@ void expectSame(GphTrack& columns, GphTrack& records, const std::string& what)
         }
         if (!a)
             continue;
-        EXPECT_EQ(std::dynamic_pointer_cast<TrackDataRPT>(made[std::size_t(i)])->id, a->id) << at;
+        EXPECT_EQ(std::dynamic_pointer_cast<const TrackDataRPT>(made[std::size_t(i)])->id, a->id) << at;
         EXPECT_EQ(a->getCaudal(), b->getCaudal()) << at;
         EXPECT_EQ(a->getDosis(), b->getDosis()) << at;
         EXPECT_EQ(bitsOf(a->velocidad), bitsOf(b->velocidad)) << at;
@@ -275,9 +275,9 @@ TEST_F(ConsoleColumnsTest, AGeneralPointAfterTheColumnsKeepsEveryRecord)
         records.addPoint(q->lon, q->lat, recordOf(q->p, s));
     }
     expectSame(columns, records, "records made of the columns");
-    // Now the records are the track's own: a change through one shows.
-    std::dynamic_pointer_cast<TrackDataRPT>(columns.pointInfo(3))->Alarmas = 77;
-    EXPECT_EQ(std::dynamic_pointer_cast<TrackDataRPT>(columns.pointInfo(3))->Alarmas, 77);
+    // Now the records are the track's own: a change through the track shows.
+    columns.setSpeed(3, 77);
+    EXPECT_EQ(std::dynamic_pointer_cast<const TrackDataRPT>(columns.pointInfo(3))->velocidad, 77);
 }
 
 TEST_F(ConsoleColumnsTest, AFittedTrackHoldsTheSamePointsAndTheBuilderStartsAgain)
@@ -328,8 +328,8 @@ TEST_F(ConsoleColumnsTest, PointsReadInAnyOrderTakeTheirOwnRuns)
         ASSERT_TRUE(sameRow(fromColumns, fromRecords)) << at;
         for (int c = 0; c < cols; ++c)
             ASSERT_TRUE(sameCell(columns.getCell(i, c), records.getCell(i, c))) << at << " column " << c;
-        const auto a = std::dynamic_pointer_cast<TrackDataRPT>(columns.pointInfo(i));
-        const auto b = std::dynamic_pointer_cast<TrackDataRPT>(records.pointInfo(i));
+        const auto a = std::dynamic_pointer_cast<const TrackDataRPT>(columns.pointInfo(i));
+        const auto b = std::dynamic_pointer_cast<const TrackDataRPT>(records.pointInfo(i));
         ASSERT_EQ(a->id, b->id) << at;
         ASSERT_EQ(bitsOf(a->trocha()), bitsOf(b->trocha())) << at;
     }

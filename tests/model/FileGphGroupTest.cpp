@@ -50,6 +50,7 @@ public:
         box_->addPoint(lon + 0.01, lat + 0.01);
     }
     float askedThreshold = -1;
+    int alarmsCleared = 0;
 
     long count() override { return records_.size() < 2 ? 0 : static_cast<long>(records_.size()) - 1; }
     std::shared_ptr<BoundingBox> bound() override { return box_; }
@@ -66,7 +67,7 @@ public:
         return errorHectares_;
     }
     long pointCount() override { return static_cast<long>(records_.size()); }
-    TrackDataPtr pointInfo(long i) override { return records_.at(static_cast<std::size_t>(i)); }
+    void clearAlarms() override { ++alarmsCleared; }
 
 private:
     std::vector<TrackDataPtr> records_;
@@ -221,18 +222,20 @@ TEST(FileGphGroup, ErrorAreaIsRoundedAndWrittenInTheLocaleForm)
     }
 }
 
-TEST(FileGphGroup, ClearAlarmasWipesEveryPointOfEveryTrack)
+TEST(FileGphGroup, ClearAlarmasAsksEveryTrackOnce)
 {
-    auto longTrack = consoleRecords(10, 40);
-    auto shortTrack = consoleRecords(1, 7);
+    auto longRecords = consoleRecords(10, 40);
+    auto shortRecords = consoleRecords(1, 7);
+    auto longTrack = std::make_shared<FakeTrack>(std::vector<TrackDataPtr>(longRecords.begin(), longRecords.end()), 0);
+    auto shortTrack =
+        std::make_shared<FakeTrack>(std::vector<TrackDataPtr>(shortRecords.begin(), shortRecords.end()), 0);
     FileGphGroup group;
     group.addGph(boundary(-61, -35));
-    group.addGph(std::make_shared<FakeTrack>(std::vector<TrackDataPtr>(longTrack.begin(), longTrack.end()), 0));
-    group.addGph(std::make_shared<FakeTrack>(std::vector<TrackDataPtr>(shortTrack.begin(), shortTrack.end()), 0));
+    group.addGph(longTrack);
+    group.addGph(shortTrack);
     group.clearAlarmas();
-    for (std::size_t i = 0; i < longTrack.size(); ++i)
-        EXPECT_EQ(longTrack[i]->Alarmas, 0) << "point " << i;
-    EXPECT_EQ(shortTrack[0]->Alarmas, 0);
+    EXPECT_EQ(longTrack->alarmsCleared, 1);
+    EXPECT_EQ(shortTrack->alarmsCleared, 1);
 }
 
 TEST(FileGphGroup, ClearAlarmasReachesTheLastPointOfARealTrack)

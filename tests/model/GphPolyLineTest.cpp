@@ -24,16 +24,16 @@ GeoPoint at(double east, double north)
 class Record : public TrackData {
 public:
     explicit Record(std::string text) : text_(std::move(text)) {}
-    float caudal() override { return 1; }
+    float caudal() const override { return 1; }
     void setCaudal(float) override {}
-    float trocha() override { return 10; }
+    float trocha() const override { return 10; }
     void setTrocha(float) override {}
-    long color() override { return 0x00FF00; }
-    std::string resumen() override { return text_; }
-    int getColumnCount() override { return 0; }
-    std::string getColumnNname(int) override { return ""; }
-    long getColumnNtype(int) override { return 0; }
-    Cell getCell(int) override { return {}; }
+    long color() const override { return 0x00FF00; }
+    std::string resumen() const override { return text_; }
+    int getColumnCount() const override { return 0; }
+    std::string getColumnNname(int) const override { return ""; }
+    long getColumnNtype(int) const override { return 0; }
+    Cell getCell(int) const override { return {}; }
 
 private:
     std::string text_;

@@ -47,20 +47,20 @@ inline constexpr long Red = 0x0000FF;
 class TestRecord : public TrackData {
 public:
     TestRecord(float rate, float width, long colour = Green) : rate_(rate), width_(width), colour_(colour) {}
-    float caudal() override
+    float caudal() const override
     {
         ++rateReads;
         return rate_;
     }
     void setCaudal(float) override {}
-    float trocha() override { return width_; }
+    float trocha() const override { return width_; }
     void setTrocha(float value) override { width_ = value; }
-    long color() override { return colour_; }
-    std::string resumen() override { return "rate " + std::to_string(static_cast<int>(rate_)); }
-    int getColumnCount() override { return 2; }
-    std::string getColumnNname(int index) override { return index == 0 ? "Rate" : index == 1 ? "Width" : ""; }
-    long getColumnNtype(int) override { return 1; }
-    Cell getCell(int col) override { return col == 0 ? Cell(rate_) : Cell(width_); }
+    long color() const override { return colour_; }
+    std::string resumen() const override { return "rate " + std::to_string(static_cast<int>(rate_)); }
+    int getColumnCount() const override { return 2; }
+    std::string getColumnNname(int index) const override { return index == 0 ? "Rate" : index == 1 ? "Width" : ""; }
+    long getColumnNtype(int) const override { return 1; }
+    Cell getCell(int col) const override { return col == 0 ? Cell(rate_) : Cell(width_); }
 
     // The redraw reads the records on several threads.
     static inline std::atomic<long> rateReads = 0;

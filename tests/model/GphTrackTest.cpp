@@ -50,19 +50,19 @@ TEST_F(GphTrackTest, PointsAnswerTheirRecordsWithTheirOwners)
     EXPECT_TRUE(replaced.expired());
     const std::vector<TrackData*> expected{&block->records[0], &block->records[1], &block->records[2], own.get(),
                                            &block->records[0]};
-    const std::vector<TrackDataPtr> records = t.records();
+    const std::vector<ConstTrackDataPtr> records = t.records();
     ASSERT_EQ(records.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(t.pointInfo(long(i)).get(), expected[i]) << i;
         EXPECT_EQ(records[i].get(), expected[i]) << i;
-        const TrackDataPtr got = t.pointInfo(long(i));
+        const ConstTrackDataPtr got = t.pointInfo(long(i));
         const bool ofBlock = !got.owner_before(block) && !block.owner_before(got);
         const bool ofOwn = !got.owner_before(own) && !own.owner_before(got);
         EXPECT_EQ(ofBlock, i != 3) << i;
         EXPECT_EQ(ofOwn, i == 3) << i;
     }
     std::weak_ptr<Block> blockAlive = block;
-    const TrackDataPtr kept = t.pointInfo(1);
+    const ConstTrackDataPtr kept = t.pointInfo(1);
     block.reset();
     t = GphTrack();
     EXPECT_FALSE(blockAlive.expired());
@@ -263,7 +263,7 @@ TEST_F(GphTrackTest, WidthInfoDataAndPoints)
 {
     GphTrack t = eastwardTrack(3, 100);
     t.trocha(7.5f);
-    for (const TrackDataPtr& r : t.records())
+    for (const ConstTrackDataPtr& r : t.records())
         EXPECT_FLOAT_EQ(r->trocha(), 7.5f);
     EXPECT_EQ(t.getInfo(1), "rate 100");
     EXPECT_EQ(t.getInfo(3), "");
@@ -410,7 +410,7 @@ TEST_F(GphTrackTest, ChangesThroughTheTrackReachEveryPointHoweverItIsKept)
         track->trocha(7.5f);
         for (long k = 0; k < track->pointCount(); ++k) {
             const std::string at = kept + ", point " + std::to_string(k);
-            const auto r = std::dynamic_pointer_cast<TrackDataRPT>(track->pointInfo(k));
+            const auto r = std::dynamic_pointer_cast<const TrackDataRPT>(track->pointInfo(k));
             ASSERT_TRUE(r) << at;
             EXPECT_EQ(r->Alarmas, 0) << at;
             EXPECT_EQ(r->trocha(), 7.5f) << at;

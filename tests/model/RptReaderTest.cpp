@@ -122,8 +122,8 @@ TEST_F(RptReaderTest, TurnsOfMoreThanNinetyDegreesStartATrackAtTheTurn)
             EXPECT_EQ(t[0]->points().size(), 3u);
             EXPECT_EQ(t[1]->points().size(), 3u);
             EXPECT_EQ(t[1]->points()[0], t[0]->points()[2]);
-            const auto first = std::dynamic_pointer_cast<TrackDataRPT>(t[1]->pointInfo(0));
-            const auto second = std::dynamic_pointer_cast<TrackDataRPT>(t[1]->pointInfo(1));
+            const auto first = std::dynamic_pointer_cast<const TrackDataRPT>(t[1]->pointInfo(0));
+            const auto second = std::dynamic_pointer_cast<const TrackDataRPT>(t[1]->pointInfo(1));
             ASSERT_TRUE(first && second);
             EXPECT_EQ(first->id, 3);
             EXPECT_EQ(second->id, 3);
@@ -180,7 +180,7 @@ TEST_F(RptReaderTest, ARecordThatBreaksTheCountCostsThreeOfTheScore)
         FilePtr f = RptReader::readRpt(fresh, write(seedingFile(recs)), true);
         ASSERT_TRUE(f) << c.what;
         const auto recsRead = records(f);
-        const bool anyAlarm = std::any_of(recsRead.begin(), recsRead.end(), [](const TrackDataRPTPtr& r) {
+        const bool anyAlarm = std::any_of(recsRead.begin(), recsRead.end(), [](const auto& r) {
             return r->Alarmas != 0;
         });
         EXPECT_EQ(!anyAlarm, c.wiped) << c.what;

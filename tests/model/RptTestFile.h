@@ -198,12 +198,12 @@ inline std::vector<GphTrackPtr> tracks(const FilePtr& f)
     return out;
 }
 
-inline std::vector<TrackDataRPTPtr> records(const FilePtr& f)
+inline std::vector<std::shared_ptr<const TrackDataRPT>> records(const FilePtr& f)
 {
-    std::vector<TrackDataRPTPtr> out;
+    std::vector<std::shared_ptr<const TrackDataRPT>> out;
     for (const GphTrackPtr& t : tracks(f))
-        for (const TrackDataPtr& r : t->records())
-            out.push_back(std::dynamic_pointer_cast<TrackDataRPT>(r));
+        for (const ConstTrackDataPtr& r : t->records())
+            out.push_back(std::dynamic_pointer_cast<const TrackDataRPT>(r));
     return out;
 }
 

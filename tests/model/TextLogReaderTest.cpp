@@ -110,14 +110,14 @@ std::vector<GphTrackPtr> tracks(const FilePtr& f)
 
 // Record i of the group's first track; nullptr, with a failure, where the log
 // was read into other tracks than expected.
-std::shared_ptr<TrackDataRPT> firstTrackRecord(const FilePtr& f, std::size_t i)
+std::shared_ptr<const TrackDataRPT> firstTrackRecord(const FilePtr& f, std::size_t i)
 {
     const std::vector<GphTrackPtr> all = tracks(f);
     if (all.empty() || !all[0] || all[0]->records().size() <= i) {
         ADD_FAILURE() << "the first track has no record " << i;
         return nullptr;
     }
-    return std::dynamic_pointer_cast<TrackDataRPT>(all[0]->records()[i]);
+    return std::dynamic_pointer_cast<const TrackDataRPT>(all[0]->records()[i]);
 }
 
 class TextLogReaderTest : public ::testing::Test {
@@ -163,7 +163,7 @@ TEST_F(TextLogReaderTest, SummaryOfAnEightColumnLog)
     EXPECT_FALSE(host.addedWith[0].first);
 
     const auto recs = tracks(f)[0]->records();
-    auto r = std::dynamic_pointer_cast<TrackDataRPT>(recs[1]);
+    auto r = std::dynamic_pointer_cast<const TrackDataRPT>(recs[1]);
     EXPECT_EQ(r->getCaudal(), std::vector<std::int32_t>{100});
     EXPECT_EQ(r->getDosis(), std::vector<std::int32_t>{110});
     EXPECT_FLOAT_EQ(r->trocha(), 12);
@@ -323,7 +323,7 @@ TEST_F(TextLogReaderTest, ASectionsFieldBeyondAByteStillReads)
     lines[1].sections = "4096";
     FilePtr f = read(log8(lines));
     ASSERT_TRUE(f);
-    auto r = std::dynamic_pointer_cast<TrackDataRPT>(tracks(f)[0]->records()[1]);
+    auto r = std::dynamic_pointer_cast<const TrackDataRPT>(tracks(f)[0]->records()[1]);
     EXPECT_EQ(r->secciones, 0);
 }
 
@@ -514,7 +514,7 @@ TEST_F(TextLogReaderTest, TheSampleLogCutInsideALastTimeLeavesThatLineOut)
     const std::vector<GphTrackPtr> all = tracks(f);
     ASSERT_FALSE(all.empty());
     ASSERT_FALSE(all.back()->records().empty());
-    const auto last = std::dynamic_pointer_cast<TrackDataRPT>(all.back()->records().back());
+    const auto last = std::dynamic_pointer_cast<const TrackDataRPT>(all.back()->records().back());
     ASSERT_TRUE(last);
     EXPECT_EQ(last->hora(), "06:47:19");
     EXPECT_EQ(host.endedEarly, (std::vector<FakeReaderHost::EndsEarly>{{(folder / "log.txt").string(), linesBefore}}));

@@ -123,10 +123,10 @@ protected:
         return sizes;
     }
 
-    std::shared_ptr<TrackDataSkv> record(std::size_t track, long point)
+    std::shared_ptr<const TrackDataSkv> record(std::size_t track, long point)
     {
         auto t = std::dynamic_pointer_cast<GphTrack>(group()->gphList().at(track));
-        return std::dynamic_pointer_cast<TrackDataSkv>(t->pointInfo(point));
+        return std::dynamic_pointer_cast<const TrackDataSkv>(t->pointInfo(point));
     }
 
     fs::path folder;

@@ -99,7 +99,7 @@ inline void putTrack(std::string& out, GphTrack& track)
     for (std::size_t i = 0; i < points.size(); ++i) {
         put(out, points[i].lon);
         put(out, points[i].lat);
-        const auto r = std::dynamic_pointer_cast<TrackDataRPT>(track.pointInfo(long(i)));
+        const auto r = std::dynamic_pointer_cast<const TrackDataRPT>(track.pointInfo(long(i)));
         if (!r) {
             out += "no record\n";
             continue;
