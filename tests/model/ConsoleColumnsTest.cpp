@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,6 +262,13 @@ TEST_F(ConsoleColumnsTest, WritesToTheTrackReachEveryPoint)
         columns.clearAlarms();
         records.clearAlarms();
         expectSame(columns, records, "after the alarms were wiped");
+        const long last = records.pointCount() - 1;
+        const std::pair<long, float> speeds[] = {{0, NaN}, {7, -0.0f}, {last, 1e30f}, {last + 1, 5}};
+        for (const auto& [point, kmh] : speeds) {
+            columns.setSpeed(point, kmh);
+            records.setSpeed(point, kmh);
+        }
+        expectSame(columns, records, "after the speeds of a few points");
     }
 }
 

@@ -1,8 +1,25 @@
 #include "GphTrackFixture.h"
 
 #include "model/FileGphGroup.h"
+#include "model/RptReader.h"
+#include "model/TextLogReader.h"
+
+#include "FakeReaderHost.h"
 
 using namespace gphTrackTest;
+
+namespace {
+
+// The index of the export column of that name, -1 where the track has none.
+int columnNamed(GphTrack& t, const std::string& name)
+{
+    for (int c = 0; c < t.getColumnCount(); ++c)
+        if (t.getColumnNname(c) == name)
+            return c;
+    return -1;
+}
+
+} // namespace
 
 TEST_F(GphTrackTest, RepeatedPositionReplacesTheRecordOnly)
 {
@@ -381,12 +398,6 @@ TEST_F(GphTrackTest, ChangesThroughTheTrackReachEveryPointHoweverItIsKept)
         r->setTrocha(p.width);
         return r;
     };
-    const auto column = [](GphTrack& t, const std::string& name) {
-        for (int c = 0; c < t.getColumnCount(); ++c)
-            if (t.getColumnNname(c) == name)
-                return c;
-        return -1;
-    };
     for (const bool columns : {true, false}) {
         const std::string kept = columns ? "columns" : "a record per point";
         auto track = std::make_shared<GphTrack>();
@@ -399,33 +410,106 @@ TEST_F(GphTrackTest, ChangesThroughTheTrackReachEveryPointHoweverItIsKept)
             else
                 track->addPoint(q.lon, q.lat, recordOf(consolePoint(k)));
         }
-        const int alarms = column(*track, "Alarmas"), width = column(*track, "AnchoLabor");
+        const int alarms = columnNamed(*track, "Alarmas"), width = columnNamed(*track, "AnchoLabor");
+        const int speed = columnNamed(*track, "Velocidad");
         ASSERT_GE(alarms, 0) << kept;
         ASSERT_GE(width, 0) << kept;
+        ASSERT_GE(speed, 0) << kept;
         ASSERT_EQ(track->getCell(4, alarms), Cell(std::int32_t(0x14))) << kept;
 
         FileGphGroup group;
         group.addGph(track);
         group.clearAlarmas();
         track->trocha(7.5f);
+        track->setSpeed(4, 31.25f);
+        track->setSpeed(-1, 1); // outside the track: nothing
+        track->setSpeed(10, 1);
         for (long k = 0; k < track->pointCount(); ++k) {
             const std::string at = kept + ", point " + std::to_string(k);
+            const float kmh = k == 4 ? 31.25f : 9.5f;
             const auto r = std::dynamic_pointer_cast<const TrackDataRPT>(track->pointInfo(k));
             ASSERT_TRUE(r) << at;
             EXPECT_EQ(r->Alarmas, 0) << at;
             EXPECT_EQ(r->trocha(), 7.5f) << at;
+            EXPECT_EQ(r->velocidad, kmh) << at;
             EXPECT_EQ(r->id, k) << at; // the rest as it was
             EXPECT_EQ(track->getCell(k, alarms), Cell(std::int32_t(0))) << at;
             EXPECT_EQ(track->getCell(k, width), Cell(7.5f)) << at;
+            EXPECT_EQ(track->getCell(k, speed), Cell(kmh)) << at;
             ConsoleRow row;
             ASSERT_TRUE(track->consoleRow(k, row)) << at;
             EXPECT_EQ(row.alarms, 0) << at;
             EXPECT_EQ(row.width, 7.5f) << at;
+            EXPECT_EQ(row.speed, kmh) << at;
             EXPECT_EQ(row.applied[0], 100 + k) << at;
         }
         // The swaths follow the new width too.
         double x = 0, y = 0;
         track->polygonNpoint(3, 0, x, y);
         EXPECT_EQ((GeoPoint{x, y}), track->swathEdges(3, 7.5f).a) << kept;
+    }
+}
+
+// A work record's reader keeps a file's points in console columns and the
+// text log's a record per point: the same edits through the track read back
+// as made from either, through the record, the cells and the console row.
+TEST_F(GphTrackTest, EditsOfASampleFileReadBackWhicheverWayItsPointsAreKept)
+{
+    struct Sample {
+        const char* file;
+        bool columns;
+    };
+    const Sample samples[] = {{"old4.rpt", true}, {"log.txt", false}};
+    for (const Sample& c : samples) {
+        FakeReaderHost host;
+        const std::string path = std::string(FIELDORA_SOURCE_DIR) + "/samples/" + c.file;
+        FilePtr file;
+        if (c.columns) {
+            host.answer("25"); // the old layout asks its working width
+            file = RptReader::readRpt(host, path, false);
+        } else {
+            bool ok = false;
+            TextLogReader::readTxtLog(host, path, ok);
+            if (ok && !host.files.empty())
+                file = host.files.back();
+        }
+        ASSERT_TRUE(file) << c.file;
+        std::shared_ptr<GphTrack> track;
+        for (const GphPtr& g : file->gphList())
+            if (auto t = std::dynamic_pointer_cast<GphTrack>(g); t && !track && t->pointCount() >= 3)
+                track = t;
+        ASSERT_TRUE(track) << c.file;
+        // A record per point is handed out itself, one made from the columns afresh.
+        EXPECT_EQ(track->pointInfo(1) == track->pointInfo(1), !c.columns) << c.file;
+        const int alarms = columnNamed(*track, "Alarmas"), width = columnNamed(*track, "AnchoLabor");
+        const int speed = columnNamed(*track, "Velocidad");
+        ASSERT_GE(alarms, 0) << c.file;
+        ASSERT_GE(width, 0) << c.file;
+        ASSERT_GE(speed, 0) << c.file;
+        std::vector<float> speeds;
+        for (long k = 0; k < track->pointCount(); ++k)
+            speeds.push_back(std::dynamic_pointer_cast<const TrackDataRPT>(track->pointInfo(k))->velocidad);
+        ASSERT_NE(speeds[1], 99.5f) << c.file;
+
+        track->setSpeed(1, 99.5f);
+        track->trocha(16.25f);
+        track->clearAlarms();
+        for (long k = 0; k < track->pointCount(); ++k) {
+            const std::string at = std::string(c.file) + ", point " + std::to_string(k);
+            const float kmh = k == 1 ? 99.5f : speeds[static_cast<std::size_t>(k)];
+            const auto r = std::dynamic_pointer_cast<const TrackDataRPT>(track->pointInfo(k));
+            ASSERT_TRUE(r) << at;
+            EXPECT_EQ(r->velocidad, kmh) << at;
+            EXPECT_EQ(r->trocha(), 16.25f) << at;
+            EXPECT_EQ(r->Alarmas, 0) << at;
+            EXPECT_EQ(track->getCell(k, speed), Cell(kmh)) << at;
+            EXPECT_EQ(track->getCell(k, width), Cell(16.25f)) << at;
+            EXPECT_EQ(track->getCell(k, alarms), Cell(std::int32_t(0))) << at;
+            ConsoleRow row;
+            ASSERT_TRUE(track->consoleRow(k, row)) << at;
+            EXPECT_EQ(row.speed, kmh) << at;
+            EXPECT_EQ(row.width, 16.25f) << at;
+            EXPECT_EQ(row.alarms, 0) << at;
+        }
     }
 }
