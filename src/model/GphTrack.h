@@ -342,7 +342,7 @@ private:
     // The records, same index as the points: a record per point until a work
     // record's reader starts console columns. The reader appends to the
     // columns inline, and the drawing works the colours out from them on any
-    // thread. Never empty.
+    // thread. The pointer held is never null.
     std::variant<std::unique_ptr<RecordList>, std::unique_ptr<ConsoleColumns>> store_ =
         std::make_unique<RecordList>();
     std::vector<ChunkBox> chunks_;
