@@ -140,7 +140,7 @@ std::string fitNumber(std::string text, std::size_t length)
 {
     const std::size_t first = text.find_first_not_of(' ');
     const std::size_t last = text.find_last_not_of(' ');
-    const std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
     double value = 0;
     if (trimmed.empty())
         return text;

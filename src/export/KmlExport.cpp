@@ -210,7 +210,7 @@ private:
         p = coordinate(p, point.lat);
         if (!p)
             return false;
-        std::memcpy(p, ",50\r\n", 5);
+        std::copy_n(",50\r\n", 5, p);
         line.point = point;
         line.size = static_cast<std::size_t>(p + 5 - line.text);
         return true;

@@ -205,7 +205,7 @@ void FolderBrowser::rememberFolder()
 QString FolderBrowser::pickDrive()
 {
     const QString root = driveList_->currentText();
-    const QString folder = driveFolders_.value(root, root);
+    QString folder = driveFolders_.value(root, root);
     const QFileInfo info(folder);
     // A volume that cannot be read leaves the folder tree where it was.
     if (!info.isDir() || !info.isReadable()) {

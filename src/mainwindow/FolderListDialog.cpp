@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 using namespace FormLayout;
 
@@ -35,14 +36,14 @@ FolderListDialog::~FolderListDialog() = default;
 void FolderListDialog::connectLists(std::function<void()> previewChoice, std::function<void()> click,
                                     std::function<void()> doubleClick)
 {
-    connect(comboPrev, &QComboBox::activated, this, [previewChoice] { previewChoice(); });
+    connect(comboPrev, &QComboBox::activated, this, [previewChoice = std::move(previewChoice)] { previewChoice(); });
     // The release that ends a double click comes after the dialog was hidden
     // by the open it ran; a hidden dialog previews nothing more.
-    connect(fileList, &QTreeWidget::clicked, this, [this, click] {
+    connect(fileList, &QTreeWidget::clicked, this, [this, click = std::move(click)] {
         if (isVisible())
             click();
     });
-    connect(fileList, &QTreeWidget::doubleClicked, this, [this, doubleClick] {
+    connect(fileList, &QTreeWidget::doubleClicked, this, [this, doubleClick = std::move(doubleClick)] {
         if (isVisible())
             doubleClick();
     });

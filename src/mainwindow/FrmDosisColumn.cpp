@@ -188,7 +188,7 @@ void frmDosisColumn::cmdAdd_Click()
     const int u = rowCount() - 1;
     if (u < MaxRows - 1) {
         // The row's controls exist before placeButtons looks for the last row.
-        channelMaps_.resize(std::size_t(u + 2));
+        channelMaps_.resize(std::size_t(u) + 2);
         loadChannel(u + 1);
     }
     updateChannelButtons();

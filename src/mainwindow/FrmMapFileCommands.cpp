@@ -552,7 +552,7 @@ void FrmMap::mnuFileSavePrescript_Click()
         // A width beyond the Integer range goes on as 0, which the generator
         // refuses with its message for every width out of range.
         const double typed = Vb::roundHalfEven(Vb::Val(inputResult));
-        const std::int16_t width = typed >= 1 && typed <= 32767 ? std::int16_t(typed) : 0;
+        const std::int16_t width = typed >= 1 && typed <= 32767 ? std::int16_t(typed) : std::int16_t(0);
         // The progress window lets the event loop run while the grid is
         // written: nothing may start a second save or change the prescription
         // meanwhile. The commands come back on every way out.

@@ -221,7 +221,7 @@ void FrmMap::openRender(const std::string& path, bool& ok)
         const std::vector<std::string> lines = fileFormats::readLines(path, -1);
         if (lines.size() < 2 || trimBlanksAndTabs(lines[0]) != "FURROWGAZER RENDER FILE")
             return;
-        const std::string picturePath = lines[1];
+        const std::string& picturePath = lines[1];
         // The four corners follow, separated by commas or line ends.
         std::vector<double> numbers;
         for (std::size_t i = 2; i < lines.size() && numbers.size() < 4; ++i) {

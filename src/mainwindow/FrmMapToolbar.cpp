@@ -66,7 +66,7 @@ void FrmMap::Toolbar1_ButtonClick(QAction* clicked)
             mnuEditNewLote_Click();
 
         if (pressed("ruler"))
-            setCrosshairCursor();
+            setCrosshairCursor(); // NOLINT(bugprone-branch-clone): the first pressed tool gives the cursor
         else if (pressed("ZoomSelect"))
             map->setCursor(QCursor(MapImageList::picture(QStringLiteral("ZoomSelect")), 0, 0));
         else if (pressed("info") || pressed("prescDosis"))

@@ -209,8 +209,9 @@ const std::map<QString, Entry>& entries()
                                                    QColor(220, 0, 0)};
                            p.setPen(QPen(Ink, 1));
                            for (int i = 0; i < 4; ++i) {
+                               const int column = i % 2, row = i / 2;
                                p.setBrush(cells[i]);
-                               p.drawRect(QRectF(1.5 + (i % 2) * 6.5, 1.5 + (i / 2) * 6.5, 6.5, 6.5));
+                               p.drawRect(QRectF(1.5 + column * 6.5, 1.5 + row * 6.5, 6.5, 6.5));
                            }
                        }};
         e["vrtfile"] = {s, [](QPainter& p) { fileIcon(p, QColor(150, 60, 160), "VRT"); }};

@@ -76,7 +76,7 @@ char* writeNumber(char* p, double x, int digits, std::string_view mark)
     if (digits > 8) {
         writeSixteenDigits(r.digits, places);
     } else {
-        std::memcpy(places, "00000000", 8);
+        std::memset(places, '0', 8);
         writeEightDigits(static_cast<std::uint32_t>(r.digits), places + 8);
     }
     const char* const shown = places + 16 - digits;

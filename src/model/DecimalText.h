@@ -162,7 +162,7 @@ inline void writeDigits(std::uint64_t value, int count, char* out)
 // The number of decimal digits of value, 1 for 0.
 inline int digitCount(std::uint64_t value)
 {
-    const int bits = std::bit_width(value | 1);
+    const int bits = static_cast<int>(std::bit_width(value | 1));
     const int estimate = (bits * 1233) >> 12; // digits of 2^bits - 1, or one more
     return estimate + ((value | 1) >= powerOfTen(estimate) ? 1 : 0);
 }

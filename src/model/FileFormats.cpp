@@ -205,7 +205,7 @@ void moveFileDown(const FilePtr& f)
 {
     int i = indexOf(f);
     if (i >= 0 && i < g_fileCount - 1)
-        std::swap(g_files[static_cast<std::size_t>(i)], g_files[static_cast<std::size_t>(i + 1)]);
+        std::swap(g_files[static_cast<std::size_t>(i)], g_files[static_cast<std::size_t>(i) + 1]);
 }
 
 void moveFileFirst(const FilePtr& f)

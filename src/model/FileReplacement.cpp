@@ -276,6 +276,7 @@ bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
     // What the set's save has to tell waits until its locks are released.
     const NoticeBatch notices;
     std::vector<std::string> targets;
+    targets.reserve(moves.size());
     for (const Move& move : moves)
         targets.push_back(followLinks(move.target));
     std::error_code error;

@@ -38,7 +38,7 @@ bool consoleRecord(const unsigned char* raw, const Header& h)
     // The oldest layout's third Long is not used: only its applied dose tells.
     if (h.layout == Layout::Old4)
         return readLong(raw + 12) >= 0;
-    for (int k = 0; k <= h.lastChannel; ++k)
+    for (std::ptrdiff_t k = 0; k <= h.lastChannel; ++k)
         if (readLong(raw + 8 + 8 * k) < 0 || readLong(raw + 12 + 8 * k) < 0)
             return false;
     const std::size_t pairs = h.lastChannel == 0 ? 1 : MaxChannels;

@@ -221,7 +221,7 @@ bool PdfPrintFile::commit()
     const std::string target = QFile::encodeName(target_).toStdString();
     QString why;
     const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0) { // NOLINT(bugprone-branch-clone): each step runs only when the one before went well
         why = systemReason(errno);
     } else if (!wholePdf(fd)) {
         ::close(fd);

@@ -95,8 +95,9 @@ bool GphVRT::loadFromFile(const std::string& path)
 
 void GphVRT::corner(long k, double& lon, double& lat) const
 {
-    lon = static_cast<double>(west_) + static_cast<double>(k % cols_) * dx_;
-    lat = static_cast<double>(south_) + static_cast<double>(k / cols_) * dy_;
+    const long column = k % cols_, row = k / cols_;
+    lon = static_cast<double>(west_) + static_cast<double>(column) * dx_;
+    lat = static_cast<double>(south_) + static_cast<double>(row) * dy_;
 }
 
 double GphVRT::cellWidth() const

@@ -130,7 +130,8 @@ std::unique_ptr<R2TreeNode> R2Tree::AdjustTree(R2TreeNode* n, std::unique_ptr<R2
             enn->ChildXMax = nn->XMax;
             enn->ChildYMin = nn->YMin;
             enn->ChildYMax = nn->YMax;
-            enn->ChildNode = std::move(nn);
+            // Only a parent that splits in turn hands a node further up.
+            enn->ChildNode = std::exchange(nn, nullptr);
             if (p->Entries.size() < MaxEntriesNode) {
                 p->AddEntry(std::move(enn));
             } else {

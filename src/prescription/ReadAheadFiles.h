@@ -14,7 +14,7 @@
 namespace ReadAheadFiles {
 
 // Bytes each open file keeps in memory.
-constexpr unsigned long WindowSize = 256 * 1024;
+constexpr unsigned long WindowSize = 256UL * 1024;
 
 // shapelib's default hooks with its file operations replaced by these and
 // its error messages passed to error.

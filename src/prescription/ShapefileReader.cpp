@@ -144,7 +144,7 @@ std::string iconvCodePage(const char* declared)
 bool convertToUtf8(const std::string& page, const std::string& s, std::string& out)
 {
     iconv_t cd = iconv_open("UTF-8", page.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr): how iconv_open reports a failure
         return false;
     out.clear();
     char buffer[256];
