@@ -75,7 +75,7 @@ fs::path makeListedFolder(const std::string& name, int siblings)
     const fs::path parent = g_root / name;
     for (int i = 0; i < siblings; ++i)
         fs::create_directories(parent / ("Lote " + std::to_string(1000 + i)));
-    const fs::path listed = parent / "Campaña 2024";
+    fs::path listed = parent / "Campaña 2024";
     fs::create_directories(listed);
     for (int i = 0; i < Records; ++i)
         std::ofstream(listed / ("siembra" + std::to_string(i) + ".rpt")) << "x";

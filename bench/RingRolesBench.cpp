@@ -70,7 +70,8 @@ void writeSquares(const std::string& base, int count)
     const double lat = 1 / 111320.0, lon = lat / std::cos(Lat0 * Pi / 180);
     std::vector<std::vector<double>> xs, ys;
     for (int k = 0; k < count; ++k) {
-        const double x = Lon0 + (k % 200) * 50 * lon, y = Lat0 + (k / 200) * 50 * lat;
+        const int column = k % 200, row = k / 200;
+        const double x = Lon0 + column * 50 * lon, y = Lat0 + row * 50 * lat;
         const double dx = 40 * lon, dy = 40 * lat;
         xs.push_back({x, x, x + dx, x + dx, x});
         ys.push_back({y, y + dy, y + dy, y, y});

@@ -88,7 +88,7 @@ bool prepareFiles()
         std::cerr << "writing " << path.string() << '\n';
         writers.emplace_back([k, path, &failed] {
             JobGen::Parameters p = JobGen::makeJobParameters(g_recordsPerFile, 4);
-            p.seed = std::uint64_t(k + 1);
+            p.seed = std::uint64_t(k) + 1;
             JobGen::JobGenerator generator(p);
             std::string why;
             if (!generator.writeFile(path.string(), JobGen::Format::RptHeader, why)) {

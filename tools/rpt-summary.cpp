@@ -84,7 +84,7 @@ public:
 long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+    return static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
 }
 
 // A season's file puts hundreds of megabytes on the heap, and faulting them in

@@ -463,7 +463,7 @@ TEST(ShpExportTest, TypeNameComesFromTheHeader)
         std::string h(36, '\0');
         for (int i = 0; i < 4; ++i) {
             h[static_cast<std::size_t>(3 - i)] = static_cast<char>((code >> (8 * i)) & 0xFF);
-            h[static_cast<std::size_t>(32 + i)] = static_cast<char>((type >> (8 * i)) & 0xFF);
+            h[32 + static_cast<std::size_t>(i)] = static_cast<char>((type >> (8 * i)) & 0xFF);
         }
         return h;
     };

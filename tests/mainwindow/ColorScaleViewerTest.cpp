@@ -157,7 +157,8 @@ TEST_F(ColorScaleViewerTest, RowsReadTheRoundedLimitsInTheLocaleWithTheUnit)
 
 TEST_F(ColorScaleViewerTest, DateRowsReadTheShortDatesOfTheDaysWithoutUnit)
 {
-    const std::string savedPattern = Vb::shortDatePattern();
+    // a copy: the pattern is changed below and this puts it back
+    const std::string savedPattern = Vb::shortDatePattern(); // NOLINT(performance-unnecessary-copy-initialization)
     Vb::setShortDatePattern("dd/MM/yyyy");
     auto dates = std::make_shared<ColorScale>();
     dates->dateValues = true;

@@ -52,7 +52,7 @@ protected:
     fs::path pointAtDeepFolder(const std::string& hint)
     {
         root = TestEnvironment::makeTempFolder(hint);
-        const fs::path deep = FolderTreeCheck::makeDeepFolder(root);
+        fs::path deep = FolderTreeCheck::makeDeepFolder(root);
         tree.resize(200, 300);
         tree.show();
         EXPECT_TRUE(browser.pointAt(q(deep)));

@@ -133,7 +133,7 @@ protected:
 
     // The prompt answered with text, or cancelled when text is nothing; what
     // it showed is kept in the arguments.
-    void answerPrompt(std::optional<QString> text) { answerPromptThrough(forms, text); }
+    void answerPrompt(const std::optional<QString>& text) { answerPromptThrough(forms, text); }
 
     const std::vector<double> days = {Vb::DateSerial(2023, 10, 2), Vb::DateSerial(2023, 10, 3),
                                       Vb::DateSerial(2023, 10, 9)};

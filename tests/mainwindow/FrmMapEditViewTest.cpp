@@ -113,7 +113,7 @@ void clickAt(QWidget* target, QPoint at)
 
 class FrmMapEditView : public FrmMapFixture, protected PromptAnswering {
 protected:
-    void answerPrompt(std::optional<QString> text) { answerPromptThrough(forms, text); }
+    void answerPrompt(const std::optional<QString>& text) { answerPromptThrough(forms, text); }
 
     ScriptedCommonDialogs dialogs;
     ScriptedModalForms forms;

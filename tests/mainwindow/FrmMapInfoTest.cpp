@@ -49,7 +49,7 @@ public:
     std::shared_ptr<BoundingBox> box = std::make_shared<BoundingBox>();
 };
 
-std::shared_ptr<FileGphGroup> groupOf(const std::string& name, std::vector<GphPtr> graphics)
+std::shared_ptr<FileGphGroup> groupOf(const std::string& name, const std::vector<GphPtr>& graphics)
 {
     auto group = std::make_shared<FileGphGroup>();
     group->FileName = name;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,7 +108,7 @@ protected:
     }
 
     // Opens a file of the graphics given, as a reader would.
-    void open(std::vector<GphPtr> graphics)
+    void open(const std::vector<GphPtr>& graphics)
     {
         auto group = std::make_shared<FileGphGroup>();
         group->FileName = "job" + std::to_string(fileFormats::g_fileCount) + ".rpt";
@@ -126,7 +127,7 @@ protected:
     // Runs action once, at the first yield where ready() holds.
     void onceWhen(std::function<bool()> ready, std::function<void()> action)
     {
-        services.fake.onYield = [ready, action, done = false]() mutable {
+        services.fake.onYield = [ready = std::move(ready), action = std::move(action), done = false]() mutable {
             if (!done && ready()) {
                 done = true;
                 action();

@@ -33,7 +33,7 @@ inline void typeKeys(QWidget* target, const QString& text)
 // with text, or cancels it when text is nothing, and keeps what it showed.
 class PromptAnswering {
 protected:
-    void answerPromptThrough(ScriptedModalForms& forms, std::optional<QString> text)
+    void answerPromptThrough(ScriptedModalForms& forms, const std::optional<QString>& text)
     {
         forms.expectDialog<frmInput>([this, text](frmInput& f) {
             promptText = f.lblTitle->text();

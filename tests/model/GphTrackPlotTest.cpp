@@ -256,8 +256,9 @@ TEST_F(GphTrackTest, ChunkedDrawingMatchesThePlainRule)
         const std::pair<double, double> beyond[] = {{-w / 8, h / 2}, {w / 2, h + w / 8}, {w + w / 8, h / 2}, {w / 2, -w / 8}};
         for (int c = 0; c < 12; ++c)
             for (std::size_t k = 0; k < GphTrack::ChunkSize; ++k) {
-                const GeoPoint p = at(beyond[c % 4].first + static_cast<double>(k % 16),
-                                      beyond[c % 4].second + static_cast<double>(k / 16));
+                const std::size_t column = k % 16, row = k / 16;
+                const GeoPoint p = at(beyond[c % 4].first + static_cast<double>(column),
+                                      beyond[c % 4].second + static_cast<double>(row));
                 tracks[2].addPoint(p.lon, p.lat, record(100, v.scale * 3));
             }
 

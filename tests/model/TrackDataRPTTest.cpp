@@ -373,7 +373,8 @@ TEST_F(TrackDataRPTTest, TimeTexts)
         EXPECT_EQ(r.hora(), c.hora);
         EXPECT_EQ(r.fechaHoraStr(), c.fechaHoraStr);
     }
-    const std::string saved = Vb::shortDatePattern();
+    // a copy: the pattern is changed below and this puts it back
+    const std::string saved = Vb::shortDatePattern(); // NOLINT(performance-unnecessary-copy-initialization)
     Vb::setShortDatePattern("M/d/yy");
     TrackDataRPT r = record({{1}, {1}, 0, 0, true});
     r.t_mes = 7;

@@ -11,6 +11,7 @@
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ std::string dataLine(const Point& p, bool version2)
 // A point `north` metres north of the base's latitude.
 Point northOf(double north, long flow = 30)
 {
-    return {0, 500000 - long(north * MillionthsPerMetre + 0.5), flow, 180};
+    return {0, 500000 - std::lround(north * MillionthsPerMetre), flow, 180};
 }
 
 struct Header {

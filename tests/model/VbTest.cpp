@@ -267,7 +267,7 @@ std::string referenceNumberText(double x, int digits, int largeExponent, std::st
         out += "0" + sep + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
         return out;
     }
-    auto whole = static_cast<std::size_t>(exponent + 1);
+    auto whole = static_cast<std::size_t>(exponent) + 1;
     if (mantissa.size() <= whole) {
         out += mantissa + std::string(whole - mantissa.size(), '0');
     } else {
@@ -353,7 +353,7 @@ std::string referenceFormat(double x, std::string_view pattern, std::string_view
         }
         whole = grouped;
     }
-    bool isZero = whole.find_first_not_of("0") == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
+    bool isZero = whole.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     std::string number = whole;
     if (point != std::string_view::npos)
         number += sep + fraction;

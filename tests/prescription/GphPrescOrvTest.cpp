@@ -142,7 +142,7 @@ protected:
                      column);
     }
 
-    std::shared_ptr<GphPrescOrv> prescription(std::vector<GphPrescPtr> layers)
+    std::shared_ptr<GphPrescOrv> prescription(const std::vector<GphPrescPtr>& layers)
     {
         auto orv = std::make_shared<GphPrescOrv>();
         for (const auto& l : layers)
@@ -632,8 +632,10 @@ TEST_F(GphPrescOrvTest, PreCellsAreThePolygonsFoundUnderEachCellCentreOneByOne)
     // Overlapping fields, a hole and channels that differ, so that the order
     // in which overlapping polygons are found shows in the doses.
     std::vector<ShapefileFixture::Record> records;
-    for (int i = 0; i < 40; ++i)
-        records.push_back({{rect(37.0 * (i % 8), 61.0 * (i / 8), 90, 70)}, {std::to_string(i + 1), std::to_string(40 - i)}});
+    for (int i = 0; i < 40; ++i) {
+        const int column = i % 8, row = i / 8;
+        records.push_back({{rect(37.0 * column, 61.0 * row, 90, 70)}, {std::to_string(i + 1), std::to_string(40 - i)}});
+    }
     records.push_back({{rect(0, 0, 400, 400), rect(100, 100, 150, 150, false)}, {"77", "88"}});
     const auto orv = prescription({layer("solapes", records, 1), layer("solapes", records, 2)});
     const fs::path pre = folder / "solapes.pre";

@@ -54,7 +54,7 @@ protected:
 
     std::filesystem::path writeField(const std::string& hint, const std::vector<Record>& records = fieldRecords())
     {
-        const auto base = TestEnvironment::makeTempFolder(hint) / "campo";
+        auto base = TestEnvironment::makeTempFolder(hint) / "campo";
         ShapefileFixture::write(base, kFields, records);
         return base;
     }

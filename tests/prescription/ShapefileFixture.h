@@ -150,7 +150,8 @@ inline std::vector<Record> mixedRecords(int count, std::uint32_t seed)
     std::vector<Record> records;
     records.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const double lon = -60.3 + (i % side) * 0.0004, lat = -34.6 + (i / side) * 0.0004;
+        const int column = i % side, row = i / side;
+        const double lon = -60.3 + column * 0.0004, lat = -34.6 + row * 0.0004;
         const double size = 0.0003 + below(301) * 0.000001;
         Record r;
         const std::uint32_t kind = below(40);

@@ -41,7 +41,7 @@ std::vector<Record> threeRecords()
 
 std::filesystem::path writeThreeRecords(const std::string& hint)
 {
-    const auto base = TestEnvironment::makeTempFolder(hint) / "mapa";
+    auto base = TestEnvironment::makeTempFolder(hint) / "mapa";
     ShapefileFixture::write(base, kFields, threeRecords());
     return base;
 }
@@ -591,13 +591,13 @@ TEST(ShapefileReader, readingAheadAnswersAsReadingRecordByRecordEvenOnDamagedFil
         {"table cut in the middle",
          [&](const auto& b) { truncateFile(ShapefileFixture::path(b, ".dbf"), dbfSize / 2 + 5); }},
         {"a record length past the end",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 4, "\x7f\xff\xff\x00"); }},
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 4, std::string("\x7f\xff\xff\x00", 4)); }},
         {"a part count beyond the vertices",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 36, "\xff\xff\x00\x00"); }},
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 36, std::string("\xff\xff\x00\x00", 4)); }},
         {"a negative vertex count",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 40, "\x00\x00\x00\x80"); }},
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 40, std::string("\x00\x00\x00\x80", 4)); }},
         {"an index offset past the end",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 2000, "\x7f\x00\x00\x00"); }},
+         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 2000, std::string("\x7f\x00\x00\x00", 4)); }},
         {"an index length of nothing",
          [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 1500 + 4, std::string(4, '\0')); }},
         {"a table header length past the end",

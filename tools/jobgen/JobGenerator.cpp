@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -33,7 +34,7 @@ namespace chrono = std::chrono;
 
 int daysInMonth(int year, int month)
 {
-    const chrono::year_month_day_last last{chrono::year{year} / static_cast<unsigned>(month) / chrono::last};
+    const chrono::year_month_day_last last{chrono::year{year} / chrono::month{static_cast<unsigned>(month)} / chrono::last};
     return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
@@ -139,7 +140,7 @@ std::uint32_t packTimeOfDay(const DateTime& t)
 
 DateTime addDays(const DateTime& t, int days)
 {
-    const chrono::sys_days from{chrono::year{t.year} / static_cast<unsigned>(t.month) / static_cast<unsigned>(t.day)};
+    const chrono::sys_days from{chrono::year{t.year} / chrono::month{static_cast<unsigned>(t.month)} / chrono::day{static_cast<unsigned>(t.day)}};
     const chrono::year_month_day to{from + chrono::days{days}};
     DateTime r = t;
     r.year = static_cast<int>(to.year());
@@ -415,10 +416,10 @@ bool JobGenerator::next(Point& point)
             const double dy = field_.north + legs_.front().v0 - (lastNorth + lastLeg.v1);
             const int transit = static_cast<int>(std::hypot(dx, dy) / (25 / 3.6)) + 240 + random_.below(600);
             const int morning = p.dayStartHour * 3600 + random_.below(45) * 60 + random_.below(60);
-            if (secondOfDay_ >= p.dayEndHour * 3600) {
+            if (secondOfDay_ >= p.dayEndHour * std::int64_t{3600}) {
                 ++day_;
                 secondOfDay_ = morning;
-            } else if (secondOfDay_ < p.dayStartHour * 3600) {
+            } else if (secondOfDay_ < p.dayStartHour * std::int64_t{3600}) {
                 secondOfDay_ = morning; // finished after midnight
             } else {
                 advanceClock(transit);
@@ -499,8 +500,8 @@ template <class Sink> void JobGenerator::writeAll(Format format, Sink& sink)
             const bool several = format == Format::RptHeader && channels > 1;
             putSingle(record + 0, point.latitude);
             putSingle(record + 4, point.longitude);
-            const int pairs = several ? 4 : 1;
-            for (int k = 0; k < pairs; ++k) {
+            const std::ptrdiff_t pairs = several ? 4 : 1;
+            for (std::ptrdiff_t k = 0; k < pairs; ++k) {
                 putLong(record + 8 + 8 * k, point.applied[static_cast<std::size_t>(k)]);
                 putLong(record + 12 + 8 * k, point.specified[static_cast<std::size_t>(k)]);
             }
