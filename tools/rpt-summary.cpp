@@ -28,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -111,7 +112,9 @@ void restartWithHugePages(char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int summarise(int argc, char** argv)
 {
     restartWithHugePages(argv);
     const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
@@ -155,4 +158,20 @@ int main(int argc, char** argv)
     // ends; freeing its tracks one by one first would only delay the end.
     std::cout.flush();
     std::_Exit(std::cout ? 0 : 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // An error of the machine (memory, a read the disk refused) ends the tool
+    // with its text, not with an uncaught exception.
+    try {
+        return summarise(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "rpt-summary: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "rpt-summary: the file could not be read\n";
+    }
+    return 1;
 }
