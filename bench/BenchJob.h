@@ -8,12 +8,12 @@
 
 #include "JobGenerator.h"
 
-#include "model/BoundingBox.h"
-#include "model/GphTrack.h"
-#include "model/MessageSink.h"
-#include "model/ReaderHost.h"
-#include "model/RptReader.h"
-#include "model/TrackDataRPT.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/tracks/GphTrack.h"
+#include "model/display/MessageSink.h"
+#include "model/readers/ReaderHost.h"
+#include "model/readers/RptReader.h"
+#include "model/tracks/TrackDataRPT.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -14,10 +14,10 @@
 #include "export/KmlExport.h"
 #include "export/ShpExport.h"
 #include "export/TxtExport.h"
-#include "model/Exportable.h"
-#include "model/ExportState.h"
-#include "model/General.h"
-#include "model/MessageSink.h"
+#include "model/display/Exportable.h"
+#include "model/display/ExportState.h"
+#include "model/numbers/General.h"
+#include "model/display/MessageSink.h"
 
 #include <benchmark/benchmark.h>
 

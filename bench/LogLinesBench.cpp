@@ -6,7 +6,7 @@
 // reading and within a few hundred kilobytes of heap, whatever ends the
 // lines; the whole file within 1.5 times the plain reading.
 
-#include "model/FileFormats.h"
+#include "model/files/FileFormats.h"
 
 #include "CountedHeap.h"
 #include "RecordingReporter.h"

@@ -7,8 +7,8 @@
 // hand-written drawing would set them, so that the baseline spends nothing
 // the program could not spare either.
 
-#include "model/GphTrack.h"
-#include "model/MapCanvas.h"
+#include "model/tracks/GphTrack.h"
+#include "model/display/MapCanvas.h"
 
 #include <benchmark/benchmark.h>
 

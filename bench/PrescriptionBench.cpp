@@ -12,9 +12,9 @@
 #include "prescription/InputPrompt.h"
 #include "prescription/Progress.h"
 
-#include "model/BoundingBox.h"
-#include "model/MessageSink.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/Vb.h"
 
 #include "PrescriptionBenchSupport.h"
 #include "RecordingReporter.h"

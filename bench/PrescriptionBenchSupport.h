@@ -7,9 +7,9 @@
 #include "prescription/InputPrompt.h"
 #include "prescription/Progress.h"
 
-#include "model/BoundingBox.h"
-#include "model/MessageSink.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/Vb.h"
 
 #include <cmath>
 #include <cstdint>

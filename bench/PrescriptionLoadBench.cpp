@@ -15,11 +15,11 @@
 #include "prescription/InputPrompt.h"
 #include "prescription/Progress.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/GeoPoint.h"
-#include "model/MessageSink.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/geometry/GeoPoint.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/Vb.h"
 
 #include "PrescriptionBenchSupport.h"
 #include "RecordingReporter.h"

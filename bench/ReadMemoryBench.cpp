@@ -17,10 +17,10 @@
 #include "BenchJob.h"
 #include "CountedHeap.h"
 
-#include "model/File.h"
-#include "model/PackedColumn.h"
-#include "model/RecordBlocks.h"
-#include "model/TextLogReader.h"
+#include "model/files/File.h"
+#include "model/tracks/PackedColumn.h"
+#include "model/tracks/RecordBlocks.h"
+#include "model/readers/TextLogReader.h"
 
 #include <benchmark/benchmark.h>
 

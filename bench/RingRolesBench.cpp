@@ -14,7 +14,7 @@
 #include "prescription/GphPresc.h"
 #include "prescription/ShapefileReader.h"
 
-#include "model/MessageSink.h"
+#include "model/display/MessageSink.h"
 
 #include "PrescriptionBenchSupport.h"
 #include "RecordingReporter.h"

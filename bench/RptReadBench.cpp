@@ -14,11 +14,11 @@
 // small job of 100 records (some 5.6 KB), read over and over, shows what a
 // read costs beside its records.
 
-#include "model/FileProperties.h"
-#include "model/MessageSink.h"
-#include "model/ReaderHost.h"
-#include "model/RptReader.h"
-#include "model/WorkRecordReaders.h"
+#include "model/files/FileProperties.h"
+#include "model/display/MessageSink.h"
+#include "model/readers/ReaderHost.h"
+#include "model/readers/RptReader.h"
+#include "model/readers/WorkRecordReaders.h"
 
 #include "BenchJob.h"
 #include "JobGenerator.h"

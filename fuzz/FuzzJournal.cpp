@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 
-#include "model/FileReplacement.h"
+#include "model/saving/FileReplacement.h"
 
 #include <chrono>
 #include <cstdlib>

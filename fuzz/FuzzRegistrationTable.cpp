@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 
-#include "model/General.h"
-#include "model/NroSerieTranslate.h"
+#include "model/numbers/General.h"
+#include "model/tracks/NroSerieTranslate.h"
 
 #include <algorithm>
 

@@ -7,10 +7,10 @@
 // by the input's third byte; the two must leave the same group, statistics and
 // messages behind, or the target aborts.
 
-#include "model/MessageSink.h"
-#include "model/ReaderHost.h"
-#include "model/RptBlocks.h"
-#include "model/RptReader.h"
+#include "model/display/MessageSink.h"
+#include "model/readers/ReaderHost.h"
+#include "model/readers/RptBlocks.h"
+#include "model/readers/RptReader.h"
 
 #include "RptReadDump.h"
 

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 #include "ShapefileFixture.h"
 
 #include <fstream>

@@ -5,9 +5,9 @@
 // answer at once. A crash, a leak or a sanitizer report is a finding; a
 // refusal or a Vb::Error is not.
 
-#include "model/MessageSink.h"
-#include "model/ReaderHost.h"
-#include "model/Vb.h"
+#include "model/display/MessageSink.h"
+#include "model/readers/ReaderHost.h"
+#include "model/numbers/Vb.h"
 
 #include <cstddef>
 #include <cstdint>

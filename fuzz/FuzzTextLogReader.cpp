@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 
-#include "model/TextLogReader.h"
+#include "model/readers/TextLogReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "model/TrackerLogReader.h"
+#include "model/readers/TrackerLogReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,8 +2,8 @@
 
 #include "FuzzSupport.h"
 
-#include "model/FileFormats.h"
-#include "model/FileProperties.h"
+#include "model/files/FileFormats.h"
+#include "model/files/FileProperties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

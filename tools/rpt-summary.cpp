@@ -15,12 +15,12 @@
 // the heap (GLIBC_TUNABLES glibc.malloc.hugetlb=1) unless that setting is
 // already given; glibc.malloc.hugetlb=0 keeps small pages.
 
-#include "model/FileFormats.h"
-#include "model/MessageSink.h"
-#include "model/ReaderHost.h"
-#include "model/FileProperties.h"
-#include "model/RptReader.h"
-#include "model/WorkRecordReaders.h"
+#include "model/files/FileFormats.h"
+#include "model/display/MessageSink.h"
+#include "model/readers/ReaderHost.h"
+#include "model/files/FileProperties.h"
+#include "model/readers/RptReader.h"
+#include "model/readers/WorkRecordReaders.h"
 
 #include <malloc.h>
 #include <sys/resource.h>

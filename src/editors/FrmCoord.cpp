@@ -1,10 +1,10 @@
 #include "FrmCoord.h"
 
 #include "FrmCreateLote.h"
-#include "model/CoordFunctions.h"
-#include "model/General.h"
-#include "model/MessageSink.h"
-#include "model/Vb.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/numbers/General.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/Vb.h"
 #include "platform/ModalForms.h"
 #include "platform/StringTable.h"
 

@@ -17,8 +17,8 @@
 // marker, and the next instance() starts from the designed window.
 
 #include "mainwindow/BoundaryEditorHook.h"
-#include "model/File.h"
-#include "model/GeoPoint.h"
+#include "model/files/File.h"
+#include "model/geometry/GeoPoint.h"
 #include "platform/SingleInstance.h"
 
 #include <QDialog>

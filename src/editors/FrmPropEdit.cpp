@@ -1,7 +1,7 @@
 #include "FrmPropEdit.h"
 
 #include "mainwindow/FrmMap.h"
-#include "model/FileProperties.h"
+#include "model/files/FileProperties.h"
 #include "platform/ModalForms.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "FrmSelectFolder.h"
 
 #include "mainwindow/FolderBrowser.h"
-#include "model/General.h"
+#include "model/numbers/General.h"
 #include "platform/ModalForms.h"
 #include "platform/Settings.h"
 

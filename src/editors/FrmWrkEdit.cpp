@@ -1,8 +1,8 @@
 #include "FrmWrkEdit.h"
 
 #include "mainwindow/FrmMap.h"
-#include "model/MessageSink.h"
-#include "model/TextEncoding.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/TextEncoding.h"
 #include "platform/ModalForms.h"
 #include "platform/QtPlainText.h"
 #include "platform/WholeFile.h"

@@ -2,7 +2,7 @@
 
 #include "SummaryRowsEditor.h"
 
-#include "model/TextEncoding.h"
+#include "model/numbers/TextEncoding.h"
 #include "platform/SingleInstance.h"
 
 #include <QString>

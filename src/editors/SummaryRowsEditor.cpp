@@ -1,6 +1,6 @@
 #include "SummaryRowsEditor.h"
 
-#include "model/MessageSink.h"
+#include "model/display/MessageSink.h"
 #include "platform/QtPlainText.h"
 #include "platform/StringTable.h"
 

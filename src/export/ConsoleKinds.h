@@ -4,7 +4,7 @@
 // worked out once for the points of one channel count, dated or not, rather
 // than per field of every row.
 
-#include "model/TrackDataRPT.h"
+#include "model/tracks/TrackDataRPT.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "DbfFile.h"
 #include "ExportFailure.h"
-#include "model/Writeback.h"
+#include "model/saving/Writeback.h"
 
-#include "model/FileReplacement.h"
-#include "model/Vb.h"
+#include "model/saving/FileReplacement.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,7 @@
 // temporary file. Every failure is thrown to the caller (ExportFault with the
 // system's error for the file, Vb::Error for a value that does not fit).
 
-#include "model/Cell.h"
+#include "model/display/Cell.h"
 
 #include <cstdint>
 #include <cstdio>

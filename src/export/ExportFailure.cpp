@@ -1,6 +1,6 @@
 #include "ExportFailure.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <cerrno>
 #include <new>

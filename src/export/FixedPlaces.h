@@ -8,7 +8,7 @@
 // that the digits alone do not settle) it writes nothing and the caller
 // formats the value itself.
 
-#include "model/DecimalText.h"
+#include "model/numbers/DecimalText.h"
 
 #include <cstddef>
 

@@ -4,12 +4,12 @@
 #include "LineWriter.h"
 #include "ShapeParts.h"
 
-#include "model/Exportable.h"
-#include "model/GeoPoint.h"
-#include "model/General.h"
-#include "model/ReplacingFile.h"
-#include "model/TextEncoding.h"
-#include "model/Vb.h"
+#include "model/display/Exportable.h"
+#include "model/geometry/GeoPoint.h"
+#include "model/numbers/General.h"
+#include "model/saving/ReplacingFile.h"
+#include "model/numbers/TextEncoding.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <array>

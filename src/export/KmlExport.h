@@ -8,7 +8,7 @@
 
 #include "ExportFailure.h"
 
-#include "model/Gph.h"
+#include "model/display/Gph.h"
 
 #include <ostream>
 #include <string>

@@ -6,7 +6,7 @@
 // than the line's text. Every flush checks the file and throws its failure
 // (ReplacingFile::throwOnFailure).
 
-#include "model/ReplacingFile.h"
+#include "model/saving/ReplacingFile.h"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 // for each costs more than the digits. The characters are the very ones CStr
 // writes with the same decimal mark.
 
-#include "model/DecimalText.h"
+#include "model/numbers/DecimalText.h"
 
 #include <string>
 #include <string_view>

@@ -15,8 +15,8 @@
 // Swath pieces are millions in a season: their four corners are judged here
 // with exact-sign tests, and only the rare doubtful one goes to the library.
 
-#include "model/GeoPoint.h"
-#include "model/PolygonMerge.h"
+#include "model/geometry/GeoPoint.h"
+#include "model/geometry/PolygonMerge.h"
 
 #include <vector>
 

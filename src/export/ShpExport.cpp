@@ -4,14 +4,14 @@
 #include "DbfFile.h"
 #include "ExportFailure.h"
 #include "FixedPlaces.h"
-#include "model/Writeback.h"
+#include "model/saving/Writeback.h"
 
-#include "model/ClockText.h"
-#include "model/Exportable.h"
-#include "model/FileReplacement.h"
-#include "model/GphTrack.h"
-#include "model/PlainText.h"
-#include "model/Vb.h"
+#include "model/numbers/ClockText.h"
+#include "model/display/Exportable.h"
+#include "model/saving/FileReplacement.h"
+#include "model/tracks/GphTrack.h"
+#include "model/numbers/PlainText.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <array>

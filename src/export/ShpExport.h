@@ -15,9 +15,9 @@
 #include "ExportFailure.h"
 #include "ShapeParts.h"
 
-#include "model/FileReplacement.h"
-#include "model/GeoPoint.h"
-#include "model/Gph.h"
+#include "model/saving/FileReplacement.h"
+#include "model/geometry/GeoPoint.h"
+#include "model/display/Gph.h"
 
 #include <array>
 #include <cstdint>

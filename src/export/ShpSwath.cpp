@@ -3,9 +3,9 @@
 #include "DbfFile.h"
 #include "ExportFailure.h"
 
-#include "model/FileFormats.h"
-#include "model/ItemReader.h"
-#include "model/Vb.h"
+#include "model/files/FileFormats.h"
+#include "model/files/ItemReader.h"
+#include "model/numbers/Vb.h"
 
 #include <cmath>
 #include <fstream>

@@ -5,16 +5,16 @@
 #include "LineWriter.h"
 #include "NumberText.h"
 
-#include "model/Cell.h"
-#include "model/ClockText.h"
-#include "model/Exportable.h"
-#include "model/ExportState.h"
-#include "model/FileFormats.h"
-#include "model/General.h"
-#include "model/GphTrack.h"
-#include "model/PlainText.h"
-#include "model/ReplacingFile.h"
-#include "model/Vb.h"
+#include "model/display/Cell.h"
+#include "model/numbers/ClockText.h"
+#include "model/display/Exportable.h"
+#include "model/display/ExportState.h"
+#include "model/files/FileFormats.h"
+#include "model/numbers/General.h"
+#include "model/tracks/GphTrack.h"
+#include "model/numbers/PlainText.h"
+#include "model/saving/ReplacingFile.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <bit>

@@ -9,7 +9,7 @@
 
 #include "ExportFailure.h"
 
-#include "model/Gph.h"
+#include "model/display/Gph.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "ColorScaleViewer.h"
 
 #include "FrmInput.h"
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 #include "platform/Clipboard.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MapPicture.h"

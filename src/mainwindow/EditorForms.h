@@ -3,11 +3,11 @@
 // The forms of the editors library that the main window's commands open: the
 // two summary editors and the field-boundary editor. That library builds on
 // the main window, so it installs its forms here when the program starts.
-// Asking before is a fault of the wiring, reported as model/ServiceSlot.h says;
+// Asking before is a fault of the wiring, reported as model/display/ServiceSlot.h says;
 // in a release build the commands that would open them then do nothing.
 
-#include "model/File.h"
-#include "model/ServiceSlot.h"
+#include "model/files/File.h"
+#include "model/display/ServiceSlot.h"
 
 class FileProperties;
 class QWidget;

@@ -6,13 +6,13 @@
 // through these services, so that their tests can put a stand-in that records
 // what was asked in the writers' place; the program installs ExportWiring
 // (ExportWiring.h) when it starts. A command that needs them before is a fault
-// of the wiring, reported as model/ServiceSlot.h says; in a release build the
+// of the wiring, reported as model/display/ServiceSlot.h says; in a release build the
 // command then does nothing (the bitmap export and the printer set-up are the
 // window's own and work all the same).
 
 #include "export/ExportFailure.h"
-#include "model/Gph.h"
-#include "model/ServiceSlot.h"
+#include "model/display/Gph.h"
+#include "model/display/ServiceSlot.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "FrmInput.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 #include "platform/ModalForms.h"
 #include "platform/StringTable.h"
 

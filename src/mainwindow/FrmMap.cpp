@@ -5,9 +5,9 @@
 #include "FrmInput.h"
 #include "MapPictureBox.h"
 #include "SaveRecoveryNotice.h"
-#include "model/DrawingSettings.h"
-#include "model/FileFormats.h"
-#include "model/MapCanvas.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileFormats.h"
+#include "model/display/MapCanvas.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -15,14 +15,14 @@
 // FrmMapLayout.cpp, FrmMapToolbar.cpp, FrmMapDrawing.cpp, FrmMapReplay.cpp...),
 // and FrmMap.cpp builds the window.
 
-#include "model/BoundingBox.h"
-#include "model/ColorScale.h"
-#include "model/DoseStatistics.h"
-#include "model/File.h"
-#include "model/Gph.h"
-#include "model/MapState.h"
-#include "model/ReaderHost.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/display/ColorScale.h"
+#include "model/display/DoseStatistics.h"
+#include "model/files/File.h"
+#include "model/display/Gph.h"
+#include "model/display/MapState.h"
+#include "model/readers/ReaderHost.h"
+#include "model/numbers/Vb.h"
 #include "platform/KeptPicture.h"
 #include "platform/MapPicture.h"
 #include "platform/SingleInstance.h"

@@ -10,12 +10,12 @@
 #include "ColorScaleViewer.h"
 #include "FrmInput.h"
 #include "MenuMarks.h"
-#include "model/FileFormats.h"
-#include "model/FileGphGroup.h"
-#include "model/MessageSink.h"
-#include "model/MultiChannel.h"
-#include "model/OrvAlarmas.h"
-#include "model/Vb.h"
+#include "model/files/FileFormats.h"
+#include "model/files/FileGphGroup.h"
+#include "model/display/MessageSink.h"
+#include "model/files/MultiChannel.h"
+#include "model/display/OrvAlarmas.h"
+#include "model/numbers/Vb.h"
 
 #include <QAction>
 #include <QLabel>

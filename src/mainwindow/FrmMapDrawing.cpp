@@ -6,12 +6,12 @@
 #include "FrmMap.h"
 
 #include "MapPictureBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingKey.h"
-#include "model/DrawingSettings.h"
-#include "model/FileFormats.h"
-#include "model/GphTrack.h"
-#include "model/Vb.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingKey.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileFormats.h"
+#include "model/tracks/GphTrack.h"
+#include "model/numbers/Vb.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "ColorScaleViewer.h"
 #include "MapImageList.h"
 #include "MapPictureBox.h"
-#include "model/FileFormats.h"
-#include "model/FileGphGroup.h"
-#include "model/FileProperties.h"
+#include "model/files/FileFormats.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/FileProperties.h"
 
 #include <QMenu>
 #include <QSignalBlocker>

@@ -8,8 +8,8 @@
 #include "FormLayout.h"
 #include "MapPictureBox.h"
 #include "PrintSettings.h"
-#include "model/FileProperties.h"
-#include "model/SystemServices.h"
+#include "model/files/FileProperties.h"
+#include "model/numbers/SystemServices.h"
 #include "platform/Settings.h"
 
 #include <QAction>

@@ -9,9 +9,9 @@
 
 #include "BoundaryEditorHook.h"
 #include "MapPictureBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/Vb.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/numbers/Vb.h"
 #include "platform/StringTable.h"
 
 #include <QAction>

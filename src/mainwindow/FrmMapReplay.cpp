@@ -8,9 +8,9 @@
 #include "FrmMap.h"
 
 #include "MapImageList.h"
-#include "model/CoordFunctions.h"
-#include "model/General.h"
-#include "model/SystemServices.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/numbers/General.h"
+#include "model/numbers/SystemServices.h"
 
 #include <QFrame>
 #include <QSlider>

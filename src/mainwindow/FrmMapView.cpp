@@ -7,11 +7,11 @@
 
 #include "MapPictureBox.h"
 #include "MapViewMath.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/FileFormats.h"
-#include "model/General.h"
-#include "model/Vb.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileFormats.h"
+#include "model/numbers/General.h"
+#include "model/numbers/Vb.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -3,7 +3,7 @@
 #include "FrmMap.h"
 #include "FrmPrintCfg.h"
 #include "MapImageList.h"
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 #include "platform/ModalForms.h"
 #include "platform/PrinterChoice.h"
 #include "platform/StringTable.h"

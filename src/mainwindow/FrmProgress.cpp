@@ -1,7 +1,7 @@
 #include "FrmProgress.h"
 
-#include "model/SystemServices.h"
-#include "model/Vb.h"
+#include "model/numbers/SystemServices.h"
+#include "model/numbers/Vb.h"
 
 #include <QProgressBar>
 #include <QPushButton>

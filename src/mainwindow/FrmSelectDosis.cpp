@@ -2,8 +2,8 @@
 
 #include "ColorScaleViewer.h"
 
-#include "model/MessageSink.h"
-#include "model/Vb.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/Vb.h"
 #include "platform/ModalForms.h"
 
 #include <QButtonGroup>

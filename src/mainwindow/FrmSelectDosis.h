@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ColorScale.h"
+#include "model/display/ColorScale.h"
 #include "platform/SingleInstance.h"
 
 #include <QDialog>

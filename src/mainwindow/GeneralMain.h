@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's start and the shell call of module General; the rest of the
-// module lives in the model (model/General.h).
+// module lives in the model (model/numbers/General.h).
 
 #include <QStringList>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "MapPictureBox.h"
 
-#include "model/CoordFunctions.h"
+#include "model/geometry/CoordFunctions.h"
 #include "platform/MapPicture.h"
 
 #include <QMouseEvent>

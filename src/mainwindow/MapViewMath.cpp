@@ -1,6 +1,6 @@
 #include "MapViewMath.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <cstdlib>

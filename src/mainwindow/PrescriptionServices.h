@@ -5,13 +5,13 @@
 // writing of the PRE grid, and the dose tool's edits of the polygons of a
 // prescription layer. That library builds on the main window, so it installs
 // its services here when the program starts. Asking before is a fault of the
-// wiring, reported as model/ServiceSlot.h says; in a release build the
+// wiring, reported as model/display/ServiceSlot.h says; in a release build the
 // prescription commands and the dose tool then do nothing. Every member does
 // nothing by default, so a service needs to answer only what it offers.
 
-#include "model/File.h"
-#include "model/Gph.h"
-#include "model/ServiceSlot.h"
+#include "model/files/File.h"
+#include "model/display/Gph.h"
+#include "model/display/ServiceSlot.h"
 
 #include <cstdint>
 #include <string>

@@ -9,8 +9,8 @@
 #include "FrmPrev.h"
 #include "NorthArrow.h"
 #include "PrintSettings.h"
-#include "model/DrawingSettings.h"
-#include "model/General.h"
+#include "model/display/DrawingSettings.h"
+#include "model/numbers/General.h"
 #include "platform/ProgramFont.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "SaveRecoveryNotice.h"
 
-#include "model/MessageSink.h"
+#include "model/display/MessageSink.h"
 #include "platform/StringTable.h"
 #include "platform/WholeFile.h"
 

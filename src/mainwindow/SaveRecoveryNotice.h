@@ -5,7 +5,7 @@
 // read of a shapefile or a grid, at the next save of the name. The
 // recoveries of one step come in one message.
 
-#include "model/FileReplacement.h"
+#include "model/saving/FileReplacement.h"
 
 #include <string>
 #include <vector>

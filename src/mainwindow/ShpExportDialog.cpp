@@ -2,10 +2,10 @@
 
 #include "export/ShpExport.h"
 #include "export/ShpSwath.h"
-#include "model/MessageSink.h"
-#include "model/PlainText.h"
-#include "model/SystemServices.h"
-#include "model/Vb.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/PlainText.h"
+#include "model/numbers/SystemServices.h"
+#include "model/numbers/Vb.h"
 #include "platform/ModalForms.h"
 #include "platform/StringTable.h"
 

@@ -6,7 +6,7 @@
 #include "platform/StringTable.h"
 #include "prescription/GphPRE.h"
 
-#include "model/MessageSink.h"
+#include "model/display/MessageSink.h"
 
 #include <QAction>
 

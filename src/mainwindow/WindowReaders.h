@@ -7,9 +7,9 @@
 // opened to judge its content is the one that loads. The readers answer their
 // reasons; the window tells them here, in its words.
 
-#include "model/FileReader.h"
-#include "model/Vb.h"
-#include "model/WorkRecordReaders.h"
+#include "model/readers/FileReader.h"
+#include "model/numbers/Vb.h"
+#include "model/readers/WorkRecordReaders.h"
 
 #include <array>
 #include <memory>

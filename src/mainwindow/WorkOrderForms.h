@@ -3,10 +3,10 @@
 // The work-order open dialog of aerial-tracker files (frmOpenOxa), which the
 // editors library provides. That library builds on the main window, so it
 // installs the dialog here when the program starts. Asking before is a fault
-// of the wiring, reported as model/ServiceSlot.h says; in a release build the
+// of the wiring, reported as model/display/ServiceSlot.h says; in a release build the
 // work-order command then does nothing.
 
-#include "model/ServiceSlot.h"
+#include "model/display/ServiceSlot.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "ModalForms.h"
 #include "StringTable.h"
-#include "model/MessageSink.h"
+#include "model/display/MessageSink.h"
 
 #include <QApplication>
 #include <QColorDialog>

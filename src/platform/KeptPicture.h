@@ -5,8 +5,8 @@
 // redraw that would paint it again: zooming out to the whole job of a season
 // copies it instead of drawing every track once more.
 
-#include "model/DrawingKey.h"
-#include "model/MapCanvas.h"
+#include "model/display/DrawingKey.h"
+#include "model/display/MapCanvas.h"
 
 #include <QImage>
 

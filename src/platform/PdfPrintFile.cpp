@@ -1,7 +1,7 @@
 #include "PdfPrintFile.h"
 
 #include "WholeFile.h"
-#include "model/FileReplacement.h"
+#include "model/saving/FileReplacement.h"
 
 #include <QDir>
 #include <QFile>

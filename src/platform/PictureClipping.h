@@ -2,7 +2,7 @@
 
 // The cutting of shapes to the room the painter can take.
 
-#include "model/MapCanvas.h"
+#include "model/display/MapCanvas.h"
 
 #include <QPointF>
 #include <QPolygonF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MessageSink.h"
+#include "model/display/MessageSink.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-// PlainText (model/PlainText.h) for the text of a form's field.
+// PlainText (model/numbers/PlainText.h) for the text of a form's field.
 
 #include <QString>
 

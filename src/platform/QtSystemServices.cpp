@@ -1,6 +1,6 @@
 #include "QtSystemServices.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/SystemServices.h"
+#include "model/numbers/SystemServices.h"
 
 #include <QElapsedTimer>
 #include <QLocale>

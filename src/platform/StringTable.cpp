@@ -1,8 +1,8 @@
 #include "StringTable.h"
 
 #include "Settings.h"
-#include "model/General.h"
-#include "model/Vb.h"
+#include "model/numbers/General.h"
+#include "model/numbers/Vb.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "WholeFile.h"
 
 #include "StringTable.h"
-#include "model/FileReplacement.h"
-#include "model/ReplacingFile.h"
+#include "model/saving/FileReplacement.h"
+#include "model/saving/ReplacingFile.h"
 
 #include <QByteArray>
 #include <QFile>

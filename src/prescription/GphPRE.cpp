@@ -2,11 +2,11 @@
 
 #include "PreGridFile.h"
 
-#include "model/BoundingBox.h"
-#include "model/FileProperties.h"
-#include "model/FileReplacement.h"
-#include "model/General.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/files/FileProperties.h"
+#include "model/saving/FileReplacement.h"
+#include "model/numbers/General.h"
+#include "model/numbers/Vb.h"
 
 #include <cmath>
 #include <filesystem>

@@ -5,10 +5,10 @@
 // measures it; drawn alone it fills with its own colour, or with the map
 // background when it is a hole.
 
-#include "model/Exportable.h"
-#include "model/GeoPoint.h"
-#include "model/Ring.h"
-#include "model/StillGph.h"
+#include "model/display/Exportable.h"
+#include "model/geometry/GeoPoint.h"
+#include "model/geometry/Ring.h"
+#include "model/files/StillGph.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "GphPolygonMulti.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/MapCanvas.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/display/MapCanvas.h"
+#include "model/numbers/Vb.h"
 
 void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
 {

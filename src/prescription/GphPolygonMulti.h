@@ -6,7 +6,7 @@
 
 #include "GphPolygon.h"
 
-#include "model/StillGph.h"
+#include "model/files/StillGph.h"
 
 #include <memory>
 #include <string>

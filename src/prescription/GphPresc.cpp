@@ -4,13 +4,13 @@
 #include "RTreeFunctions.h"
 #include "ShapefileReader.h"
 
-#include "model/BoundingBox.h"
-#include "model/DrawingSettings.h"
-#include "model/General.h"
-#include "model/MapCanvas.h"
-#include "model/MessageSink.h"
-#include "model/SystemServices.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/display/DrawingSettings.h"
+#include "model/numbers/General.h"
+#include "model/display/MapCanvas.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/SystemServices.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <filesystem>

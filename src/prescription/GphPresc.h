@@ -10,9 +10,9 @@
 
 #include "GphPolygonMulti.h"
 
-#include "model/ColorScale.h"
-#include "model/SetList.h"
-#include "model/StillGph.h"
+#include "model/display/ColorScale.h"
+#include "model/numbers/SetList.h"
+#include "model/files/StillGph.h"
 
 #include <functional>
 #include <memory>

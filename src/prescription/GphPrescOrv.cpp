@@ -7,13 +7,13 @@
 #include "RTreeFunctions.h"
 #include "VrtGridFile.h"
 
-#include "model/BoundingBox.h"
-#include "model/FileReplacement.h"
-#include "model/FileProperties.h"
-#include "model/General.h"
-#include "model/MessageSink.h"
-#include "model/SystemServices.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/saving/FileReplacement.h"
+#include "model/files/FileProperties.h"
+#include "model/numbers/General.h"
+#include "model/display/MessageSink.h"
+#include "model/numbers/SystemServices.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <cmath>

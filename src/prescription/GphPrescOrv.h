@@ -8,8 +8,8 @@
 
 #include "GphPresc.h"
 
-#include "model/File.h"
-#include "model/MultiChannel.h"
+#include "model/files/File.h"
+#include "model/files/MultiChannel.h"
 
 #include <cstdint>
 #include <memory>

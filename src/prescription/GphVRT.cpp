@@ -3,10 +3,10 @@
 #include "PreGridFile.h"
 #include "VrtGridFile.h"
 
-#include "model/BoundingBox.h"
-#include "model/FileProperties.h"
-#include "model/General.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/files/FileProperties.h"
+#include "model/numbers/General.h"
+#include "model/numbers/Vb.h"
 
 #include <cmath>
 #include <cstdint>

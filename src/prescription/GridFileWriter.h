@@ -4,7 +4,7 @@
 // place only when it is complete, so that a failed or cancelled run never
 // leaves a half-written file where a good one stood. Values are little-endian.
 
-#include "model/ReplacingFile.h"
+#include "model/saving/ReplacingFile.h"
 
 #include <cstdint>
 #include <string>

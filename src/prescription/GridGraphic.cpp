@@ -2,13 +2,13 @@
 
 #include "PreGridFile.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/FileProperties.h"
-#include "model/General.h"
-#include "model/MapCanvas.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileProperties.h"
+#include "model/numbers/General.h"
+#include "model/display/MapCanvas.h"
+#include "model/numbers/Vb.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,12 +8,12 @@
 // the open-file list and its only graphic. Each format reads its own file and
 // says where its cells lie; everything else is shared here.
 
-#include "model/ColorScale.h"
-#include "model/Exportable.h"
-#include "model/File.h"
-#include "model/MultiChannel.h"
-#include "model/SetList.h"
-#include "model/StillGph.h"
+#include "model/display/ColorScale.h"
+#include "model/display/Exportable.h"
+#include "model/files/File.h"
+#include "model/files/MultiChannel.h"
+#include "model/numbers/SetList.h"
+#include "model/files/StillGph.h"
 
 #include <memory>
 #include <string>

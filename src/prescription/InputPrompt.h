@@ -2,10 +2,10 @@
 
 // The main window's prompt (frmInput) as the prescription writers ask it for
 // backup doses, working widths and resolutions. The main window installs its
-// prompt; asking before is reported (model/ServiceSlot.h), and in a release
+// prompt; asking before is reported (model/display/ServiceSlot.h), and in a release
 // build every question then reads as cancelled.
 
-#include "model/ServiceSlot.h"
+#include "model/display/ServiceSlot.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "PreGridFile.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <bit>
 #include <cmath>

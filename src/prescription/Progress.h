@@ -2,10 +2,10 @@
 
 // The progress window of the long prescription writers, as this library sees
 // it. The main window installs its own window (frmProgress) over it; using it
-// before is reported (model/ServiceSlot.h), and in a release build the
+// before is reported (model/display/ServiceSlot.h), and in a release build the
 // progress then shows nothing and is never cancelled.
 
-#include "model/ServiceSlot.h"
+#include "model/display/ServiceSlot.h"
 
 #include <string>
 

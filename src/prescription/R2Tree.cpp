@@ -2,7 +2,7 @@
 
 #include "RTreeFunctions.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <cmath>
 #include <limits>

@@ -3,8 +3,8 @@
 
 #include "R2Tree.h"
 
-#include "model/ReplacingFile.h"
-#include "model/Vb.h"
+#include "model/saving/ReplacingFile.h"
+#include "model/numbers/Vb.h"
 
 #include <cstring>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "R2Tree.h"
 #include "RTreeFunctions.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "RTreeFunctions.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 namespace RTreeFunctions {
 

@@ -6,7 +6,7 @@
 
 #include "ShapefileReader.h"
 
-#include "model/GeoPoint.h"
+#include "model/geometry/GeoPoint.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 #include "ReadAheadFiles.h"
 #include "RingRoles.h"
 
-#include "model/FileReplacement.h"
-#include "model/PlainText.h"
-#include "model/Vb.h"
+#include "model/saving/FileReplacement.h"
+#include "model/numbers/PlainText.h"
+#include "model/numbers/Vb.h"
 
 #include <shapefil.h>
 

@@ -8,8 +8,8 @@
 // description the prescription map shows, never a crash, and a failed open
 // keeps whatever file was open before.
 
-#include "model/Cell.h"
-#include "model/GeoPoint.h"
+#include "model/display/Cell.h"
+#include "model/geometry/GeoPoint.h"
 
 #include <memory>
 #include <string>

@@ -16,11 +16,11 @@
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/FrmInput.h"
 #include "mainwindow/MapPictureBox.h"
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/FileGphGroup.h"
-#include "model/GphLote.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/GphLote.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

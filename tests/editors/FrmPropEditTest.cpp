@@ -4,8 +4,8 @@
 
 #include "editors/EditorsWiring.h"
 #include "editors/FrmPropEdit.h"
-#include "model/FileFormats.h"
-#include "model/FileProperties.h"
+#include "model/files/FileFormats.h"
+#include "model/files/FileProperties.h"
 #include "platform/StringTable.h"
 
 #include <QLineEdit>

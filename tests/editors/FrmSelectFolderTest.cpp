@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "editors/FrmSelectFolder.h"
-#include "model/General.h"
+#include "model/numbers/General.h"
 
 #include <QComboBox>
 #include <QDir>

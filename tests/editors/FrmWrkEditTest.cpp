@@ -4,9 +4,9 @@
 
 #include "editors/EditorsWiring.h"
 #include "editors/FrmWrkEdit.h"
-#include "model/FileFormats.h"
-#include "model/FileGphGroup.h"
-#include "model/FileProperties.h"
+#include "model/files/FileFormats.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/FileProperties.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -8,8 +8,8 @@
 // them, speeds at halves of the last place, negative, huge and no number,
 // widths and specified doses that change along the track.
 
-#include "model/Gph.h"
-#include "model/GphTrack.h"
+#include "model/display/Gph.h"
+#include "model/tracks/GphTrack.h"
 
 #include <cmath>
 #include <cstdint>

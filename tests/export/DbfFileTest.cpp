@@ -1,6 +1,6 @@
 #include "export/DbfFile.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"

@@ -3,7 +3,7 @@
 // Written shapes as the geometry library sees them, for tests that check
 // their validity and measure the ground they cover.
 
-#include "model/GeoPoint.h"
+#include "model/geometry/GeoPoint.h"
 
 #include <geos_c.h>
 

@@ -1,6 +1,6 @@
 #include "export/NumberText.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 
 #include "export/ShpExport.h"
 #include "export/TxtExport.h"
-#include "model/File.h"
-#include "model/PackedColumn.h"
-#include "model/RecordBlocks.h"
-#include "model/RptReader.h"
-#include "model/TextLogReader.h"
+#include "model/files/File.h"
+#include "model/tracks/PackedColumn.h"
+#include "model/tracks/RecordBlocks.h"
+#include "model/readers/RptReader.h"
+#include "model/readers/TextLogReader.h"
 
 #include "JobGenerator.h"
 

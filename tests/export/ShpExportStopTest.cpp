@@ -1,6 +1,6 @@
 #include "export/ShpExport.h"
-#include "model/FileReplacement.h"
-#include "model/GphLote.h"
+#include "model/saving/FileReplacement.h"
+#include "model/files/GphLote.h"
 #include "prescription/ShapefileReader.h"
 #include "ExportCheck.h"
 #include "FakeSystemServices.h"

@@ -1,7 +1,7 @@
 #include "export/ShpSwath.h"
 
-#include "model/FileFormats.h"
-#include "model/Vb.h"
+#include "model/files/FileFormats.h"
+#include "model/numbers/Vb.h"
 
 #include "ExportCheck.h"
 #include "GeosShapes.h"

@@ -3,7 +3,7 @@
 #include "PromptAnswering.h"
 
 #include "mainwindow/FrmInput.h"
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 #include "platform/MapPicture.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeSystemServices.h"

@@ -1,9 +1,9 @@
 #include "mainwindow/ExportWiring.h"
 
 #include "mainwindow/ShpExportDialog.h"
-#include "model/BoundingBox.h"
-#include "model/Exportable.h"
-#include "model/General.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/display/Exportable.h"
+#include "model/numbers/General.h"
 #include "support/ExportCheck.h"
 #include "support/FakeSystemServices.h"
 #include "support/ScriptedMessageSink.h"

@@ -9,7 +9,7 @@
 #include "TestEnvironment.h"
 #include "prescription/ShapefileFixture.h"
 
-#include "model/General.h"
+#include "model/numbers/General.h"
 
 #include <QComboBox>
 #include <QLabel>

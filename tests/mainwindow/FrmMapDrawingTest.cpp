@@ -2,13 +2,13 @@
 
 #include "mainwindow/MapPictureBox.h"
 #include "mainwindow/MapViewMath.h"
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/FileGphGroup.h"
-#include "model/GphTrack.h"
-#include "model/MapCanvas.h"
-#include "model/SetList.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileGphGroup.h"
+#include "model/tracks/GphTrack.h"
+#include "model/display/MapCanvas.h"
+#include "model/numbers/SetList.h"
 #include "PlainGph.h"
 
 #include <QAction>

@@ -9,12 +9,12 @@
 #include "mainwindow/EditorForms.h"
 #include "mainwindow/FrmInput.h"
 #include "mainwindow/MapPictureBox.h"
-#include "model/DrawingSettings.h"
-#include "model/FileGphGroup.h"
-#include "model/FileProperties.h"
-#include "model/GphLote.h"
-#include "model/GphTrack.h"
-#include "model/TrackDataRPT.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/FileProperties.h"
+#include "model/files/GphLote.h"
+#include "model/tracks/GphTrack.h"
+#include "model/tracks/TrackDataRPT.h"
 
 #include <QAction>
 #include <QApplication>

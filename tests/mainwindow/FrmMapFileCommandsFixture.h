@@ -24,10 +24,10 @@
 #include "mainwindow/PrescriptionServices.h"
 #include "mainwindow/WorkOrderForms.h"
 #include "export/ExportFailure.h"
-#include "model/DrawingSettings.h"
-#include "model/FileGphGroup.h"
-#include "model/GphLote.h"
-#include "model/MultiChannel.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/GphLote.h"
+#include "model/files/MultiChannel.h"
 #include "platform/MapPicture.h"
 
 #include <QAction>

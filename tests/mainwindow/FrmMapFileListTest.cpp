@@ -1,12 +1,12 @@
 #include "FrmMapFixture.h"
 
 #include "mainwindow/ColorScaleViewer.h"
-#include "model/BoundingBox.h"
-#include "model/FileGphGroup.h"
-#include "model/FileProperties.h"
-#include "model/GphTrack.h"
-#include "model/TrackDataRPT.h"
-#include "model/TrackDataSkv.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/FileProperties.h"
+#include "model/tracks/GphTrack.h"
+#include "model/tracks/TrackDataRPT.h"
+#include "model/tracks/TrackDataSkv.h"
 
 #include <QAction>
 #include <QCoreApplication>

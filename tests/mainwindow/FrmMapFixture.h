@@ -12,9 +12,9 @@
 #include "mainwindow/ColorScaleViewer.h"
 #include "mainwindow/FrmMap.h"
 #include "mainwindow/PrescriptionServices.h"
-#include "model/BoundingBox.h"
-#include "model/FileFormats.h"
-#include "model/General.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/files/FileFormats.h"
+#include "model/numbers/General.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>

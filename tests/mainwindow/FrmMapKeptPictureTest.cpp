@@ -1,10 +1,10 @@
 #include "FrmMapFixture.h"
 
 #include "mainwindow/MapPictureBox.h"
-#include "model/ColorScale.h"
-#include "model/DrawingSettings.h"
-#include "model/FileGphGroup.h"
-#include "model/GphTrack.h"
+#include "model/display/ColorScale.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/FileGphGroup.h"
+#include "model/tracks/GphTrack.h"
 
 #include <QAction>
 #include <QSize>

@@ -5,7 +5,7 @@
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/MapPictureBox.h"
 #include "mainwindow/PrintSettings.h"
-#include "model/FileProperties.h"
+#include "model/files/FileProperties.h"
 #include "platform/MapPicture.h"
 
 #include <QGroupBox>

@@ -2,13 +2,13 @@
 #include "OpenCount.h"
 #include "QtPrinting.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/FileGphGroup.h"
-#include "model/FileProperties.h"
-#include "model/GphLote.h"
-#include "model/GphRenderMap.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/FileProperties.h"
+#include "model/files/GphLote.h"
+#include "model/files/GphRenderMap.h"
+#include "model/numbers/Vb.h"
 
 #include <QAction>
 #include <QImage>

@@ -8,10 +8,10 @@
 
 #include "mainwindow/BoundaryEditorHook.h"
 #include "mainwindow/MapPictureBox.h"
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/numbers/Vb.h"
 
 #include <QAction>
 #include <QFrame>

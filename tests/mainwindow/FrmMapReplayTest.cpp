@@ -7,9 +7,9 @@
 #include "FrmMapFixture.h"
 #include "mainwindow/ReplaySlider.h"
 
-#include "model/BoundingBox.h"
-#include "model/FileGphGroup.h"
-#include "model/MapCanvas.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/files/FileGphGroup.h"
+#include "model/display/MapCanvas.h"
 #include "PlainGph.h"
 
 #include <QApplication>

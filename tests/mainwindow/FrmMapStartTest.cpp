@@ -4,7 +4,7 @@
 #include "mainwindow/ColorSwatch.h"
 #include "mainwindow/GeneralMain.h"
 #include "mainwindow/PrintSettings.h"
-#include "model/DrawingSettings.h"
+#include "model/display/DrawingSettings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,12 +2,12 @@
 
 #include "mainwindow/MapPictureBox.h"
 #include "mainwindow/MapViewMath.h"
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/FileGphGroup.h"
-#include "model/GphTrack.h"
-#include "model/TrackDataRPT.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/files/FileGphGroup.h"
+#include "model/tracks/GphTrack.h"
+#include "model/tracks/TrackDataRPT.h"
+#include "model/numbers/Vb.h"
 
 #include <QLabel>
 #include <QScrollBar>

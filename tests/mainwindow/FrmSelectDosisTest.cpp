@@ -5,7 +5,7 @@
 #include "ScriptedModalForms.h"
 
 #include "mainwindow/ColorScaleViewer.h"
-#include "model/SetList.h"
+#include "model/numbers/SetList.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -10,7 +10,7 @@
 #include "mainwindow/FrmPrintCfg.h"
 #include "mainwindow/NorthArrow.h"
 #include "mainwindow/PrintSettings.h"
-#include "model/DrawingSettings.h"
+#include "model/display/DrawingSettings.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

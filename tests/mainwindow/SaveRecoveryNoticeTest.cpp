@@ -1,7 +1,7 @@
 #include "FrmMapFixture.h"
 
 #include "mainwindow/SaveRecoveryNotice.h"
-#include "model/FileReplacement.h"
+#include "model/saving/FileReplacement.h"
 #include "support/FileSizeLimit.h"
 #include "support/StoppedSave.h"
 #include "prescription/ShapefileFixture.h"

@@ -1,7 +1,7 @@
-#include "model/BoundingBox.h"
+#include "model/geometry/BoundingBox.h"
 
-#include "model/General.h"
-#include "model/Gph.h"
+#include "model/numbers/General.h"
+#include "model/display/Gph.h"
 #include "PlainGph.h"
 
 #include <gtest/gtest.h>

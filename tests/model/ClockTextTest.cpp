@@ -1,6 +1,6 @@
-#include "model/ClockText.h"
+#include "model/numbers/ClockText.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "model/ColorScale.h"
+#include "model/display/ColorScale.h"
 
-#include "model/SetList.h"
-#include "model/Vb.h"
+#include "model/numbers/SetList.h"
+#include "model/numbers/Vb.h"
 
 #include "ScriptedMessageSink.h"
 

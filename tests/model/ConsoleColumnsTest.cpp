@@ -2,15 +2,15 @@
 // record object each: every record, cell, colour and figure must come out the
 // same, also after the ways a track's records are written.
 
-#include "model/ConsoleColumns.h"
+#include "model/tracks/ConsoleColumns.h"
 
-#include "model/ColorScale.h"
-#include "model/ExportState.h"
-#include "model/FileFormats.h"
-#include "model/GphTrack.h"
-#include "model/OrvAlarmas.h"
-#include "model/TrackDataRPT.h"
-#include "model/Vb.h"
+#include "model/display/ColorScale.h"
+#include "model/display/ExportState.h"
+#include "model/files/FileFormats.h"
+#include "model/tracks/GphTrack.h"
+#include "model/display/OrvAlarmas.h"
+#include "model/tracks/TrackDataRPT.h"
+#include "model/numbers/Vb.h"
 
 #include "FakeMapState.h"
 #include "FakeSystemServices.h"

@@ -1,4 +1,4 @@
-#include "model/CoordFunctions.h"
+#include "model/geometry/CoordFunctions.h"
 
 #include "MapViewSetup.h"
 #include "FakeSystemServices.h"

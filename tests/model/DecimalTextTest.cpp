@@ -1,4 +1,4 @@
-#include "model/DecimalText.h"
+#include "model/numbers/DecimalText.h"
 
 #include "ClassicNumbers.h"
 

@@ -1,4 +1,4 @@
-#include "model/DoseStatistics.h"
+#include "model/display/DoseStatistics.h"
 
 #include <gtest/gtest.h>
 

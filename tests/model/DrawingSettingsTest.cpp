@@ -1,6 +1,6 @@
-#include "model/DrawingSettings.h"
+#include "model/display/DrawingSettings.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "model/FileProperties.h"
-#include "model/Vb.h"
+#include "model/files/FileProperties.h"
+#include "model/numbers/Vb.h"
 
 #include <gtest/gtest.h>
 

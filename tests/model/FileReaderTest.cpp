@@ -2,9 +2,9 @@
 
 #include "OpenCount.h"
 
-#include "model/FileGphGroup.h"
-#include "model/FileReader.h"
-#include "model/WorkRecordReaders.h"
+#include "model/files/FileGphGroup.h"
+#include "model/readers/FileReader.h"
+#include "model/readers/WorkRecordReaders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "model/FileReplacement.h"
+#include "model/saving/FileReplacement.h"
 
-#include "model/ReplacementCalls.h"
-#include "model/ReplacingFile.h"
+#include "model/saving/ReplacementCalls.h"
+#include "model/saving/ReplacingFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/StoppedSave.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "model/General.h"
+#include "model/numbers/General.h"
 
 #include "FakeSystemServices.h"
 

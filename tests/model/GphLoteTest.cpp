@@ -1,7 +1,7 @@
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/GphLote.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/files/GphLote.h"
 
 #include "FakeSystemServices.h"
 #include "MapViewSetup.h"

@@ -1,7 +1,7 @@
-#include "model/GphPolyLine.h"
+#include "model/files/GphPolyLine.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
 
 #include "BoxCheck.h"
 #include "MapViewSetup.h"

@@ -1,7 +1,7 @@
-#include "model/GphRenderMap.h"
+#include "model/files/GphRenderMap.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
 
 #include "BoxCheck.h"
 #include "MapViewSetup.h"

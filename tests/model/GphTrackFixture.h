@@ -3,16 +3,16 @@
 // The track tests' records, positions and picture: an 800 x 600 view whose
 // lower-left corner is at 58 W, 34 S, and tracks along it.
 
-#include "model/GphTrack.h"
-#include "model/BoundingBox.h"
-#include "model/ColorScale.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/MapCanvas.h"
-#include "model/OrvAlarmas.h"
-#include "model/TrackDataRPT.h"
-#include "model/TrackDataSkv.h"
-#include "model/Vb.h"
+#include "model/tracks/GphTrack.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/display/ColorScale.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/display/MapCanvas.h"
+#include "model/display/OrvAlarmas.h"
+#include "model/tracks/TrackDataRPT.h"
+#include "model/tracks/TrackDataSkv.h"
+#include "model/numbers/Vb.h"
 
 #include "MapViewSetup.h"
 #include "FakeMapState.h"

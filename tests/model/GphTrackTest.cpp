@@ -1,8 +1,8 @@
 #include "GphTrackFixture.h"
 
-#include "model/FileGphGroup.h"
-#include "model/RptReader.h"
-#include "model/TextLogReader.h"
+#include "model/files/FileGphGroup.h"
+#include "model/readers/RptReader.h"
+#include "model/readers/TextLogReader.h"
 
 #include "FakeReaderHost.h"
 

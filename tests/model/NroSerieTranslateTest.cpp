@@ -1,5 +1,5 @@
-#include "model/General.h"
-#include "model/NroSerieTranslate.h"
+#include "model/numbers/General.h"
+#include "model/tracks/NroSerieTranslate.h"
 
 #include "ScriptedMessageSink.h"
 #include "TestEnvironment.h"

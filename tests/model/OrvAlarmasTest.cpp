@@ -1,4 +1,4 @@
-#include "model/OrvAlarmas.h"
+#include "model/display/OrvAlarmas.h"
 
 #include <gtest/gtest.h>
 

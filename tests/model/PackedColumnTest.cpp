@@ -1,7 +1,7 @@
 // The packed column against a vector filled the same way: the same values in
 // the same order through growth, clearing and copies.
 
-#include "model/PackedColumn.h"
+#include "model/tracks/PackedColumn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/PlainText.h"
+#include "model/numbers/PlainText.h"
 
 #include <gtest/gtest.h>
 

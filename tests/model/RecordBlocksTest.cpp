@@ -1,4 +1,4 @@
-#include "model/RecordBlocks.h"
+#include "model/tracks/RecordBlocks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // or damaged, its own journals stopped at any step, by a kill, a failing call
 // or a power cut, and folders where nothing can be locked.
 
-#include "model/FileReplacement.h"
+#include "model/saving/FileReplacement.h"
 
-#include "model/ReplacementCalls.h"
-#include "model/ReplacingFile.h"
+#include "model/saving/ReplacementCalls.h"
+#include "model/saving/ReplacingFile.h"
 #include "support/CrashStates.h"
 #include "support/FileSizeLimit.h"
 #include "support/StoppedSave.h"

@@ -1,6 +1,6 @@
-#include "model/ReplacingFile.h"
+#include "model/saving/ReplacingFile.h"
 
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 

@@ -10,8 +10,8 @@
 #include "JobGenerator.h"
 #include "RptReadDump.h"
 
-#include "model/RptBlocks.h"
-#include "model/WorkerPool.h"
+#include "model/readers/RptBlocks.h"
+#include "model/tracks/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "RptTestFile.h"
 
-#include "model/FileGphGroup.h"
-#include "model/RptReader.h"
-#include "model/WorkRecordReaders.h"
+#include "model/files/FileGphGroup.h"
+#include "model/readers/RptReader.h"
+#include "model/readers/WorkRecordReaders.h"
 
 #include <gtest/gtest.h>
 

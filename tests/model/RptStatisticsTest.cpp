@@ -1,7 +1,7 @@
 #include "RptTestFile.h"
 
-#include "model/FileGphGroup.h"
-#include "model/RptReader.h"
+#include "model/files/FileGphGroup.h"
+#include "model/readers/RptReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // Work records written byte by byte as the consoles write them, and the
 // ways the RPT reader tests look into what was read.
 
-#include "model/FileGphGroup.h"
-#include "model/FileProperties.h"
-#include "model/General.h"
-#include "model/GphTrack.h"
-#include "model/RptReader.h"
-#include "model/SetList.h"
-#include "model/TrackDataRPT.h"
-#include "model/Vb.h"
+#include "model/files/FileGphGroup.h"
+#include "model/files/FileProperties.h"
+#include "model/numbers/General.h"
+#include "model/tracks/GphTrack.h"
+#include "model/readers/RptReader.h"
+#include "model/numbers/SetList.h"
+#include "model/tracks/TrackDataRPT.h"
+#include "model/numbers/Vb.h"
 
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"

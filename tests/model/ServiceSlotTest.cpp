@@ -1,7 +1,7 @@
-#include "model/ServiceSlot.h"
+#include "model/display/ServiceSlot.h"
 
-#include "model/MapCanvas.h"
-#include "model/MessageSink.h"
+#include "model/display/MapCanvas.h"
+#include "model/display/MessageSink.h"
 
 #include "MissingServices.h"
 #include "RecordingCanvas.h"

@@ -1,5 +1,5 @@
-#include "model/SetList.h"
-#include "model/Vb.h"
+#include "model/numbers/SetList.h"
+#include "model/numbers/Vb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "model/SwathGeometry.h"
+#include "model/geometry/SwathGeometry.h"
 
-#include "model/GphTrack.h"
-#include "model/TrackDataRPT.h"
-#include "model/Vb.h"
+#include "model/tracks/GphTrack.h"
+#include "model/tracks/TrackDataRPT.h"
+#include "model/numbers/Vb.h"
 
 #include <gtest/gtest.h>
 

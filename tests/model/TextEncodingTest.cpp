@@ -1,4 +1,4 @@
-#include "model/TextEncoding.h"
+#include "model/numbers/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "model/TrackDataRPT.h"
+#include "model/tracks/TrackDataRPT.h"
 
-#include "model/ColorScale.h"
-#include "model/DrawingSettings.h"
-#include "model/ExportState.h"
-#include "model/OrvAlarmas.h"
-#include "model/SetList.h"
-#include "model/Vb.h"
+#include "model/display/ColorScale.h"
+#include "model/display/DrawingSettings.h"
+#include "model/display/ExportState.h"
+#include "model/display/OrvAlarmas.h"
+#include "model/numbers/SetList.h"
+#include "model/numbers/Vb.h"
 
 #include "FakeMapState.h"
 #include "FakeSystemServices.h"

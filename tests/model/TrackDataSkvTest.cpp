@@ -1,9 +1,9 @@
-#include "model/ColorScale.h"
-#include "model/DrawingSettings.h"
-#include "model/General.h"
-#include "model/MapState.h"
-#include "model/NroSerieTranslate.h"
-#include "model/TrackDataSkv.h"
+#include "model/display/ColorScale.h"
+#include "model/display/DrawingSettings.h"
+#include "model/numbers/General.h"
+#include "model/display/MapState.h"
+#include "model/tracks/NroSerieTranslate.h"
+#include "model/tracks/TrackDataSkv.h"
 
 #include "FakeSystemServices.h"
 

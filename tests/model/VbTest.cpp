@@ -1,4 +1,4 @@
-#include "model/Vb.h"
+#include "model/numbers/Vb.h"
 
 #include "ClassicNumbers.h"
 #include "FakeSystemServices.h"

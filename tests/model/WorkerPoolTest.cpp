@@ -1,4 +1,4 @@
-#include "model/WorkerPool.h"
+#include "model/tracks/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

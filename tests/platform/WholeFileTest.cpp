@@ -1,6 +1,6 @@
 #include "platform/WholeFile.h"
 
-#include "model/FileReplacement.h"
+#include "model/saving/FileReplacement.h"
 #include "platform/StringTable.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"

@@ -1,8 +1,8 @@
 #include "prescription/GphPolygonMulti.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
 
 #include "MapViewSetup.h"
 #include "RecordingCanvas.h"

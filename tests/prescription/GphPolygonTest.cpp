@@ -1,9 +1,9 @@
 #include "prescription/GphPolygon.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/numbers/Vb.h"
 
 #include "MapViewSetup.h"
 #include "RecordingCanvas.h"

@@ -1,11 +1,11 @@
 #include "prescription/GphPresc.h"
 #include "prescription/ShapefileReader.h"
 
-#include "model/BoundingBox.h"
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/SetList.h"
-#include "model/Vb.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/numbers/SetList.h"
+#include "model/numbers/Vb.h"
 
 #include "FakeSystemServices.h"
 #include "MapViewSetup.h"

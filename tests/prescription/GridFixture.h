@@ -3,10 +3,10 @@
 // Prescription grid files laid out field by field for the tests, and the
 // fixture of the tests of the grids themselves.
 
-#include "model/CoordFunctions.h"
-#include "model/DrawingSettings.h"
-#include "model/Exportable.h"
-#include "model/MapCanvas.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingSettings.h"
+#include "model/display/Exportable.h"
+#include "model/display/MapCanvas.h"
 #include "support/FakeSystemServices.h"
 #include "support/RecordingCanvas.h"
 

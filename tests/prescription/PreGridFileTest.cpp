@@ -2,7 +2,7 @@
 #include "prescription/GridFileWriter.h"
 #include "prescription/PreGridFile.h"
 
-#include "model/BoundingBox.h"
+#include "model/geometry/BoundingBox.h"
 #include "support/FakeSystemServices.h"
 #include "support/TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 // given as point lists (clockwise outer rings, counter-clockwise holes, as the
 // format orders them) and attribute values given as the text of each column.
 
-#include "model/GeoPoint.h"
+#include "model/geometry/GeoPoint.h"
 #include "prescription/ShapefileReader.h"
 
 #include <shapefil.h>

@@ -1,7 +1,7 @@
 #include "prescription/ShapefileReader.h"
 
-#include "model/FileReplacement.h"
-#include "model/Vb.h"
+#include "model/saving/FileReplacement.h"
+#include "model/numbers/Vb.h"
 
 #include "FakeSystemServices.h"
 #include "ShapefileFixture.h"

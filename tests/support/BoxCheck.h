@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/BoundingBox.h"
+#include "model/geometry/BoundingBox.h"
 
 #include <gtest/gtest.h>
 

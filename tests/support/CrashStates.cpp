@@ -1,6 +1,6 @@
 #include "CrashStates.h"
 
-#include "model/ReplacementCalls.h"
+#include "model/saving/ReplacementCalls.h"
 
 #include <gtest/gtest.h>
 

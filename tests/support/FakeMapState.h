@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ColorScale.h"
-#include "model/MapState.h"
+#include "model/display/ColorScale.h"
+#include "model/display/MapState.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ReaderHost.h"
+#include "model/readers/ReaderHost.h"
 
 #include <cstdint>
 #include <deque>

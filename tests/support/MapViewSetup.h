@@ -2,9 +2,9 @@
 
 #include "RecordingCanvas.h"
 
-#include "model/CoordFunctions.h"
-#include "model/GeoPoint.h"
-#include "model/MapCanvas.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/geometry/GeoPoint.h"
+#include "model/display/MapCanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// A service used before one was installed (model/ServiceSlot.h) fails the test
+// A service used before one was installed (model/display/ServiceSlot.h) fails the test
 // that used it: the test mains install failOnMissingServices(). A test of what
 // the program does then in a release build records them instead, for its life,
 // with a ScopedMissingServices.
 
-#include "model/ServiceSlot.h"
+#include "model/display/ServiceSlot.h"
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 // no replay, nothing under the mouse, no text. A fake overrides what its test
 // looks at.
 
-#include "model/BoundingBox.h"
-#include "model/StillGph.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/files/StillGph.h"
 
 #include <memory>
 #include <string>

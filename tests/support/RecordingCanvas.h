@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MapCanvas.h"
+#include "model/display/MapCanvas.h"
 
 #include <map>
 #include <string>

@@ -6,13 +6,13 @@
 // reads that leave the same things behind give the same text; the test of
 // the RPT reader and the reader's fuzz target compare reads this way.
 
-#include "model/BoundingBox.h"
-#include "model/DoseStatistics.h"
-#include "model/File.h"
-#include "model/FileProperties.h"
-#include "model/GphTrack.h"
-#include "model/SetList.h"
-#include "model/TrackDataRPT.h"
+#include "model/geometry/BoundingBox.h"
+#include "model/display/DoseStatistics.h"
+#include "model/files/File.h"
+#include "model/files/FileProperties.h"
+#include "model/tracks/GphTrack.h"
+#include "model/numbers/SetList.h"
+#include "model/tracks/TrackDataRPT.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MessageSink.h"
+#include "model/display/MessageSink.h"
 
 #include <deque>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "StoppedSave.h"
 
-#include "model/ReplacingFile.h"
+#include "model/saving/ReplacingFile.h"
 
 #include <cerrno>
 #include <csignal>

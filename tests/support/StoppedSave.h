@@ -6,7 +6,7 @@
 // it. The files the child left are then the caller's to examine. The child's
 // syncs are answered without waiting for the disk.
 
-#include "model/ReplacementCalls.h"
+#include "model/saving/ReplacementCalls.h"
 
 #include <functional>
 #include <string>

@@ -1,1 +1,0 @@
-#include "Clase.h"

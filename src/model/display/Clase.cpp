@@ -1,0 +1,1 @@
+#include "model/display/Clase.h"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/display/Gph.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BoundingBox;
+class ColorScale;
+class FileProperties;
+
+// One entry of the open-file list.
+class file {
+public:
+    virtual ~file() = default;
+
+    virtual std::string name() = 0;
+    virtual std::string path() = 0;
+    virtual bool visible() = 0;
+    // Key of the entry's picture in the file list.
+    virtual std::string icon() = 0;
+    // The entry's own colour scale, or null when the main window's default scale colours it.
+    virtual std::shared_ptr<ColorScale> escalaColores() = 0;
+    // Summary rows; created empty on first request, never null.
+    virtual std::shared_ptr<FileProperties> resumen() = 0;
+    // Extent of all its graphics; created empty on first request, never null.
+    virtual std::shared_ptr<BoundingBox> bound() = 0;
+    // A copy of the list of its graphics.
+    virtual std::vector<GphPtr> gphList() = 0;
+    // Identity of the work shown; "" for none. Entries with the same non-empty id are the same work.
+    virtual std::string id() = 0;
+    // Of two entries with the same id, the higher priority stays open.
+    virtual long priority() = 0;
+};
+
+using FilePtr = std::shared_ptr<file>;

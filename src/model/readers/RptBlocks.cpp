@@ -1,0 +1,736 @@
+#include "model/readers/RptBlocks.h"
+
+#include "model/readers/RptBlockSteps.h"
+
+#include "model/tracks/ConsoleColumns.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/display/DoseStatistics.h"
+#include "model/files/FileFormats.h"
+#include "model/files/FileGphGroup.h"
+#include "model/numbers/General.h"
+#include "model/tracks/GphTrack.h"
+#include "model/readers/RptRules.h"
+#include "model/numbers/Vb.h"
+#include "model/tracks/WorkerPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rptBlocks {
+
+namespace {
+
+using namespace rptFormat;
+using namespace rptRules;
+using namespace rptBlockSteps;
+
+// Each core keeps its own cache of cosines.
+LatitudeCosines& threadCosines()
+{
+    thread_local LatitudeCosines cosines;
+    return cosines;
+}
+
+// A cut of the track at a record: a jump, or a sharp turn, after which the
+// new track starts at the position before.
+struct Cut {
+    std::int64_t record;
+    std::int64_t addedBefore; // in the block, its first valid record left out
+    bool turn;
+    Position before;
+};
+
+// A gap that closes a working segment: the times of the record before and of
+// the record that closes it.
+struct Close {
+    double t0, t;
+};
+
+// What one block of records gives, judged without what came before it. Its
+// first valid record needs the position, time, width and alarms of the
+// record before, so it is only kept here; and so is the turn of a second
+// valid record right after it, which needs the position before that.
+struct Block {
+    std::int64_t begin = 0, end = 0;
+    std::int64_t valid = 0;
+
+    std::int64_t first = -1;
+    Point firstPoint;
+    std::int32_t firstTime = 0;
+    std::array<std::int32_t, MaxChannels> firstApplied{};
+
+    bool secondWaits = false;
+    std::int64_t second = -1;
+    Position secondAt;
+
+    Point last; // the last valid record
+    Slot endBefore, endLast; // the history's second previous and previous after the block
+    bool lastCloses = false;  // of the last valid record, when it is not the first
+    double lastT0 = 0;
+
+    std::int64_t added = 0; // records added, the first valid one left out
+    // Of each going step, the first valid record's left out: its length
+    // times the width before, and its speed; room for every record.
+    std::size_t steps = 0;
+    std::vector<double> areas;
+    std::vector<float> speeds;
+    std::vector<Close> closes;
+    std::vector<Cut> cuts;
+    AlarmScore alarms;
+    std::array<std::int64_t, MaxChannels> doseSum{}, doseMagnitude{};
+    Range total;
+    std::array<Range, MaxChannels> channel;
+    // The doses the ranges above leave out, of every valid record.
+    Range totalOverLimit;
+    std::array<Range, MaxChannels> channelOverLimit;
+    bool anyDate = false;
+    double dateMin = 0, dateMax = 0;
+    std::array<std::vector<Run<std::int32_t>>, MaxChannels> setDoses;
+    std::vector<Run<double>> days;
+
+    void start(std::int64_t from, std::int64_t to)
+    {
+        begin = from;
+        end = to;
+        valid = 0;
+        first = second = -1;
+        secondWaits = false;
+        endBefore = endLast = {};
+        lastCloses = false;
+        added = 0;
+        steps = 0;
+        if (areas.size() < std::size_t(to - from)) {
+            areas.resize(std::size_t(to - from));
+            speeds.resize(std::size_t(to - from));
+        }
+        closes.clear();
+        cuts.clear();
+        alarms = {};
+        doseSum = {};
+        doseMagnitude = {};
+        total = {};
+        channel = {};
+        totalOverLimit = {};
+        channelOverLimit = {};
+        anyDate = false;
+        for (auto& runs : setDoses)
+            runs.clear();
+        days.clear();
+    }
+};
+
+// A track to build: the records from first up to end, those added among
+// them, its first point at the turn before first when it starts at one.
+struct Plan {
+    std::int64_t first = 0, end = 0;
+    std::int64_t firstId = 0;
+    std::int64_t points = 0;
+    bool atTurn = false;
+    Position turn;
+};
+
+// The tracks cut in a window, to build on the cores: short tracks go
+// together, so that a core builds some thousands of points at a time.
+struct Building {
+    std::vector<Plan> plans;
+    std::vector<std::size_t> parts{0}; // the first plan of each part, and the end
+    std::vector<std::shared_ptr<GphTrack>> tracks;
+
+    void plan(std::vector<Plan> cut)
+    {
+        constexpr std::int64_t PartRecords = 1 << 15;
+        plans = std::move(cut);
+        parts.assign(1, 0);
+        std::int64_t inPart = 0;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            inPart += plans[i].end - plans[i].first;
+            if (inPart >= PartRecords || i + 1 == plans.size()) {
+                parts.push_back(i + 1);
+                inPart = 0;
+            }
+        }
+        tracks.assign(plans.size(), nullptr);
+    }
+};
+
+template <int Channels, Layout L> class BlockReader {
+public:
+    static constexpr std::size_t N = static_cast<std::size_t>(Channels);
+    // A header file of two to four channels always carries four dose pairs.
+    static constexpr int Pairs = Channels == 1 ? 1 : MaxChannels;
+    static constexpr std::size_t Tail = 8 + 8 * std::size_t(Pairs);
+
+    BlockReader(const Setup& setup, const unsigned char* records, std::int64_t count, DoseStatistics& stats,
+                FileGphGroup& group, Mapping& mapping)
+        : setup_(setup), h_(setup.header), dated_(setup.header.versions != 0), records_(records), count_(count),
+          stats_(stats), group_(group), mapping_(mapping)
+    {
+        for (std::size_t k = 0; k < setDoses_.size(); ++k)
+            setDoses_[k].bind(stats_.channelDoseSets[k].get());
+        dayRuns_.bind(stats_.dateSet.get());
+    }
+
+    void read(Figures& figures);
+
+private:
+    const unsigned char* raw(std::int64_t r) const
+    {
+        return records_ + static_cast<std::size_t>(r) * h_.recordSize;
+    }
+    std::int32_t appliedOf(const unsigned char* raw, std::size_t k) const
+    {
+        // The old 4-column layout: the second Long is the applied dose.
+        return L == Layout::Old4 ? readLong(raw + 12) : readLong(raw + 8 + 8 * k);
+    }
+    float widthOf(const unsigned char* raw, Widths& widths) const
+    {
+        if constexpr (L == Layout::Old4)
+            return setup_.oldWidth;
+        return widths.of(readLong(raw + Tail + 8));
+    }
+    std::int32_t tailField(const unsigned char* raw, std::size_t at) const
+    {
+        if constexpr (L == Layout::Old4)
+            return 0;
+        return readLong(raw + Tail + at);
+    }
+    float speedOf(const unsigned char* raw) const
+    {
+        const std::int32_t speed = tailField(raw, 0);
+        return dated_ ? Vb::tenthsToSingle(speed) : static_cast<float>(speed);
+    }
+    ConsolePoint pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const;
+    // The record's TrackData_caudal: its applied doses summed as Singles.
+    static float totalOf(const std::array<std::int32_t, MaxChannels>& applied)
+    {
+        float total = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            total += static_cast<float>(applied[k]);
+        return total;
+    }
+
+    void scan(Block& b) const;
+    void take(const Block& b);
+    void takeFirst(const Block& b);
+    void sumDosesInOrder(const Block& b);
+    void cut(std::int64_t at, std::int64_t added, bool turn, const Position& before);
+    void buildPart(Building& building, std::size_t part) const;
+    void handOver(Building& building);
+    std::shared_ptr<GphTrack> build(const Plan& plan) const;
+
+    const Setup& setup_;
+    const Header& h_;
+    const bool dated_;
+    const unsigned char* records_;
+    const std::int64_t count_;
+    DoseStatistics& stats_;
+    FileGphGroup& group_;
+    Mapping& mapping_;
+    // Per record: 1 when it is added to a track.
+    std::unique_ptr<std::uint8_t[]> added_;
+
+    // What runs on from block to block: the loop's position history after the
+    // last record, the record before, and the figures.
+    Position historyBefore_, historyLast_;
+    bool anyValid_ = false;
+    Point recordBefore_;
+    std::int64_t previousAlarm_ = 0;
+    std::int64_t addedCount_ = 0;
+    Figures figures_;
+    std::array<SetDoseCounts, MaxChannels> setDoses_;
+    std::int64_t setBatchLeft_ = SetDoseCounts::Batch;
+    DayRuns dayRuns_;
+    Plan open_;
+    bool hasOpen_ = false;
+    std::vector<Plan> closed_;
+};
+
+template <int Channels, Layout L>
+ConsolePoint BlockReader<Channels, L>::pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const
+{
+    ConsolePoint p;
+    p.id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id));
+    if constexpr (L == Layout::Old4) {
+        p.applied[0] = readLong(raw + 12);
+    } else {
+        for (std::size_t k = 0; k < N; ++k) {
+            p.applied[k] = readLong(raw + 8 + 8 * k);
+            p.specified[k] = readLong(raw + 12 + 8 * k);
+        }
+    }
+    p.alarms = tailField(raw, 4);
+    p.width = widthOf(raw, widths);
+    p.time = tailField(raw, 12);
+    p.speed = speedOf(raw);
+    return p;
+}
+
+template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) const
+{
+    LatitudeCosines& cosines = threadCosines();
+    RecordTimes times(dated_, setup_.today);
+    const bool interactive = setup_.interactive;
+    Slot before, last; // the history, unknown at the block's start
+    Point prev;
+    Widths widths;
+    std::array<RunCounter<std::int32_t>, MaxChannels> setDoses{RunCounter<std::int32_t>(b.setDoses[0]),
+                                                            RunCounter<std::int32_t>(b.setDoses[1]),
+                                                            RunCounter<std::int32_t>(b.setDoses[2]),
+                                                            RunCounter<std::int32_t>(b.setDoses[3])};
+    RunCounter<double> days(b.days);
+    for (std::int64_t r = b.begin; r < b.end; ++r) {
+        const unsigned char* p = raw(r);
+        const float lat = readSingle(p);
+        const float lon = readSingle(p + 4);
+        // Every pair feeds the sets, also those beyond the file's channels.
+        if (interactive)
+            for (std::size_t k = 0; k < std::size_t(Pairs); ++k)
+                setDoses[k].add(readLong(p + 12 + 8 * k));
+        if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon)) {
+            added_[r] = 0;
+            before = last;
+            continue;
+        }
+        Point cur;
+        cur.at = {double(lon), double(lat), cosines.of(lat)};
+        cur.width = widthOf(p, widths);
+        const std::int32_t time = tailField(p, 12);
+        cur.t = times.of(time);
+        cur.alarms = tailField(p, 4);
+        cur.speed = speedOf(p);
+        std::array<std::int32_t, MaxChannels> applied{};
+        for (std::size_t k = 0; k < N; ++k) {
+            applied[k] = appliedOf(p, k);
+            if (applied[k] < DoseLimit) {
+                b.doseSum[k] += applied[k];
+                b.doseMagnitude[k] += applied[k] < 0 ? -std::int64_t(applied[k]) : std::int64_t(applied[k]);
+            }
+        }
+        if (dated_)
+            days.add(times.day());
+        if (interactive) {
+            // The block's first record widens the ranges in takeFirst(), where
+            // the record before it is known; the doses over the limit have
+            // no record before them to wait for.
+            const bool first = b.valid == 0;
+            const float total = totalOf(applied);
+            if (total >= DoseLimit)
+                b.totalOverLimit.add(total);
+            else if (!first)
+                b.total.add(total);
+            for (std::size_t k = 0; k < N; ++k) {
+                if (applied[k] >= DoseLimit)
+                    b.channelOverLimit[k].add(static_cast<float>(applied[k]));
+                else if (!first)
+                    b.channel[k].add(static_cast<float>(applied[k]));
+            }
+        }
+
+        if (b.valid++ == 0) {
+            b.first = r;
+            b.firstPoint = cur;
+            b.firstTime = time;
+            b.firstApplied = applied;
+        } else {
+            b.alarms.then(AlarmScore::countsUp(prev.alarms, cur.alarms));
+            const double t0 = prev.t;
+            const bool closes = closesSegment(t0, cur.t);
+            if (closes)
+                b.closes.push_back({t0, cur.t});
+            b.lastCloses = closes;
+            b.lastT0 = t0;
+
+            const Judged judged = judgeStep(last.at, cur.at, cur.width);
+            if (judged.step == Step::Dropped) {
+                added_[r] = 0;
+            } else {
+                if (judged.step == Step::Jump) {
+                    b.cuts.push_back({r, b.added, false, {}});
+                } else {
+                    b.areas[b.steps] = double(judged.dist) * double(prev.width);
+                    b.speeds[b.steps++] = cur.speed;
+                    if (!before.known) {
+                        b.secondWaits = true;
+                        b.second = r;
+                        b.secondAt = cur.at;
+                    } else if (turnsSharply(before.at, last.at, cur.at)) {
+                        b.cuts.push_back({r, b.added, true, last.at});
+                    }
+                }
+                added_[r] = 1;
+                ++b.added;
+            }
+        }
+        before = last;
+        last = {true, cur.at};
+        prev = cur;
+    }
+    for (auto& runs : setDoses)
+        runs.finish();
+    days.finish();
+    b.last = prev;
+    b.endBefore = before;
+    b.endLast = last;
+    b.anyDate = times.anyDate;
+    b.dateMin = times.dateMin;
+    b.dateMax = times.dateMax;
+}
+
+template <int Channels, Layout L> void BlockReader<Channels, L>::cut(std::int64_t at, std::int64_t added, bool turn, const Position& before)
+{
+    open_.end = at;
+    open_.points = added - open_.firstId + (open_.atTurn ? 1 : 0);
+    closed_.push_back(open_);
+    open_ = {at, 0, added, 0, turn, before};
+}
+
+template <int Channels, Layout L> void BlockReader<Channels, L>::takeFirst(const Block& b)
+{
+    const Point& f = b.firstPoint;
+    if (setup_.interactive) {
+        const float total = totalOf(b.firstApplied);
+        if (setup_.listWasEmpty && !anyValid_) {
+            // The first record of the list starts the ranges.
+            if (total < DoseLimit)
+                stats_.totalDoseMin = stats_.totalDoseMax = total;
+            for (std::size_t k = 0; k < N; ++k)
+                if (b.firstApplied[k] < DoseLimit)
+                    stats_.channelDoseMin[k] = stats_.channelDoseMax[k] = static_cast<float>(b.firstApplied[k]);
+        } else {
+            if (total < DoseLimit)
+                widen(stats_.totalDoseMin, stats_.totalDoseMax, total);
+            for (std::size_t k = 0; k < N; ++k)
+                if (b.firstApplied[k] < DoseLimit)
+                    widen(stats_.channelDoseMin[k], stats_.channelDoseMax[k], static_cast<float>(b.firstApplied[k]));
+        }
+    }
+    AlarmScore alarms;
+    alarms.then(AlarmScore::countsUp(previousAlarm_, f.alarms));
+    figures_.alarmScore = alarms.of(figures_.alarmScore);
+    previousAlarm_ = f.alarms;
+
+    if (!anyValid_) {
+        // The file's first record.
+        figures_.segmentStart = f.t;
+        figures_.hasFirst = true;
+        figures_.firstTime = b.firstTime;
+        open_ = {b.first, 0, 0, 0, false, {}};
+        hasOpen_ = true;
+        added_[b.first] = 1;
+        addedCount_ = 1;
+        return;
+    }
+    const double t0 = recordBefore_.t;
+    if (closesSegment(t0, f.t)) {
+        figures_.workingSeconds += segmentSeconds(figures_.segmentStart, t0);
+        figures_.segmentStart = f.t;
+        figures_.spanOpen = false;
+    } else {
+        figures_.spanEnd = t0;
+        figures_.spanOpen = true;
+    }
+    const Judged judged = judgeStep(historyLast_, f.at, f.width);
+    if (judged.step == Step::Dropped) {
+        added_[b.first] = 0;
+        return;
+    }
+    if (judged.step == Step::Jump) {
+        cut(b.first, addedCount_, false, {});
+    } else {
+        figures_.area = static_cast<float>(double(figures_.area) + double(judged.dist) * double(recordBefore_.width));
+        figures_.speedSum += f.speed;
+        ++figures_.steps;
+        // With no valid record between, the one before the block is the
+        // second previous position.
+        const Position& second = b.first == b.begin ? historyBefore_ : historyLast_;
+        if (addedCount_ >= 2 && turnsSharply(second, historyLast_, f.at))
+            cut(b.first, addedCount_, true, historyLast_);
+    }
+    added_[b.first] = 1;
+    ++addedCount_;
+}
+
+template <int Channels, Layout L> void BlockReader<Channels, L>::sumDosesInOrder(const Block& b)
+{
+    for (std::int64_t r = b.begin; r < b.end; ++r) {
+        const unsigned char* p = raw(r);
+        if (!CoordFunctions::isValidLat(readSingle(p)) || !CoordFunctions::isValidLon(readSingle(p + 4)))
+            continue;
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::int32_t a = appliedOf(p, k);
+            if (a < DoseLimit)
+                figures_.doseSum[k] += a;
+        }
+    }
+}
+
+template <int Channels, Layout L> void BlockReader<Channels, L>::take(const Block& b)
+{
+    if (setup_.interactive) {
+        // The batches of the set doses end after every Batch records of the
+        // file, for every pair at once; the pairs beyond the layout's hold
+        // nothing to hand over.
+        for (std::size_t k = 0; k < std::size_t(Pairs); ++k) {
+            std::int64_t left = setBatchLeft_;
+            for (Run<std::int32_t> run : b.setDoses[k]) {
+                while (run.count > 0) {
+                    const std::int64_t n = std::min(run.count, left);
+                    setDoses_[k].add(run.value, n);
+                    run.count -= n;
+                    left -= n;
+                    if (left == 0) {
+                        setDoses_[k].endBatch();
+                        left = SetDoseCounts::Batch;
+                    }
+                }
+            }
+        }
+        setBatchLeft_ -= (b.end - b.begin) % SetDoseCounts::Batch;
+        if (setBatchLeft_ <= 0)
+            setBatchLeft_ += SetDoseCounts::Batch;
+    }
+    for (const Run<double>& day : b.days)
+        dayRuns_.add(day.value, day.count);
+    if (b.anyDate) {
+        if (b.dateMin < stats_.dateMin)
+            stats_.dateMin = b.dateMin;
+        if (b.dateMax > stats_.dateMax)
+            stats_.dateMax = b.dateMax;
+    }
+    if (b.valid == 0) {
+        historyBefore_ = historyLast_;
+        return;
+    }
+
+    takeFirst(b);
+    const std::int64_t addedBefore = addedCount_;
+    if (b.secondWaits && addedBefore >= 2 && turnsSharply(historyLast_, b.firstPoint.at, b.secondAt))
+        cut(b.second, addedBefore, true, b.firstPoint.at);
+    for (const Cut& c : b.cuts) {
+        const std::int64_t added = addedBefore + c.addedBefore;
+        // Before the third record a turn is only a step.
+        if (!c.turn || added >= 2)
+            cut(c.record, added, c.turn, c.before);
+    }
+    addedCount_ = addedBefore + b.added;
+
+    float area = figures_.area;
+    double speedSum = figures_.speedSum;
+    for (std::size_t i = 0; i < b.steps; ++i) {
+        area = static_cast<float>(double(area) + b.areas[i]);
+        speedSum += b.speeds[i];
+    }
+    figures_.area = area;
+    figures_.speedSum = speedSum;
+    figures_.steps += static_cast<std::int64_t>(b.steps);
+
+    for (const Close& c : b.closes) {
+        figures_.workingSeconds += segmentSeconds(figures_.segmentStart, c.t0);
+        figures_.segmentStart = c.t;
+    }
+    if (b.valid >= 2) {
+        if (b.lastCloses) {
+            figures_.spanOpen = false;
+        } else {
+            figures_.spanEnd = b.lastT0;
+            figures_.spanOpen = true;
+        }
+    }
+    figures_.alarmScore = b.alarms.of(figures_.alarmScore);
+    previousAlarm_ = b.last.alarms;
+
+    if (setup_.interactive) {
+        b.total.widenInto(stats_.totalDoseMin, stats_.totalDoseMax);
+        for (std::size_t k = 0; k < N; ++k)
+            b.channel[k].widenInto(stats_.channelDoseMin[k], stats_.channelDoseMax[k]);
+        b.totalOverLimit.widenInto(stats_.totalOverLimitMin, stats_.totalOverLimitMax);
+        for (std::size_t k = 0; k < N; ++k)
+            b.channelOverLimit[k].widenInto(stats_.channelOverLimitMin[k], stats_.channelOverLimitMax[k]);
+    }
+    // Whole doses add up exactly, in any order, while no sum reaches 2^53;
+    // past that they are added in the file's order.
+    constexpr double Exact = 4503599627370496.0; // 2^52
+    bool exact = true;
+    for (std::size_t k = 0; k < N; ++k)
+        exact = exact && double(b.doseMagnitude[k]) < Exact && std::fabs(figures_.doseSum[k]) < Exact;
+    if (exact) {
+        for (std::size_t k = 0; k < N; ++k)
+            figures_.doseSum[k] += static_cast<double>(b.doseSum[k]);
+    } else {
+        sumDosesInOrder(b);
+    }
+
+    const Position last = historyLast_;
+    historyBefore_ = b.endBefore.known ? b.endBefore.at : last;
+    historyLast_ = b.endLast.at;
+    anyValid_ = true;
+    recordBefore_ = b.last;
+}
+
+template <int Channels, Layout L>
+std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) const
+{
+    auto track = std::make_shared<GphTrack>();
+    track->startConsolePoints(h_.layout == Layout::Header ? h_.lastChannel + 1 : 1, h_.machine, dated_);
+    track->reserve(static_cast<std::size_t>(plan.points));
+    LatitudeCosines& cosines = threadCosines();
+    Widths widths;
+    std::int64_t id = plan.firstId;
+    if (plan.atTurn) {
+        // The new track starts at the turn, with the record that turned.
+        const ConsolePoint p = pointOf(raw(plan.first), id, widths);
+        track->addConsolePoint<N>(plan.turn.lon, plan.turn.lat, plan.turn.cos, p);
+    }
+    for (std::int64_t r = plan.first; r < plan.end; ++r) {
+        if (!added_[r])
+            continue;
+        const unsigned char* p = raw(r);
+        const float lat = readSingle(p);
+        track->addConsolePoint<N>(double(readSingle(p + 4)), double(lat), cosines.of(lat), pointOf(p, id++, widths));
+    }
+    // An exact repeat of a position only replaced the record before.
+    if (track->pointCount() != plan.points)
+        return track->takeFitted();
+    return track;
+}
+
+// The tracks of the window before are built while the blocks of the next
+// are judged, in one batch for the cores: the scan's records and the tracks'
+// records are apart, and the serial step between the batches stays short.
+template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& figures)
+{
+    added_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(count_, 1))]);
+    const Tuning& t = tuning();
+    const auto blockRecords = static_cast<std::int64_t>(std::max<std::size_t>(t.blockRecords, 1));
+    const std::int64_t windowRecords = blockRecords * static_cast<std::int64_t>(std::max<std::size_t>(t.windowBlocks, 1));
+    const std::size_t firstByte = static_cast<std::size_t>(records_ - mapping_.data());
+    const auto byteAt = [&](std::int64_t r) { return firstByte + static_cast<std::size_t>(r) * h_.recordSize; };
+    std::vector<Block> blocks;
+    Building building;
+    for (std::int64_t w = 0; w < count_; w += windowRecords) {
+        const std::int64_t windowEnd = std::min(count_, w + windowRecords);
+        mapping_.willNeed(byteAt(windowEnd), byteAt(std::min(count_, windowEnd + windowRecords)));
+        const auto n = static_cast<std::size_t>((windowEnd - w + blockRecords - 1) / blockRecords);
+        if (blocks.size() < n)
+            blocks.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            blocks[k].start(w + std::int64_t(k) * blockRecords, std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
+        // The tracks' parts are the longer jobs: they go first.
+        const std::size_t parts = building.parts.size() - 1;
+        WorkerPool::forEach(parts + n, [&](std::size_t k) {
+            if (k < parts)
+                buildPart(building, k);
+            else
+                scan(blocks[k - parts]);
+        });
+        handOver(building);
+        for (std::size_t k = 0; k < n; ++k)
+            take(blocks[k]);
+        building.plan(std::move(closed_));
+        closed_.clear();
+        // What no track still to build reads again.
+        std::int64_t kept = windowEnd;
+        if (!building.plans.empty())
+            kept = std::min(kept, building.plans.front().first);
+        if (hasOpen_)
+            kept = std::min(kept, open_.first);
+        mapping_.release(byteAt(kept));
+    }
+    if (hasOpen_) {
+        open_.end = count_;
+        open_.points = addedCount_ - open_.firstId + (open_.atTurn ? 1 : 0);
+        building.plans.push_back(open_);
+        building.plan(std::move(building.plans));
+        WorkerPool::forEach(building.parts.size() - 1, [&](std::size_t k) { buildPart(building, k); });
+        handOver(building);
+    } else {
+        WorkerPool::forEach(building.parts.size() - 1, [&](std::size_t k) { buildPart(building, k); });
+        handOver(building);
+        // A file without a valid record still hands over its one empty track.
+        auto track = std::make_shared<GphTrack>();
+        track->startConsolePoints(h_.layout == Layout::Header ? h_.lastChannel + 1 : 1, h_.machine, dated_);
+        group_.addGph(track->takeFitted());
+    }
+    for (SetDoseCounts& doses : setDoses_)
+        doses.flush();
+    dayRuns_.flush();
+    figures_.records = figures.records;
+    figures_.endsInsideARecord = figures.endsInsideARecord;
+    figures = figures_;
+}
+
+template <int Channels, Layout L> void BlockReader<Channels, L>::buildPart(Building& building, std::size_t part) const
+{
+    for (std::size_t i = building.parts[part]; i < building.parts[part + 1]; ++i)
+        building.tracks[i] = build(building.plans[i]);
+}
+
+// The tracks built go to the group in the file's order.
+template <int Channels, Layout L> void BlockReader<Channels, L>::handOver(Building& building)
+{
+    for (auto& track : building.tracks)
+        group_.addGph(std::move(track));
+    building.plan({});
+}
+
+template <int Channels, Layout L>
+void readAs(const Setup& setup, const unsigned char* records, std::int64_t count, DoseStatistics& stats,
+            FileGphGroup& group, Mapping& mapping, Figures& figures)
+{
+    BlockReader<Channels, L>(setup, records, count, stats, group, mapping).read(figures);
+}
+
+} // namespace
+
+Tuning& tuning()
+{
+    static Tuning t;
+    return t;
+}
+
+void readRecords(std::FILE* f, const Setup& setup, DoseStatistics& stats, FileGphGroup& group, Figures& figures)
+{
+    const Header& h = setup.header;
+    struct stat st {};
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    const auto size = regular ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    const auto first = static_cast<std::uintmax_t>(h.firstRecord);
+    Mapping bytes;
+    // The byte of the first record in memory.
+    std::size_t from = 0;
+    if (regular && size >= tuning().mappedFromBytes && size > first && size <= std::numeric_limits<std::size_t>::max() &&
+        bytes.map(fileno(f), static_cast<std::size_t>(size)))
+        from = static_cast<std::size_t>(first);
+    else
+        bytes.read(f, size > first && size - first < std::numeric_limits<std::size_t>::max()
+                          ? static_cast<std::size_t>(size - first)
+                          : 0);
+    // No record count is written anywhere: a file whose bytes after the
+    // header are no whole number of records ends before its records do.
+    figures = {};
+    figures.records = static_cast<std::int64_t>((bytes.size() - from) / h.recordSize);
+    figures.endsInsideARecord = (bytes.size() - from) % h.recordSize != 0;
+    const unsigned char* records = bytes.data() + from;
+    const std::int64_t n = figures.records;
+    switch (h.layout) {
+    case Layout::Header:
+        switch (h.lastChannel) {
+        case 0: readAs<1, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
+        case 1: readAs<2, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
+        case 2: readAs<3, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
+        default: readAs<4, Layout::Header>(setup, records, n, stats, group, bytes, figures); break;
+        }
+        break;
+    case Layout::Old8: readAs<1, Layout::Old8>(setup, records, n, stats, group, bytes, figures); break;
+    case Layout::Old4: readAs<1, Layout::Old4>(setup, records, n, stats, group, bytes, figures); break;
+    }
+}
+
+} // namespace rptBlocks

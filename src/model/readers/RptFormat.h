@@ -1,0 +1,113 @@
+#pragma once
+
+// The RPT work record's layouts as they lie in the file: the header of the
+// current layout, the two headerless layouts told apart by their first record,
+// and the fixed records read a block at a time. Shared by the reader and the
+// quick check of whether a file is a work record at all.
+
+#include "model/readers/FileCloser.h"
+#include "model/numbers/Vb.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace rptFormat {
+
+constexpr std::int32_t HeaderMagic = 0x55AA;
+constexpr std::size_t HeaderSize = 32;
+constexpr std::int32_t SprayingSerialFrom = 0x6000;
+constexpr int MaxChannels = 4;
+// A jump also needs more than this, whatever the working width.
+constexpr float MinimumJumpMetres = 50;
+
+enum class Layout { Header, Old8, Old4 };
+
+enum MachineType : std::int32_t { Seeding = 0, Spraying = 1, OldLayout = 2 };
+
+inline std::int32_t readLong(const unsigned char* p)
+{
+    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                            std::uint32_t(p[3]) << 24;
+    return static_cast<std::int32_t>(v);
+}
+
+inline float readSingle(const unsigned char* p)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(readLong(p));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Hands out the file's whole records one after another, read in large blocks.
+// A last record cut short by the end of the file is never handed out.
+class RecordStream {
+public:
+    RecordStream(std::FILE* f, std::size_t recordSize) : f_(f), recordSize_(recordSize), buffer_(BufferSize) {}
+
+    const unsigned char* next()
+    {
+        if (end_ - pos_ < recordSize_ && !refill())
+            return nullptr;
+        const unsigned char* record = buffer_.data() + pos_;
+        pos_ += recordSize_;
+        ++handedOut_;
+        return record;
+    }
+
+    // The whole records handed out so far.
+    std::int64_t records() const { return handedOut_; }
+    // Once next() has answered nullptr: whether bytes of a record cut short
+    // were left at the end of the file.
+    bool endsInsideARecord() const { return end_ > pos_; }
+
+private:
+    static constexpr std::size_t BufferSize = 1 << 16;
+
+    bool refill()
+    {
+        const std::size_t left = end_ - pos_;
+        std::memmove(buffer_.data(), buffer_.data() + pos_, left);
+        pos_ = 0;
+        end_ = left;
+        while (!eof_ && end_ < recordSize_) {
+            const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, f_);
+            if (got == 0) {
+                if (std::ferror(f_))
+                    throw Vb::Error(57, "RptReader", "Device I/O error");
+                eof_ = true;
+            }
+            end_ += got;
+        }
+        return end_ >= recordSize_;
+    }
+
+    std::FILE* f_;
+    std::size_t recordSize_;
+    std::vector<unsigned char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    std::int64_t handedOut_ = 0;
+};
+
+struct Header {
+    Layout layout = Layout::Old8;
+    std::int32_t serialHigh = 0;
+    std::int32_t serialLow = 0;
+    std::int32_t versions = 0;
+    int lastChannel = 0; // m: the channels are 0 to m
+    MachineType machine = OldLayout;
+    std::size_t recordSize = 32;
+    long firstRecord = 0; // offset
+};
+
+// Fills h from the file's first HeaderSize bytes (those past the end of a
+// short file as 0). False when a header gives a channel count out of range.
+bool parseHeader(const std::array<unsigned char, HeaderSize>& head, Header& h);
+
+} // namespace rptFormat
