@@ -45,7 +45,7 @@ inline double secondsSince(Clock::time_point start)
 // Mean seconds per iteration, by the name each benchmark gives.
 inline std::map<std::string, double> g_seconds;
 
-inline void record(benchmark::State& state, const char* name, double total)
+inline void record(benchmark::State& state, const std::string& name, double total)
 {
     if (state.iterations() > 0)
         g_seconds[name] = total / double(state.iterations());
@@ -92,8 +92,8 @@ inline void redrawFitted(benchmark::State& state, FrmMap& w)
 }
 
 // One zoom step in from the fitted view, timed as "zoomIn", and the step back
-// out to it, timed apart as "zoomOut".
-inline void zoomInAndOut(benchmark::State& state, FrmMap& w)
+// out to it, timed apart as "zoomOut" (with suffix after both names).
+inline void zoomInAndOut(benchmark::State& state, FrmMap& w, const std::string& suffix = "")
 {
     w.ZoomUno();
     double in = 0, out = 0;
@@ -109,8 +109,8 @@ inline void zoomInAndOut(benchmark::State& state, FrmMap& w)
         out += secondsSince(start);
         state.ResumeTiming();
     }
-    record(state, "zoomIn", in);
-    record(state, "zoomOut", out);
+    record(state, "zoomIn" + suffix, in);
+    record(state, "zoomOut" + suffix, out);
     setCounters(state, w);
 }
 

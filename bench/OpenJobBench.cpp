@@ -71,6 +71,14 @@ void BM_ZoomIn(benchmark::State& state)
     zoomInAndOut(state, windowWithJob());
 }
 
+// The same with the kept picture's plain switch: the step out draws the job.
+void BM_ZoomInPlain(benchmark::State& state)
+{
+    KeptPicture::setPlain(true);
+    zoomInAndOut(state, windowWithJob(), "Plain");
+    KeptPicture::setPlain(false);
+}
+
 int g_startDrawings = 0;
 
 // The program's start with the given command line, from no window to the
@@ -118,6 +126,7 @@ BENCHMARK(BM_StartWithoutFile)->UseManualTime()->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_OpenFromCommandLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RedrawFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ZoomIn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ZoomInPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -155,6 +164,9 @@ int main(int argc, char** argv)
                     fitted * 1000, (open - fitted) * 1000);
         std::printf("redraw after a zoom step in: %.0f ms, out to the fitted view: %.0f ms (goal at most 150)\n",
                     in * 1000, out * 1000);
+        if (g_seconds.count("zoomOutPlain"))
+            std::printf("out to the fitted view without the kept picture (its plain switch): %.0f ms, %.1f times\n",
+                        g_seconds["zoomOutPlain"] * 1000, g_seconds["zoomOutPlain"] / out);
         if (in > 0.150 || out > 0.150) {
             std::printf("a redraw after a zoom step is over its goal\n");
             status = 1;

@@ -4,9 +4,25 @@
 
 #include <utility>
 
+namespace {
+
+bool g_plain = false;
+
+} // namespace
+
+void KeptPicture::setPlain(bool plain)
+{
+    g_plain = plain;
+}
+
+bool KeptPicture::plain()
+{
+    return g_plain;
+}
+
 bool KeptPicture::restore(const DrawingKey& key, MapPicture& picture)
 {
-    if (image_.isNull() || key_.empty() || !(key == key_) || !picture.replacePixels(image_))
+    if (g_plain || image_.isNull() || key_.empty() || !(key == key_) || !picture.replacePixels(image_))
         return false;
     picture.setForeColor(foreColor_);
     picture.setFillColor(fillColor_);
@@ -24,6 +40,10 @@ bool KeptPicture::restore(const DrawingKey& key, MapPicture& picture)
 
 void KeptPicture::keep(DrawingKey key, MapPicture& picture)
 {
+    if (g_plain) {
+        forget();
+        return;
+    }
     image_ = picture.image().copy();
     key_ = image_.isNull() ? DrawingKey() : std::move(key);
     foreColor_ = picture.foreColor();

@@ -24,6 +24,11 @@ public:
     static void addPicture(const MapPicture& picture, DrawingKey& key);
     // How many redraws it stood in for.
     long restores() const { return restores_; }
+    // The plain switch of this speed device, off in the program: every redraw
+    // draws, as though no picture were ever kept; the tests and the benchmark
+    // set it to hold the copy to the drawing.
+    static void setPlain(bool plain);
+    static bool plain();
 
 private:
     DrawingKey key_;

@@ -134,3 +134,34 @@ TEST_F(FrmMapKeptPicture, AChangeThatTheDrawingShowsDrawsAgain)
     }
     EXPECT_FALSE(fitted.isNull());
 }
+
+// The plain switch: zooming out to the whole job draws it again, and paints
+// what the kept picture paints.
+TEST_F(FrmMapKeptPicture, ThePlainSwitchDrawsWhatTheKeptPictureCopies)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    w.ZoomUno();
+    w.zoomIn();
+    long restores = w.keptPicture().restores();
+    w.ZoomUno();
+    ASSERT_EQ(w.keptPicture().restores(), restores + 1);
+    const QImage copied = w.picture().image().copy();
+
+    KeptPicture::setPlain(true);
+    w.zoomIn();
+    restores = w.keptPicture().restores();
+    w.ZoomUno();
+    const long plainRestores = w.keptPicture().restores();
+    const QImage drawn = w.picture().image().copy();
+    w.zoomIn();
+    w.ZoomUno();
+    const long afterKeep = w.keptPicture().restores();
+    KeptPicture::setPlain(false);
+
+    EXPECT_EQ(plainRestores, restores);
+    EXPECT_EQ(afterKeep, restores);
+    EXPECT_FALSE(drawn.isNull());
+    EXPECT_TRUE(drawn == copied);
+}
