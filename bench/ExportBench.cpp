@@ -78,9 +78,10 @@ const std::vector<GphPtr>& columnObjects()
                 p.speed = r->velocidad;
                 p.alarms = r->Alarmas;
                 p.id = r->id;
-                p.time = static_cast<std::int32_t>(std::uint32_t(r->t_anio - 1980) << 25 | std::uint32_t(r->t_mes) << 21 |
-                                                   std::uint32_t(r->t_dia) << 16 | std::uint32_t(r->t_hora) << 11 |
-                                                   std::uint32_t(r->t_minutos) << 5 | std::uint32_t(r->t_segundos / 2));
+                p.time =
+                    static_cast<std::int32_t>(std::uint32_t(r->t_anio - 1980) << 25 | std::uint32_t(r->t_mes) << 21 |
+                                              std::uint32_t(r->t_dia) << 16 | std::uint32_t(r->t_hora) << 11 |
+                                              std::uint32_t(r->t_minutos) << 5 | std::uint32_t(r->t_segundos / 2));
                 p.width = r->trocha();
                 track->addConsolePoint<1>(points[i].lon, points[i].lat,
                                           std::cos(points[i].lat * 3.14159265358979323846 / 180), p);
@@ -99,9 +100,13 @@ struct Export {
 };
 
 const Export Exports[] = {
-    {"shp", {".shp", ".shx", ".dbf"}, [](const std::string& base) { return shpExport::exportPolygons(objects(), base); }},
+    {"shp",
+     {".shp", ".shx", ".dbf"},
+     [](const std::string& base) { return shpExport::exportPolygons(objects(), base); }},
     {"kml", {".kml"}, [](const std::string& base) { return kmlExport::exportKml(objects(), base + ".kml"); }},
-    {"txt", {".txt"}, [](const std::string& base) { return txtExport::exportTxt(objects(), base + ".txt", -1, "\t", ","); }},
+    {"txt",
+     {".txt"},
+     [](const std::string& base) { return txtExport::exportTxt(objects(), base + ".txt", -1, "\t", ","); }},
 };
 
 std::string readAll(const fs::path& path)
@@ -163,19 +168,42 @@ const Export PlainRowsExport = {"shp-plain-rows", {".shp", ".shx", ".dbf"}, [](c
 
 // The shapefile and text exports of the job in columns.
 const Export ColumnExports[] = {
-    {"shp-columns", {".shp", ".shx", ".dbf"},
+    {"shp-columns",
+     {".shp", ".shx", ".dbf"},
      [](const std::string& base) { return shpExport::exportPolygons(columnObjects(), base); }},
-    {"txt-columns", {".txt"},
+    {"txt-columns",
+     {".txt"},
      [](const std::string& base) { return txtExport::exportTxt(columnObjects(), base + ".txt", -1, "\t", ","); }},
 };
 
-void BM_ShpExport(benchmark::State& state) { runExport(state, Exports[0]); }
-void BM_ShpExportColumns(benchmark::State& state) { runExport(state, ColumnExports[0]); }
-void BM_ShpExportPlainRows(benchmark::State& state) { runExport(state, PlainRowsExport); }
-void BM_TxtExportColumns(benchmark::State& state) { runExport(state, ColumnExports[1]); }
-void BM_ShpPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[0]); }
-void BM_KmlExport(benchmark::State& state) { runExport(state, Exports[1]); }
-void BM_KmlPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[1]); }
+void BM_ShpExport(benchmark::State& state)
+{
+    runExport(state, Exports[0]);
+}
+void BM_ShpExportColumns(benchmark::State& state)
+{
+    runExport(state, ColumnExports[0]);
+}
+void BM_ShpExportPlainRows(benchmark::State& state)
+{
+    runExport(state, PlainRowsExport);
+}
+void BM_TxtExportColumns(benchmark::State& state)
+{
+    runExport(state, ColumnExports[1]);
+}
+void BM_ShpPlainWriter(benchmark::State& state)
+{
+    runPlainWriter(state, Exports[0]);
+}
+void BM_KmlExport(benchmark::State& state)
+{
+    runExport(state, Exports[1]);
+}
+void BM_KmlPlainWriter(benchmark::State& state)
+{
+    runPlainWriter(state, Exports[1]);
+}
 
 // The KML export and its plain writer once more in a folder in memory, where
 // the sync before the rename costs nothing: the program's own work, apart
@@ -211,10 +239,22 @@ void runInMemory(benchmark::State& state, void (*run)(benchmark::State&, const E
     g_folder = onDisk;
 }
 
-void BM_KmlInMemoryExport(benchmark::State& state) { runInMemory(state, runExport); }
-void BM_KmlInMemoryPlainWriter(benchmark::State& state) { runInMemory(state, runPlainWriter); }
-void BM_TxtExport(benchmark::State& state) { runExport(state, Exports[2]); }
-void BM_TxtPlainWriter(benchmark::State& state) { runPlainWriter(state, Exports[2]); }
+void BM_KmlInMemoryExport(benchmark::State& state)
+{
+    runInMemory(state, runExport);
+}
+void BM_KmlInMemoryPlainWriter(benchmark::State& state)
+{
+    runInMemory(state, runPlainWriter);
+}
+void BM_TxtExport(benchmark::State& state)
+{
+    runExport(state, Exports[2]);
+}
+void BM_TxtPlainWriter(benchmark::State& state)
+{
+    runPlainWriter(state, Exports[2]);
+}
 
 // What the text export asks of the records, with no text made: every point
 // of the job and the values of its row (a console point's values, or every

@@ -140,8 +140,8 @@ int main(int argc, char** argv)
         const double among = g_seconds["siblings shown"], plain = g_seconds["plain shown"];
         std::printf("\nthe open dialog shown among %d sibling folders: %.0f ms (goal within 1000), built in %.0f ms; "
                     "the plain path: %.0f ms, built in %.0f ms; %.1f times\n",
-                    Siblings, among * 1000, g_seconds["siblings up"] * 1000, plain * 1000,
-                    g_seconds["plain up"] * 1000, among / plain);
+                    Siblings, among * 1000, g_seconds["siblings up"] * 1000, plain * 1000, g_seconds["plain up"] * 1000,
+                    among / plain);
         std::printf("the folder tree filled among the siblings: %.0f ms; the plain path: %.0f ms\n",
                     g_seconds["siblings filled"] * 1000, g_seconds["plain filled"] * 1000);
         if (among > 1.0) {

@@ -125,8 +125,8 @@ void writeShapefile(const std::string& base)
                 xs.insert(xs.end(), r.xs.begin(), r.xs.end());
                 ys.insert(ys.end(), r.ys.begin(), r.ys.end());
             }
-            SHPObject* o = SHPCreateObject(SHPT_POLYGON, -1, int(starts.size()), starts.data(), nullptr,
-                                           int(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
+            SHPObject* o = SHPCreateObject(SHPT_POLYGON, -1, int(starts.size()), starts.data(), nullptr, int(xs.size()),
+                                           xs.data(), ys.data(), nullptr, nullptr);
             SHPWriteObject(shp, -1, o);
             SHPDestroyObject(o);
             const std::string lote = "L" + std::to_string(record);
@@ -338,8 +338,9 @@ int main(int argc, char** argv)
     const double load = reporter.seconds["BM_Load"];
     const double peerRead = reporter.seconds["BM_PeerRead"];
     if (whole > 0 && peer > 0) {
-        std::printf("\n%ld polygons\nload + dose column + grid / peer: %.2f times (goal at most 2; %.1f ms, peer %.1f ms)\n",
-                    g_polygons, whole / peer, whole * 1000, peer * 1000);
+        std::printf(
+            "\n%ld polygons\nload + dose column + grid / peer: %.2f times (goal at most 2; %.1f ms, peer %.1f ms)\n",
+            g_polygons, whole / peer, whole * 1000, peer * 1000);
         const bool same = sameCells((g_folder / "generated.pre").string(), g_peerBody);
         std::printf("same cells: %s\n", same ? "yes" : "NO");
         if (!same)

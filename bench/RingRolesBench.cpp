@@ -183,16 +183,17 @@ int main(int argc, char** argv)
     int status = sink.shown == 0 ? 0 : 1;
     const auto line = [&](const char* what, const std::string& reader, const std::string& plain) {
         if (s[reader] > 0 && s[plain] > 0)
-            std::printf("%s: reader %.1f ms, plain read %.2f ms, %.1f times\n", what, s[reader] * 1000,
-                        s[plain] * 1000, s[reader] / s[plain]);
+            std::printf("%s: reader %.1f ms, plain read %.2f ms, %.1f times\n", what, s[reader] * 1000, s[plain] * 1000,
+                        s[reader] / s[plain]);
     };
     std::printf("\n");
     line("30,000 squares", "Reader30000Squares", "PlainRead30000Squares");
     line("7,500 squares", "Reader7500Squares", "PlainRead7500Squares");
     line("field of 20,000 vertices with 2,000 holes", "ReaderFieldWithHoles", "PlainReadFieldWithHoles");
     if (s["Reader30000Squares"] > 0 && s["Reader7500Squares"] > 0)
-        std::printf("30,000 squares / 7,500 squares, reader: %.2f times (goal at most 8; 4 in proportion, 16 in the square)\n",
-                    s["Reader30000Squares"] / s["Reader7500Squares"]);
+        std::printf(
+            "30,000 squares / 7,500 squares, reader: %.2f times (goal at most 8; 4 in proportion, 16 in the square)\n",
+            s["Reader30000Squares"] / s["Reader7500Squares"]);
     std::printf("holes found in the field: %ld (2,000 written)\n", g_holes);
     if (s["MapLoad30000Squares"] > 0) {
         std::printf("map load of the 30,000 squares: %.1f ms; progress steps:", s["MapLoad30000Squares"] * 1000);

@@ -76,7 +76,8 @@ using SilentMessages = BenchJob::PrintedMessages;
 constexpr auto longAt = MappedFile::longAt;
 constexpr auto singleAt = MappedFile::singleAt;
 
-template <std::size_t Pairs> struct Decoded {
+template <std::size_t Pairs>
+struct Decoded {
     float lat, lon;
     std::array<std::int32_t, Pairs> applied, specified;
     std::int32_t speed, alarms, width, time;
@@ -84,7 +85,8 @@ template <std::size_t Pairs> struct Decoded {
 
 // Every field of every record of the file at path decoded from a mapping of
 // the file, nothing kept; the number of records.
-template <std::size_t Pairs> std::int64_t plainDecode(const std::string& path)
+template <std::size_t Pairs>
+std::int64_t plainDecode(const std::string& path)
 {
     constexpr std::size_t RecordSize = 8 + 8 * Pairs + 16;
     const MappedFile file(path);
@@ -272,7 +274,8 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-template <typename Work> double medianSeconds(int runs, Work work)
+template <typename Work>
+double medianSeconds(int runs, Work work)
 {
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
@@ -297,8 +300,9 @@ int wholeProcess(const std::string& tool)
     const BenchFile& large = g_files[1];
     const double plain = medianSeconds(3, [&] { benchmark::DoNotOptimize(plainDecode(large)); });
     const double whole = medianSeconds(3, [&] { benchmark::DoNotOptimize(toolOutput(tool, "'" + large.path + "'")); });
-    std::printf("rpt-summary, whole process on 10 million records: %.2f s; plain decode %.3f s; %.1f times (goal at most 5)\n",
-                whole, plain, whole / plain);
+    std::printf(
+        "rpt-summary, whole process on 10 million records: %.2f s; plain decode %.3f s; %.1f times (goal at most 5)\n",
+        whole, plain, whole / plain);
     return 0;
 }
 
@@ -311,7 +315,8 @@ int main(int argc, char** argv)
             fs::remove(file.path);
         fs::remove(g_smallFile.path);
     };
-    g_smallFile.path = (fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + "-small.rpt")).string();
+    g_smallFile.path =
+        (fs::temp_directory_path() / ("fieldora-rpt-bench-" + std::to_string(getpid()) + "-small.rpt")).string();
     if (!writeJob(g_smallFile)) {
         removeFiles();
         return 1;
@@ -345,8 +350,7 @@ int main(int argc, char** argv)
         std::printf("%s: %.2f million records per second; reader / plain decode %.1f times (goal at most 3; plain "
                     "decode %.1f ms, reader %.1f ms); memory held, warm heap: %.1f bytes per record (goal at most "
                     "48)\n",
-                    file.label, file.records / read / 1e6, read / bare, bare * 1000, read * 1000,
-                    file.bytesPerRecord);
+                    file.label, file.records / read / 1e6, read / bare, bare * 1000, read * 1000, file.bytesPerRecord);
         const auto refusalRun = reporter.byName.find("BM_Refusal" + arg);
         if (refusalRun != reporter.byName.end())
             std::printf("%s: loading's judgement before the read %.3f ms, %.2f %% of the read (goal at most 1 %%)\n",

@@ -154,9 +154,9 @@ void applyView(const View& v, const BoundingBox& b)
     CoordFunctions::g_scaleX = v.scale;
     CoordFunctions::g_scaleY = v.scale;
     CoordFunctions::g_viewSouthLat = static_cast<double>(v.offsetY - v.marginY) / 111320 + b.YMin;
-    CoordFunctions::g_viewWestLon =
-        static_cast<double>(v.offsetX - v.marginX) / (std::cos(CoordFunctions::g_viewSouthLat * Vb::Pi / 180) * 111320) +
-        b.XMin;
+    CoordFunctions::g_viewWestLon = static_cast<double>(v.offsetX - v.marginX) /
+                                        (std::cos(CoordFunctions::g_viewSouthLat * Vb::Pi / 180) * 111320) +
+                                    b.XMin;
     CoordFunctions::g_viewWidthM = v.scale * PictureWidth;
     CoordFunctions::g_viewHeightM = v.scale * PictureHeight;
     CoordFunctions::g_pictureHeight = PictureHeight;
@@ -461,8 +461,7 @@ int main(int argc, char** argv)
     ratio("fitted redraw, the job as a work record holds it", "BM_DrawFittedConsole", "BM_PlainFillFitted");
     ratio("fitted redraw, the stamps switched off", "BM_DrawFittedByPainter", "BM_PlainFillFitted");
     ratio("fitted redraw of the job read from its file", "BM_DrawFittedRead", "BM_PlainFillFittedRead");
-    ratio("a hundredth of the job read from its file", "BM_DrawZoomedHundredthRead",
-          "BM_PlainFillZoomedHundredthRead");
+    ratio("a hundredth of the job read from its file", "BM_DrawZoomedHundredthRead", "BM_PlainFillZoomedHundredthRead");
     const double stamped = reporter.seconds["BM_DrawFitted"], painted = reporter.seconds["BM_DrawFittedByPainter"];
     if (stamped > 0 && painted > 0)
         std::printf("shape stamps: the fitted redraw without them takes %.2f times as long\n", painted / stamped);

@@ -30,7 +30,8 @@ const std::vector<std::vector<char>>& validMembers()
         using namespace ShapefileFixture;
         const std::filesystem::path base = fuzz::scratchFolder() / "valid";
         write(base, {{"DOSIS", FTDouble, 12, 2}, {"NOMBRE", FTString, 20, 0}, {"FECHA", FTDate, 8, 0}},
-              {{{square(-60.0, -34.0, 0.01), square(-59.996, -33.996, 0.002, false)}, {"120.5", "Lote Norte", "20240315"}},
+              {{{square(-60.0, -34.0, 0.01), square(-59.996, -33.996, 0.002, false)},
+                {"120.5", "Lote Norte", "20240315"}},
                {{square(-60.02, -34.0, 0.01)}, {"", "", ""}}});
         std::vector<std::vector<char>> bytes;
         for (const char* m : kMembers)
@@ -54,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (m == fuzzed)
                 written = fuzz::writeFile(path, data, size) && written;
             else
-                written = fuzz::writeFile(path, reinterpret_cast<const std::uint8_t*>(valid[m].data()),
-                                          valid[m].size()) && written;
+                written =
+                    fuzz::writeFile(path, reinterpret_cast<const std::uint8_t*>(valid[m].data()), valid[m].size()) &&
+                    written;
         }
         if (!written)
             return 0;

@@ -23,7 +23,8 @@ namespace fuzz {
 inline const std::filesystem::path& scratchFolder()
 {
     static const std::filesystem::path folder = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() / ("fieldora-fuzz-" + std::to_string(getpid()));
+        std::filesystem::path p =
+            std::filesystem::temp_directory_path() / ("fieldora-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(p);
         return p;
     }();

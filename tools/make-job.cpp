@@ -13,7 +13,8 @@
 
 namespace {
 
-template <class T> bool parseNumber(std::string_view text, T& value)
+template <class T>
+bool parseNumber(std::string_view text, T& value)
 {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size();
@@ -25,8 +26,10 @@ bool parseLayout(std::string_view text, JobGen::Format& format)
         const char* text;
         JobGen::Format format;
     };
-    const Name names[] = {{"header", JobGen::Format::RptHeader}, {"old8", JobGen::Format::RptOld8},
-                          {"old4", JobGen::Format::RptOld4},     {"text8", JobGen::Format::TextLog8},
+    const Name names[] = {{"header", JobGen::Format::RptHeader},
+                          {"old8", JobGen::Format::RptOld8},
+                          {"old4", JobGen::Format::RptOld4},
+                          {"text8", JobGen::Format::TextLog8},
                           {"text4", JobGen::Format::TextLog4}};
     for (const auto& name : names) {
         if (text == name.text) {
@@ -53,8 +56,8 @@ int main(int argc, char** argv)
     int channels = 0;
     std::uint64_t seed = 1;
     JobGen::Format format = JobGen::Format::RptHeader;
-    if (!parseNumber(argv[2], points) || points < 1 || !parseNumber(argv[3], channels) || channels < 1
-        || channels > 4 || (argc >= 5 && !parseLayout(argv[4], format)) || (argc == 6 && !parseNumber(argv[5], seed)))
+    if (!parseNumber(argv[2], points) || points < 1 || !parseNumber(argv[3], channels) || channels < 1 ||
+        channels > 4 || (argc >= 5 && !parseLayout(argv[4], format)) || (argc == 6 && !parseNumber(argv[5], seed)))
         return usage();
     if (format != JobGen::Format::RptHeader && channels != 1) {
         std::cerr << "make-job: old layouts and text logs hold one channel\n";

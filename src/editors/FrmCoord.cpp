@@ -120,8 +120,7 @@ FrmCoord::FrmCoord()
         }
     };
     placeRow(0, LabelLatitud, latSignP, latSignN, {txtLatG, txtLatM, txtLatS}, {lblLatG, lblLatM, lblLatS});
-    placeRow(1, LabelLongitud, longSignP, longSignN, {txtLongG, txtLongM, txtLongS},
-             {lblLongG, lblLongM, lblLongS});
+    placeRow(1, LabelLongitud, longSignP, longSignN, {txtLongG, txtLongM, txtLongS}, {lblLongG, lblLongM, lblLongS});
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -228,8 +227,10 @@ void FrmCoord::getPoint(double& lat, double& lon, bool& valid)
 
     const std::int32_t notation = format3->isChecked() ? 0 : format1->isChecked() ? 1 : 2;
     const QString gap = QStringLiteral("   ");
-    lblShowLong->setText(StringTable::text(175) + gap + QString::fromStdString(CoordFunctions::formatCoord(lon, notation)));
-    lblShowLat->setText(StringTable::text(176) + gap + QString::fromStdString(CoordFunctions::formatCoord(lat, notation)));
+    lblShowLong->setText(StringTable::text(175) + gap +
+                         QString::fromStdString(CoordFunctions::formatCoord(lon, notation)));
+    lblShowLat->setText(StringTable::text(176) + gap +
+                        QString::fromStdString(CoordFunctions::formatCoord(lat, notation)));
     valid = true;
 }
 
@@ -245,11 +246,11 @@ void FrmCoord::format_Click()
 {
     const bool minutes = !format3->isChecked();
     const bool seconds = format1->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(txtLatM), static_cast<QWidget*>(lblLatM),
-                       static_cast<QWidget*>(txtLongM), static_cast<QWidget*>(lblLongM)})
+    for (QWidget* w : {static_cast<QWidget*>(txtLatM), static_cast<QWidget*>(lblLatM), static_cast<QWidget*>(txtLongM),
+                       static_cast<QWidget*>(lblLongM)})
         w->setHidden(!minutes);
-    for (QWidget* w : {static_cast<QWidget*>(txtLatS), static_cast<QWidget*>(lblLatS),
-                       static_cast<QWidget*>(txtLongS), static_cast<QWidget*>(lblLongS)})
+    for (QWidget* w : {static_cast<QWidget*>(txtLatS), static_cast<QWidget*>(lblLatS), static_cast<QWidget*>(txtLongS),
+                       static_cast<QWidget*>(lblLongS)})
         w->setHidden(!seconds);
     refreshDisplay();
 }

@@ -344,9 +344,9 @@ void FrmCreateLote::refreshPointList()
     QList<QTreeWidgetItem*> rows;
     rows.reserve(qsizetype(points_.size()));
     for (std::size_t i = 0; i < points_.size(); ++i) {
-        rows << new QTreeWidgetItem(QStringList{QString::number(i + 1),
-                                                QString::fromStdString(CoordFunctions::formatCoord(points_[i].lat, format)),
-                                                QString::fromStdString(CoordFunctions::formatCoord(points_[i].lon, format))});
+        rows << new QTreeWidgetItem(QStringList{
+            QString::number(i + 1), QString::fromStdString(CoordFunctions::formatCoord(points_[i].lat, format)),
+            QString::fromStdString(CoordFunctions::formatCoord(points_[i].lon, format))});
     }
     pointList->addTopLevelItems(rows);
     fitPointColumns();

@@ -188,12 +188,10 @@ void frmOpenOxa::showOrders()
 {
     for (std::int32_t i = 0; i < orderCount; ++i) {
         const WorkOrder& order = orders[std::size_t(i)];
-        const QString name = order.orderNumber == 0
-                                 ? QStringLiteral("Sin número")
-                                 : QStringLiteral("Orden ") + QString::number(order.orderNumber);
+        const QString name = order.orderNumber == 0 ? QStringLiteral("Sin número")
+                                                    : QStringLiteral("Orden ") + QString::number(order.orderNumber);
         auto* row = new QTreeWidgetItem({name, QString::fromStdString(order.orderDate),
-                                         QString::fromStdString(order.startTime),
-                                         QString::number(order.fileCount)});
+                                         QString::fromStdString(order.startTime), QString::number(order.fileCount)});
         row->setIcon(0, folderIcon);
         fileList->addTopLevelItem(row);
     }

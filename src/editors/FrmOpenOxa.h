@@ -27,7 +27,6 @@ class frmOpenOxa : public FolderListDialog, public SingleInstance<frmOpenOxa> {
     Q_OBJECT
 
 public:
-
     ~frmOpenOxa() override;
 
     // One row of the list: the track files of one work order.
@@ -79,7 +78,6 @@ public:
     void placeControls(int widthTwips, int top) override;
 
     void reject() override;
-
 
 private:
     friend class SingleInstance<frmOpenOxa>;

@@ -16,7 +16,6 @@ class frmPropEdit : public SummaryRowsEditor, public SingleInstance<frmPropEdit>
     Q_OBJECT
 
 public:
-
     // Lists the rows of props, shows the editor modal over owner (none: the
     // main window when there is one) and returns once it has closed.
     void loadProperties(FileProperties& props, QWidget* owner = nullptr);

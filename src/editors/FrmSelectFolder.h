@@ -21,7 +21,6 @@ class frmSelectFolder : public QDialog, public SingleInstance<frmSelectFolder> {
     Q_OBJECT
 
 public:
-
     // Starts in startPath, or when it is "" in the setting "SelectFolder"
     // (default the program's folder), which startPath then receives. An empty
     // title keeps the caption "Seleccione una carpeta".

@@ -126,7 +126,8 @@ void frmWrkEdit::Form_Load()
         return;
     }
     const QByteArray bytes = in.readAll();
-    TextEncoding::DecodedText decoded = TextEncoding::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    TextEncoding::DecodedText decoded =
+        TextEncoding::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     encoding_ = decoded.encoding;
     FieldReader reader(QString::fromStdString(decoded.text));
     in.close();

@@ -26,7 +26,6 @@ class frmWrkEdit : public SummaryRowsEditor, public SingleInstance<frmWrkEdit> {
     Q_OBJECT
 
 public:
-
     // Shows the loaded editor modal over owner and returns once it has closed.
     void showModal(QWidget* owner);
 

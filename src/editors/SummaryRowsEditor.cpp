@@ -118,8 +118,7 @@ void SummaryRowsEditor::addRow(const Row& row)
 void SummaryRowsEditor::makeFirstRowCurrent()
 {
     if (QTreeWidgetItem* first = DataList->topLevelItem(0))
-        DataList->selectionModel()->setCurrentIndex(DataList->indexFromItem(first),
-                                                    QItemSelectionModel::NoUpdate);
+        DataList->selectionModel()->setCurrentIndex(DataList->indexFromItem(first), QItemSelectionModel::NoUpdate);
 }
 
 QList<SummaryRowsEditor::Row> SummaryRowsEditor::rows() const
@@ -177,8 +176,8 @@ void SummaryRowsEditor::cmdQuit_Click()
     if (!current)
         return;
     DataList->setFocus();
-    const MessageAnswer answer = messageSink().show(StringTable::text(216).toStdString(), MessageButtons::YesNoCancel,
-                                                    MessageIcon::Exclamation);
+    const MessageAnswer answer =
+        messageSink().show(StringTable::text(216).toStdString(), MessageButtons::YesNoCancel, MessageIcon::Exclamation);
     if (answer != MessageAnswer::Yes)
         return;
     {

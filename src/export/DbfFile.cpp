@@ -120,10 +120,7 @@ double cellDate(const Cell& value)
         double operator()(std::int32_t v) const { return v; }
         double operator()(float v) const { return v; }
         double operator()(double v) const { return v; }
-        double operator()(const std::string&) const
-        {
-            throw Vb::Error(TypeMismatch, "dbfFile", "Type mismatch");
-        }
+        double operator()(const std::string&) const { throw Vb::Error(TypeMismatch, "dbfFile", "Type mismatch"); }
         double operator()(const DateCell& v) const { return v.serial; }
     };
     return std::visit(Visitor{}, value);
@@ -193,8 +190,7 @@ int dbfFile::addField(const std::string& name, long type, int length, int decima
         f.type = 'D';
         f.length = 8;
         break;
-    default:
-        break;
+    default: break;
     }
     f.offset = static_cast<std::size_t>(recordLength());
     fields_.push_back(f);
@@ -305,7 +301,7 @@ bool dbfFile::dateDigits(double serial, char* digits)
     if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 99 || d.day < 0 || d.day > 99)
         return false;
     const char parts[8] = {digit(d.year / 1000), digit(d.year / 100), digit(d.year / 10), digit(d.year),
-                           digit(d.month / 10),  digit(d.month),      digit(d.day / 10),   digit(d.day)};
+                           digit(d.month / 10),  digit(d.month),      digit(d.day / 10),  digit(d.day)};
     std::memcpy(digits, parts, sizeof parts);
     return true;
 }

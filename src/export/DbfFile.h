@@ -111,7 +111,7 @@ private:
     // The next record as it will be stored: the deletion mark, then each
     // field's text, cut or filled with blanks to the field's length.
     std::string record_ = " ";
-    std::string block_; // records not yet in the file
+    std::string block_;           // records not yet in the file
     std::int64_t written_ = 0;    // bytes in the file
     std::int64_t handedOver_ = 0; // of them, those the disk was set to write
 };

@@ -18,7 +18,9 @@ enum class ExportError {
     BadValue,     // a value of a graphic could not be read or written
 };
 
-template <> struct std::is_error_code_enum<ExportError> : std::true_type {};
+template <>
+struct std::is_error_code_enum<ExportError> : std::true_type {
+};
 
 const std::error_category& exportErrorCategory();
 std::error_code make_error_code(ExportError e);

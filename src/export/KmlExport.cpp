@@ -248,10 +248,10 @@ struct PlacemarkMarkup {
             const std::size_t first = line.find_first_not_of(" \t");
             return first != std::string::npos && std::string_view(line).substr(first, with.size()) == with;
         };
-        const auto head = std::find_if(polyHead.begin(), polyHead.end(),
-                                       [&](const std::string& l) { return starts(l, "<Polygon"); });
-        const auto end = std::find_if(polyEnd.begin(), polyEnd.end(),
-                                      [&](const std::string& l) { return starts(l, "</Polygon>"); });
+        const auto head =
+            std::find_if(polyHead.begin(), polyHead.end(), [&](const std::string& l) { return starts(l, "<Polygon"); });
+        const auto end =
+            std::find_if(polyEnd.begin(), polyEnd.end(), [&](const std::string& l) { return starts(l, "</Polygon>"); });
         separable = head != polyHead.end() && end != polyEnd.end();
         if (!separable) {
             polygonHead = joinLines(polyHead);
@@ -391,9 +391,7 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, 
                     writeRing(coordinates, ring);
                     out.lines(polyEndText);
                     break;
-                case ShapeParts::Kind::Parts:
-                    writeParts(out, coordinates, markup, parts.contours(), partRing);
-                    break;
+                case ShapeParts::Kind::Parts: writeParts(out, coordinates, markup, parts.contours(), partRing); break;
                 }
             }
         }

@@ -13,10 +13,7 @@
 
 class LineWriter {
 public:
-    explicit LineWriter(ReplacingFile& out) : out_(out)
-    {
-        block_.reserve(BlockSize + 4096);
-    }
+    explicit LineWriter(ReplacingFile& out) : out_(out) { block_.reserve(BlockSize + 4096); }
 
     void line(std::string_view text)
     {

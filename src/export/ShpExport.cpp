@@ -340,8 +340,8 @@ private:
 
     static std::uint32_t dayKey(const ConsoleRow& row)
     {
-        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(row.year)) << 16 |
-               std::uint32_t(row.month) << 8 | row.day;
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(row.year)) << 16 | std::uint32_t(row.month) << 8 |
+               row.day;
     }
     // The digits of the row's day in digits_; false when the table's way
     // with such a date is the general one.
@@ -423,8 +423,8 @@ struct ExportSet {
 };
 
 // Declares the table from the first graphic and opens the three temporary files.
-void openSet(ExportSet& set, const std::vector<GphPtr>& objects, const std::string& baseName,
-             std::int32_t shapeType, RowPath rows)
+void openSet(ExportSet& set, const std::vector<GphPtr>& objects, const std::string& baseName, std::int32_t shapeType,
+             RowPath rows)
 {
     if (!objects.front())
         throw ExportFault(ExportError::NoPoints, baseName + ".shp");
@@ -799,8 +799,7 @@ bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseN
     }
 }
 
-bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure* failure,
-                  RowPath rows)
+bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure* failure, RowPath rows)
 {
     try {
         if (objects.empty())
@@ -832,9 +831,8 @@ bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseNam
 
 std::string baseNameOf(const std::string& chosenName, std::string_view extension)
 {
-    return PlainText::endsWithNoCase(chosenName, extension)
-               ? chosenName.substr(0, chosenName.size() - extension.size())
-               : chosenName;
+    return PlainText::endsWithNoCase(chosenName, extension) ? chosenName.substr(0, chosenName.size() - extension.size())
+                                                            : chosenName;
 }
 
 std::string shpTypeName(const std::string& fileName)
@@ -843,8 +841,8 @@ std::string shpTypeName(const std::string& fileName)
     std::array<unsigned char, 36> h{};
     if (!in.read(reinterpret_cast<char*>(h.data()), h.size()))
         return {};
-    const std::uint32_t code = (std::uint32_t(h[0]) << 24) | (std::uint32_t(h[1]) << 16) |
-                               (std::uint32_t(h[2]) << 8) | std::uint32_t(h[3]);
+    const std::uint32_t code =
+        (std::uint32_t(h[0]) << 24) | (std::uint32_t(h[1]) << 16) | (std::uint32_t(h[2]) << 8) | std::uint32_t(h[3]);
     if (code != static_cast<std::uint32_t>(FileCode))
         return {};
     const std::uint32_t type = std::uint32_t(h[32]) | (std::uint32_t(h[33]) << 8) | (std::uint32_t(h[34]) << 16) |

@@ -7,7 +7,8 @@
 // written.
 //
 // The record routines and ShapeFiles are shared with the swath conversion of
-// aerial-tracker logs; their failures throw an ExportFault that names the file. All three files are written beside their targets under
+// aerial-tracker logs; their failures throw an ExportFault that names the
+// file. All three files are written beside their targets under
 // fresh names of their own and put in place together, all or none, only when
 // all of them are complete, so a failed export leaves whatever set stood there
 // before.
@@ -168,8 +169,8 @@ enum class RowPath { Short, Plain };
 // without points (an emptied field boundary) writes nothing. False when the
 // set could not be written, and then no file of the set is changed and
 // failure (when given) names the member that failed and why.
-bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
-                    ExportFailure* failure = nullptr, RowPath rows = RowPath::Short);
+bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure* failure = nullptr,
+                    RowPath rows = RowPath::Short);
 // One point record and one table row per point.
 bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure* failure = nullptr,
                   RowPath rows = RowPath::Short);

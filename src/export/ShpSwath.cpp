@@ -222,9 +222,8 @@ void buildSwathRing(SwathEdge& prevEdge, bool& startNew, shpExport::ShpPolygonRe
 }
 
 void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge& prevEdge, bool& startNew,
-                       shpExport::ShpPolygonRecord& rec, shpExport::ShpRecordHeader& header,
-                       shpExport::ShxEntry& entry, std::int64_t& speedSum, std::int64_t& flowSum,
-                       std::int32_t& count, std::vector<SwathEdge>& ring)
+                       shpExport::ShpPolygonRecord& rec, shpExport::ShpRecordHeader& header, shpExport::ShxEntry& entry,
+                       std::int64_t& speedSum, std::int64_t& flowSum, std::int32_t& count, std::vector<SwathEdge>& ring)
 {
     buildSwathRing(prevEdge, startNew, rec, ring);
     // A lone cross line at the start of a band encloses nothing: its row
@@ -289,8 +288,8 @@ int exportLogToShp(const std::string& logPath, const std::string& destBase, bool
                 continue;
             if (segStart) {
                 if (count > 0)
-                    writeSwathPolygon(table, shapes, prevEdge, startNew, rec, header, entry, speedSum, flowSum,
-                                      count, ring);
+                    writeSwathPolygon(table, shapes, prevEdge, startNew, rec, header, entry, speedSum, flowSum, count,
+                                      ring);
                 startNew = true;
                 continue;
             }

@@ -21,8 +21,8 @@ class dbfFile;
 namespace Shp {
 
 struct LogPoint {
-    double x = 0; // longitude
-    double y = 0; // latitude
+    double x = 0;           // longitude
+    double y = 0;           // latitude
     std::int16_t flow = 0;  // litres per minute
     std::int16_t speed = 0; // km/h
 };
@@ -70,8 +70,8 @@ void buildSwathRing(SwathEdge& prevEdge, bool& startNew, shpExport::ShpPolygonRe
 // Writes one polygon from ring with its table row of the sums' means, then
 // empties ring and resets the sums.
 void writeSwathPolygon(dbfFile& table, shpExport::ShapeFiles& shapes, SwathEdge& prevEdge, bool& startNew,
-                       shpExport::ShpPolygonRecord& rec, shpExport::ShpRecordHeader& header,
-                       shpExport::ShxEntry& entry, std::int64_t& speedSum, std::int64_t& flowSum,
-                       std::int32_t& count, std::vector<SwathEdge>& ring);
+                       shpExport::ShpPolygonRecord& rec, shpExport::ShpRecordHeader& header, shpExport::ShxEntry& entry,
+                       std::int64_t& speedSum, std::int64_t& flowSum, std::int32_t& count,
+                       std::vector<SwathEdge>& ring);
 
 } // namespace Shp

@@ -74,8 +74,7 @@ std::string dateText(double serial)
 // decSep at once and only the other texts are looked through.
 class PointLines {
 public:
-    PointLines(LineWriter& lines, const std::string& localeMark, const std::string& decSep,
-               const std::string& sep)
+    PointLines(LineWriter& lines, const std::string& localeMark, const std::string& decSep, const std::string& sep)
         : lines_(lines), from_(localeMark), to_(decSep), sep_(sep)
     {
         if (from_.empty() || from_ == to_)
@@ -216,8 +215,8 @@ public:
             break;
         }
         case TrackDataRPT::Column::Date: {
-            const auto day = std::uint32_t(static_cast<std::uint16_t>(row.year)) << 16 | std::uint32_t(row.month) << 8 |
-                             row.day;
+            const auto day =
+                std::uint32_t(static_cast<std::uint16_t>(row.year)) << 16 | std::uint32_t(row.month) << 8 | row.day;
             if (!hasDay_ || day != day_) {
                 hasDay_ = true;
                 day_ = day;
@@ -244,7 +243,8 @@ private:
     }
     // The text write() makes for the value of the given kind and bits, or a
     // copy of it when the column's last value was the same.
-    template <class Write> void addKept(PointLines& line, int column, Kind kind, std::uint64_t key, Write write)
+    template <class Write>
+    void addKept(PointLines& line, int column, Kind kind, std::uint64_t key, Write write)
     {
         if (static_cast<std::size_t>(column) >= last_.size())
             last_.resize(static_cast<std::size_t>(column) + 1);
@@ -358,8 +358,8 @@ void writeTxt(const std::vector<GphPtr>& objects, const std::string& fileName, i
 
 } // namespace
 
-bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen,
-               const std::string& sep, const std::string& decSep, ExportFailure* failure)
+bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
+               const std::string& decSep, ExportFailure* failure)
 {
     try {
         writeTxt(objects, fileName, maxNameLen, sep, decSep);

@@ -28,7 +28,7 @@ namespace txtExport {
 // also on failure. Any failure (a graphic without points, a failing cell, the
 // file not writable) answers False, leaving whatever stood at fileName before
 // as it was, and failure (when given) tells why; the caller tells the user.
-bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen,
-               const std::string& sep, const std::string& decSep, ExportFailure* failure = nullptr);
+bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int maxNameLen, const std::string& sep,
+               const std::string& decSep, ExportFailure* failure = nullptr);
 
 } // namespace txtExport

@@ -103,8 +103,7 @@ private:
     ColorScaleViewer& viewer_;
 };
 
-ColorScaleViewer::ColorScaleViewer(QWidget* parent)
-    : QWidget(parent), boxColours_{White, Yellow, Blue}
+ColorScaleViewer::ColorScaleViewer(QWidget* parent) : QWidget(parent), boxColours_{White, Yellow, Blue}
 {
     pic = new QWidget(this);
     pic->setFocusPolicy(Qt::StrongFocus);
@@ -163,13 +162,13 @@ ColorScaleViewer::ColorScaleViewer(QWidget* parent)
     mnuAdd = mnuMenu->addAction(QStringLiteral("Agregar clase"), this, [this] { currentScale_->addClass(); });
     mnuQuit = mnuMenu->addAction(QStringLiteral("Quitar clase"), this, [this] { currentScale_->quitClass(); });
     mnuSep = mnuMenu->addSeparator();
-    mnuChangeOneValue = mnuMenu->addAction(QStringLiteral("Cambiar Valor"), this,
-                                           &ColorScaleViewer::mnuChangeOneValue_Click);
+    mnuChangeOneValue =
+        mnuMenu->addAction(QStringLiteral("Cambiar Valor"), this, &ColorScaleViewer::mnuChangeOneValue_Click);
     mnuChangeOne = mnuMenu->addAction(QStringLiteral("Cambiar Color"), this, &ColorScaleViewer::mnuChangeOne_Click);
-    mnuChangeColors = mnuMenu->addAction(QStringLiteral("Cambiar Escala Graduada"), this,
-                                         &ColorScaleViewer::mnuChangeColors_Click);
-    mnuChangeExtremes = mnuMenu->addAction(QStringLiteral("Cambiar Extremos"), this,
-                                           &ColorScaleViewer::mnuChangeExtremes_Click);
+    mnuChangeColors =
+        mnuMenu->addAction(QStringLiteral("Cambiar Escala Graduada"), this, &ColorScaleViewer::mnuChangeColors_Click);
+    mnuChangeExtremes =
+        mnuMenu->addAction(QStringLiteral("Cambiar Extremos"), this, &ColorScaleViewer::mnuChangeExtremes_Click);
     mnuCopy = mnuMenu->addAction(QStringLiteral("Copiar Imagen"), this, &ColorScaleViewer::mnuCopy_Click);
 
     const QColor back = pic->palette().color(QPalette::Base);
@@ -319,8 +318,8 @@ void ColorScaleViewer::setSelector()
     if (!hasSelection())
         return;
     const long offset = scrollOffset();
-    selector->setGeometry(SelectorLeft, int(long(RowPitch) * selectedIndex_ - offset + 3),
-                          pic->width() - SelectorInset, 2 * SwatchTop + SwatchHeight - 6);
+    selector->setGeometry(SelectorLeft, int(long(RowPitch) * selectedIndex_ - offset + 3), pic->width() - SelectorInset,
+                          2 * SwatchTop + SwatchHeight - 6);
     selector->show();
     selector->update();
 }
@@ -355,8 +354,8 @@ void ColorScaleViewer::setScrol()
         return;
     const long offset = scrollOffset();
     if (long(RowPitch) * selectedIndex_ + SwatchTop < offset)
-        VScroll->setValue(int(rounded(double(selectedIndex_) / currentScale_->count()
-                                      * (VScroll->maximum() - VScroll->minimum()))));
+        VScroll->setValue(
+            int(rounded(double(selectedIndex_) / currentScale_->count() * (VScroll->maximum() - VScroll->minimum()))));
     else if (float(RowPitch * selectedIndex_) > float(pic->height() + offset))
         VScroll->setValue(ScrollMaximum);
 }
@@ -430,9 +429,7 @@ bool ColorScaleViewer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == pic) {
         switch (event->type()) {
-        case QEvent::Paint:
-            paintPicture();
-            return true;
+        case QEvent::Paint: paintPicture(); return true;
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             onMouseUp(mouse->button(), mouse->position().toPoint());
@@ -442,17 +439,14 @@ bool ColorScaleViewer::eventFilter(QObject* watched, QEvent* event)
             if (onKeyDown(static_cast<QKeyEvent*>(event)->key()))
                 return true;
             break;
-        case QEvent::FocusOut:
-            onFocusLost(static_cast<QFocusEvent*>(event)->reason());
-            break;
-        default:
-            break;
+        case QEvent::FocusOut: onFocusLost(static_cast<QFocusEvent*>(event)->reason()); break;
+        default: break;
         }
     } else if (watched == options) {
         // Clicks on the panel stay there instead of selecting the rows behind it.
         const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
-            || type == QEvent::MouseButtonDblClick)
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick)
             return true;
     } else if (watched == selector && event->type() == QEvent::Paint) {
         paintSelector();
@@ -551,9 +545,8 @@ void ColorScaleViewer::mnuChangeOneValue_Click()
         return;
     const int index = selectedIndex_;
     const ColorScalePtr scale = currentScale_;
-    const QString answer = frmInput::instance().showNumberInput(QStringLiteral("Nuevo Valor"), window(),
-                                                                QStringLiteral("Escala"),
-                                                                numberText(scale->getClass(index)->Min));
+    const QString answer = frmInput::instance().showNumberInput(
+        QStringLiteral("Nuevo Valor"), window(), QStringLiteral("Escala"), numberText(scale->getClass(index)->Min));
     if (answer.isEmpty())
         return;
     const std::optional<float> value = answerNumber(answer);
@@ -571,9 +564,8 @@ void ColorScaleViewer::mnuChangeExtremes_Click()
                                                      numberText(scale->valueMin()));
     if (lowAnswer.isEmpty())
         return;
-    const QString highAnswer = frmInput::instance().showNumberInput(QStringLiteral("Máximo"), window(),
-                                                                    QStringLiteral("Escala"),
-                                                                    numberText(scale->valueMax()));
+    const QString highAnswer = frmInput::instance().showNumberInput(
+        QStringLiteral("Máximo"), window(), QStringLiteral("Escala"), numberText(scale->valueMax()));
     if (highAnswer.isEmpty())
         return;
     const std::optional<float> low = answerNumber(lowAnswer);

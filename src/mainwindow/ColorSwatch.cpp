@@ -5,10 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-ColorSwatch::ColorSwatch(QWidget* parent, long fillColor)
-    : QWidget(parent), fillColor_(fillColor)
-{
-}
+ColorSwatch::ColorSwatch(QWidget* parent, long fillColor) : QWidget(parent), fillColor_(fillColor) {}
 
 void ColorSwatch::setFillColor(long color)
 {

@@ -33,6 +33,12 @@ public:
 
 // The forms installed; nullptr, once reported, while none are.
 extern ServiceSlot<EditorForms> g_editorForms;
-inline EditorForms* editorForms() { return g_editorForms.find(); }
+inline EditorForms* editorForms()
+{
+    return g_editorForms.find();
+}
 // Installs the forms (nullptr removes them). The caller keeps ownership.
-inline void setEditorForms(EditorForms* forms) { g_editorForms.install(forms); }
+inline void setEditorForms(EditorForms* forms)
+{
+    g_editorForms.install(forms);
+}

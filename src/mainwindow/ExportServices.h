@@ -34,8 +34,7 @@ public:
     virtual bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName,
                               ExportFailure& failure) = 0;
     // kmlExport::exportKml: a KML file named fileName from the objects' polygons.
-    virtual bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName,
-                           ExportFailure& failure) = 0;
+    virtual bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, ExportFailure& failure) = 0;
     // txtExport::exportTxt: a text file of points, fields separated by sep, the
     // decimal mark written as decSep; nameLen -1 keeps column names whole.
     virtual bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
@@ -58,6 +57,12 @@ public:
 
 // The services installed; nullptr, once reported, while none are.
 extern ServiceSlot<ExportServices> g_exportServices;
-inline ExportServices* exportServices() { return g_exportServices.find(); }
+inline ExportServices* exportServices()
+{
+    return g_exportServices.find();
+}
 // Installs the services (nullptr removes them). The caller keeps ownership.
-inline void setExportServices(ExportServices* services) { g_exportServices.install(services); }
+inline void setExportServices(ExportServices* services)
+{
+    g_exportServices.install(services);
+}

@@ -15,8 +15,7 @@ bool ExportWiring::exportPolygons(const std::vector<GphPtr>& objects, const std:
     return shpExport::exportPolygons(objects, baseName, &failure);
 }
 
-bool ExportWiring::exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName,
-                                ExportFailure& failure)
+bool ExportWiring::exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure& failure)
 {
     return shpExport::exportPoints(objects, baseName, &failure);
 }

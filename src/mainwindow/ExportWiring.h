@@ -10,11 +10,10 @@ class ExportWiring : public ExportServices {
 public:
     bool exportPolygons(const std::vector<GphPtr>& objects, const std::string& baseName,
                         ExportFailure& failure) override;
-    bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName,
-                      ExportFailure& failure) override;
+    bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure& failure) override;
     bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, ExportFailure& failure) override;
-    bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
-                   const std::string& sep, const std::string& decSep, ExportFailure& failure) override;
+    bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen, const std::string& sep,
+                   const std::string& decSep, ExportFailure& failure) override;
     // Each batch runs on a freshly loaded dialog, unloaded again when it closes.
     void exportFiles(const std::vector<std::string>& fileList, bool expAll, QWidget* owner) override;
     void preview(QWidget* owner) override;

@@ -50,14 +50,12 @@ FolderBrowser::FolderBrowser(QComboBox* driveList, QTreeView* folderTree, QObjec
             });
 
     // Folders that arrive push the one pointed at down and its name sideways.
-    connect(folders_, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& folder, int first, int last) {
-                widenFor(folder, first, last);
-                keepCurrentInView();
-            });
-    connect(folderTree_, &QTreeView::expanded, this, [this](const QModelIndex& folder) {
-        widenFor(folder, 0, folders_->rowCount(folder) - 1);
+    connect(folders_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& folder, int first, int last) {
+        widenFor(folder, first, last);
+        keepCurrentInView();
     });
+    connect(folderTree_, &QTreeView::expanded, this,
+            [this](const QModelIndex& folder) { widenFor(folder, 0, folders_->rowCount(folder) - 1); });
     widenFor(QModelIndex(), 0, folders_->rowCount() - 1);
     connect(folders_, &QAbstractItemModel::layoutChanged, this, &FolderBrowser::keepCurrentInView);
     connect(folders_, &QFileSystemModel::directoryLoaded, this, &FolderBrowser::keepCurrentInView);
@@ -72,17 +70,14 @@ bool FolderBrowser::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
-        following_ = false;
-        break;
+    case QEvent::KeyPress: following_ = false; break;
     case QEvent::Show:
     case QEvent::Resize:
         // Until the tree is shown at its size, a scroll has no room to go by;
         // a scroll bar coming narrows the room the name has.
         keepCurrentInView();
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -155,9 +155,9 @@ void FolderListDialog::Form_Resize()
     if (widthTwips() < MinWidthTwips)
         setWidthTwips(MinWidthTwips);
     const int w = widthTwips();
-    placeControls(w, FormLayout::placeLists(w, heightTwips(), compactView_, dirWidthTwips_,
-                                            columnTwips_[0] + columnTwips_[1] + columnTwips_[2], Drive1, Dir1,
-                                            fileList));
+    placeControls(w,
+                  FormLayout::placeLists(w, heightTwips(), compactView_, dirWidthTwips_,
+                                         columnTwips_[0] + columnTwips_[1] + columnTwips_[2], Drive1, Dir1, fileList));
     if (fileList->columnWidth(3) < lastColumnLeast_)
         fileList->setColumnWidth(3, lastColumnLeast_);
 }

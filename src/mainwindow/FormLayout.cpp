@@ -104,8 +104,8 @@ void setListsBusy(bool busy, QProgressBar* progress, QTreeWidget* fileList, QTre
     drive->setEnabled(!busy);
 }
 
-int placeLists(int width, int height, bool compact, int dirWidth, int fixedColumns, QComboBox* drive,
-               QTreeView* dir, QTreeWidget* fileList)
+int placeLists(int width, int height, bool compact, int dirWidth, int fixedColumns, QComboBox* drive, QTreeView* dir,
+               QTreeWidget* fileList)
 {
     int listLeft = ListsLeft;
     if (compact) {

@@ -91,7 +91,7 @@ void setListsBusy(bool busy, QProgressBar* progress, QTreeWidget* fileList, QTre
 // Lays out the folder lists (hidden in the compact view) and the file list
 // for outer measures width by height, twips; the file list's last column
 // takes what fixedColumns leave. Answers the top of the button row.
-int placeLists(int width, int height, bool compact, int dirWidth, int fixedColumns, QComboBox* drive,
-               QTreeView* dir, QTreeWidget* fileList);
+int placeLists(int width, int height, bool compact, int dirWidth, int fixedColumns, QComboBox* drive, QTreeView* dir,
+               QTreeWidget* fileList);
 
 } // namespace FormLayout

@@ -149,8 +149,8 @@ long frmAbout::run(const QString& file)
 {
     if (file.isEmpty())
         return 0;
-    const QUrl url = file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? QUrl(file)
-                                                                                    : QUrl::fromUserInput(file);
+    const QUrl url =
+        file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? QUrl(file) : QUrl::fromUserInput(file);
     if (!url.isValid())
         return 0;
     const bool taken = url.isLocalFile() ? shellOpen().openFile(url.toLocalFile()) : urlOpener && urlOpener(url);
@@ -199,9 +199,9 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event)
             LabelLnk_MouseMove(i);
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-            && LabelLnk[i]->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            LabelLnk[i]->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
             LabelLnk_Click(i);
             return true;
         }

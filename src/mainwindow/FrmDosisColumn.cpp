@@ -101,8 +101,9 @@ void frmDosisColumn::fillBox(int i, long color)
 {
     boxColors_[std::size_t(i)] = color;
     QPalette p = box[std::size_t(i)]->palette();
-    const QColor fill = color == BandNoFile ? palette().color(QPalette::Button)
-                                            : QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    const QColor fill = color == BandNoFile
+                            ? palette().color(QPalette::Button)
+                            : QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
     p.setColor(QPalette::Window, fill);
     box[std::size_t(i)]->setPalette(p);
 }
@@ -221,9 +222,9 @@ void frmDosisColumn::loadChannel(int i)
     moveTop(cbDosis[r], t);
     moveTop(lblNumDosis[r], t + labelOffset);
     moveTop(box[r], t + (design_.value(box[p]).top() - c));
-    for (QWidget* w : {static_cast<QWidget*>(box[r]), static_cast<QWidget*>(cmdOpen[r]),
-                       static_cast<QWidget*>(lblChannel[r]), static_cast<QWidget*>(cbDosis[r]),
-                       static_cast<QWidget*>(lblNumDosis[r])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(box[r]), static_cast<QWidget*>(cmdOpen[r]), static_cast<QWidget*>(lblChannel[r]),
+          static_cast<QWidget*>(cbDosis[r]), static_cast<QWidget*>(lblNumDosis[r])})
         w->show();
     box[r]->lower();
     lblChannel[r]->setText(QStringLiteral("Canal %1").arg(i + 1));
@@ -239,9 +240,9 @@ void frmDosisColumn::unloadChannel(int i)
     if (i < 1 || i >= MaxRows)
         return;
     const std::size_t r = std::size_t(i);
-    for (QWidget* w : {static_cast<QWidget*>(lblChannel[r]), static_cast<QWidget*>(cbDosis[r]),
-                       static_cast<QWidget*>(lblNumDosis[r]), static_cast<QWidget*>(cmdOpen[r]),
-                       static_cast<QWidget*>(box[r])}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblChannel[r]), static_cast<QWidget*>(cbDosis[r]),
+          static_cast<QWidget*>(lblNumDosis[r]), static_cast<QWidget*>(cmdOpen[r]), static_cast<QWidget*>(box[r])}) {
         design_.remove(w);
         delete w;
     }
@@ -374,7 +375,8 @@ void frmDosisColumn::cbDosis_Click(int i)
         return;
     const int col = position + 1;
     if (map->columnaNumeric(col)) {
-        lblNumDosis[r]->setText(QString::number(map->dosisCollection(col).size()) + QStringLiteral(" dosis diferentes"));
+        lblNumDosis[r]->setText(QString::number(map->dosisCollection(col).size()) +
+                                QStringLiteral(" dosis diferentes"));
         fillBox(i, BandUsable);
     } else {
         lblNumDosis[r]->setText(QStringLiteral("Invalido: Valores No Numericos"));
@@ -412,9 +414,8 @@ void frmDosisColumn::cmdOk_Click()
         }
         if (map->dosisCollection(col).size() > 16) {
             const MessageAnswer answer = messageSink().show(
-                prefix +
-                    "Posee más de 16 dosis diferentes, y puede que no sea visualizada correctamente en algunas "
-                    "consolas actuales.\r\n¿Desea continuar de todas formas?",
+                prefix + "Posee más de 16 dosis diferentes, y puede que no sea visualizada correctamente en algunas "
+                         "consolas actuales.\r\n¿Desea continuar de todas formas?",
                 MessageButtons::YesNoCancel, MessageIcon::Exclamation);
             if (answer != MessageAnswer::Yes)
                 return;

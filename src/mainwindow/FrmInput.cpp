@@ -31,8 +31,8 @@ public:
         while (prefix < shorter && input[prefix] == previous_[prefix])
             ++prefix;
         qsizetype suffix = 0;
-        while (suffix < shorter - prefix
-               && input[input.size() - 1 - suffix] == previous_[previous_.size() - 1 - suffix])
+        while (suffix < shorter - prefix &&
+               input[input.size() - 1 - suffix] == previous_[previous_.size() - 1 - suffix])
             ++suffix;
         const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
         QString digits;
@@ -91,8 +91,8 @@ frmInput::frmInput()
     connect(cmdCancel, &QPushButton::clicked, this, &frmInput::reject);
 }
 
-QString frmInput::showInput(const QString& prompt, QWidget* ownerform, const QString& title,
-                            const QString& defaultText, bool numeric, bool multiline)
+QString frmInput::showInput(const QString& prompt, QWidget* ownerform, const QString& title, const QString& defaultText,
+                            bool numeric, bool multiline)
 {
     filter_->setMarks({});
     return ask(prompt, ownerform, title, defaultText, numeric, multiline);

@@ -28,14 +28,13 @@ class frmInput : public QDialog, public SingleInstance<frmInput> {
     Q_OBJECT
 
 public:
-
     // Shows the prompt modal over ownerform (none: a window of its own) and
     // returns the answer once it closes. In numeric mode the one-line box takes
     // only digits, typed or pasted; what the default already holds stays
     // editable. The multi-line box takes Enter as a new line, so only the
     // Accept button answers there.
-    QString showInput(const QString& prompt, QWidget* ownerform, const QString& title,
-                      const QString& defaultText, bool numeric, bool multiline);
+    QString showInput(const QString& prompt, QWidget* ownerform, const QString& title, const QString& defaultText,
+                      bool numeric, bool multiline);
     // A numeric single-line showInput for a number that may have decimals:
     // the box also takes the decimal marks such a number is read with
     // (Vb::tryParseEitherMark).

@@ -43,11 +43,13 @@ QString FrmMap::plainTitle()
 
 QString FrmMap::versionText()
 {
-    return QStringLiteral("%1 %2.%3").arg(QLatin1String(ProductName)).arg(FIELDORA_VERSION_MAJOR).arg(FIELDORA_VERSION_MINOR);
+    return QStringLiteral("%1 %2.%3")
+        .arg(QLatin1String(ProductName))
+        .arg(FIELDORA_VERSION_MAJOR)
+        .arg(FIELDORA_VERSION_MINOR);
 }
 
-FrmMap::FrmMap()
-    : QMainWindow(nullptr), picture_(DesignedWidth, DesignedHeight)
+FrmMap::FrmMap() : QMainWindow(nullptr), picture_(DesignedWidth, DesignedHeight)
 {
     setObjectName(QStringLiteral("FrmMap"));
     setWindowTitle(QLatin1String(ProductName));

@@ -136,8 +136,8 @@ void FrmMap::buildAlarmsMenu()
             mnuAlarmsAlarm.push_back(added);
         }
         QAction* alarm = mnuAlarmsAlarm[std::size_t(k)];
-        const std::string& text =
-            k < 32 ? OrvAlarmas::g_korvelAlarmTexts[std::size_t(k)] : OrvAlarmas::g_lundeAlarmTexts[std::size_t(k - 32)];
+        const std::string& text = k < 32 ? OrvAlarmas::g_korvelAlarmTexts[std::size_t(k)]
+                                         : OrvAlarmas::g_lundeAlarmTexts[std::size_t(k - 32)];
         if (QString::fromStdString(text).trimmed().isEmpty()) {
             alarm->setVisible(false);
             continue;
@@ -211,16 +211,16 @@ void FrmMap::mnuColorErrorMap_Click()
 
 void FrmMap::mnuColorErrorMapMin_Click()
 {
-    inputResult = frmInput::instance()
-                      .showNumberInput(QString::fromUtf8(ErrorThresholdPrompt), this,
-                                       QString::fromUtf8(ErrorThresholdTitle), QString::fromStdString(Vb::CStr(errorMapMin_)))
-                      .toStdString();
+    inputResult =
+        frmInput::instance()
+            .showNumberInput(QString::fromUtf8(ErrorThresholdPrompt), this, QString::fromUtf8(ErrorThresholdTitle),
+                             QString::fromStdString(Vb::CStr(errorMapMin_)))
+            .toStdString();
     const std::string answer = inputResult;
     if (answer.empty())
         return;
     double value = 0;
-    if (!Vb::tryParseEitherMark(answer, value) || value < 0 ||
-        value > MaxErrorThreshold) {
+    if (!Vb::tryParseEitherMark(answer, value) || value < 0 || value > MaxErrorThreshold) {
         messageSink().show(ErrorThresholdRefused, MessageButtons::Ok, MessageIcon::Exclamation);
         return;
     }

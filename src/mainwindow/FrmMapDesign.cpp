@@ -73,7 +73,8 @@ void FrmMap::buildMenus()
     mnuFileSaveas = item(mnuFile, QStringLiteral("mnuFileSaveas"), QStringLiteral("Guardar como..."));
     mnuFileSaveas->setVisible(false);
     mnuFileExport = item(mnuFile, QStringLiteral("mnuFileExport"), QStringLiteral("Exportar..."));
-    mnuFileExportRpt = item(mnuFile, QStringLiteral("mnuFileExportRpt"), QStringLiteral("&Exportar archivos RPT a TXT..."));
+    mnuFileExportRpt =
+        item(mnuFile, QStringLiteral("mnuFileExportRpt"), QStringLiteral("&Exportar archivos RPT a TXT..."));
     mnuFileExportSel = item(mnuFile, QStringLiteral("mnuFileExportSel"), QStringLiteral("Exportar Archivos SKV..."));
     mnuFile->addSeparator();
     mnuFilePrintconf = item(mnuFile, QStringLiteral("mnuFilePrintconf"), QStringLiteral("Configurar Impresora..."));
@@ -82,7 +83,8 @@ void FrmMap::buildMenus()
     mnuFilePrev = item(mnuFile, QStringLiteral("mnuFilePrev"), QStringLiteral("Previsualizar"));
     mnuFile->addSeparator();
     mnuFilePrescript = item(mnuFile, QStringLiteral("mnuFilePrescript"), QStringLiteral("Crear Prescripción..."));
-    mnuFileSavePrescript = item(mnuFile, QStringLiteral("mnuFileSavePrescript"), QStringLiteral("Guardar Prescripción"));
+    mnuFileSavePrescript =
+        item(mnuFile, QStringLiteral("mnuFileSavePrescript"), QStringLiteral("Guardar Prescripción"));
     mnuEditNewLote = item(mnuFile, QStringLiteral("mnuEditNewLote"), QStringLiteral("Crear Lote virtual"));
     mnuFile->addSeparator();
     mnuFileExit = item(mnuFile, QStringLiteral("mnuFileExit"), QStringLiteral("Salir"));
@@ -100,7 +102,8 @@ void FrmMap::buildMenus()
     mnuEditColorText = item(mnuEditColor, QStringLiteral("mnuEditColorText"), QStringLiteral("&Lineas y Texto"));
     mnuEditColorLotes = item(mnuEditColor, QStringLiteral("mnuEditColorLotes"), QStringLiteral("Lotes"));
     mnuEditColorShapes = item(mnuEditColor, QStringLiteral("mnuEditColorShapes"), QStringLiteral("Shapes (SHP)"));
-    mnuEditColorAlarms = item(mnuEditColor, QStringLiteral("mnuEditColorAlarms"), QStringLiteral("Mapa de Alarmas: Alarma"));
+    mnuEditColorAlarms =
+        item(mnuEditColor, QStringLiteral("mnuEditColorAlarms"), QStringLiteral("Mapa de Alarmas: Alarma"));
     mnuEditColorNoAlarms =
         item(mnuEditColor, QStringLiteral("mnuEditColorNoAlarms"), QStringLiteral("Mapa de Alarmas: Normal"));
     mnuEditColor->addSeparator();
@@ -149,11 +152,13 @@ void FrmMap::buildMenus()
     mnuAlarms->addSeparator();
     mnuAlarmsAlarm.push_back(item(mnuAlarms, QStringLiteral("mnuAlarmsAlarm"), QStringLiteral("Alarma"), true));
     mnuColorDateMap = item(mnuColorScaleSel, QStringLiteral("mnuColorDateMap"), QStringLiteral("Mapa de Fechas"), true);
-    mnuColorErrorMap = item(mnuColorScaleSel, QStringLiteral("mnuColorErrorMap"), QStringLiteral("Mapa de Error"), true);
+    mnuColorErrorMap =
+        item(mnuColorScaleSel, QStringLiteral("mnuColorErrorMap"), QStringLiteral("Mapa de Error"), true);
     mnuColorErrorMapMin =
         item(mnuColorScaleSel, QStringLiteral("mnuColorErrorMapMin"), QStringLiteral("Pintar errores mayores a..."));
     mnuColorScaleSel->addSeparator();
-    mnuColorScaleSelTotal = item(mnuColorScaleSel, QStringLiteral("mnuColorScaleSelTotal"), QStringLiteral("Total"), true);
+    mnuColorScaleSelTotal =
+        item(mnuColorScaleSel, QStringLiteral("mnuColorScaleSelTotal"), QStringLiteral("Total"), true);
     mnuColorScaleSelTotal->setChecked(true);
     mnuColorScaleSelTotal->setVisible(false);
     mnuColorScaleSelCH.push_back(
@@ -173,7 +178,8 @@ void FrmMap::buildMenus()
     mnuFileContext->setObjectName(QStringLiteral("mnuFileContext"));
     mnuFileContextUp = item(mnuFileContext, QStringLiteral("mnuFileContextUp"), QStringLiteral("Subir"));
     mnuFileContextDown = item(mnuFileContext, QStringLiteral("mnuFileContextDown"), QStringLiteral("Bajar"));
-    mnuFileContextUpMost = item(mnuFileContext, QStringLiteral("mnuFileContextUpMost"), QStringLiteral("Mover primero"));
+    mnuFileContextUpMost =
+        item(mnuFileContext, QStringLiteral("mnuFileContextUpMost"), QStringLiteral("Mover primero"));
     mnuFileContextDownMost =
         item(mnuFileContext, QStringLiteral("mnuFileContextDownMost"), QStringLiteral("Mover último"));
     mnuFileContextZoom = item(mnuFileContext, QStringLiteral("mnuFileContextZoom"), QStringLiteral("Zoom"));

@@ -174,8 +174,8 @@ void FrmMap::PicError_Click()
 void FrmMap::applyForeColor()
 {
     const long color = DrawingSettings::colorValue(DrawingSettings::mapForecolor);
-    const QString css = QStringLiteral("color: #%1;").arg(MapPicture::toQColor(color).rgb() & 0xFFFFFF, 6, 16,
-                                                         QLatin1Char('0'));
+    const QString css =
+        QStringLiteral("color: #%1;").arg(MapPicture::toQColor(color).rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
     for (QLabel* label : {LabelEscala, lblVelo, velo})
         label->setStyleSheet(css);
     for (MapPictureBox::LineShape* line : {&map->EscalaShow, &map->EscLine1, &map->EscLine2, &map->Ruler})

@@ -230,9 +230,8 @@ void FrmMap::mnuFileOpenOxa_Click()
     WorkOrderForms* workOrders = workOrderForms();
     if (!workOrders)
         return;
-    ignoringErrors([&] {
-        workOrders->showOpen(storedFolder("OpenOxaPath").toStdString(), fileFormats::g_fileCount > 0, this);
-    });
+    ignoringErrors(
+        [&] { workOrders->showOpen(storedFolder("OpenOxaPath").toStdString(), fileFormats::g_fileCount > 0, this); });
 }
 
 void FrmMap::mnuFileSaveas_Click()

@@ -163,9 +163,9 @@ void FrmMap::readSettings()
 void FrmMap::hideFixedCommands()
 {
     // Commands whose work is kept but that this program does not offer.
-    for (QAction* hidden : {mnuFileExportSel, mnuEditNewLote, mnuFileOpenOxa, mnuEditColorLotes, mnuEditColorShapes,
-                            mnuEditDrawBorder, mnuEditDoted, mnuEditFusionar, mnuEditSep,
-                            mnuEditGraduatedBy->menuAction()})
+    for (QAction* hidden :
+         {mnuFileExportSel, mnuEditNewLote, mnuFileOpenOxa, mnuEditColorLotes, mnuEditColorShapes, mnuEditDrawBorder,
+          mnuEditDoted, mnuEditFusionar, mnuEditSep, mnuEditGraduatedBy->menuAction()})
         hidden->setVisible(false);
     for (const char* key : {"lote", "sep4"})
         if (QAction* b = button(QLatin1String(key)))
@@ -196,8 +196,8 @@ FrmMap::CommandLine FrmMap::parseCommandLine(const QStringList& arguments)
             result.realtime = true;
         else if (!existing && argument == QLatin1String("-repeat"))
             result.repeat = true;
-        else if (result.fileName.empty() && !argument.trimmed().isEmpty()
-                 && (existing || !argument.startsWith(QLatin1Char('-'))))
+        else if (result.fileName.empty() && !argument.trimmed().isEmpty() &&
+                 (existing || !argument.startsWith(QLatin1Char('-'))))
             result.fileName = argument.toStdString();
     }
     return result;

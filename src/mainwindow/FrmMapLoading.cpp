@@ -114,8 +114,8 @@ void FrmMap::fileEndsEarly(const std::string& path, std::int64_t recordsRead)
     if (!toldEndingEarly_.insert({sameFileKey(path), error ? 0 : size}).second)
         return;
     // "El archivo está incompleto: se leyeron N registros", then the path
-    const QString text = StringTable::text(250).arg(QString::fromStdString(path),
-                                                     QString::fromStdString(Vb::CStr(recordsRead)));
+    const QString text =
+        StringTable::text(250).arg(QString::fromStdString(path), QString::fromStdString(Vb::CStr(recordsRead)));
     messageSink().show(text.toStdString(), MessageButtons::Ok, MessageIcon::Exclamation);
 }
 

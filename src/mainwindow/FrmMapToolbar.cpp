@@ -55,8 +55,8 @@ void FrmMap::Toolbar1_ButtonClick(QAction* clicked)
             zoomIn();
         else if (key == QLatin1String("ZoomOut"))
             zoomOut();
-        else if (key == QLatin1String("ruler") || key == QLatin1String("ZoomSelect") ||
-                 key == QLatin1String("info") || key == QLatin1String("prescDosis"))
+        else if (key == QLatin1String("ruler") || key == QLatin1String("ZoomSelect") || key == QLatin1String("info") ||
+                 key == QLatin1String("prescDosis"))
             releaseOthers();
         else if (key == QLatin1String("trocha"))
             mnuEditTrocha_Click();

@@ -48,8 +48,8 @@ bool filesOpen()
 void FrmMap::fitScale()
 {
     BoundingBox::ensure(g_bound);
-    const MapViewMath::Fit fit = MapViewMath::fitExtent(g_bound->Width, g_bound->Height, pictureWidth(map),
-                                                        pictureHeight(map), filesOpen());
+    const MapViewMath::Fit fit =
+        MapViewMath::fitExtent(g_bound->Width, g_bound->Height, pictureWidth(map), pictureHeight(map), filesOpen());
     CoordFunctions::g_scaleX = fit.scaleX;
     CoordFunctions::g_scaleY = fit.scaleY;
     g_marginX = fit.marginX;
@@ -201,8 +201,7 @@ void FrmMap::updateScrollBars()
     scrollBarsReady = true;
 
     const MapPictureBox::LineShape& bar = map->EscalaShow;
-    LabelEscala->setText(
-        QString::fromStdString(MapViewMath::scaleCaption(bar.x2 - bar.x1, CoordFunctions::g_scaleX)));
+    LabelEscala->setText(QString::fromStdString(MapViewMath::scaleCaption(bar.x2 - bar.x1, CoordFunctions::g_scaleX)));
 
     ImgArrow[3]->setVisible(maxX - g_offsetX > 0);
     ImgArrow[1]->setVisible(maxY - g_offsetY > 0);
@@ -229,8 +228,7 @@ void FrmMap::syncScrollBars()
     }
     try {
         if (!VScroll1->isHidden())
-            setIfInRange(VScroll1,
-                         double(VScroll1->maximum()) - Vb::CLng(double(g_offsetY) / double(scrollFactorY)));
+            setIfInRange(VScroll1, double(VScroll1->maximum()) - Vb::CLng(double(g_offsetY) / double(scrollFactorY)));
     } catch (const Vb::Error&) {
     }
     scrollBarsReady = true;

@@ -25,7 +25,6 @@ class frmOpen : public FolderListDialog, public SingleInstance<frmOpen> {
     Q_OBJECT
 
 public:
-
     ~frmOpen() override;
 
     // The one file the caller is to load, "" when it has nothing to load.

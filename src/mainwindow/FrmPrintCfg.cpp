@@ -27,8 +27,7 @@ protected:
             return;
         const double em = 48.0 * logicalDpiY() / 72;
         const double w = em * 0.7;
-        NorthArrow::draw(p, QRectF((width() - w) / 2, (height() - em) / 2, w, em), glyph.at(0).unicode(),
-                         Qt::black);
+        NorthArrow::draw(p, QRectF((width() - w) / 2, (height() - em) / 2, w, em), glyph.at(0).unicode(), Qt::black);
     }
 
 private:

@@ -23,7 +23,7 @@ std::int32_t wholeForBar(double x)
         return 0;
     const double rounded = Vb::roundHalfEven(x);
     return rounded >= double(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
-                                                                          : std::int32_t(rounded);
+                                                                       : std::int32_t(rounded);
 }
 
 } // namespace

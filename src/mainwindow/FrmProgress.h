@@ -18,7 +18,6 @@ class frmProgress : public QDialog, public SingleInstance<frmProgress> {
     Q_OBJECT
 
 public:
-
     // Shows the window over owner (the main window) with the caption
     // "Progreso: " and caption, a bar running to max and a Cancel button when
     // cancelable; clears `canceled` and lets the window paint once.

@@ -25,7 +25,6 @@ class frmSelectDosis : public QDialog, public SingleInstance<frmSelectDosis> {
     Q_OBJECT
 
 public:
-
     // Shows the dialog modal over owner, starting from current: with a scale
     // the legend row of the class that holds it, without one the dose typed
     // into the box. dose is worth reading only when ok comes back true.

@@ -14,9 +14,7 @@
 
 namespace General {
 
-void initCommonControls()
-{
-}
+void initCommonControls() {}
 
 void useProgramFont()
 {

@@ -126,15 +126,15 @@ const std::map<QString, Entry>& entries()
                           page(p, QRectF(4.5, 10.5, 7, 4));
                           p.fillRect(QRectF(12, 8, 1.5, 1.5), Green);
                       }};
-        e["ZoomSelect"] = {s, [](QPainter& p) {
-                               p.setPen(QPen(Ink, 1, Qt::DashLine));
-                               p.setBrush(Qt::NoBrush);
-                               p.drawRect(QRectF(1.5, 1.5, 13, 11));
-                               p.setPen(QPen(Ink, 1));
-                               p.setBrush(Qt::white);
-                               p.drawPolygon(QPolygonF({{8, 6}, {8, 15}, {10.5, 12.5}, {13, 15.5}, {14.5, 14.5},
-                                                        {12, 12}, {15, 11}}));
-                           }};
+        e["ZoomSelect"] = {
+            s, [](QPainter& p) {
+                p.setPen(QPen(Ink, 1, Qt::DashLine));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(1.5, 1.5, 13, 11));
+                p.setPen(QPen(Ink, 1));
+                p.setBrush(Qt::white);
+                p.drawPolygon(QPolygonF({{8, 6}, {8, 15}, {10.5, 12.5}, {13, 15.5}, {14.5, 14.5}, {12, 12}, {15, 11}}));
+            }};
         e["ZoomMas"] = {s, [](QPainter& p) {
                             magnifier(p);
                             p.setPen(QPen(Ink, 1.5));
@@ -146,17 +146,18 @@ const std::map<QString, Entry>& entries()
                               p.setPen(QPen(Ink, 1.5));
                               p.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
                           }};
-        e["ZoomUno"] = {s, [](QPainter& p) {
-                            p.setPen(QPen(Ink, 1));
-                            p.setBrush(QColor(200, 230, 200));
-                            p.drawRect(QRectF(1.5, 1.5, 13, 13));
-                            p.setPen(QPen(Ink, 1.5));
-                            for (auto [x, y, dx, dy] : {std::array<double, 4>{4, 4, 1, 1}, {12, 4, -1, 1},
-                                                        {4, 12, 1, -1}, {12, 12, -1, -1}}) {
-                                p.drawLine(QPointF(x, y), QPointF(x + 3 * dx, y));
-                                p.drawLine(QPointF(x, y), QPointF(x, y + 3 * dy));
-                            }
-                        }};
+        e["ZoomUno"] = {
+            s, [](QPainter& p) {
+                p.setPen(QPen(Ink, 1));
+                p.setBrush(QColor(200, 230, 200));
+                p.drawRect(QRectF(1.5, 1.5, 13, 13));
+                p.setPen(QPen(Ink, 1.5));
+                for (auto [x, y, dx, dy] :
+                     {std::array<double, 4>{4, 4, 1, 1}, {12, 4, -1, 1}, {4, 12, 1, -1}, {12, 12, -1, -1}}) {
+                    p.drawLine(QPointF(x, y), QPointF(x + 3 * dx, y));
+                    p.drawLine(QPointF(x, y), QPointF(x, y + 3 * dy));
+                }
+            }};
         e["ruler"] = {s, [](QPainter& p) {
                           p.save();
                           p.translate(8, 8);
@@ -191,29 +192,29 @@ const std::map<QString, Entry>& entries()
                          p.drawEllipse(QRectF(7, 3.5, 2.2, 2.2));
                          p.drawRect(QRectF(7, 6.8, 2.2, 6));
                      }};
-        e["dosis"] = {s, [](QPainter& p) {
-                          const QColor cells[] = {QColor(255, 255, 0), QColor(0, 200, 0), QColor(255, 140, 0),
-                                                  QColor(220, 0, 0)};
-                          p.setPen(QPen(Ink, 1));
-                          p.setBrush(cells[0]);
-                          p.drawPolygon(QPolygonF({{1.5, 1.5}, {9, 1.5}, {6, 8}, {1.5, 9}}));
-                          p.setBrush(cells[1]);
-                          p.drawPolygon(QPolygonF({{9, 1.5}, {14.5, 1.5}, {14.5, 7}, {6, 8}}));
-                          p.setBrush(cells[2]);
-                          p.drawPolygon(QPolygonF({{1.5, 9}, {6, 8}, {8, 14.5}, {1.5, 14.5}}));
-                          p.setBrush(cells[3]);
-                          p.drawPolygon(QPolygonF({{6, 8}, {14.5, 7}, {14.5, 14.5}, {8, 14.5}}));
-                      }};
-        e["dosis2"] = {s, [](QPainter& p) {
-                           const QColor cells[] = {QColor(255, 255, 0), QColor(0, 200, 0), QColor(255, 140, 0),
-                                                   QColor(220, 0, 0)};
-                           p.setPen(QPen(Ink, 1));
-                           for (int i = 0; i < 4; ++i) {
-                               const int column = i % 2, row = i / 2;
-                               p.setBrush(cells[i]);
-                               p.drawRect(QRectF(1.5 + column * 6.5, 1.5 + row * 6.5, 6.5, 6.5));
-                           }
-                       }};
+        e["dosis"] = {
+            s, [](QPainter& p) {
+                const QColor cells[] = {QColor(255, 255, 0), QColor(0, 200, 0), QColor(255, 140, 0), QColor(220, 0, 0)};
+                p.setPen(QPen(Ink, 1));
+                p.setBrush(cells[0]);
+                p.drawPolygon(QPolygonF({{1.5, 1.5}, {9, 1.5}, {6, 8}, {1.5, 9}}));
+                p.setBrush(cells[1]);
+                p.drawPolygon(QPolygonF({{9, 1.5}, {14.5, 1.5}, {14.5, 7}, {6, 8}}));
+                p.setBrush(cells[2]);
+                p.drawPolygon(QPolygonF({{1.5, 9}, {6, 8}, {8, 14.5}, {1.5, 14.5}}));
+                p.setBrush(cells[3]);
+                p.drawPolygon(QPolygonF({{6, 8}, {14.5, 7}, {14.5, 14.5}, {8, 14.5}}));
+            }};
+        e["dosis2"] = {
+            s, [](QPainter& p) {
+                const QColor cells[] = {QColor(255, 255, 0), QColor(0, 200, 0), QColor(255, 140, 0), QColor(220, 0, 0)};
+                p.setPen(QPen(Ink, 1));
+                for (int i = 0; i < 4; ++i) {
+                    const int column = i % 2, row = i / 2;
+                    p.setBrush(cells[i]);
+                    p.drawRect(QRectF(1.5 + column * 6.5, 1.5 + row * 6.5, 6.5, 6.5));
+                }
+            }};
         e["vrtfile"] = {s, [](QPainter& p) { fileIcon(p, QColor(150, 60, 160), "VRT"); }};
         e["rptfile"] = {s, [](QPainter& p) { fileIcon(p, Green, "RPT"); }};
         e["skvfile"] = {s, [](QPainter& p) { fileIcon(p, Blue, "SKV"); }};

@@ -6,8 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-MapPictureBox::MapPictureBox(MapPicture& picture, QWidget* parent)
-    : QWidget(parent), picture_(picture)
+MapPictureBox::MapPictureBox(MapPicture& picture, QWidget* parent) : QWidget(parent), picture_(picture)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -44,14 +43,10 @@ void MapPictureBox::paintOnScreen(const QImage& image, QPoint at)
 int MapPictureBox::buttonCode(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
     }
 }
 

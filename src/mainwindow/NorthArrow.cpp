@@ -55,8 +55,8 @@ void draw(QPainter& painter, const QRectF& box, unsigned code, const QColor& col
     case 2: { // a shaft with its head
         painter.setBrush(color);
         painter.drawLine(QPointF(cx, top + h * 0.15), QPointF(cx, bottom));
-        painter.drawPolygon(QPolygonF(
-            {QPointF(cx, top), QPointF(box.left() + w * 0.2, top + h * 0.25), QPointF(box.right() - w * 0.2, top + h * 0.25)}));
+        painter.drawPolygon(QPolygonF({QPointF(cx, top), QPointF(box.left() + w * 0.2, top + h * 0.25),
+                                       QPointF(box.right() - w * 0.2, top + h * 0.25)}));
         break;
     }
     default: { // a compass point, north half filled

@@ -52,6 +52,12 @@ public:
 
 // The services installed; nullptr, once reported, while none are.
 extern ServiceSlot<PrescriptionServices> g_prescriptionServices;
-inline PrescriptionServices* prescriptionServices() { return g_prescriptionServices.find(); }
+inline PrescriptionServices* prescriptionServices()
+{
+    return g_prescriptionServices.find();
+}
 // Installs the services (nullptr removes them). The caller keeps ownership.
-inline void setPrescriptionServices(PrescriptionServices* services) { g_prescriptionServices.install(services); }
+inline void setPrescriptionServices(PrescriptionServices* services)
+{
+    g_prescriptionServices.install(services);
+}

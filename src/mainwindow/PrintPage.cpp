@@ -284,8 +284,7 @@ void FrmPrev::setFont(int style)
         t.FontSize = (PrintSettings::northSize + 1) * 10;
         t.ForeColor = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

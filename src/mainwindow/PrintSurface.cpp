@@ -20,8 +20,7 @@ QStringList linesOf(const QString& text)
 } // namespace
 
 PrintSurface::PrintSurface(QPainter& painter)
-    : painter_(painter),
-      perTwipX_(painter.device() ? painter.device()->logicalDpiX() / 1440.0 : 1.0 / 15),
+    : painter_(painter), perTwipX_(painter.device() ? painter.device()->logicalDpiX() / 1440.0 : 1.0 / 15),
       perTwipY_(painter.device() ? painter.device()->logicalDpiY() / 1440.0 : 1.0 / 15)
 {
 }

@@ -52,7 +52,7 @@ public:
     // What was drawn, in twips, in order: the page's own account of itself.
     struct Drawn {
         enum Kind { Text, Line, Picture } kind;
-        QString text; // the text printed; empty for lines and pictures
+        QString text;         // the text printed; empty for lines and pictures
         float x1, y1, x2, y2; // a line's ends; a text's or picture's box
         long color;
         bool bold;

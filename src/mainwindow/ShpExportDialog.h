@@ -33,7 +33,6 @@ class ShpExportDialog : public QDialog, public SingleInstance<ShpExportDialog> {
     Q_OBJECT
 
 public:
-
     // Prepares the batch for fileList (element 0 the folder with its final
     // separator, then the names of the files in it) and shows the dialog modal
     // over owner; returns when it closes.

@@ -25,6 +25,12 @@ public:
 
 // The dialog installed; nullptr, once reported, while none is.
 extern ServiceSlot<WorkOrderForms> g_workOrderForms;
-inline WorkOrderForms* workOrderForms() { return g_workOrderForms.find(); }
+inline WorkOrderForms* workOrderForms()
+{
+    return g_workOrderForms.find();
+}
 // Installs the dialog (nullptr removes it). The caller keeps ownership.
-inline void setWorkOrderForms(WorkOrderForms* forms) { g_workOrderForms.install(forms); }
+inline void setWorkOrderForms(WorkOrderForms* forms)
+{
+    g_workOrderForms.install(forms);
+}

@@ -70,11 +70,11 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, QFileDialog::Ac
         if (acceptMode == QFileDialog::AcceptSave && filterIndex <= filters.size())
             files.first() = withFilterExtension(files.first(), filters[filterIndex - 1]);
         if (acceptMode == QFileDialog::AcceptSave && request.overwritePrompt && QFileInfo::exists(files.first())) {
-            QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-                                   .arg(QFileInfo(files.first()).fileName());
+            QString question =
+                QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                    .arg(QFileInfo(files.first()).fileName());
             if (messageSink().show(question.toStdString(), MessageButtons::YesNo, MessageIcon::Exclamation,
-                                   dialog.windowTitle().toStdString())
-                != MessageAnswer::Yes) {
+                                   dialog.windowTitle().toStdString()) != MessageAnswer::Yes) {
                 dialog.selectFile(files.first());
                 continue;
             }

@@ -117,15 +117,17 @@ bool registerFileTypes(const QString& exePath)
         return false;
     QDir data(dataHome);
 
-    bool mimeChanged = writeIfChanged(data.filePath(QStringLiteral("mime/packages/fieldora.xml")), mimePackage().toUtf8());
-    bool desktopChanged = writeIfChanged(data.filePath(QStringLiteral("applications/fieldora.desktop")),
-                                         desktopEntry(exePath).toUtf8());
+    bool mimeChanged =
+        writeIfChanged(data.filePath(QStringLiteral("mime/packages/fieldora.xml")), mimePackage().toUtf8());
+    bool desktopChanged =
+        writeIfChanged(data.filePath(QStringLiteral("applications/fieldora.desktop")), desktopEntry(exePath).toUtf8());
     bool iconsChanged = false;
     for (const char* type : {"rpt", "pre"}) {
         QByteArray icon = resourceBytes(QStringLiteral(":/icons/filetypes/%1.svg").arg(QLatin1String(type)));
         if (icon.isEmpty())
             continue;
-        QString name = QStringLiteral("icons/hicolor/scalable/mimetypes/application-x-fieldora-%1.svg").arg(QLatin1String(type));
+        QString name =
+            QStringLiteral("icons/hicolor/scalable/mimetypes/application-x-fieldora-%1.svg").arg(QLatin1String(type));
         iconsChanged |= writeIfChanged(data.filePath(name), icon);
     }
 

@@ -287,8 +287,8 @@ void MapPicture::ellipse(long left, long top, long right, long bottom)
     const QRectF guard = guardRect(image_.width(), image_.height(), drawWidth());
     // Compared edge by edge: a box one pixel wide has width 0 here and is
     // still drawn, as a line.
-    if (box.left() >= guard.left() && box.right() <= guard.right() && box.top() >= guard.top()
-        && box.bottom() <= guard.bottom()) {
+    if (box.left() >= guard.left() && box.right() <= guard.right() && box.top() >= guard.top() &&
+        box.bottom() <= guard.bottom()) {
         usePenAndBrush(*p);
         p->drawEllipse(box);
         return;
@@ -328,8 +328,9 @@ void MapPicture::printText(const std::string& text, bool lineEnd)
             const int width = metrics.horizontalAdvance(lines[i]);
             const double left = textAlign() == TextAlign::Center ? x - width / 2.0 : x;
             const double top = y + static_cast<double>(i) * metrics.height();
-            p->drawText(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)) + metrics.ascent()),
-                        lines[i]);
+            p->drawText(
+                QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)) + metrics.ascent()),
+                lines[i]);
         }
     }
     if (lineEnd) {
@@ -373,9 +374,9 @@ void MapPicture::drawPicture(const CanvasPicturePtr& picture, long x, long y, lo
     const auto* source = dynamic_cast<const QtCanvasPicture*>(picture.get());
     if (!source || source->image.isNull() || width == 0 || height == 0)
         return;
-    const QRectF target = QRectF(static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
-                                 static_cast<double>(height))
-                              .normalized();
+    const QRectF target =
+        QRectF(static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height))
+            .normalized();
     // Only the part that lands on the picture goes to the painter, with the
     // matching part of the source, so a far corner never reaches it.
     const QRectF visible = target.intersected(QRectF(image_.rect()));
@@ -387,8 +388,8 @@ void MapPicture::drawPicture(const CanvasPicturePtr& picture, long x, long y, lo
     const QImage mirrored = source->image.mirrored(width < 0, height < 0);
     const double sx = mirrored.width() / target.width();
     const double sy = mirrored.height() / target.height();
-    const QRectF from((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
-                      visible.width() * sx, visible.height() * sy);
+    const QRectF from((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy, visible.width() * sx,
+                      visible.height() * sy);
     p->drawImage(visible, mirrored, from);
 }
 

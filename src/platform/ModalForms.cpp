@@ -11,9 +11,9 @@ ModalForms* g_forms = nullptr;
 int QtModalForms::runModal(QDialog& dialog)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        throw std::logic_error("modal dialog run without a driver on the offscreen platform: "
-                               + QString::fromLatin1(dialog.metaObject()->className()).toStdString() + " \""
-                               + dialog.windowTitle().toStdString() + "\"");
+        throw std::logic_error("modal dialog run without a driver on the offscreen platform: " +
+                               QString::fromLatin1(dialog.metaObject()->className()).toStdString() + " \"" +
+                               dialog.windowTitle().toStdString() + "\"");
     return dialog.exec();
 }
 

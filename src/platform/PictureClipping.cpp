@@ -39,8 +39,8 @@ bool clipSegment(QPointF& a, QPointF& b, const QRectF& r)
         }
         return true;
     };
-    if (!edge(-dx, x0 - r.left()) || !edge(dx, r.right() - x0) || !edge(-dy, y0 - r.top())
-        || !edge(dy, r.bottom() - y0))
+    if (!edge(-dx, x0 - r.left()) || !edge(dx, r.right() - x0) || !edge(-dy, y0 - r.top()) ||
+        !edge(dy, r.bottom() - y0))
         return false;
     b = QPointF(x0 + t1 * dx, y0 + t1 * dy);
     a = QPointF(x0 + t0 * dx, y0 + t0 * dy);
@@ -110,6 +110,5 @@ QRgb toRgb(long windowsColor)
     const unsigned long v = static_cast<unsigned long>(windowsColor) & 0xFFFFFFUL;
     return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
 }
-
 
 } // namespace PictureClipping

@@ -44,9 +44,8 @@ MessageAnswer escapeAnswer(MessageButtons buttons)
 
 QtMessageBox::QtMessageBox(QWidget* owner) : owner_(owner) {}
 
-std::unique_ptr<QMessageBox> QtMessageBox::buildBox(const std::string& text, MessageButtons buttons,
-                                                    MessageIcon icon, const std::string& title,
-                                                    QWidget* parent)
+std::unique_ptr<QMessageBox> QtMessageBox::buildBox(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                                                    const std::string& title, QWidget* parent)
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(title.empty() ? QStringLiteral("Fieldora") : QString::fromStdString(title));

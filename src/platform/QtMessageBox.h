@@ -20,9 +20,8 @@ public:
                        const std::string& title = "") override;
 
     // The box show() runs, for a look at it without running it.
-    static std::unique_ptr<QMessageBox> buildBox(const std::string& text, MessageButtons buttons,
-                                                 MessageIcon icon, const std::string& title,
-                                                 QWidget* parent);
+    static std::unique_ptr<QMessageBox> buildBox(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                                                 const std::string& title, QWidget* parent);
 
 private:
     QPointer<QWidget> owner_;

@@ -51,8 +51,8 @@ struct ShapeStamps {
     // Corners relative to the shape's top-left, each within 0 to MaxExtent.
     static std::uint64_t keyOf(std::span<const CanvasPoint> relative, bool filled)
     {
-        std::uint64_t key = (std::uint64_t(1) << 63) | (std::uint64_t(filled) << 62) |
-                            (std::uint64_t(relative.size() - 2) << 60);
+        std::uint64_t key =
+            (std::uint64_t(1) << 63) | (std::uint64_t(filled) << 62) | (std::uint64_t(relative.size() - 2) << 60);
         for (std::size_t i = 0; i < relative.size(); ++i)
             key |= std::uint64_t(relative[i].x << 5 | relative[i].y) << (10 * i);
         return key;

@@ -21,10 +21,26 @@ QString unescape(QStringView s)
         QChar c = s[i];
         if (c == QLatin1Char('\\') && i + 1 < s.size()) {
             QChar n = s[i + 1];
-            if (n == QLatin1Char('r')) { out += QLatin1Char('\r'); ++i; continue; }
-            if (n == QLatin1Char('n')) { out += QLatin1Char('\n'); ++i; continue; }
-            if (n == QLatin1Char('t')) { out += QLatin1Char('\t'); ++i; continue; }
-            if (n == QLatin1Char('\\')) { out += QLatin1Char('\\'); ++i; continue; }
+            if (n == QLatin1Char('r')) {
+                out += QLatin1Char('\r');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('t')) {
+                out += QLatin1Char('\t');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
         }
         out += c;
     }

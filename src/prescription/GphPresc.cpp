@@ -159,8 +159,9 @@ void GphPresc::getPolygonsAlongRow(double y, const std::vector<double>& xs, std:
     rowByWest_.resize(entries.size());
     for (std::size_t k = 0; k < entries.size(); ++k)
         rowByWest_[k] = k;
-    std::stable_sort(rowByWest_.begin(), rowByWest_.end(),
-                     [&entries](std::size_t a, std::size_t b) { return entries[a]->ChildXMin < entries[b]->ChildXMin; });
+    std::stable_sort(rowByWest_.begin(), rowByWest_.end(), [&entries](std::size_t a, std::size_t b) {
+        return entries[a]->ChildXMin < entries[b]->ChildXMin;
+    });
     rowActive_.clear();
     std::size_t next = 0;
     for (std::size_t i = 0; i < xs.size(); ++i) {

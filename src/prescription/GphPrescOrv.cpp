@@ -404,8 +404,9 @@ bool GphPrescOrv::generateVRT(const std::string& path, float resolution, std::st
                 for (std::size_t k = 0; k < n; ++k) {
                     std::int16_t value = 0;
                     if (const GphPolygonMulti* polygon = rowPolygons[k][static_cast<std::size_t>(c)]) {
-                        const std::optional<std::int16_t> v = fileDose(
-                            static_cast<double>(Vb::CSng(static_cast<double>(polygon->value) * 100)), polygon->value, 100);
+                        const std::optional<std::int16_t> v =
+                            fileDose(static_cast<double>(Vb::CSng(static_cast<double>(polygon->value) * 100)),
+                                     polygon->value, 100);
                         if (!v)
                             return false;
                         value = *v;

@@ -35,8 +35,8 @@ long GridGraphic::backgroundColor()
     }
 }
 
-GridGraphic::GridDoses GridGraphic::readDoses(std::string_view all, std::size_t offset, std::size_t cells,
-                                              int channels, double divisor)
+GridGraphic::GridDoses GridGraphic::readDoses(std::string_view all, std::size_t offset, std::size_t cells, int channels,
+                                              double divisor)
 {
     const auto perCell = static_cast<std::size_t>(channels);
     GridDoses read;
@@ -57,8 +57,7 @@ GridGraphic::GridDoses GridGraphic::readDoses(std::string_view all, std::size_t 
     return read;
 }
 
-std::vector<ColorScalePtr> GridGraphic::channelScales(const GridDoses& doses, double cellSide,
-                                                      FileProperties& summary)
+std::vector<ColorScalePtr> GridGraphic::channelScales(const GridDoses& doses, double cellSide, FileProperties& summary)
 {
     const std::vector<SetListPtr>& sets = doses.sets;
     const std::vector<long>& nonZero = doses.nonZero;
@@ -76,9 +75,9 @@ std::vector<ColorScalePtr> GridGraphic::channelScales(const GridDoses& doses, do
     return scales;
 }
 
-void GridGraphic::adoptGrid(long cols, long rows, int channels, GridDoses doses,
-                            std::vector<ColorScalePtr> scales, std::shared_ptr<BoundingBox> box,
-                            std::shared_ptr<FileProperties> summary, const std::string& path)
+void GridGraphic::adoptGrid(long cols, long rows, int channels, GridDoses doses, std::vector<ColorScalePtr> scales,
+                            std::shared_ptr<BoundingBox> box, std::shared_ptr<FileProperties> summary,
+                            const std::string& path)
 {
     cellCount_ = cols * rows;
     cols_ = cols;

@@ -107,13 +107,11 @@ protected:
     // One colour scale per channel from its doses, with the class starting at
     // zero in the background colour; adds "Cant. de Canales" and each
     // channel's area (its non-zero cells of cellSide metres) to summary.
-    static std::vector<ColorScalePtr> channelScales(const GridDoses& doses, double cellSide,
-                                                    FileProperties& summary);
+    static std::vector<ColorScalePtr> channelScales(const GridDoses& doses, double cellSide, FileProperties& summary);
 
     // Takes a freshly read grid and shows its first channel.
     void adoptGrid(long cols, long rows, int channels, GridDoses doses, std::vector<ColorScalePtr> scales,
-                   std::shared_ptr<BoundingBox> box, std::shared_ptr<FileProperties> summary,
-                   const std::string& path);
+                   std::shared_ptr<BoundingBox> box, std::shared_ptr<FileProperties> summary, const std::string& path);
 
     // The anchoring corner of cell k, worked out from its row and column.
     virtual void corner(long k, double& lon, double& lat) const = 0;

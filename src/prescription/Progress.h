@@ -26,6 +26,12 @@ public:
 
 // The progress window in force.
 extern ServiceSlot<Progress> g_progressWindow;
-inline Progress& progressWindow() { return g_progressWindow.get(); }
+inline Progress& progressWindow()
+{
+    return g_progressWindow.get();
+}
 // Installs a progress window (nullptr removes it). The caller keeps ownership.
-inline void setProgressWindow(Progress* window) { g_progressWindow.install(window); }
+inline void setProgressWindow(Progress* window)
+{
+    g_progressWindow.install(window);
+}

@@ -88,8 +88,8 @@ R2TreeNode* R2Tree::ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_
         double bestEnlargement = 0;
         double bestArea = 0;
         for (const auto& e : n->Entries) {
-            const double enl = enlargement(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax, xmin, xmax, ymin,
-                                           ymax);
+            const double enl =
+                enlargement(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax, xmin, xmax, ymin, ymax);
             // The area decides only between equal enlargements.
             if (best && enl > bestEnlargement)
                 continue;
@@ -332,8 +332,8 @@ std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector
         const Rect& a = k[i];
         for (std::size_t j = i + 1; j < k.size(); ++j) {
             const Rect& b = k[j];
-            const double united = rectArea(minLong(a.minX, b.minX), maxLong(a.maxX, b.maxX),
-                                           minLong(a.minY, b.minY), maxLong(a.maxY, b.maxY));
+            const double united = rectArea(minLong(a.minX, b.minX), maxLong(a.maxX, b.maxX), minLong(a.minY, b.minY),
+                                           maxLong(a.maxY, b.maxY));
             const double d = united - areas[i] - areas[j];
             if (d > best) {
                 best = d;
@@ -437,8 +437,7 @@ void R2Tree::Find(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_
     }
     for (R2TreeNode* leaf : leaves) {
         for (const auto& e : leaf->Entries) {
-            if (e->ChildXMin == q.minX && e->ChildXMax == q.maxX && e->ChildYMin == q.minY &&
-                e->ChildYMax == q.maxY) {
+            if (e->ChildXMin == q.minX && e->ChildXMax == q.maxX && e->ChildYMin == q.minY && e->ChildYMax == q.maxY) {
                 result.isNone = false;
                 result.nodes.push_back(leaf);
                 return;

@@ -127,8 +127,8 @@ private:
     static std::size_t PickNext(const std::vector<double>& enl1, const std::vector<double>& enl2,
                                 const std::vector<std::uint8_t>& taken);
     void SearchLeaves(R2TreeNode* n, const Rect& q, std::vector<R2TreeNode*>& leaves);
-    std::unique_ptr<R2TreeNode> LoadNode(FileReader& in, R2TreeNode* parent, R2TreeEntry* parentEntry,
-                                         int depth, int& leafDepth);
+    std::unique_ptr<R2TreeNode> LoadNode(FileReader& in, R2TreeNode* parent, R2TreeEntry* parentEntry, int depth,
+                                         int& leafDepth);
 
     std::int32_t AccessCount = 0;
     std::unique_ptr<R2TreeNode> RootNode;

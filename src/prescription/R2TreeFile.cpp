@@ -161,7 +161,8 @@ public:
     std::int16_t int16()
     {
         need(2);
-        const std::uint16_t v = std::uint16_t(std::uint8_t(bytes_[position_]) | (std::uint8_t(bytes_[position_ + 1]) << 8));
+        const std::uint16_t v =
+            std::uint16_t(std::uint8_t(bytes_[position_]) | (std::uint8_t(bytes_[position_ + 1]) << 8));
         position_ += 2;
         return std::int16_t(v);
     }

@@ -35,8 +35,8 @@ inline double rectArea(std::int32_t minX, std::int32_t maxX, std::int32_t minY, 
 inline double enlargement(std::int32_t aMinX, std::int32_t aMaxX, std::int32_t aMinY, std::int32_t aMaxY,
                           std::int32_t bMinX, std::int32_t bMaxX, std::int32_t bMinY, std::int32_t bMaxY)
 {
-    const double united = rectArea(minLong(aMinX, bMinX), maxLong(aMaxX, bMaxX), minLong(aMinY, bMinY),
-                                   maxLong(aMaxY, bMaxY));
+    const double united =
+        rectArea(minLong(aMinX, bMinX), maxLong(aMaxX, bMaxX), minLong(aMinY, bMinY), maxLong(aMaxY, bMaxY));
     return united - rectArea(aMinX, aMaxX, aMinY, aMaxY);
 }
 

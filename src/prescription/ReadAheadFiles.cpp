@@ -98,7 +98,8 @@ SAOffset readFile(void* to, SAOffset size, SAOffset count, SAFile file)
         // would cost more than its reads. Past the size seen at the open (a
         // file that grew) the window just refills more often.
         const std::uint64_t small = f->size < 4096 ? 4096 : f->size;
-        const std::size_t windowSize = std::size_t(small < ReadAheadFiles::WindowSize ? small : ReadAheadFiles::WindowSize);
+        const std::size_t windowSize =
+            std::size_t(small < ReadAheadFiles::WindowSize ? small : ReadAheadFiles::WindowSize);
         try {
             f->window.resize(windowSize);
         } catch (const std::bad_alloc&) {
@@ -124,17 +125,10 @@ SAOffset seekFile(SAFile file, SAOffset offset, int whence)
     if (!f)
         return SAOffset(-1);
     switch (whence) {
-    case SEEK_SET:
-        f->position = offset;
-        return 0;
-    case SEEK_CUR:
-        f->position += offset;
-        return 0;
-    case SEEK_END:
-        f->position = f->size + offset;
-        return 0;
-    default:
-        return SAOffset(-1);
+    case SEEK_SET: f->position = offset; return 0;
+    case SEEK_CUR: f->position += offset; return 0;
+    case SEEK_END: f->position = f->size + offset; return 0;
+    default: return SAOffset(-1);
     }
 }
 

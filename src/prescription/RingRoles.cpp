@@ -23,8 +23,7 @@ struct Box {
 
 bool boxContains(const Box& outer, const Box& inner)
 {
-    return outer.minX <= inner.minX && inner.maxX <= outer.maxX && outer.minY <= inner.minY &&
-           inner.maxY <= outer.maxY;
+    return outer.minX <= inner.minX && inner.maxX <= outer.maxX && outer.minY <= inner.minY && inner.maxY <= outer.maxY;
 }
 
 bool boxEquals(const Box& a, const Box& b)
@@ -251,9 +250,8 @@ bool edgeEntersRing(const GeoPoint& a, const GeoPoint& b, const std::vector<GeoP
         if (!(cuts[k] < cuts[k + 1]))
             continue;
         const double t = cuts[k] + (cuts[k + 1] - cuts[k]) / 2;
-        const bool onRingEdge = std::any_of(scratch.along.begin(), scratch.along.end(), [t](const auto& s) {
-            return s.first <= t && t <= s.second;
-        });
+        const bool onRingEdge = std::any_of(scratch.along.begin(), scratch.along.end(),
+                                            [t](const auto& s) { return s.first <= t && t <= s.second; });
         if (!onRingEdge && pointInRing(GeoPoint{a.lon + dx * t, a.lat + dy * t}, v, ring) > 0)
             return true;
     }
@@ -405,7 +403,7 @@ private:
 
     const std::vector<Ring>& rings_;
     std::vector<std::size_t> order_;
-    std::vector<std::vector<Node>> levels_; // the leaves first
+    std::vector<std::vector<Node>> levels_;                    // the leaves first
     std::vector<std::pair<std::size_t, std::size_t>> pending_; // level, node
 };
 

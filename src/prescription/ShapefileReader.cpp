@@ -109,18 +109,17 @@ std::string iconvCodePage(const char* declared)
         static const struct {
             int ldid;
             const char* page;
-        } kLanguageBytes[] = {{1, "CP437"},   {2, "CP850"},   {3, "CP1252"},  {8, "CP865"},   {9, "CP437"},
-                              {10, "CP850"},  {11, "CP437"},  {13, "CP437"},  {14, "CP850"},  {15, "CP437"},
-                              {16, "CP850"},  {17, "CP437"},  {18, "CP850"},  {19, "CP932"},  {20, "CP850"},
-                              {21, "CP437"},  {22, "CP850"},  {23, "CP865"},  {24, "CP437"},  {25, "CP437"},
-                              {26, "CP850"},  {27, "CP437"},  {29, "CP850"},  {31, "CP852"},  {34, "CP852"},
-                              {35, "CP852"},  {36, "CP860"},  {37, "CP850"},  {38, "CP866"},  {55, "CP850"},
-                              {64, "CP852"},  {77, "CP936"},  {78, "CP949"},  {79, "CP950"},  {80, "CP874"},
-                              {87, "CP1252"}, {88, "CP1252"}, {89, "CP1252"}, {100, "CP852"}, {101, "CP866"},
-                              {102, "CP865"}, {103, "CP861"}, {106, "CP737"}, {107, "CP857"}, {120, "CP950"},
-                              {121, "CP949"}, {122, "CP936"}, {123, "CP932"}, {124, "CP874"}, {134, "CP737"},
-                              {135, "CP852"}, {136, "CP857"}, {200, "CP1250"}, {201, "CP1251"}, {202, "CP1254"},
-                              {203, "CP1253"}, {204, "CP1257"}};
+        } kLanguageBytes[] = {
+            {1, "CP437"},    {2, "CP850"},    {3, "CP1252"},  {8, "CP865"},   {9, "CP437"},    {10, "CP850"},
+            {11, "CP437"},   {13, "CP437"},   {14, "CP850"},  {15, "CP437"},  {16, "CP850"},   {17, "CP437"},
+            {18, "CP850"},   {19, "CP932"},   {20, "CP850"},  {21, "CP437"},  {22, "CP850"},   {23, "CP865"},
+            {24, "CP437"},   {25, "CP437"},   {26, "CP850"},  {27, "CP437"},  {29, "CP850"},   {31, "CP852"},
+            {34, "CP852"},   {35, "CP852"},   {36, "CP860"},  {37, "CP850"},  {38, "CP866"},   {55, "CP850"},
+            {64, "CP852"},   {77, "CP936"},   {78, "CP949"},  {79, "CP950"},  {80, "CP874"},   {87, "CP1252"},
+            {88, "CP1252"},  {89, "CP1252"},  {100, "CP852"}, {101, "CP866"}, {102, "CP865"},  {103, "CP861"},
+            {106, "CP737"},  {107, "CP857"},  {120, "CP950"}, {121, "CP949"}, {122, "CP936"},  {123, "CP932"},
+            {124, "CP874"},  {134, "CP737"},  {135, "CP852"}, {136, "CP857"}, {200, "CP1250"}, {201, "CP1251"},
+            {202, "CP1254"}, {203, "CP1253"}, {204, "CP1257"}};
         const std::string number = page.substr(5);
         for (const auto& entry : kLanguageBytes)
             if (number == std::to_string(entry.ldid))
@@ -311,14 +310,14 @@ void ShapefileReader::open(const std::string& path)
     // later would come from beyond the end of the file.
     std::error_code ec;
     const auto dbfSize = std::filesystem::file_size(dbfPath, ec);
-    const std::uint64_t needed = static_cast<std::uint64_t>(files->dbf->nHeaderLength) +
-                                 static_cast<std::uint64_t>(records) *
-                                     static_cast<std::uint64_t>(files->dbf->nRecordLength);
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(files->dbf->nHeaderLength) +
+        static_cast<std::uint64_t>(records) * static_cast<std::uint64_t>(files->dbf->nRecordLength);
     if (ec || files->dbf->nHeaderLength < 0 || files->dbf->nRecordLength < 0 || dbfSize < needed)
         fail(DamagedFileError, "la tabla de atributos (.dbf) está incompleta");
     if (records != entities)
-        fail(DamagedFileError, "la tabla de atributos tiene " + std::to_string(records) +
-                                   " registros y el archivo " + std::to_string(entities) + " figuras");
+        fail(DamagedFileError, "la tabla de atributos tiene " + std::to_string(records) + " registros y el archivo " +
+                                   std::to_string(entities) + " figuras");
 
     files->records = entities;
     files->codePage = iconvCodePage(DBFGetCodePage(files->dbf));
@@ -363,11 +362,9 @@ Cell ShapefileReader::fieldValue(int field) const
     if (field < 1 || field > fieldCount())
         fail(IndexError, "Subscript out of range");
     requireRecord();
-    const char* raw =
-        DBFReadStringAttribute(files_->dbf, static_cast<int>(current_ - 1), field - 1);
+    const char* raw = DBFReadStringAttribute(files_->dbf, static_cast<int>(current_ - 1), field - 1);
     if (!raw)
-        fail(DamagedFileError, "no se pudo leer el registro " + std::to_string(current_) +
-                                   " de la tabla de atributos");
+        fail(DamagedFileError, "no se pudo leer el registro " + std::to_string(current_) + " de la tabla de atributos");
     // Tabs and line ends around a field's text count as blanks here.
     const std::string text(PlainText::trimmedOf(raw, " \t\r\n"));
     switch (files_->types[static_cast<std::size_t>(field - 1)]) {

@@ -29,12 +29,12 @@ struct ShapefilePart {
 class ShapefileReader {
 public:
     // Error numbers the reader raises.
-    static constexpr long IndexError = 9;           // a column, part, vertex or record outside its range
-    static constexpr long IncompatibleError = 13;   // not a polygon shapefile
-    static constexpr long FileNotFoundError = 53;   // the .shp, .shx or .dbf is missing
+    static constexpr long IndexError = 9;         // a column, part, vertex or record outside its range
+    static constexpr long IncompatibleError = 13; // not a polygon shapefile
+    static constexpr long FileNotFoundError = 53; // the .shp, .shx or .dbf is missing
     static constexpr long NoCurrentRecordError = 3021;
-    static constexpr long DamagedFileError = 321;   // cut short or inconsistent
-    static constexpr long NotDegreesError = 5;      // coordinates that are not longitude/latitude
+    static constexpr long DamagedFileError = 321; // cut short or inconsistent
+    static constexpr long NotDegreesError = 5;    // coordinates that are not longitude/latitude
 
     // How the files are read: through windows of them kept in memory
     // (ReadAheadFiles), each shape into one buffer that serves every record

@@ -194,12 +194,10 @@ TEST_F(FrmCreateLoteTest, HitTestTakesTheFirstVertexStrictlyWithinThreePixels)
         int idx;
     };
     const Case cases[] = {
-        {101, 100, 0},   // both of the first two are near: the lower index wins
+        {101, 100, 0},     // both of the first two are near: the lower index wins
         {104.9, 102.9, 1}, // within 3 of the second only
-        {105, 100, -1},  // exactly 3 pixels from the second is no hit
-        {120, 103, -1},
-        {118, 97.5, 2},
-        {50, 50, -1},
+        {105, 100, -1},    // exactly 3 pixels from the second is no hit
+        {120, 103, -1},    {118, 97.5, 2}, {50, 50, -1},
     };
     for (const Case& c : cases) {
         std::int16_t idx = 99;
@@ -347,8 +345,8 @@ TEST_F(FrmCreateLoteTest, SavesALotFileThatReadsBack)
     QStringList description;
     for (int i = 1; i <= 12; ++i)
         description << QStringLiteral("linea %1").arg(i);
-    description[2] = "12";       // reads as a number: marked
-    description[3] = "3.5, 7";   // a vertex line: kept as it stands
+    description[2] = "12";     // reads as a number: marked
+    description[3] = "3.5, 7"; // a vertex line: kept as it stands
     editor.txtDesc->setPlainText(description.join('\n'));
     editor.addPoint(-58.3816, -34.6037);
     editor.addPoint(-58, -34);
@@ -381,7 +379,8 @@ TEST_F(FrmCreateLoteTest, SavesALotFileThatReadsBack)
     // A coordinate of 0 is written as a number, so its line reads back as a vertex.
     EXPECT_EQ(lines[12], "0 , " + std::string(10, ' ') + "58.5");
     EXPECT_EQ(lines[13], "33. , " + std::string(8, ' ') + "0");
-    const auto entries = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    const auto entries =
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 1); // no temporary file left beside it
 
     bool ok = false;
@@ -440,8 +439,12 @@ TEST_F(FrmCreateLoteTest, TheDescriptionKeepsTheEncodingOfItsFile)
     };
     const std::string vertex = "34. , " + std::string(8, ' ') + "58.\r\n";
     const Case cases[] = {
-        {"code page 1252", "Ca\xF1\x61" "da \x80\r\n" + vertex},
-        {"UTF-8", "Ca\xC3\xB1\x61" "da \xE2\x82\xAC\r\n" + vertex},
+        {"code page 1252", "Ca\xF1\x61"
+                           "da \x80\r\n" +
+                               vertex},
+        {"UTF-8", "Ca\xC3\xB1\x61"
+                  "da \xE2\x82\xAC\r\n" +
+                      vertex},
     };
     const auto folder = TestEnvironment::makeTempFolder("encodings");
     for (const Case& c : cases) {
@@ -453,7 +456,8 @@ TEST_F(FrmCreateLoteTest, TheDescriptionKeepsTheEncodingOfItsFile)
         ASSERT_TRUE(ok);
         FrmCreateLote& editor = FrmCreateLote::instance();
         editor.loadGrafic(fileFormats::g_files[0]);
-        EXPECT_EQ(editor.txtDesc->toPlainText(), QString::fromUtf8("Ca\xC3\xB1\x61" "da \xE2\x82\xAC\n"));
+        EXPECT_EQ(editor.txtDesc->toPlainText(), QString::fromUtf8("Ca\xC3\xB1\x61"
+                                                                   "da \xE2\x82\xAC\n"));
         const QString out = QString::fromStdString((folder / "out.lot").string());
         ASSERT_TRUE(editor.writeLotFile(out));
         EXPECT_EQ(readBytes(folder / "out.lot"), c.bytes);
@@ -461,10 +465,13 @@ TEST_F(FrmCreateLoteTest, TheDescriptionKeepsTheEncodingOfItsFile)
     }
 
     FrmCreateLote& editor = newBoundary();
-    editor.txtDesc->setPlainText(QString::fromUtf8("Ca\xC3\xB1\x61" "da \xE2\x82\xAC"));
+    editor.txtDesc->setPlainText(QString::fromUtf8("Ca\xC3\xB1\x61"
+                                                   "da \xE2\x82\xAC"));
     editor.addPoint(-58, -34);
     ASSERT_TRUE(editor.writeLotFile(QString::fromStdString((folder / "new.lot").string())));
-    EXPECT_EQ(readBytes(folder / "new.lot"), "Ca\xF1\x61" "da \x80\r\n" + vertex);
+    EXPECT_EQ(readBytes(folder / "new.lot"), "Ca\xF1\x61"
+                                             "da \x80\r\n" +
+                                                 vertex);
 }
 
 TEST_F(FrmCreateLoteTest, LotNumberPromptDecidesTheProposedName)
@@ -474,7 +481,8 @@ TEST_F(FrmCreateLoteTest, LotNumberPromptDecidesTheProposedName)
         const char* proposed; // nullptr: no save dialog
         bool message;
     };
-    const Case cases[] = {{"99", "lote99.lot", false}, {"0", "lote00.lot", false}, {"100", nullptr, true}, {"", nullptr, false}};
+    const Case cases[] = {
+        {"99", "lote99.lot", false}, {"0", "lote00.lot", false}, {"100", nullptr, true}, {"", nullptr, false}};
     FrmCreateLote& editor = newBoundary();
     editor.addPoint(-58, -34);
     for (const Case& c : cases) {

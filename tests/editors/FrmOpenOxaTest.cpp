@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,10 +113,8 @@ TEST_F(FrmOpenOxaTest, ListsTheTrackFilesOfTheFolderByWorkOrder)
     showDialog(window, false, [](frmOpenOxa& d) {
         EXPECT_EQ(d.windowTitle(), "Abrir Orden de Trabajo...");
         const std::vector<std::vector<std::string>> expected = {
-            {"Orden 17", "12/03/2025", "08:15:00", "3"},
-            {"Orden 4", "13/03/2025", "09:00:00", "1"},
-            {"Sin número", "15/03/2025", "11:00:00", "1"},
-            {"Sin número", "16/03/2025", "12:00:00", "1"},
+            {"Orden 17", "12/03/2025", "08:15:00", "3"},   {"Orden 4", "13/03/2025", "09:00:00", "1"},
+            {"Sin número", "15/03/2025", "11:00:00", "1"}, {"Sin número", "16/03/2025", "12:00:00", "1"},
             {"Sin número", "17/03/2025", "13:00:00", "1"},
         };
         EXPECT_EQ(shownRows(d), expected);

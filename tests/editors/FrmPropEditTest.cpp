@@ -80,20 +80,41 @@ TEST_F(FrmPropEditTest, AcceptRefillsTheSummaryInTheListsOrder)
         Rows expected;
     };
     const Case cases[] = {
-        {"row 2 up", [](frmPropEdit& d) { clickRow(d, 1); d.cmdUp->click(); },
+        {"row 2 up",
+         [](frmPropEdit& d) {
+             clickRow(d, 1);
+             d.cmdUp->click();
+         },
          {threeRows[1], threeRows[0], threeRows[2]}},
-        {"row 1 down twice", [](frmPropEdit& d) { clickRow(d, 0); d.cmdDown->click(); d.cmdDown->click(); },
+        {"row 1 down twice",
+         [](frmPropEdit& d) {
+             clickRow(d, 0);
+             d.cmdDown->click();
+             d.cmdDown->click();
+         },
          {threeRows[1], threeRows[2], threeRows[0]}},
-        {"add before the selected row", [](frmPropEdit& d) { clickRow(d, 1); d.cmdAdd->click(); },
+        {"add before the selected row",
+         [](frmPropEdit& d) {
+             clickRow(d, 1);
+             d.cmdAdd->click();
+         },
          {threeRows[0], {"", "", ""}, threeRows[1], threeRows[2]}},
-        {"add with no row highlighted appends", [](frmPropEdit& d) { d.cmdAdd->click(); },
+        {"add with no row highlighted appends",
+         [](frmPropEdit& d) { d.cmdAdd->click(); },
          {threeRows[0], threeRows[1], threeRows[2], {"", "", ""}}},
         {"typing edits the current row, trimmed",
-         [](frmPropEdit& d) { clickRow(d, 2); d.txtCampo2->setText("  4 "); },
+         [](frmPropEdit& d) {
+             clickRow(d, 2);
+             d.txtCampo2->setText("  4 ");
+         },
          {threeRows[0], threeRows[1], {"Tiempo:", "4", "h"}}},
         // The new row is not current: typing goes on changing the row clicked before.
         {"typing after add changes the old current row",
-         [](frmPropEdit& d) { clickRow(d, 0); d.cmdAdd->click(); d.txtCampo3->setText("m2"); },
+         [](frmPropEdit& d) {
+             clickRow(d, 0);
+             d.cmdAdd->click();
+             d.txtCampo3->setText("m2");
+         },
          {{"", "", ""}, {"Area:", "12.5", "m2"}, threeRows[1], threeRows[2]}},
     };
     for (const Case& c : cases) {
@@ -108,7 +129,8 @@ TEST_F(FrmPropEditTest, AcceptRefillsTheSummaryInTheListsOrder)
 TEST_F(FrmPropEditTest, AcceptKeepsTheAccentsOfAFileInTheCodePage)
 {
     const auto folder = TestEnvironment::makeTempFolder("accents");
-    TestEnvironment::writeFile(folder / "Wrk1.txt", "\"Pa\xEDs:\",\"Espa\xF1\x61\",\"\x80\"\r\n\"Area:\",\"12.5\",\"Has\"\r\n");
+    TestEnvironment::writeFile(folder / "Wrk1.txt",
+                               "\"Pa\xEDs:\",\"Espa\xF1\x61\",\"\x80\"\r\n\"Area:\",\"12.5\",\"Has\"\r\n");
     FileProperties props;
     fileFormats::loadWrkProperties((folder / "Wrk1.txt").string(), props);
     editAndAccept(props, [](frmPropEdit& d) {

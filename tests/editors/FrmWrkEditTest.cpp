@@ -193,8 +193,10 @@ TEST_F(FrmWrkEditTest, QuotesAndLineBreaksCannotBreakARecord)
     });
     const std::string bytes = bytesOf(path);
     EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")), "\"Piloto 'Juan':\",\"una dos tres cuatro\",\"'\"");
-    const Rows expected = {{"Piloto 'Juan'", "una dos tres cuatro", "'"}, {"Area", "12.5", "Has"},
-                           {"Caudal", "30", "l/min"}, {"", "", ""}};
+    const Rows expected = {{"Piloto 'Juan'", "una dos tres cuatro", "'"},
+                           {"Area", "12.5", "Has"},
+                           {"Caudal", "30", "l/min"},
+                           {"", "", ""}};
     edit([&expected](frmWrkEdit& d) {
         EXPECT_EQ(listRows(d), expected);
         d.CmdCancel->click();

@@ -37,8 +37,9 @@ inline std::int32_t clock(int hour, int minute, int second)
 
 inline ConsolePoint point(int k, std::int32_t time)
 {
-    const float speeds[] = {10.0005f, -3.25f, 0.0f, 12.3456789f, 1e10f, 2.5f, 3e38f, -7.0f,
-                            std::numeric_limits<float>::quiet_NaN(), 0.00049f, 99999.99f, 5.5f};
+    const float speeds[] = {
+        10.0005f, -3.25f,    0.0f, 12.3456789f, 1e10f, 2.5f, 3e38f, -7.0f, std::numeric_limits<float>::quiet_NaN(),
+        0.00049f, 99999.99f, 5.5f};
     const std::int32_t rates[] = {100, 0, 0, 2147483647, -2147483647 - 1, 130, 0, 12, 1, 0, 7, 65};
     ConsolePoint p;
     for (std::size_t c = 0; c < 4; ++c) {
@@ -53,22 +54,23 @@ inline ConsolePoint point(int k, std::int32_t time)
     return p;
 }
 
-template <std::size_t N> std::shared_ptr<GphTrack> track(bool dated, double lon)
+template <std::size_t N>
+std::shared_ptr<GphTrack> track(bool dated, double lon)
 {
     auto t = std::make_shared<GphTrack>();
     t->startConsolePoints(static_cast<int>(N), N == 4 ? 1 : 0, dated);
     const std::int32_t datedTimes[] = {
-        packed(2024, 3, 9, 23, 59, 56), packed(2024, 3, 9, 23, 59, 58), packed(2024, 3, 10, 0, 0, 0),
-        packed(2024, 3, 10, 0, 0, 2),   packed(2024, 11, 14, 18, 0, 0), packed(2024, 12, 14, 8, 0, 0),
-        packed(2025, 12, 14, 8, 0, 0),  packed(2024, 2, 30, 12, 0, 0),  packed(2024, 13, 1, 31, 63, 62),
-        packed(2024, 0, 0, 8, 5, 4),    packed(2107, 15, 31, 7, 7, 7),  packed(1980, 1, 1, 0, 0, 0),
+        packed(2024, 3, 9, 23, 59, 56),  packed(2024, 3, 9, 23, 59, 58), packed(2024, 3, 10, 0, 0, 0),
+        packed(2024, 3, 10, 0, 0, 2),    packed(2024, 11, 14, 18, 0, 0), packed(2024, 12, 14, 8, 0, 0),
+        packed(2025, 12, 14, 8, 0, 0),   packed(2024, 2, 30, 12, 0, 0),  packed(2024, 13, 1, 31, 63, 62),
+        packed(2024, 0, 0, 8, 5, 4),     packed(2107, 15, 31, 7, 7, 7),  packed(1980, 1, 1, 0, 0, 0),
         packed(2025, 12, 31, 23, 59, 58)};
-    const std::int32_t clockTimes[] = {clock(23, 59, 59), clock(0, 0, 0),     clock(9, 5, 3),
+    const std::int32_t clockTimes[] = {clock(23, 59, 59), clock(0, 0, 0),       clock(9, 5, 3),
                                        clock(200, 7, 99), clock(255, 255, 255), clock(100, 10, 10)};
     double lat = -34.0;
     for (int k = 0; k < 40; ++k) {
-        const std::int32_t time = dated ? datedTimes[(k / 3) % std::size(datedTimes)]
-                                        : clockTimes[(k / 2) % std::size(clockTimes)];
+        const std::int32_t time =
+            dated ? datedTimes[(k / 3) % std::size(datedTimes)] : clockTimes[(k / 2) % std::size(clockTimes)];
         const double x = lon + 0.0001 * k, y = lat + (k % 2 ? 0.00003 : -0.00002);
         t->addConsolePoint<N>(x, y, std::cos(y * 3.14159265358979 / 180), point(k, time));
         // A repeat of the position takes the later record in place.

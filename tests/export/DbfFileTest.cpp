@@ -70,7 +70,10 @@ TEST(DbfFileTest, HeaderAndDescriptorsAreLaidOutByteForByte)
     EXPECT_EQ(little16(b, 10), 15u);
     EXPECT_EQ(b.substr(12, 20), std::string(20, '\0'));
 
-    struct Descriptor { const char* name; unsigned length, decimals; };
+    struct Descriptor {
+        const char* name;
+        unsigned length, decimals;
+    };
     const Descriptor expected[] = {{"Velocidad", 4, 0}, {"Caudal", 4, 0}, {"LitroHect", 6, 2}};
     for (std::size_t f = 0; f < 3; ++f) {
         const std::string d = b.substr(32 + 32 * f, 32);
@@ -119,7 +122,11 @@ TEST(DbfFileTest, FieldTypesStoreTheirLengthAndDecimalCount)
     EXPECT_EQ(little32(b, 4), 0u);
     EXPECT_EQ(little16(b, 10), 34u);
 
-    struct Expected { std::string name; char type; unsigned length, decimals; };
+    struct Expected {
+        std::string name;
+        char type;
+        unsigned length, decimals;
+    };
     // Character and date fields carry no decimals: readers that take a long
     // character field's length from both bytes would see 2570 bytes.
     const Expected expected[] = {{"AVeryLongFi", 'C', 10, 0},
@@ -191,7 +198,9 @@ TEST(DbfFileTest, ValuesAreStoredByTheRulesOfTheirField)
         // A text shorter than its field is only padded, so its comma stays.
         {dbfFile::CharacterField, 10, std::string("a,b"), "a,b       "},
         {dbfFile::CharacterField, 4, std::string("abcdef"), "abcd"},
-        {dbfFile::CharacterField, 6, std::string("ñandú"), "\xF1" "and\xFA "},
+        {dbfFile::CharacterField, 6, std::string("ñandú"),
+         "\xF1"
+         "and\xFA "},
         {dbfFile::CharacterField, 4, std::monostate{}, "    "},
         {dbfFile::DateField, 0, DateCell{Vb::DateSerial(2011, 9, 6)}, "20110906"},
         {dbfFile::DateField, 0, DateCell{Vb::DateSerial(1999, 12, 31) + 0.75}, "19991231"},

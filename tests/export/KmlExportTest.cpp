@@ -232,8 +232,12 @@ TEST_F(KmlExportTest, IncludesNameAndReversedPointsInOrder)
     auto triangle = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}});
     // A ring of one point, and rings without area (two points, or points on
     // one line), have nothing to draw.
-    auto twoRings = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{
-        {{-58.5, -34.25}, {0, 0}, {0.125, -0.5}}, {}, {{10, 20.75}}, {{1, 2}, {3, 4}, {1, 2}}, {{1, 2}, {3, 4}, {5, 6}}});
+    auto twoRings =
+        std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{-58.5, -34.25}, {0, 0}, {0.125, -0.5}},
+                                                                      {},
+                                                                      {{10, 20.75}},
+                                                                      {{1, 2}, {3, 4}, {1, 2}},
+                                                                      {{1, 2}, {3, 4}, {5, 6}}});
     auto closed = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}, {1, 2}}});
     struct Case {
         const char* what;
@@ -275,8 +279,8 @@ TEST_F(KmlExportTest, ManyPolygonsGoOutAsTheirLinesOneByOne)
     for (const auto& ring : rings) {
         expected += "P\r\n";
         for (std::size_t k : {2, 1, 0, 2})
-            expected += General::formatDecimalPoint(ring[k].lon) + "," + General::formatDecimalPoint(ring[k].lat) +
-                        ",50\r\n";
+            expected +=
+                General::formatDecimalPoint(ring[k].lon) + "," + General::formatDecimalPoint(ring[k].lat) + ",50\r\n";
         expected += "Q\r\n";
     }
     expected += "Z\r\n";
@@ -296,9 +300,13 @@ TEST_F(KmlExportTest, DocumentIsThePlainOneByteForByte)
     // change), with unapplied stretches, north and south, east and west, and
     // beyond a hundred degrees of longitude.
     std::vector<GphPtr> objects;
-    struct TrackCase { double lon, lat, stepLon, stepLat; };
-    const TrackCase tracks[] = {{-58.5, -34.25, 0.0000123, 0.0000456}, {151.2093, -33.8688, -0.00001, 0.00002},
-                                {-0.00003, 0.00002, 0.00001, -0.00001}, {9.99999, 45.5, 0.000001, 0}};
+    struct TrackCase {
+        double lon, lat, stepLon, stepLat;
+    };
+    const TrackCase tracks[] = {{-58.5, -34.25, 0.0000123, 0.0000456},
+                                {151.2093, -33.8688, -0.00001, 0.00002},
+                                {-0.00003, 0.00002, 0.00001, -0.00001},
+                                {9.99999, 45.5, 0.000001, 0}};
     for (const TrackCase& t : tracks) {
         auto track = std::make_shared<GphTrack>();
         for (int i = 0; i < 400; ++i) {
@@ -373,14 +381,27 @@ TEST_F(KmlExportTest, AnyFileNameMakesAWellFormedDocument)
         {"quotes and markup", "Lote \"3\" & 'B' <x> ]]>", "Lote \"3\" &amp; 'B' &lt;x&gt; ]]&gt;"},
         {"a tab", "campo\tnorte", "campo\tnorte"},
         {"line breaks", "uno\ndos\r\ntres", "uno&#10;dos&#13;&#10;tres"},
-        {"control characters", "a\x01" "b\x1B[0m\x7F", "a" + Replaced + "b" + Replaced + "[0m\x7F"},
-        {"code page 1252", "Campa\xF1" "a \x80", "Campa" + Replaced + "a " + Replaced},
+        {"control characters",
+         "a\x01"
+         "b\x1B[0m\x7F",
+         "a" + Replaced + "b" + Replaced + "[0m\x7F"},
+        {"code page 1252",
+         "Campa\xF1"
+         "a \x80",
+         "Campa" + Replaced + "a " + Replaced},
         {"a sequence cut short", "fin\xC3", "fin" + Replaced},
-        {"a stray continuation byte", "a\xBF" "b", "a" + Replaced + "b"},
-        {"an overlong slash", "a\xC0\xAF" "b", "a" + Replaced + Replaced + "b"},
+        {"a stray continuation byte",
+         "a\xBF"
+         "b",
+         "a" + Replaced + "b"},
+        {"an overlong slash",
+         "a\xC0\xAF"
+         "b",
+         "a" + Replaced + Replaced + "b"},
         {"a surrogate", "\xED\xA0\x80", Replaced + Replaced + Replaced},
         {"the two non-characters", "\xEF\xBF\xBE\xEF\xBF\xBF", Replaced + Replaced},
-        {"valid UTF-8 beyond the first plane", "Campa\xC3\xB1\x61 \xF0\x9F\x8C\xBE", "Campa\xC3\xB1\x61 \xF0\x9F\x8C\xBE"},
+        {"valid UTF-8 beyond the first plane", "Campa\xC3\xB1\x61 \xF0\x9F\x8C\xBE",
+         "Campa\xC3\xB1\x61 \xF0\x9F\x8C\xBE"},
     };
     for (const Case& c : cases) {
         const fs::path target = outFolder / (c.name + ".kml");
@@ -534,8 +555,8 @@ TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
             EXPECT_FALSE(kmlExport::exportKml({triangle}, target.string(), &failure)) << missing;
             EXPECT_EQ(failure.file, target.string()) << missing;
             EXPECT_EQ(failure.about, (programFolder / missing).string()) << missing;
-            EXPECT_EQ(failure.reason, folderInItsPlace ? std::errc::is_a_directory
-                                                       : std::errc::no_such_file_or_directory)
+            EXPECT_EQ(failure.reason,
+                      folderInItsPlace ? std::errc::is_a_directory : std::errc::no_such_file_or_directory)
                 << missing;
             EXPECT_EQ(readFile(target), former) << missing;
             EXPECT_FALSE(fs::exists(outFolder / "campo.kml.tmp")) << missing;
@@ -544,8 +565,8 @@ TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
     }
 
     writeMarkerIncludes();
-    auto failing =
-        std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}, {{3, 4}, {5, 6}, {7, 1}}}, 1);
+    auto failing = std::make_shared<Polygons>(
+        std::vector<std::vector<GeoPoint>>{{{1, 2}, {3, 4}, {5, 1}}, {{3, 4}, {5, 6}, {7, 1}}}, 1);
     ExportFailure failure;
     EXPECT_FALSE(kmlExport::exportKml({triangle, failing}, target.string(), &failure));
     EXPECT_EQ(failure.file, target.string());

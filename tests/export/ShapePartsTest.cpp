@@ -70,8 +70,8 @@ TEST(ShapeParts, aCrossedPieceIsSplitWhereItsSidesCross)
                 EXPECT_FALSE(triangle.hole) << what;
                 EXPECT_LT(ShapeParts::signedArea2(p), 0) << what << ": clockwise, an outer ring";
                 const bool atCornerOne = std::find(p.begin(), p.end(), corners[1]) != p.end();
-                const std::vector<GeoPoint> own = atCornerOne ? std::vector{corners[1], corners[2]}
-                                                              : std::vector{corners[3], corners[0]};
+                const std::vector<GeoPoint> own =
+                    atCornerOne ? std::vector{corners[1], corners[2]} : std::vector{corners[3], corners[0]};
                 for (const GeoPoint& c : own)
                     EXPECT_NE(std::find(p.begin(), p.end(), c), p.end()) << what;
                 const auto x = std::find_if(p.begin(), p.end(), [&](const GeoPoint& q) {
@@ -150,8 +150,11 @@ TEST(ShapeParts, randomPiecesCrossedNearACornerAllGoOutValid)
     for (int n = 0; n < 40000; ++n) {
         const double size = std::pow(10.0, -2 - 3 * std::abs(unit(random)));
         const auto near = [&](double centre) { return centre + unit(random) * size; };
-        NearCorner c{{near(-58.5), near(-34.5)}, {near(-58.5), near(-34.5)}, {near(-58.5), near(-34.5)},
-                     std::pow(10.0, -8 - 8 * std::abs(unit(random))), static_cast<std::size_t>(random() % 4)};
+        NearCorner c{{near(-58.5), near(-34.5)},
+                     {near(-58.5), near(-34.5)},
+                     {near(-58.5), near(-34.5)},
+                     std::pow(10.0, -8 - 8 * std::abs(unit(random))),
+                     static_cast<std::size_t>(random() % 4)};
         if (c.from == c.corner)
             continue;
         const Piece piece = nearCornerPiece(c);

@@ -267,8 +267,8 @@ inline double signedArea2(const std::vector<GeoPoint>& ring)
 inline ::testing::AssertionResult isClosedClockwiseRingOf(std::vector<GeoPoint> written, std::vector<GeoPoint> given)
 {
     if (written.size() != given.size() + 1 || !(written.front() == written.back()))
-        return ::testing::AssertionFailure() << written.size() << " vertices, not closed on the first of "
-                                             << given.size();
+        return ::testing::AssertionFailure()
+               << written.size() << " vertices, not closed on the first of " << given.size();
     if (signedArea2(written) >= 0)
         return ::testing::AssertionFailure() << "the ring turns counter-clockwise";
     written.pop_back();
@@ -317,7 +317,7 @@ inline std::shared_ptr<GphVRT> sampleVrt(const fs::path& dir)
         putLittle(b, std::bit_cast<std::uint32_t>(v), 4);
     putLittle(b, 3, 4);
     putLittle(b, 2, 4);
-    b.push_back(1); // channels
+    b.push_back(1);                      // channels
     b += std::string(16 + 64 + 4, '\0'); // name, description, reserved
     for (std::uint16_t dose : {0, 12, 1250, 12, 0, 300})
         putLittle(b, dose, 2);

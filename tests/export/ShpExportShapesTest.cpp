@@ -38,8 +38,8 @@ TEST(ShpExportTest, TrackGoesOutAsOnePolygonPerAppliedSegment)
     EXPECT_TRUE(ExportCheck::shapefileIsSound(base, 2));
 
     const TableRead table = readTable(base);
-    const FieldRead fields[] = {{"D_Real1", 'N', 15, 3},  {"D_Espec1", 'N', 15, 3}, {"Velocidad", 'N', 15, 3},
-                                {"Alarmas", 'N', 15, 3},  {"AnchoLabor", 'N', 15, 3}, {"Hora", 'C', 10, 0},
+    const FieldRead fields[] = {{"D_Real1", 'N', 15, 3}, {"D_Espec1", 'N', 15, 3},   {"Velocidad", 'N', 15, 3},
+                                {"Alarmas", 'N', 15, 3}, {"AnchoLabor", 'N', 15, 3}, {"Hora", 'C', 10, 0},
                                 {"Fecha", 'D', 8, 0}};
     ASSERT_EQ(table.fields.size(), std::size(fields));
     for (std::size_t f = 0; f < std::size(fields); ++f) {

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 std::shared_ptr<GphLote> boundary(double lon, double lat, double side)
 {
     auto lote = std::make_shared<GphLote>();
-    for (const GeoPoint& p : {GeoPoint{lon, lat}, GeoPoint{lon + side, lat}, GeoPoint{lon + side, lat + side},
-                              GeoPoint{lon, lat + side}})
+    for (const GeoPoint& p :
+         {GeoPoint{lon, lat}, GeoPoint{lon + side, lat}, GeoPoint{lon + side, lat + side}, GeoPoint{lon, lat + side}})
         lote->addPoint(p.lon, p.lat);
     return lote;
 }
@@ -35,8 +35,9 @@ std::shared_ptr<GphLote> boundary(double lon, double lat, double side)
 TEST(ShpExportStopTest, AnExportKilledAtAnyStepReadsBackOldOrNewWhole)
 {
     ScopedFakeSystemServices services;
-    FileReplacement::setCallHook(
-        [](FileReplacement::Call kind, const char*) { return kind == FileReplacement::Call::Fsync ? FileReplacement::SkipCall : 0; });
+    FileReplacement::setCallHook([](FileReplacement::Call kind, const char*) {
+        return kind == FileReplacement::Call::Fsync ? FileReplacement::SkipCall : 0;
+    });
     const std::vector<GphPtr> oldSet = {boundary(-60, -35, 0.01)};
     const std::vector<GphPtr> newSet = {boundary(-60, -35, 0.01), boundary(-59.9, -35, 0.02)};
     // The bytes of each set, as an export that nothing stops writes them.
@@ -59,7 +60,8 @@ TEST(ShpExportStopTest, AnExportKilledAtAnyStepReadsBackOldOrNewWhole)
         const fs::path folder = TestEnvironment::makeTempFolder("shp-stopped");
         const std::string base = (folder / "lotes").string();
         ASSERT_TRUE(shpExport::exportPolygons(oldSet, base));
-        const StoppedSave::End end = StoppedSave::runStoppedAt(call, [&] { return shpExport::exportPolygons(newSet, base); });
+        const StoppedSave::End end =
+            StoppedSave::runStoppedAt(call, [&] { return shpExport::exportPolygons(newSet, base); });
         ASSERT_TRUE(end == StoppedSave::End::Stopped || end == StoppedSave::End::Finished) << call;
         finished = end == StoppedSave::End::Finished;
         ShapefileReader reader;

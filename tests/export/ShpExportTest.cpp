@@ -12,8 +12,9 @@ namespace {
 std::vector<GphPtr> variedJob()
 {
     std::vector<GphPtr> job;
-    const float speeds[] = {10.0005f, -3.25f, 0.0f, 12.3456789f, 1e10f, 1e12f, 3e38f, -7.0f,
-                            std::numeric_limits<float>::quiet_NaN(), 0.00049f, 99999.99f, 5.5f};
+    const float speeds[] = {
+        10.0005f, -3.25f,    0.0f, 12.3456789f, 1e10f, 1e12f, 3e38f, -7.0f, std::numeric_limits<float>::quiet_NaN(),
+        0.00049f, 99999.99f, 5.5f};
     const std::int32_t rates[] = {100, 0, 0, 2147483647, -2147483647 - 1, 130, 0, 12, 1, 0, 7, 65};
     for (int channels : {4, 1}) {
         auto track = std::make_shared<GphTrack>();
@@ -46,8 +47,10 @@ std::vector<GphPtr> variedJob()
 std::shared_ptr<FakeTable> variedTable()
 {
     auto t = std::make_shared<FakeTable>();
-    t->columns = {{"Dosis", ColumnType::Decimal}, {"Cuenta", ColumnType::WholeNumber},
-                  {"Nombre", ColumnType::Text}, {"Dia", ColumnType::Date}};
+    t->columns = {{"Dosis", ColumnType::Decimal},
+                  {"Cuenta", ColumnType::WholeNumber},
+                  {"Nombre", ColumnType::Text},
+                  {"Dia", ColumnType::Date}};
     const std::vector<std::vector<Cell>> rows = {
         {Cell(1.0005), Cell(std::int32_t(12)), Cell(std::string("Lote 1")), Cell(DateCell{40792})},
         {Cell(std::string("2,5")), Cell(2.5), Cell(std::string("Ñandú, sur")), Cell()},
@@ -69,8 +72,8 @@ std::shared_ptr<FakeTable> variedTable()
     for (const char* extension : {".shp", ".shx", ".dbf"}) {
         const std::string first = readBytes(a + extension), second = readBytes(b + extension);
         if (first.empty() || first != second)
-            return ::testing::AssertionFailure() << extension << " differs (" << first.size() << " and "
-                                                 << second.size() << " bytes)";
+            return ::testing::AssertionFailure()
+                   << extension << " differs (" << first.size() << " and " << second.size() << " bytes)";
     }
     return ::testing::AssertionSuccess();
 }
@@ -109,13 +112,13 @@ TEST(ShpExportTest, ShortRowsGiveTheBytesOfThePlainRows)
     const std::string base = (dir / "varied").string();
     ASSERT_TRUE(shpExport::exportPolygons({variedJob().front()}, base));
     const TableRead table = readTable(base);
-    const auto speed = static_cast<std::size_t>(
-        std::find_if(table.fields.begin(), table.fields.end(), [](const FieldRead& f) { return f.name == "Velocidad"; }) -
-        table.fields.begin());
+    const auto speed = static_cast<std::size_t>(std::find_if(table.fields.begin(), table.fields.end(),
+                                                             [](const FieldRead& f) { return f.name == "Velocidad"; }) -
+                                                table.fields.begin());
     ASSERT_LT(speed, table.fields.size());
     // 10.0005f is a little below the half; its 15 digits round up to it all the same.
-    const char* speeds[] = {"10.001", "-3.250", "0.000", "12.346", "10000000000.000", "999999995904.00",
-                            "***************", "-7.000"};
+    const char* speeds[] = {"10.001",          "-3.250",          "0.000",           "12.346",
+                            "10000000000.000", "999999995904.00", "***************", "-7.000"};
     for (std::size_t r = 0; r < std::size(speeds); ++r)
         EXPECT_EQ(table.rows[r][speed], speeds[r]) << r;
 }
@@ -431,9 +434,9 @@ TEST(ShpExportTest, ASetThatCannotBeWrittenWholeKeepsTheOldSetWhole)
             ExportFailure failure;
             if (shpExport::exportPolygons({large}, base, &failure))
                 return 1;
-            const bool named = c.dbfBlocked ? failure.file == base + ".dbf" && failure.reason == std::errc::is_a_directory
-                                            : failure.file.rfind(base + ".", 0) == 0 &&
-                                                  failure.reason == std::errc::file_too_large;
+            const bool named =
+                c.dbfBlocked ? failure.file == base + ".dbf" && failure.reason == std::errc::is_a_directory
+                             : failure.file.rfind(base + ".", 0) == 0 && failure.reason == std::errc::file_too_large;
             return named ? 0 : 2;
         });
         EXPECT_EQ(result, 0) << c.what;
@@ -467,11 +470,12 @@ TEST(ShpExportTest, TypeNameComesFromTheHeader)
         }
         return h;
     };
-    struct Case { std::string bytes; const char* name; };
-    const Case cases[] = {{header(9994, 3), "Lineas"},
-                          {header(9994, 8), ""},
-                          {header(9995, 5), ""},
-                          {header(9994, 5).substr(0, 35), ""}};
+    struct Case {
+        std::string bytes;
+        const char* name;
+    };
+    const Case cases[] = {
+        {header(9994, 3), "Lineas"}, {header(9994, 8), ""}, {header(9995, 5), ""}, {header(9994, 5).substr(0, 35), ""}};
     int n = 0;
     for (const Case& c : cases) {
         const fs::path p = dir / ("h" + std::to_string(n++) + ".shp");
@@ -489,10 +493,14 @@ TEST(ShpExportTest, BaseNameLosesOnlyATrailingExtension)
         const char* base;
     };
     const Case cases[] = {
-        {"/out/campo.shp", ".shp", "/out/campo"}, {"/out/campo.SHP", ".shp", "/out/campo"},
-        {"/out/abc", ".shp", "/out/abc"},         {"/out/campo.dbf", ".shp", "/out/campo.dbf"},
-        {"a.shp.txt", ".shp", "a.shp.txt"},       {"ab", ".shp", "ab"},
-        {".shp", ".shp", ""},                     {"/logs/vuelo.Skv", ".skv", "/logs/vuelo"},
+        {"/out/campo.shp", ".shp", "/out/campo"},
+        {"/out/campo.SHP", ".shp", "/out/campo"},
+        {"/out/abc", ".shp", "/out/abc"},
+        {"/out/campo.dbf", ".shp", "/out/campo.dbf"},
+        {"a.shp.txt", ".shp", "a.shp.txt"},
+        {"ab", ".shp", "ab"},
+        {".shp", ".shp", ""},
+        {"/logs/vuelo.Skv", ".skv", "/logs/vuelo"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shpExport::baseNameOf(c.chosen, c.extension), c.base) << c.chosen;
@@ -500,7 +508,9 @@ TEST(ShpExportTest, BaseNameLosesOnlyATrailingExtension)
 
 TEST(ShpExportTest, SwapLongReversesTheBytes)
 {
-    struct Case { std::int32_t in, out; };
+    struct Case {
+        std::int32_t in, out;
+    };
     const Case cases[] = {{0x01020304, 0x04030201}, {9994, 0x0A270000}, {-1, -1}, {0x000000FF, -16777216}};
     for (const Case& c : cases) {
         EXPECT_EQ(shpExport::swapLong(c.in), c.out) << c.in;

@@ -166,9 +166,8 @@ protected:
 TEST_F(ShpSwathTest, ReadsThePointsTheExtentAndTheSegments)
 {
     const std::vector<Pt> pts = {{0x0A000, 0x00010, 0x014, 0x096}, {0, 0x00020, 0, 0xFFF}, {0x00005, 0, 3, 1}};
-    TestEnvironment::writeFile(dir / "Log1.skv",
-                               header() + pointLine(pts[0]) + "\r\n\r\n  \r\n" + pointLine(pts[1]) + "\r\n\r\n" +
-                                   pointLine(pts[2]) + "\r\n");
+    TestEnvironment::writeFile(dir / "Log1.skv", header() + pointLine(pts[0]) + "\r\n\r\n  \r\n" + pointLine(pts[1]) +
+                                                     "\r\n\r\n" + pointLine(pts[2]) + "\r\n");
     Shp::readLogFile((dir / "Log1.skv").string());
 
     ASSERT_EQ(Shp::logPoints.size(), 3u);
@@ -402,8 +401,8 @@ TEST_F(ShpSwathTest, BandsFoldedAtTightTurnsKeepAllTheGroundTheirPiecesCover)
         std::vector<const GEOSGeometry*> pieces;
         for (std::int32_t i = 2; i + 1 < std::int32_t(pts.size()); ++i) {
             const Shp::SwathEdge a = Shp::swathEdgePoints(i, 20), b = Shp::swathEdgePoints(i + 1, 20);
-            pieces.push_back(geos.madeValid(
-                {{a.leftX, a.leftY}, {b.leftX, b.leftY}, {b.rightX, b.rightY}, {a.rightX, a.rightY}}));
+            pieces.push_back(
+                geos.madeValid({{a.leftX, a.leftY}, {b.leftX, b.leftY}, {b.rightX, b.rightY}, {a.rightX, a.rightY}}));
         }
         const GEOSGeometry* ground = geos.unionOf(pieces);
         std::vector<const GEOSGeometry*> records;
@@ -565,8 +564,8 @@ TEST_F(ShpSwathTest, FailuresAnswerTheirErrorNumberAndKeepTheOldSet)
         {"point with a letter that is no digit", header() + "000G0000000140096\r\n", 13},
         {"header cut short", "TRACKER LOG FILE V1.5\r\n0\r\n", 62},
         // So far south that the swath's corners cannot be worked out.
-        {"latitude beyond any number",
-         header().replace(header().find("34.000000"), 9, "1e308") + body(westwards(4)), 6},
+        {"latitude beyond any number", header().replace(header().find("34.000000"), 9, "1e308") + body(westwards(4)),
+         6},
         {"width that rounds to 0", header("TRACKER LOG FILE V1.5", "0.4") + body(westwards(4)), 11},
     };
     for (const Case& c : cases) {

@@ -218,16 +218,25 @@ TEST_F(TxtExportTest, TrackLinesForEachDecimalMark)
         std::vector<std::string> points;
     };
     const Case cases[] = {
-        {".", ".", {"-58.25\t-34.5\t120\t125\t8.5\t0\t1250\t10:00:05", "-58.2501\t-34.4999\t0\t125\t10.25\t0\t1250\t10:00:07"}},
-        {",", ".", {"-58.25\t-34.5\t120\t125\t8.5\t0\t1250\t10:00:05", "-58.2501\t-34.4999\t0\t125\t10.25\t0\t1250\t10:00:07"}},
-        {",", ",", {"-58,25\t-34,5\t120\t125\t8,5\t0\t1250\t10:00:05", "-58,2501\t-34,4999\t0\t125\t10,25\t0\t1250\t10:00:07"}},
-        {".", ",", {"-58,25\t-34,5\t120\t125\t8,5\t0\t1250\t10:00:05", "-58,2501\t-34,4999\t0\t125\t10,25\t0\t1250\t10:00:07"}},
+        {".",
+         ".",
+         {"-58.25\t-34.5\t120\t125\t8.5\t0\t1250\t10:00:05", "-58.2501\t-34.4999\t0\t125\t10.25\t0\t1250\t10:00:07"}},
+        {",",
+         ".",
+         {"-58.25\t-34.5\t120\t125\t8.5\t0\t1250\t10:00:05", "-58.2501\t-34.4999\t0\t125\t10.25\t0\t1250\t10:00:07"}},
+        {",",
+         ",",
+         {"-58,25\t-34,5\t120\t125\t8,5\t0\t1250\t10:00:05", "-58,2501\t-34,4999\t0\t125\t10,25\t0\t1250\t10:00:07"}},
+        {".",
+         ",",
+         {"-58,25\t-34,5\t120\t125\t8,5\t0\t1250\t10:00:05", "-58,2501\t-34,4999\t0\t125\t10,25\t0\t1250\t10:00:07"}},
     };
     for (const Case& c : cases) {
         services.fake.separator = c.localeMark;
         std::vector<std::string> lines{header};
         lines.insert(lines.end(), c.points.begin(), c.points.end());
-        EXPECT_EQ(exported({track}, c.decSep), crlfLines(lines)) << "locale " << c.localeMark << ", decSep " << c.decSep;
+        EXPECT_EQ(exported({track}, c.decSep), crlfLines(lines))
+            << "locale " << c.localeMark << ", decSep " << c.decSep;
     }
     // Outside the export the width is in metres again.
     EXPECT_FALSE(ExportState::g_exportingText);
@@ -262,28 +271,36 @@ TEST_F(TxtExportTest, LinesAreTheBytesOfThePlainConversion)
     auto cells = std::make_shared<Table>(
         std::vector<Point>{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {nan, -inf}},
         std::vector<std::string>{"A", "B", "C"},
-        std::vector<std::vector<Cell>>{
-            {single, 2.5, DateCell{Vb::DateSerial(2025, 12, 9) + 0.75}},
-            {sameBits, 2.5, DateCell{sameBits}},
-            {single, std::string("1.5,2<>3"), DateCell{Vb::DateSerial(2025, 12, 9) + 0.75}},
-            {DateCell{sameBits}, nan, DateCell{Vb::DateSerial(2025, 12, 10)}},
-            {-0.0, inf, DateCell{-1.5}},
-            {0.0, std::monostate{}, DateCell{Vb::DateSerial(2025, 12, 10)}},
-            {std::int32_t(-5), 1e300, std::string("")}});
+        std::vector<std::vector<Cell>>{{single, 2.5, DateCell{Vb::DateSerial(2025, 12, 9) + 0.75}},
+                                       {sameBits, 2.5, DateCell{sameBits}},
+                                       {single, std::string("1.5,2<>3"), DateCell{Vb::DateSerial(2025, 12, 9) + 0.75}},
+                                       {DateCell{sameBits}, nan, DateCell{Vb::DateSerial(2025, 12, 10)}},
+                                       {-0.0, inf, DateCell{-1.5}},
+                                       {0.0, std::monostate{}, DateCell{Vb::DateSerial(2025, 12, 10)}},
+                                       {std::int32_t(-5), 1e300, std::string("")}});
     struct Case {
         const char* localeMark;
         const char* sep;
         const char* decSep;
     };
-    const Case cases[] = {{".", "\t", ","}, {",", "\t", "."}, {".", "\t", "."}, {",", ",", "."}, {".", " | ", "."},
-                          {",", ";", "<>"}, {"<>", "\t", ","}, {"::", ":", ":"}, {".", ".", ""},
+    const Case cases[] = {{".", "\t", ","},
+                          {",", "\t", "."},
+                          {".", "\t", "."},
+                          {",", ",", "."},
+                          {".", " | ", "."},
+                          {",", ";", "<>"},
+                          {"<>", "\t", ","},
+                          {"::", ":", ":"},
+                          {".", ".", ""},
                           // marks that number texts hold as their own characters too
-                          {"E", "\t", ","}, {"0", "\t", "."}, {"N", "\t", "n"}};
+                          {"E", "\t", ","},
+                          {"0", "\t", "."},
+                          {"N", "\t", "n"}};
     const std::vector<GphPtr> console = consoleJob::job();
     std::vector<GphPtr> mixed = {fourChannels};
     mixed.insert(mixed.end(), console.begin(), console.end());
-    const std::vector<std::vector<GphPtr>> jobs = {{oneChannel}, {fourChannels}, {fourChannels, oneChannel}, {cells},
-                                                   console, mixed};
+    const std::vector<std::vector<GphPtr>> jobs = {{oneChannel}, {fourChannels}, {fourChannels, oneChannel},
+                                                   {cells},      console,        mixed};
     for (const Case& c : cases) {
         services.fake.separator = c.localeMark;
         for (const auto& job : jobs) {
@@ -363,7 +380,11 @@ TEST_F(TxtExportTest, DataColumnsFollowTheGraphics)
          ",",
          -1,
          {"Longitud\tLatitud\tDosis\tVelocidad", "1,5\t-2,25\t7\ta,b,c", "3\t4\t2,5\t", "5\t6\t09/12/2025"}},
-        {"names cut to three characters", {twoColumns}, ".", 3, {"Longitud\tLatitud\tDos\tVel", "1.5\t-2.25\t7\ta.b,c", "3\t4\t2.5\t"}},
+        {"names cut to three characters",
+         {twoColumns},
+         ".",
+         3,
+         {"Longitud\tLatitud\tDos\tVel", "1.5\t-2.25\t7\ta.b,c", "3\t4\t2.5\t"}},
         {"one graphic without data: no columns at all",
          {twoColumns, bare},
          ".",

@@ -56,8 +56,7 @@ void key(ColorScaleViewer& viewer, int code)
 // Counts the emissions of a signal for the life of the object.
 struct SignalCount {
     template <class Signal>
-    SignalCount(ColorScaleViewer* viewer, Signal signal)
-        : connection(QObject::connect(viewer, signal, [this] { ++n; }))
+    SignalCount(ColorScaleViewer* viewer, Signal signal) : connection(QObject::connect(viewer, signal, [this] { ++n; }))
     {
     }
     ~SignalCount() { QObject::disconnect(connection); }
@@ -129,9 +128,18 @@ TEST(ColorScaleViewerFormat, RoundsToAboutThreeSignificantDigitsKeepingTheSign)
         double shown;
     };
     const Case cases[] = {
-        {0, 0},          {16.666666666666668, 16.7}, {33.333333333333336, 33}, {123.45, 123},
-        {3.16, 3.16},    {3.17, 3.2},                {0.012345, 0.0123},       {31.7, 32},
-        {-16.6666, -16.7}, {-3.17, -3.2},            {-0.012345, -0.0123},     {-1234.5, -1234},
+        {0, 0},
+        {16.666666666666668, 16.7},
+        {33.333333333333336, 33},
+        {123.45, 123},
+        {3.16, 3.16},
+        {3.17, 3.2},
+        {0.012345, 0.0123},
+        {31.7, 32},
+        {-16.6666, -16.7},
+        {-3.17, -3.2},
+        {-0.012345, -0.0123},
+        {-1234.5, -1234},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ColorScaleViewer::formateo(c.v), c.shown) << c.v;
@@ -330,9 +338,14 @@ TEST_F(ColorScaleViewerTest, ContextMenuOffersWhatTheScaleAllows)
             clickRow(viewer, 5);
         mouseUp(viewer, 20, Qt::RightButton);
         EXPECT_TRUE(viewer.mnuMenu->isVisible());
-        const QAction* items[] = {viewer.mnuAdd,        viewer.mnuQuit,         viewer.mnuSep,
-                                  viewer.mnuChangeOneValue, viewer.mnuChangeOne, viewer.mnuChangeColors,
-                                  viewer.mnuChangeExtremes, viewer.mnuCopy};
+        const QAction* items[] = {viewer.mnuAdd,
+                                  viewer.mnuQuit,
+                                  viewer.mnuSep,
+                                  viewer.mnuChangeOneValue,
+                                  viewer.mnuChangeOne,
+                                  viewer.mnuChangeColors,
+                                  viewer.mnuChangeExtremes,
+                                  viewer.mnuCopy};
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(items[i]->isVisible(), c.shown[i])
                 << "item " << i << " allowChange " << c.allowChange << " oneValue " << c.oneValue;

@@ -139,7 +139,8 @@ TEST_F(ExportWiringTest, WritersHandBackTheFileAndTheReasonOfAFailure)
          gone / "b.shp"},
         {"kml", [&](ExportFailure& f) { return wiring.exportKml(objects, (gone / "c.kml").string(), f); },
          gone / "c.kml"},
-        {"text", [&](ExportFailure& f) { return wiring.exportTxt(objects, (gone / "d.txt").string(), -1, "\t", ".", f); },
+        {"text",
+         [&](ExportFailure& f) { return wiring.exportTxt(objects, (gone / "d.txt").string(), -1, "\t", ".", f); },
          gone / "d.txt"},
     };
     // The markup the KML writer copies, so that only the folder is missing.

@@ -52,8 +52,7 @@ inline void waitForFolders(const QTreeView& tree, const std::filesystem::path& r
     // Wakes the wait now and then, so that the deadline is looked at.
     QTimer wake;
     wake.start(50);
-    for (std::filesystem::path level = folder.parent_path(); level.has_relative_path();
-         level = level.parent_path()) {
+    for (std::filesystem::path level = folder.parent_path(); level.has_relative_path(); level = level.parent_path()) {
         int onDisk = 0;
         for (const auto& entry : std::filesystem::directory_iterator(level))
             onDisk += entry.is_directory() ? 1 : 0;

@@ -79,7 +79,7 @@ TEST_F(FrmAboutTest, LoadingFillsTheBox)
     EXPECT_TRUE(box.LabelLnk[2]->text().contains('@'));
     EXPECT_FALSE(box.Label1->text().isEmpty());
     EXPECT_TRUE(box.lblTel->text().isEmpty()); // no telephone line to show yet
-    EXPECT_EQ(box.LabelLnk[2]->y(), 100); // 1500 twips
+    EXPECT_EQ(box.LabelLnk[2]->y(), 100);      // 1500 twips
     EXPECT_EQ(box.linkColor(), "8388608");
     EXPECT_EQ(box.hoverLink(), -1);
     for (QLabel* link : box.LabelLnk)

@@ -197,9 +197,9 @@ TEST_F(FrmDosisColumnTest, OkRefusesARowThatIsNotReady)
 {
     struct Case {
         const char* what;
-        bool second;    // the failing row is the second one
-        bool loadFile;  // the failing row has a map
-        int column;     // column chosen in it, -1 none
+        bool second;   // the failing row is the second one
+        bool loadFile; // the failing row has a map
+        int column;    // column chosen in it, -1 none
         const char* message;
     };
     const Case cases[] = {

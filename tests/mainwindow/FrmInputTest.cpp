@@ -72,11 +72,10 @@ TEST_F(FrmInputTest, NumericBoxKeepsOnlyTheDigitsTypedOrPasted)
         const char* answer;
     };
     const Case cases[] = {
-        {true, "1a.-,2", "", "12"},   // letters, the decimal mark, minus and comma are dropped
-        {true, "", "4x5 6", "456"},   // pasted letters and blanks are dropped too
-        {true, "", "abc", ""},        // nothing of it is a digit: the box stays empty
-        {false, "1a.-,2", "", "1a.-,2"},
-        {false, "", "4x5 6", "4x5 6"},
+        {true, "1a.-,2", "", "12"}, // letters, the decimal mark, minus and comma are dropped
+        {true, "", "4x5 6", "456"}, // pasted letters and blanks are dropped too
+        {true, "", "abc", ""},      // nothing of it is a digit: the box stays empty
+        {false, "1a.-,2", "", "1a.-,2"}, {false, "", "4x5 6", "4x5 6"},
     };
     for (const auto& c : cases) {
         forms.expectDialog<frmInput>([&](frmInput& f) {
@@ -100,8 +99,8 @@ TEST_F(FrmInputTest, NumberBoxAlsoKeepsThePointAndTheUserLocalesDecimalMark)
         const char* answer;
     };
     const Case cases[] = {
-        {",", "12,5", "12,5"}, {",", "7.5", "7.5"},  // either mark, as the answer is read
-        {",", "1a-2 ;", "12"},                       // letters, signs and blanks are dropped
+        {",", "12,5", "12,5"}, {",", "7.5", "7.5"},   // either mark, as the answer is read
+        {",", "1a-2 ;", "12"},                        // letters, signs and blanks are dropped
         {".", "12,5", "125"},  {".", "0.75", "0.75"}, // the comma is no mark of this user's
     };
     ScopedFakeSystemServices services;

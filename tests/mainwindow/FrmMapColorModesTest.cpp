@@ -157,22 +157,64 @@ TEST_F(FrmMapColorModes, ApplyColorModeBuildsTheScaleOfTheModeInForce)
     const double d1 = days[0], d2 = days[1], d3 = days[2];
     const Classes untouched = {{0, 1}, {1, 2}, {2, 3}};
     const Case cases[] = {
-        {"dose map, Canal 1: channel 0's applied range, not the total", Mode::Dose, 0, 5, true,
-         {{10, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 60}}, true, false, false},
-        {"dose map, Canal 2", Mode::Dose, 1, 5, true, {{50, 100}, {100, 150}, {150, 200}, {200, 250}, {250, 300}},
-         true, false, false},
-        {"dose map, total", Mode::Dose, -1, 5, true, {{0, 100}, {100, 200}, {200, 300}, {300, 400}, {400, 500}},
-         true, false, false},
-        {"error map 10 %: set dose 100 gives 90 to 110", Mode::Error, 1, 10, true, {{90, 110}, {180, 220}}, false,
-         false, false},
+        {"dose map, Canal 1: channel 0's applied range, not the total",
+         Mode::Dose,
+         0,
+         5,
+         true,
+         {{10, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 60}},
+         true,
+         false,
+         false},
+        {"dose map, Canal 2",
+         Mode::Dose,
+         1,
+         5,
+         true,
+         {{50, 100}, {100, 150}, {150, 200}, {200, 250}, {250, 300}},
+         true,
+         false,
+         false},
+        {"dose map, total",
+         Mode::Dose,
+         -1,
+         5,
+         true,
+         {{0, 100}, {100, 200}, {200, 300}, {300, 400}, {400, 500}},
+         true,
+         false,
+         false},
+        {"error map 10 %: set dose 100 gives 90 to 110",
+         Mode::Error,
+         1,
+         10,
+         true,
+         {{90, 110}, {180, 220}},
+         false,
+         false,
+         false},
         {"error map 5 %", Mode::Error, 1, 5, true, {{95, 105}, {190, 210}}, false, false, false},
         {"error map of a channel without set doses keeps the classes", Mode::Error, 2, 10, true, untouched, false,
          false, false},
         {"error map of the total keeps the classes", Mode::Error, -1, 10, true, untouched, true, false, false},
-        {"date map: one class per day read", Mode::Date, 0, 5, true,
-         {{float(d1), float(d1)}, {float(d2), float(d2)}, {float(d3), float(d3)}}, false, true, true},
-        {"date map without a dated point falls back to the dose map", Mode::Date, 0, 5, false,
-         {{10, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 60}}, true, false, false},
+        {"date map: one class per day read",
+         Mode::Date,
+         0,
+         5,
+         true,
+         {{float(d1), float(d1)}, {float(d2), float(d2)}, {float(d3), float(d3)}},
+         false,
+         true,
+         true},
+        {"date map without a dated point falls back to the dose map",
+         Mode::Date,
+         0,
+         5,
+         false,
+         {{10, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 60}},
+         true,
+         false,
+         false},
     };
 
     for (const Case& c : cases) {
@@ -311,16 +353,14 @@ TEST_F(FrmMapColorModes, AlarmFilterDecidesWhichAlarmsColourAPoint)
         long colour;
     };
     const Case cases[] = {
-        {1, 8, -1, alarm},      // spraying console, "Alarma de velocidad"
-        {1, 8, 40, normal},     // its filter item is the Lunde one
-        {1, 8, 8, alarm},       // the Korvel item does not concern it
-        {0, 8, 8, normal},      // seeding console: item 8
-        {0, 8, 40, alarm},
-        {2, 8, 8, normal},      // the old layout reads the seeding items
-        {0, 0, -1, alarm},      // "Falla de siembra"
-        {0, 2, -1, normal},     // a bit without a text never marks a point
-        {1, 4, -1, normal},
-        {0, 31, -1, normal},
+        {1, 8, -1, alarm},                     // spraying console, "Alarma de velocidad"
+        {1, 8, 40, normal},                    // its filter item is the Lunde one
+        {1, 8, 8, alarm},                      // the Korvel item does not concern it
+        {0, 8, 8, normal},                     // seeding console: item 8
+        {0, 8, 40, alarm},  {2, 8, 8, normal}, // the old layout reads the seeding items
+        {0, 0, -1, alarm},                     // "Falla de siembra"
+        {0, 2, -1, normal},                    // a bit without a text never marks a point
+        {1, 4, -1, normal}, {0, 31, -1, normal},
     };
     for (const Case& c : cases) {
         w.mnuAlarmsAll_Click();
@@ -389,12 +429,9 @@ TEST_F(FrmMapColorModes, ErrorThresholdTakesZeroToOneHundredOnly)
         bool errorMap;
     };
     const Case cases[] = {
-        {QString("10"), false, 10, "Errores > 10%", true},
-        {QString("0"), false, 0, "Errores > 0%", true},
-        {QString("100"), false, 100, "Errores > 100%", true},
-        {std::nullopt, false, 5, "Errores > 5%", false},
-        {QString(""), false, 5, "Errores > 5%", false},
-        {QString("101"), true, 5, "Errores > 5%", false},
+        {QString("10"), false, 10, "Errores > 10%", true},    {QString("0"), false, 0, "Errores > 0%", true},
+        {QString("100"), false, 100, "Errores > 100%", true}, {std::nullopt, false, 5, "Errores > 5%", false},
+        {QString(""), false, 5, "Errores > 5%", false},       {QString("101"), true, 5, "Errores > 5%", false},
         {QString("40000"), true, 5, "Errores > 5%", false},
     };
     for (const Case& c : cases) {
@@ -442,8 +479,8 @@ TEST_F(FrmMapColorModes, ThresholdTypedWithDecimalsKeepsThem)
         EXPECT_EQ(w.errorMapMin(), 7.5f);
         EXPECT_EQ(w.inputResult, c.typed);
         const double t = 7.5f / 100;
-        EXPECT_EQ(classesOf(*w.defaultColorScale()),
-                  (Classes{{float(100 - 100 * t), float(100 + 100 * t)}, {float(200 - 200 * t), float(200 + 200 * t)}}));
+        EXPECT_EQ(classesOf(*w.defaultColorScale()), (Classes{{float(100 - 100 * t), float(100 + 100 * t)},
+                                                              {float(200 - 200 * t), float(200 + 200 * t)}}));
         FrmMap::destroyInstance();
     }
 }
@@ -480,8 +517,7 @@ TEST_F(FrmMapColorModes, ChannelChoiceReachesTheMultiChannelFilesThatHaveIt)
     EXPECT_EQ(presc->chosen, std::vector<int>{1});
     EXPECT_EQ(w.selectedChannel(), 1);
     EXPECT_EQ(w.ColorClass->getScale(), presc->scale_);
-    EXPECT_EQ(classesOf(*w.defaultColorScale()),
-              (Classes{{50, 100}, {100, 150}, {150, 200}, {200, 250}, {250, 300}}));
+    EXPECT_EQ(classesOf(*w.defaultColorScale()), (Classes{{50, 100}, {100, 150}, {150, 200}, {200, 250}, {250, 300}}));
 
     messages.expect(MessageAnswer::Ok, "Advertencia: Prescripción no tiene un Canal 3");
     w.mnuColorScaleSelCH_Click(2);
@@ -503,8 +539,7 @@ TEST_F(FrmMapColorModes, ChannelChoiceReachesTheMultiChannelFilesThatHaveIt)
     EXPECT_TRUE(w.mnuColorScaleSelTotal->isChecked());
     for (QAction* item : w.mnuColorScaleSelCH)
         EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(classesOf(*w.defaultColorScale()),
-              (Classes{{0, 100}, {100, 200}, {200, 300}, {300, 400}, {400, 500}}));
+    EXPECT_EQ(classesOf(*w.defaultColorScale()), (Classes{{0, 100}, {100, 200}, {200, 300}, {300, 400}, {400, 500}}));
 }
 
 TEST_F(FrmMapColorModes, ChannelItemsOfChannelsNoOpenFileHasAreDisabled)
@@ -602,8 +637,8 @@ TEST_F(FrmMapColorModes, AChannelOfASingleDoseShowsRowsAroundIt)
 
     FrmMap& w = loadedWindow();
     w.loadFile(oneDose.string(), true, true, true);
-    EXPECT_EQ(channelRows(w, 1), (QStringList{"4500 - 5100 ", "5100 - 5700 ", "5700 - 6300 ", "6300 - 6900 ",
-                                              "6900 - 7500 "}));
+    EXPECT_EQ(channelRows(w, 1),
+              (QStringList{"4500 - 5100 ", "5100 - 5700 ", "5700 - 6300 ", "6300 - 6900 ", "6900 - 7500 "}));
     // The dose takes the middle colour, where before it took the last one.
     const ColorScalePtr scale = w.defaultColorScale();
     EXPECT_EQ(scale->getColor(6000), scale->getClass(2)->color);
@@ -727,8 +762,8 @@ QImage plainDrawing(FrmMap& w)
         for (int x = 0; x < drawn.width(); ++x)
             differing += drawn.pixel(x, y) != plain.pixel(x, y);
     if (differing)
-        return ::testing::AssertionFailure() << differing << " of " << drawn.width() * drawn.height()
-                                             << " pixels differ from the plain drawing";
+        return ::testing::AssertionFailure()
+               << differing << " of " << drawn.width() * drawn.height() << " pixels differ from the plain drawing";
     return ::testing::AssertionSuccess();
 }
 

@@ -187,8 +187,8 @@ TEST_F(FrmMapEditView, CancelledColourDialogChangesNothing)
 {
     FrmMap& w = loadedWindow();
     const std::vector<void (FrmMap::*)()> commands = {
-        &FrmMap::mnuEditColorBack_Click,   &FrmMap::mnuEditColorFum_Click,   &FrmMap::mnuEditColorNofum_Click,
-        &FrmMap::mnuEditColorText_Click,   &FrmMap::mnuEditColorLotes_Click, &FrmMap::mnuEditColorShapes_Click,
+        &FrmMap::mnuEditColorBack_Click,   &FrmMap::mnuEditColorFum_Click,      &FrmMap::mnuEditColorNofum_Click,
+        &FrmMap::mnuEditColorText_Click,   &FrmMap::mnuEditColorLotes_Click,    &FrmMap::mnuEditColorShapes_Click,
         &FrmMap::mnuEditColorAlarms_Click, &FrmMap::mnuEditColorNoAlarms_Click, &FrmMap::lblError_Click};
     settings.writes.clear();
     for (auto command : commands) {
@@ -210,10 +210,10 @@ TEST_F(FrmMapEditView, DefaultColoursComeBackAndAreSavedButTheErrorColourStays)
     settings.writes.clear();
 
     EXPECT_TRUE(redraws(w, [&] { w.mnuEditColorDefect_Click(); }));
-    const std::vector<std::pair<QString, QString>> saved = {
-        {"mapDrawcolor", "16744576"}, {"mapBackcolor", "16777215"}, {"mapNoDrawcolor", "4259584"},
-        {"mapForecolor", "0"},        {"mapAlarmColor", "255"},      {"mapNoAlarmColor", "65280"},
-        {"mapShapeColor", "65280"},   {"mapLoteColor", "65535"}};
+    const std::vector<std::pair<QString, QString>> saved = {{"mapDrawcolor", "16744576"},  {"mapBackcolor", "16777215"},
+                                                            {"mapNoDrawcolor", "4259584"}, {"mapForecolor", "0"},
+                                                            {"mapAlarmColor", "255"},      {"mapNoAlarmColor", "65280"},
+                                                            {"mapShapeColor", "65280"},    {"mapLoteColor", "65535"}};
     EXPECT_EQ(settings.writes, saved);
     for (const DrawingSettings::ColorSetting& s : DrawingSettings::colorSettings())
         EXPECT_EQ(*s.value, s.defaultText) << s.key;
@@ -358,8 +358,8 @@ TEST_F(FrmMapEditView, WorkingWidthGoesToEveryTrack)
         float width; // of every point afterwards
     };
     const Case cases[] = {
-        {QString("12"), false, 12},   {QString("250"), false, 200}, {QString("200"), false, 200},
-        {QString("0"), true, 10},     {QString("000"), true, 10},   {QString(""), false, 10},
+        {QString("12"), false, 12}, {QString("250"), false, 200}, {QString("200"), false, 200},
+        {QString("0"), true, 10},   {QString("000"), true, 10},   {QString(""), false, 10},
         {std::nullopt, false, 10},
     };
     for (const Case& c : cases) {

@@ -96,8 +96,7 @@ public:
         calls.push_back({"polygons", objects.size(), baseName, ""});
         return respond(failure);
     }
-    bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName,
-                      ExportFailure& failure) override
+    bool exportPoints(const std::vector<GphPtr>& objects, const std::string& baseName, ExportFailure& failure) override
     {
         calls.push_back({"points", objects.size(), baseName, ""});
         return respond(failure);
@@ -107,8 +106,8 @@ public:
         calls.push_back({"kml", objects.size(), fileName, ""});
         return respond(failure);
     }
-    bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen,
-                   const std::string& sep, const std::string& decSep, ExportFailure& failure) override
+    bool exportTxt(const std::vector<GphPtr>& objects, const std::string& fileName, int nameLen, const std::string& sep,
+                   const std::string& decSep, ExportFailure& failure) override
     {
         EXPECT_EQ(nameLen, -1);
         EXPECT_EQ(sep, "\t");
@@ -190,14 +189,13 @@ public:
     {
         FrmMap& w = FrmMap::instance();
         std::vector<std::string> on;
-        const std::pair<const char*, QAction*> commands[] = {
-            {"File menu", w.mnuFile->menuAction()},
-            {"open", w.mnuFileOpen},
-            {"export", w.mnuFileExport},
-            {"close prescription", w.mnuFilePrescript},
-            {"save prescription", w.mnuFileSavePrescript},
-            {"dose tool", w.button(QStringLiteral("prescDosis"))},
-            {"open button", w.button(QStringLiteral("open"))}};
+        const std::pair<const char*, QAction*> commands[] = {{"File menu", w.mnuFile->menuAction()},
+                                                             {"open", w.mnuFileOpen},
+                                                             {"export", w.mnuFileExport},
+                                                             {"close prescription", w.mnuFilePrescript},
+                                                             {"save prescription", w.mnuFileSavePrescript},
+                                                             {"dose tool", w.button(QStringLiteral("prescDosis"))},
+                                                             {"open button", w.button(QStringLiteral("open"))}};
         for (const auto& [name, action] : commands)
             if (action->isEnabled())
                 on.push_back(name);

@@ -134,9 +134,9 @@ TEST_F(FrmMapFileCommands, SaveAsCopiesTheSummaryFileUnderTheChosenName)
     w.fileFolder = folder.string();
 
     struct Case {
-        const char* chosen;     // "" cancels
-        const char* summary;    // the entry's summary file, "" none
-        const char* written;    // the file expected to hold the summary, "" none
+        const char* chosen;  // "" cancels
+        const char* summary; // the entry's summary file, "" none
+        const char* written; // the file expected to hold the summary, "" none
     };
     const Case cases[] = {
         {"Log07.skv", "Wrk03.txt", "Wrk07.txt"},
@@ -311,7 +311,7 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
         // The failing writer names the file it failed on; a shapefile's set
         // may fail on its table. One that names none stands for the chosen file.
         const bool namesNone = c.filter == 2;
-        const std::string failedOn = namesNone ? (folder / "dots.shp").string()
+        const std::string failedOn = namesNone       ? (folder / "dots.shp").string()
                                      : c.filter == 1 ? (folder / "fields.dbf").string()
                                                      : path;
         writers.failed = {namesNone ? "" : failedOn, std::make_error_code(std::errc::no_space_on_device), ""};
@@ -327,8 +327,8 @@ TEST_F(FrmMapFileCommands, ExportHandsEveryGraphicToTheWriterOfTheChosenFilter)
         EXPECT_EQ(writers.calls[0].decSep, c.decSep);
         EXPECT_EQ(shell.opened, c.opened ? QStringList{QString::fromStdString(path)} : QStringList{});
         // Only a file written makes its folder the next start.
-        EXPECT_EQ(stored("ExportPath"), c.succeeds ? QString::fromStdString(General::getFolder(path))
-                                                   : QStringLiteral("/kept/"));
+        EXPECT_EQ(stored("ExportPath"),
+                  c.succeeds ? QString::fromStdString(General::getFolder(path)) : QStringLiteral("/kept/"));
     }
 
     // A cancel changes nothing, not even the stored folder.
@@ -375,7 +375,8 @@ TEST_F(FrmMapFileCommands, EveryExportFailureNamesTheFileAndItsReason)
             fs::remove(kmlend);
         settings.setValue(QStringLiteral("ExportPath"), QStringLiteral("/kept/"));
         dialogs.expectSaveFile(QString::fromStdString(c.chosen.string()), c.filter);
-        messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + c.named.string() + " (" + c.reason + ")");
+        messages.expect(MessageAnswer::Ok,
+                        "No se puede escribir el archivo: " + c.named.string() + " (" + c.reason + ")");
         w.mnuFileExport_Click();
         EXPECT_EQ(stored("ExportPath"), QStringLiteral("/kept/"));
         EXPECT_FALSE(fs::exists(c.named));
@@ -394,10 +395,10 @@ TEST_F(FrmMapFileCommands, EveryExportFailureNamesTheFileAndItsReason)
         const char* reason;
     };
     const Language languages[] = {
-        {StringTable::Spanish, "No se puede escribir el archivo: ",
-         "una parte del mapa no tiene puntos que exportar en este formato"},
-        {StringTable::Portuguese, "Não é possível escrever o arquivo: ",
-         "uma parte do mapa não tem pontos para exportar neste formato"},
+        {StringTable::Spanish,
+         "No se puede escribir el archivo: ", "una parte del mapa no tiene puntos que exportar en este formato"},
+        {StringTable::Portuguese,
+         "Não é possível escrever o arquivo: ", "uma parte do mapa não tem pontos para exportar neste formato"},
         {StringTable::English, "Cannot write the file: ", "a part of the map has no points to export in this format"},
     };
     const fs::path text = folder / "t.txt";
@@ -512,8 +513,8 @@ TEST_F(FrmMapFileCommands, RptToTextRefusesWhatLoadingRefusesAndWritesNothing)
             headerOnly += char((field >> (8 * i)) & 0xFF);
     std::string onePoint = headerOnly;
     const float lat = -34.5f, lon = -58.4f;
-    for (const std::uint32_t field : {std::bit_cast<std::uint32_t>(lat), std::bit_cast<std::uint32_t>(lon), 80u, 80u,
-                                      50u, 0u, 1200u, 0u})
+    for (const std::uint32_t field :
+         {std::bit_cast<std::uint32_t>(lat), std::bit_cast<std::uint32_t>(lon), 80u, 80u, 50u, 0u, 1200u, 0u})
         for (int i = 0; i < 4; ++i)
             onePoint += char((field >> (8 * i)) & 0xFF);
 
@@ -643,9 +644,9 @@ TEST_F(FrmMapFileCommands, CommandsOfLibrariesNotInstalledAreReportedAndDoNothin
     EXPECT_EQ(w.mnuFilePrescript->text(), QStringLiteral("Crear Prescripción..."));
     EXPECT_FALSE(w.mnuFileSavePrescript->isEnabled());
     EXPECT_EQ(fileFormats::g_fileCount, 1);
-    const std::vector<std::string> reported = {"the export services", "the export services",
-                                               "the export services", "the export services",
-                                               "the prescription services",   "the work-order forms"};
+    const std::vector<std::string> reported = {"the export services",       "the export services",
+                                               "the export services",       "the export services",
+                                               "the prescription services", "the work-order forms"};
     EXPECT_EQ(missing.used, reported);
 }
 

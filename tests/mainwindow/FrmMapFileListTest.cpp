@@ -169,8 +169,7 @@ TEST_F(FrmMapFileList, AddsAndRemovesKeepListSelectionSummaryTitleAndBound)
         EXPECT_EQ(fileFormats::g_selectedFile->name(), s.selected);
         ASSERT_EQ(w.DataList->topLevelItemCount(), 1);
         EXPECT_EQ(w.DataList->topLevelItem(0)->text(1).toStdString(), std::string(s.selected) + " ");
-        EXPECT_EQ(w.windowTitle().toStdString(),
-                  "Fieldora - [..." + fileFormats::g_selectedFile->path() + "]");
+        EXPECT_EQ(w.windowTitle().toStdString(), "Fieldora - [..." + fileFormats::g_selectedFile->path() + "]");
         if (s.bound.west != 0) {
             EXPECT_DOUBLE_EQ(w.g_bound->XMin, s.bound.west);
             EXPECT_DOUBLE_EQ(w.g_bound->YMin, s.bound.south);
@@ -200,7 +199,10 @@ TEST_F(FrmMapFileList, TitleShowsTheEndOfTheSelectedPath)
 {
     FrmMap& w = loadedWindow();
     const std::string longName(60, 'x');
-    struct Case { std::string path; std::string title; };
+    struct Case {
+        std::string path;
+        std::string title;
+    };
     const Case cases[] = {
         {"/campo/lote1.rpt", "Fieldora - [.../campo/lote1.rpt]"},
         {"C:\\Datos\\Campo\\lote1.rpt", "Fieldora - [...\\Datos\\Campo\\lote1.rpt]"},

@@ -76,10 +76,7 @@ public:
     ScriptedPrescriptions() { setPrescriptionServices(this); }
     ~ScriptedPrescriptions() override { setPrescriptionServices(nullptr); }
 
-    bool isPolygonLayer(const GphPtr& g) override
-    {
-        return std::find(layers.begin(), layers.end(), g) != layers.end();
-    }
+    bool isPolygonLayer(const GphPtr& g) override { return std::find(layers.begin(), layers.end(), g) != layers.end(); }
     bool offerDose(const GphPtr& layer, double, double, QWidget* owner) override
     {
         offered.push_back(std::static_pointer_cast<ProbeGph>(layer)->name);

@@ -60,10 +60,20 @@ TEST_F(FrmMapKeptPicture, AChangeThatTheDrawingShowsDrawsAgain)
     std::string keptText;
     bool keptFlag = false;
     const auto setting = [&](std::string& value) {
-        return Case{"", [&] { keptText = value; value = "1193046"; }, [&] { value = keptText; }};
+        return Case{"",
+                    [&] {
+                        keptText = value;
+                        value = "1193046";
+                    },
+                    [&] { value = keptText; }};
     };
     const auto flag = [&](bool& value) {
-        return Case{"", [&] { keptFlag = value; value = !value; }, [&] { value = keptFlag; }};
+        return Case{"",
+                    [&] {
+                        keptFlag = value;
+                        value = !value;
+                    },
+                    [&] { value = keptFlag; }};
     };
     std::vector<Case> cases;
     for (const DrawingSettings::ColorSetting& c : DrawingSettings::colorSettings()) {

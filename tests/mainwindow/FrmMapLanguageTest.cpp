@@ -83,27 +83,27 @@ TEST_F(FrmMapLanguage, EveryCaptionAndTooltipInEachLanguage)
         auto text = [offset](int id, const std::string& suffix = "") {
             return StringTable::loadResString(id + offset) + QString::fromStdString(suffix);
         };
-        const std::vector<std::pair<QMenu*, int>> menus = {{w.mnuFile, 102},     {w.mnuEdit, 130}, {w.mnuEditColor, 133},
-                                                           {w.mnuEditCoord, 143}, {w.mnuHelp, 160}, {w.mnuHelpLang, 162}};
+        const std::vector<std::pair<QMenu*, int>> menus = {{w.mnuFile, 102},      {w.mnuEdit, 130},
+                                                           {w.mnuEditColor, 133}, {w.mnuEditCoord, 143},
+                                                           {w.mnuHelp, 160},      {w.mnuHelpLang, 162}};
         for (const auto& [menu, id] : menus)
             EXPECT_EQ(menu->title(), text(id)) << id;
         const std::vector<std::pair<QAction*, int>> items = {
-            {w.mnuFileSaveas, 111},     {w.mnuFileExport, 104},     {w.mnuFileExportSel, 105},
-            {w.mnuFilePrintconf, 106},  {w.mnuFilePrint, 107},      {w.mnuFilePrev, 108},
-            {w.mnuFileExit, 110},       {w.mnuEditCopy, 131},       {w.mnuEditCopyText, 132},
-            {w.mnuEditColorBack, 134},  {w.mnuEditColorFum, 135},   {w.mnuEditColorNofum, 136},
-            {w.mnuEditColorText, 137},  {w.mnuEditColorDefect, 138}, {w.mnuEditTrocha, 139},
-            {w.mnuEditWrk, 140},        {w.mnuEditDrawAll, 141},    {w.mnuEditViewVel, 142},
-            {w.mnuEditCoordSex, 144},   {w.mnuEditCoordDec, 145},   {w.mnuEditCoordGM, 146},
-            {w.mnuHelpAbout, 161},      {w.mnuHelpLangEsp, 163},    {w.mnuHelpLangPort, 164},
+            {w.mnuFileSaveas, 111},    {w.mnuFileExport, 104},      {w.mnuFileExportSel, 105},
+            {w.mnuFilePrintconf, 106}, {w.mnuFilePrint, 107},       {w.mnuFilePrev, 108},
+            {w.mnuFileExit, 110},      {w.mnuEditCopy, 131},        {w.mnuEditCopyText, 132},
+            {w.mnuEditColorBack, 134}, {w.mnuEditColorFum, 135},    {w.mnuEditColorNofum, 136},
+            {w.mnuEditColorText, 137}, {w.mnuEditColorDefect, 138}, {w.mnuEditTrocha, 139},
+            {w.mnuEditWrk, 140},       {w.mnuEditDrawAll, 141},     {w.mnuEditViewVel, 142},
+            {w.mnuEditCoordSex, 144},  {w.mnuEditCoordDec, 145},    {w.mnuEditCoordGM, 146},
+            {w.mnuHelpAbout, 161},     {w.mnuHelpLangEsp, 163},     {w.mnuHelpLangPort, 164},
             {w.mnuHelpLangIng, 165}};
         for (const auto& [item, id] : items)
             EXPECT_EQ(item->text(), text(id)) << id;
         EXPECT_EQ(w.mnuFileOpen->text(), text(103, "..."));
         const std::vector<std::pair<const char*, int>> tips = {
-            {"save", 111},       {"export", 104}, {"copy", 131},    {"preview", 108}, {"print", 107},
-            {"ZoomSelect", 234}, {"ZoomIn", 235}, {"ZoomOut", 236}, {"ZoomUno", 237}, {"ruler", 238},
-            {"trocha", 139}};
+            {"save", 111},   {"export", 104},  {"copy", 131},    {"preview", 108}, {"print", 107}, {"ZoomSelect", 234},
+            {"ZoomIn", 235}, {"ZoomOut", 236}, {"ZoomUno", 237}, {"ruler", 238},   {"trocha", 139}};
         for (const auto& [key, id] : tips)
             EXPECT_EQ(w.button(key)->toolTip(), text(id)) << key;
         EXPECT_EQ(w.button("open")->toolTip(), text(103, "..."));
@@ -131,9 +131,10 @@ TEST_F(FrmMapLanguage, EnglishFileMenuAsTheUserSeesIt)
 {
     settings.values = {{"language", "9"}};
     FrmMap& w = loadedWindow();
-    const std::vector<std::string> expected = {"Open...",  "Export...", "&Exportar archivos RPT a TXT...",
-                                               "Printer Config...", "Print...", "Preview",
-                                               "Crear Prescripción...", "Guardar Prescripción", "Exit"};
+    const std::vector<std::string> expected = {
+        "Open...",  "Export...", "&Exportar archivos RPT a TXT...", "Printer Config...",
+        "Print...", "Preview",   "Crear Prescripción...",           "Guardar Prescripción",
+        "Exit"};
     EXPECT_EQ(visibleItems(w.mnuFile), expected);
 }
 
@@ -164,9 +165,10 @@ TEST_F(FrmMapLanguage, RefusedFilesAreToldInTheWindowsLanguage)
         const char* notAGrid;
     };
     const Language languages[] = {
-        {StringTable::Spanish, "El archivo no es un registro de trabajo: ",
-         "El archivo no es una grilla de prescripción: "},
-        {StringTable::Portuguese, "O arquivo não é um registro de trabalho: ", "O arquivo não é uma grade de prescrição: "},
+        {StringTable::Spanish,
+         "El archivo no es un registro de trabajo: ", "El archivo no es una grilla de prescripción: "},
+        {StringTable::Portuguese,
+         "O arquivo não é um registro de trabalho: ", "O arquivo não é uma grade de prescrição: "},
         {StringTable::English, "The file is not a work record: ", "The file is not a prescription grid: "},
     };
     const std::filesystem::path folder = TestEnvironment::makeTempFolder("refused");

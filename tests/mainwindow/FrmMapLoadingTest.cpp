@@ -60,8 +60,8 @@ TEST_F(FrmMapLoading, EachSampleOpensSelectedWithItsSummaryAndLegend)
         const char* name;
         const char* icon;
     };
-    const Case cases[] = {{"seeding.rpt", "rptfile"}, {"spraying.rpt", "rptfile"}, {"old8.rpt", "rptfile"},
-                          {"log.txt", ""}};
+    const Case cases[] = {
+        {"seeding.rpt", "rptfile"}, {"spraying.rpt", "rptfile"}, {"old8.rpt", "rptfile"}, {"log.txt", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.loadFile(sample(c.name), true, true, true);
@@ -350,14 +350,15 @@ TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindo
         std::int32_t language;
         Told told;
         long records;
-        const char* area; // the summary's area row
+        const char* area;     // the summary's area row
         const char* hectares; // what the area and duration rows show, when given
         const char* minutes;
     };
     const Case cases[] = {
         {"seeding.rpt", 1000, StringTable::Spanish, es, (1000 - 32) / 32, "Hect. Sembradas: ", nullptr, nullptr},
         {"seeding.rpt", 100017, StringTable::English, en, (100017 - 32) / 32, "Hect. Sembradas: ", "17.3", "104 min"},
-        {"old8.rpt", 80992 / 2 + 5, StringTable::Portuguese, pt, 80992 / 2 / 32, "Hect. Trabajadas: ", nullptr, nullptr},
+        {"old8.rpt", 80992 / 2 + 5, StringTable::Portuguese, pt, 80992 / 2 / 32, "Hect. Trabajadas: ", nullptr,
+         nullptr},
         {"log.txt", logCut, StringTable::Spanish, es, -1, "Hectáreas fumig:", nullptr, nullptr},
     };
     for (const Case& c : cases) {

@@ -197,12 +197,9 @@ TEST_F(FrmMapMouseTools, RulerShowsTheDistanceInTheUserNumberFormat)
         const char* text;
     };
     const Case cases[] = {
-        {0.5f, {10, 20}, {310, 20}, ".", "Dist:150 m"},
-        {0.5f, {310, 20}, {10, 20}, ".", "Dist:150 m"},
-        {2.5f, {10, 10}, {13, 14}, ".", "Dist:12.5 m"},
-        {2.5f, {10, 10}, {13, 14}, ",", "Dist:12,5 m"},
-        {1.0f, {0, 0}, {100, 100}, ".", "Dist:141.42 m"},
-        {1.0f, {50, 50}, {50, 50}, ".", "Dist:0 m"},
+        {0.5f, {10, 20}, {310, 20}, ".", "Dist:150 m"},   {0.5f, {310, 20}, {10, 20}, ".", "Dist:150 m"},
+        {2.5f, {10, 10}, {13, 14}, ".", "Dist:12.5 m"},   {2.5f, {10, 10}, {13, 14}, ",", "Dist:12,5 m"},
+        {1.0f, {0, 0}, {100, 100}, ".", "Dist:141.42 m"}, {1.0f, {50, 50}, {50, 50}, ".", "Dist:0 m"},
     };
     press("ruler");
     for (const Case& c : cases) {
@@ -288,8 +285,10 @@ TEST_F(FrmMapMouseTools, DraggingWithNoToolPansByThePointerDistance)
 TEST_F(FrmMapMouseTools, APanStopsAtEveryEdgeOfThePaddedExtent)
 {
     // The metres by which the padded extent passes the view, east and north.
-    const std::int32_t eastEdge = Vb::CLng(2.0 * window->g_marginX + window->g_bound->Width - CoordFunctions::g_viewWidthM);
-    const std::int32_t northEdge = Vb::CLng(2.0 * window->g_marginY + window->g_bound->Height - CoordFunctions::g_viewHeightM);
+    const std::int32_t eastEdge =
+        Vb::CLng(2.0 * window->g_marginX + window->g_bound->Width - CoordFunctions::g_viewWidthM);
+    const std::int32_t northEdge =
+        Vb::CLng(2.0 * window->g_marginY + window->g_bound->Height - CoordFunctions::g_viewHeightM);
     ASSERT_GT(eastEdge, 1000);
     ASSERT_GT(northEdge, 1000);
     struct Case {

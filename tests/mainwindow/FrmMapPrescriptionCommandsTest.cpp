@@ -119,9 +119,9 @@ TEST_F(FrmMapPrescriptionCommands, AFileAtTheCompanionsNameIsReplacedOnlyAfterAY
     const fs::path pre = folder / "campo.pre";
     const fs::path record = folder / "campo.rpt";
     TestEnvironment::writeFile(record, "a real work record");
-    const std::string question =
-        record.string() + "\r\n" +
-        "Este archivo ya existe y será reemplazado por el archivo complementario de la prescripción. Desea reemplazarlo?";
+    const std::string question = record.string() + "\r\n" +
+                                 "Este archivo ya existe y será reemplazado por el archivo complementario de la "
+                                 "prescripción. Desea reemplazarlo?";
 
     dialogs.expectSaveFile(QString::fromStdString(pre.string()));
     messages.expect(MessageAnswer::No, question);
@@ -164,6 +164,6 @@ TEST_F(FrmMapPrescriptionCommands, WorkOrdersOpenFromTheStoredFolder)
     settings.setValue(QStringLiteral("OpenOxaPath"), QStringLiteral("/orders/"));
     w.loadFile(sample("seeding.rpt"), true, true, true);
     w.mnuFileOpenOxa_Click();
-    EXPECT_EQ(workOrders.shown, (std::vector<std::pair<std::string, bool>>{{programFolder.string() + "/", false},
-                                                                           {"/orders/", true}}));
+    EXPECT_EQ(workOrders.shown,
+              (std::vector<std::pair<std::string, bool>>{{programFolder.string() + "/", false}, {"/orders/", true}}));
 }

@@ -146,7 +146,10 @@ protected:
         window->picture().setPixel(5, 5);
     }
     bool markStillThere() { return window->picture().image().pixelColor(5, 5) == QColor(Qt::black); }
-    bool segmentShown(long index) { return window->picture().image().pixelColor(int(20 + index), 10) == QColor(Qt::black); }
+    bool segmentShown(long index)
+    {
+        return window->picture().image().pixelColor(int(20 + index), 10) == QColor(Qt::black);
+    }
 
     FrmMap* window = nullptr;
     std::uint32_t startTicks = 1000;

@@ -95,8 +95,8 @@ TEST_F(FrmMapStart, CommandsThatNeedAFileStartDisabled)
 {
     FrmMap& w = loadedWindow();
     EXPECT_TRUE(w.button("open")->isEnabled());
-    for (const char* key : {"save", "export", "copy", "preview", "print", "ZoomSelect", "ZoomIn", "ZoomOut",
-                            "ZoomUno", "ruler", "trocha", "info", "prescDosis", "alarms"})
+    for (const char* key : {"save", "export", "copy", "preview", "print", "ZoomSelect", "ZoomIn", "ZoomOut", "ZoomUno",
+                            "ruler", "trocha", "info", "prescDosis", "alarms"})
         EXPECT_FALSE(w.button(key)->isEnabled()) << key;
     EXPECT_FALSE(w.mnuEdit->menuAction()->isEnabled());
     EXPECT_FALSE(w.mnuColorScaleSel->menuAction()->isEnabled());
@@ -130,9 +130,14 @@ TEST_F(FrmMapStart, FixedCommandsStayHiddenAndTheChannelMenuIsBuilt)
 
     // The alarm filter: 64 items, those with a text shown and checked.
     ASSERT_EQ(w.mnuAlarmsAlarm.size(), 64u);
-    struct Item { int index; const char* caption; };
-    const Item shown[] = {{0, "Korvel - Falla de siembra"}, {9, "Korvel - Alarma de nodo apagado"},
-                          {29, "Korvel - Alta tensión"}, {32, "Lunde - Presión Máxima"},
+    struct Item {
+        int index;
+        const char* caption;
+    };
+    const Item shown[] = {{0, "Korvel - Falla de siembra"},
+                          {9, "Korvel - Alarma de nodo apagado"},
+                          {29, "Korvel - Alta tensión"},
+                          {32, "Lunde - Presión Máxima"},
                           {42, "Lunde - Alarma de Verificar Fusibles"}};
     for (const Item& item : shown) {
         QAction* a = w.mnuAlarmsAlarm[std::size_t(item.index)];
@@ -141,18 +146,18 @@ TEST_F(FrmMapStart, FixedCommandsStayHiddenAndTheChannelMenuIsBuilt)
     }
     for (int hidden : {2, 3, 31, 34, 63})
         EXPECT_FALSE(w.mnuAlarmsAlarm[std::size_t(hidden)]->isVisible()) << hidden;
-    EXPECT_TRUE(w.isAlarmChecked(1, 8));  // item 40
+    EXPECT_TRUE(w.isAlarmChecked(1, 8)); // item 40
     w.mnuAlarmsAlarm[40]->setChecked(false);
     EXPECT_FALSE(w.isAlarmChecked(1, 8));
-    EXPECT_TRUE(w.isAlarmChecked(0, 8));  // item 8
+    EXPECT_TRUE(w.isAlarmChecked(0, 8)); // item 8
     EXPECT_TRUE(w.isAlarmChecked(2, 8));
 }
 
 TEST_F(FrmMapStart, StoredSettingsAreReadAndBadOnesFallBackToTheirDefaults)
 {
-    settings.values = {{"mapDrawcolor", "rojo"},     {"mapNoDrawcolor", "12.5"}, {"mapBackcolor", "8421504"},
-                       {"mapForecolor", "255"},      {"mapCoordType", "2"},      {"DrawDotted", "True"},
-                       {"DrawBorders", "False"},     {"language", "10"}};
+    settings.values = {{"mapDrawcolor", "rojo"}, {"mapNoDrawcolor", "12.5"}, {"mapBackcolor", "8421504"},
+                       {"mapForecolor", "255"},  {"mapCoordType", "2"},      {"DrawDotted", "True"},
+                       {"DrawBorders", "False"}, {"language", "10"}};
     FrmMap& w = loadedWindow();
     // A colour that is not a whole number reads as its default and draws.
     EXPECT_EQ(DrawingSettings::mapDrawcolor, "16744576");
@@ -230,7 +235,12 @@ TEST(FrmMapCommandLine, ArgumentsAreTakenAsGiven)
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.string())));
 
-    struct Case { QStringList arguments; const char* file; bool realtime; bool repeat; };
+    struct Case {
+        QStringList arguments;
+        const char* file;
+        bool realtime;
+        bool repeat;
+    };
     const Case cases[] = {
         {{}, "", false, false},
         {{"-repeat"}, "", false, true},
@@ -282,8 +292,12 @@ TEST_F(FrmMapStart, CommandLineOpensTheFileAndSetsTheReplayOptions)
     const Case cases[] = {
         {"empty", {}, false, nullptr, false, 12},
         {"-repeat alone", {"-repeat"}, false, nullptr, true, 12},
-        {"a path with a dash and -realtime", {QString::fromStdString(withDash), "-realtime"}, false, "lote-3.rpt",
-         false, 1000},
+        {"a path with a dash and -realtime",
+         {QString::fromStdString(withDash), "-realtime"},
+         false,
+         "lote-3.rpt",
+         false,
+         1000},
         {"-REPEAT", {QString::fromStdString(withDash), "-REPEAT"}, false, "lote-3.rpt", false, 12},
         {"a name with quotes", {QString::fromStdString(quoted), "-repeat"}, false, "a\"-realtime\".rpt", true, 12},
         {"a missing file", {QString::fromStdString(missing), "-repeat", "-realtime"}, true, nullptr, false, 12},
@@ -342,4 +356,3 @@ TEST_F(FrmMapStart, AFileOnTheCommandLineIsDrawnOnceBeforeTheWindowFirstShows)
     QCoreApplication::processEvents();
     EXPECT_EQ(drawings, 2);
 }
-

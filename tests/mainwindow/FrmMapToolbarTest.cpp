@@ -71,10 +71,10 @@ TEST_F(FrmMapToolbar, HoldsTheButtonsInOrderWithNoToolPressed)
     std::vector<std::string> keys;
     for (QAction* b : window->toolbarButtons)
         keys.push_back(FrmMap::buttonKey(b).toStdString());
-    const std::vector<std::string> expected = {"open",   "save",   "export", "copy",       "",        "preview",
-                                               "print",  "",       "ZoomSelect", "ZoomIn", "ZoomOut", "ZoomUno",
-                                               "",       "ruler",  "lote",   "sep4",       "trocha",  "info",
-                                               "prescDosis", "",   "alarms"};
+    const std::vector<std::string> expected = {"open",       "save",  "export",     "copy",   "",        "preview",
+                                               "print",      "",      "ZoomSelect", "ZoomIn", "ZoomOut", "ZoomUno",
+                                               "",           "ruler", "lote",       "sep4",   "trocha",  "info",
+                                               "prescDosis", "",      "alarms"};
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(pressedTools().empty());
     EXPECT_FALSE(window->button(QStringLiteral("lote"))->isVisible());

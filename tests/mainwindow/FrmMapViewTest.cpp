@@ -102,10 +102,10 @@ TEST(MapViewMath, ZoomStepsStopAtTheFinestAndTheFitAllScale)
         float scale, fitAll, newScale;
     };
     const Case cases[] = {
-        {0.8f * 2, 2, 2},    // factor 1.25 lands on the fit-all scale
-        {2, 2, 2},           // at the fit-all scale nothing changes
-        {0.5f, 2, 0.75f},    // a full step
-        {4.0f / 3, 2, 2},    // a full step that reaches it exactly
+        {0.8f * 2, 2, 2}, // factor 1.25 lands on the fit-all scale
+        {2, 2, 2},        // at the fit-all scale nothing changes
+        {0.5f, 2, 0.75f}, // a full step
+        {4.0f / 3, 2, 2}, // a full step that reaches it exactly
         {1.6f * 50, 100, 100},
     };
     for (const Case& c : cases) {
@@ -147,9 +147,8 @@ TEST(MapViewMath, ScaleCaptionIsTheBarsGroundLengthInWholeMetres)
         const char* caption;
     };
     const Case cases[] = {
-        {72, 1.5f, "108m"}, {72, 0.1f, "7m"}, {72, 0, "0m"}, {-72, 1.5f, "108m"},
-        {72, 3.4722223f, "250m"},
-        {2, 0.25f, "0m"}, // half a metre rounds to the even neighbour
+        {72, 1.5f, "108m"},  {72, 0.1f, "7m"},         {72, 0, "0m"},
+        {-72, 1.5f, "108m"}, {72, 3.4722223f, "250m"}, {2, 0.25f, "0m"}, // half a metre rounds to the even neighbour
         {2, 0.75f, "2m"},
     };
     for (const Case& c : cases)
@@ -229,12 +228,8 @@ TEST_F(FrmMapView, ZoomInAndOutKeepTheCentreAndTheLimits)
         float expected;
     };
     const Case cases[] = {
-        {true, 0.14f, 0.14f},
-        {true, 0.15f, 0.1f},
-        {true, 3, 2},
-        {false, 0.8f * fit, fit},
-        {false, fit, fit},
-        {false, fit / 3, Vb::CSng(double(fit / 3) * 1.5)},
+        {true, 0.14f, 0.14f},     {true, 0.15f, 0.1f}, {true, 3, 2},
+        {false, 0.8f * fit, fit}, {false, fit, fit},   {false, fit / 3, Vb::CSng(double(fit / 3) * 1.5)},
     };
     for (const Case& c : cases) {
         w.setView(c.scale, c.scale, 0, 0);
@@ -254,8 +249,11 @@ TEST_F(FrmMapView, ScrollBarsCoverTheExcessOfThePaddedExtent)
         float factor;
     };
     const Case cases[] = {
-        {900, false, 1, 1}, {1000, false, 1, 1}, {1500, true, 500, 1},
-        {33767, true, 32767, 1}, {101000, true, 32767, Vb::CSng(100000.0 / 32767)},
+        {900, false, 1, 1},
+        {1000, false, 1, 1},
+        {1500, true, 500, 1},
+        {33767, true, 32767, 1},
+        {101000, true, 32767, Vb::CSng(100000.0 / 32767)},
     };
     for (const Case& c : cases) {
         w.g_bound->Width = c.extent;
@@ -372,7 +370,8 @@ TEST_F(FrmMapView, ZoomToBoundFitsTheBoxWithSlack)
     quarter.addPoint(-60.0, -34.0);
     quarter.addPoint(-59.995, -33.9975);
     w.zoomToBound(quarter);
-    const float expected = std::max(Vb::CSng(quarter.Width * 1.1 / width(w)), Vb::CSng(quarter.Height * 1.1 / height(w)));
+    const float expected =
+        std::max(Vb::CSng(quarter.Width * 1.1 / width(w)), Vb::CSng(quarter.Height * 1.1 / height(w)));
     EXPECT_EQ(g_scaleX, expected);
     EXPECT_EQ(g_scaleY, expected);
     EXPECT_LT(CoordFunctions::g_viewWestLon, quarter.XMin);

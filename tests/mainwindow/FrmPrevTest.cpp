@@ -138,9 +138,15 @@ TEST_F(FrmPrevTest, PaperNamesKeepTheirTrailingBlanksAndUnknownCodesHaveNone)
         const char* name;
     };
     const Case cases[] = {
-        {1, "Carta, 216 x 279 mm"}, {9, "A4, 210 x 297 mm "}, {19, "Sobre Nº 9, 98 x 225 mm"},
-        {38, "Sobre, 6 3/4 (92 x165 mm)."}, {41, "Continuo alemán oficio, 216 x 330 mm"},
-        {256, "Definido por el usuario"}, {0, ""}, {42, ""}, {255, ""},
+        {1, "Carta, 216 x 279 mm"},
+        {9, "A4, 210 x 297 mm "},
+        {19, "Sobre Nº 9, 98 x 225 mm"},
+        {38, "Sobre, 6 3/4 (92 x165 mm)."},
+        {41, "Continuo alemán oficio, 216 x 330 mm"},
+        {256, "Definido por el usuario"},
+        {0, ""},
+        {42, ""},
+        {255, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrmPrev::paperSizeName(c.code), QString::fromUtf8(c.name)) << c.code;

@@ -52,7 +52,7 @@ TEST_F(FrmPrintCfgTest, GlyphButtonsStepThroughTheirTwoRangesAndWrap)
         unsigned to;
     };
     const Case cases[] = {
-        {124, true, 125}, {125, true, 161}, {218, true, 33}, {33, true, 34}, {0, true, 33},
+        {124, true, 125},  {125, true, 161}, {218, true, 33}, {33, true, 34},  {0, true, 33},
         {161, false, 125}, {33, false, 218}, {34, false, 33}, {0, false, 218}, {172, false, 171},
     };
     for (const Case& c : cases) {
@@ -111,8 +111,8 @@ TEST_F(FrmPrintCfgTest, CancelAfterEditingEverythingLeavesTheSettings)
         FrmPrintCfg::showOptions(nullptr);
         EXPECT_EQ(PrintSettings::g_versionText, "Fieldora 1.0");
         EXPECT_EQ(PrintSettings::printDescription, "");
-        EXPECT_FALSE(PrintSettings::printLogo1 || PrintSettings::printLogo2 || PrintSettings::printBorder
-                     || PrintSettings::printNorth);
+        EXPECT_FALSE(PrintSettings::printLogo1 || PrintSettings::printLogo2 || PrintSettings::printBorder ||
+                     PrintSettings::printNorth);
         EXPECT_EQ(PrintSettings::northGlyph, "");
     }
 }

@@ -39,18 +39,16 @@ TEST_F(FrmProgressTest, BarMovesOnlyAtWholeStepsOfOnePercent)
     p.init(1000, "x", true, &mainWindow);
     struct Case {
         float value;
-        int bar;       // the bar afterwards
-        bool yielded;  // whether the window was let paint
+        int bar;      // the bar afterwards
+        bool yielded; // whether the window was let paint
     };
     const Case cases[] = {
-        {5, 0, false},      // not on a step: no update, no yield
-        {10, 10, true},
-        {14.6f, 10, false}, // rounds to 15
-        {19.6f, 20, true},  // rounds to 20
-        {25, 20, false},    // a whole value off the steps of 10
-        {30.5f, 30, true},  // halves go to the even neighbour: 30
-        {1000, 1000, true},
-        {2500, 1000, true}, // above the maximum: a full bar
+        {5, 0, false},                          // not on a step: no update, no yield
+        {10, 10, true},     {14.6f, 10, false}, // rounds to 15
+        {19.6f, 20, true},                      // rounds to 20
+        {25, 20, false},                        // a whole value off the steps of 10
+        {30.5f, 30, true},                      // halves go to the even neighbour: 30
+        {1000, 1000, true}, {2500, 1000, true}, // above the maximum: a full bar
     };
     for (const auto& c : cases) {
         int before = services.fake.yields;
@@ -69,11 +67,9 @@ TEST_F(FrmProgressTest, SmallMaximumsStillMoveTheBar)
         int bar;
     };
     const Case cases[] = {
-        {30, 1, 7, 7},   // 0.3 would round to a step of 0
-        {50, 1, 13, 13}, // 0.5 rounds to 0 as well
-        {150, 2, 14, 14},
-        {0, 1, 0, 0},
-        {0, 1, 3, 1},    // past an empty range: the bar is full
+        {30, 1, 7, 7},                                // 0.3 would round to a step of 0
+        {50, 1, 13, 13},                              // 0.5 rounds to 0 as well
+        {150, 2, 14, 14}, {0, 1, 0, 0}, {0, 1, 3, 1}, // past an empty range: the bar is full
     };
     for (const auto& c : cases) {
         frmProgress& p = frmProgress::instance();

@@ -76,10 +76,9 @@ TEST_F(FrmSelectDosisTest, OkAtOnceGivesTheMiddleOfTheClassOfTheCurrentDose)
         float dose;
     };
     const Case cases[] = {
-        {true, 30, 30},    {true, 20, 10},   {true, 27.5f, 30},
-        {true, 500, 110},  // above every class: the last
-        {true, -5, 10},    // below every class: the first
-        {false, 150, 150}, // a one-value class is its own dose
+        {true, 30, 30},    {true, 20, 10}, {true, 27.5f, 30}, {true, 500, 110}, // above every class: the last
+        {true, -5, 10},                                                         // below every class: the first
+        {false, 150, 150},                                                      // a one-value class is its own dose
         {false, 40, 100},
     };
     for (const Case& c : cases) {
@@ -133,11 +132,19 @@ TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithAPointOrTheUserLocalesDecimalMark)
         float dose;
     };
     const Case cases[] = {
-        {",", "12,5", true, 12.5f}, {".", "12.5", true, 12.5f},     {".", "  75  ", true, 75},
-        {".", "-4", true, -4},      {".", "", false, 0},            {".", "abc", false, 0},
-        {",", "12,5kg", false, 0},  {".", "1e60", false, 0},        {",", "125", true, 125},
+        {",", "12,5", true, 12.5f},
+        {".", "12.5", true, 12.5f},
+        {".", "  75  ", true, 75},
+        {".", "-4", true, -4},
+        {".", "", false, 0},
+        {".", "abc", false, 0},
+        {",", "12,5kg", false, 0},
+        {".", "1e60", false, 0},
+        {",", "125", true, 125},
         // a dose has no thousands marks: "." is a decimal mark beside the user's
-        {",", "12.5", true, 12.5f}, {",", "0.75", true, 0.75f},     {",", "1.234,5", false, 0},
+        {",", "12.5", true, 12.5f},
+        {",", "0.75", true, 0.75f},
+        {",", "1.234,5", false, 0},
         {".", "12,5", false, 0},
     };
     for (const Case& c : cases) {
@@ -247,8 +254,8 @@ TEST_F(FrmSelectDosisTest, TheHighlightLiesOnTheRowOfTheCurrentDoseScrolledIntoV
         EXPECT_TRUE(f.viewer->pic->rect().contains(highlight.center()));
         // A click in the middle of the highlight picks the row it frames.
         const QPoint at = highlight.center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, f.viewer->pic->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, f.viewer->pic->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(f.viewer->pic, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, f.viewer->pic->mapToGlobal(at), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);

@@ -28,8 +28,8 @@ std::string sample(const char* name)
 struct Page {
     QImage image;
     std::vector<Drawn> record;
-    float W = 0;  // page width, twips
-    float P = 0;  // printable width, twips
+    float W = 0; // page width, twips
+    float P = 0; // printable width, twips
 
     const Drawn* text(const QString& t) const
     {
@@ -50,8 +50,8 @@ struct Page {
     const Drawn* line(float x1, float y1, float x2, float y2) const
     {
         for (const Drawn& d : record)
-            if (d.kind == Drawn::Line && std::abs(d.x1 - x1) < 1 && std::abs(d.y1 - y1) < 1
-                && std::abs(d.x2 - x2) < 1 && std::abs(d.y2 - y2) < 1)
+            if (d.kind == Drawn::Line && std::abs(d.x1 - x1) < 1 && std::abs(d.y1 - y1) < 1 &&
+                std::abs(d.x2 - x2) < 1 && std::abs(d.y2 - y2) < 1)
                 return &d;
         return nullptr;
     }
@@ -341,8 +341,8 @@ TEST_F(PrintPage_, FrameAndNorthArrowAndTheMapFramesColour)
         // The arrow stands in the map's bottom-right corner, 100 twips inside.
         const Drawn* arrow = nullptr;
         for (const Drawn& d : page.record)
-            if (d.kind == Drawn::Text && d.x2 <= map.x2 - 99 && d.x2 >= map.x2 - 101 && d.y2 >= map.y2 - 101
-                && d.y2 <= map.y2 - 99)
+            if (d.kind == Drawn::Text && d.x2 <= map.x2 - 99 && d.x2 >= map.x2 - 101 && d.y2 >= map.y2 - 101 &&
+                d.y2 <= map.y2 - 99)
                 arrow = &d;
         EXPECT_EQ(arrow != nullptr, c.north);
     }
@@ -438,8 +438,8 @@ TEST_F(PrintPage_, APortraitA4PageIsTheSameAsOnPaperWithNoBottom)
         for (std::size_t i = 0; i < a4.record.size(); ++i) {
             const Drawn& a = a4.record[i];
             const Drawn& r = reference.record[i];
-            EXPECT_TRUE(a.kind == r.kind && a.text == r.text && a.x1 == r.x1 && a.y1 == r.y1 && a.x2 == r.x2
-                        && a.y2 == r.y2 && a.color == r.color && a.bold == r.bold)
+            EXPECT_TRUE(a.kind == r.kind && a.text == r.text && a.x1 == r.x1 && a.y1 == r.y1 && a.x2 == r.x2 &&
+                        a.y2 == r.y2 && a.color == r.color && a.bold == r.bold)
                 << c.sideMm << c.description << " element " << i;
         }
         EXPECT_TRUE(a4.image == reference.image.copy(0, 0, a4.image.width(), a4.image.height()))

@@ -37,7 +37,9 @@ TEST_F(SaveRecoveryNoticeTest, TheStartFinishesOrUndoesStoppedSavesInTheFoldersO
                       return kind == FileReplacement::Call::Unlink &&
                              std::string(path).find(".fieldora-old") != std::string::npos;
                   },
-                  [&] { return StoppedSave::saveSet(grid, {"new pre", "new rpt"}); }),
+                  [&] {
+                      return StoppedSave::saveSet(grid, {"new pre", "new rpt"});
+                  }),
               StoppedSave::End::Stopped);
     settings.values = {{"ExportPath", QString::fromStdString(exports.string())},
                        {"SavePath", QString::fromStdString(grids.string())},
@@ -53,7 +55,8 @@ TEST_F(SaveRecoveryNoticeTest, TheStartFinishesOrUndoesStoppedSavesInTheFoldersO
         EXPECT_EQ(TestEnvironment::readFile(m), "old " + m);
     EXPECT_EQ(TestEnvironment::readFile(grid[0]), "new pre");
     EXPECT_EQ(TestEnvironment::readFile(grid[1]), "new rpt");
-    EXPECT_EQ(FileSizeLimit::namesIn(exports.string()), (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
+    EXPECT_EQ(FileSizeLimit::namesIn(exports.string()),
+              (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
     EXPECT_EQ(FileSizeLimit::namesIn(grids.string()), (std::vector<std::string>{"lote.pre", "lote.rpt"}));
 }
 

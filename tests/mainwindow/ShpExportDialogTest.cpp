@@ -136,9 +136,9 @@ TEST_F(ShpExportDialogTest, BatchWritesOneLinePerFileAndGoesOnAfterAFailure)
         f.cmdExport->click();
         EXPECT_FALSE(f.msgs->isHidden());
         EXPECT_EQ(f.msgs->pos(), QPoint(8, 8));
-        EXPECT_EQ(lines(*f.msgs), (std::vector<QString>{"Exportando Log1.skv:...........Ok",
-                                                         "Exportando Log2.skv:...........Error",
-                                                         "Exportando Log3.skv:...........Ok"}));
+        EXPECT_EQ(lines(*f.msgs),
+                  (std::vector<QString>{"Exportando Log1.skv:...........Ok", "Exportando Log2.skv:...........Error",
+                                        "Exportando Log3.skv:...........Ok"}));
         // The form stays open with its results; it can only be closed now.
         EXPECT_TRUE(f.cmdExport->isHidden());
         EXPECT_EQ(f.cmdCancel->text(), "Cerrar");

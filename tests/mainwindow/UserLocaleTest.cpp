@@ -90,7 +90,8 @@ std::string readBytes(const fs::path& path)
 }
 
 // The shortest text that reads back as x, with a point whatever the locale.
-template <typename T> std::string number(T x)
+template <typename T>
+std::string number(T x)
 {
     char text[64];
     return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
@@ -150,8 +151,8 @@ void expectSameEntries(const Entries& reference, const Entries& other, const cha
         const auto at = static_cast<std::size_t>(
             std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
         ADD_FAILURE() << what << " " << name << " differs under " << locale << " from byte " << at << " on ("
-                      << expected.size() << " bytes under C, " << actual.size() << " under " << locale
-                      << "):\n  " << std::string(std::string_view(locale).size() - 1, ' ') << "C: " << excerpt(expected, at)
+                      << expected.size() << " bytes under C, " << actual.size() << " under " << locale << "):\n  "
+                      << std::string(std::string_view(locale).size() - 1, ' ') << "C: " << excerpt(expected, at)
                       << "\n  " << locale << ": " << excerpt(actual, at);
     }
     if (!others.empty())
@@ -269,16 +270,15 @@ std::string statisticsText(const DoseStatistics& s)
 // that write them.
 std::vector<std::string> exportNames(const std::string& stem)
 {
-    return {stem + ".shp",        stem + ".shx",        stem + ".dbf",      stem + "_puntos.shp", stem + "_puntos.shx",
-            stem + "_puntos.dbf", stem + ".kml",        stem + "_punto.txt", stem + "_coma.txt"};
+    return {stem + ".shp",        stem + ".shx", stem + ".dbf",       stem + "_puntos.shp", stem + "_puntos.shx",
+            stem + "_puntos.dbf", stem + ".kml", stem + "_punto.txt", stem + "_coma.txt"};
 }
 
 // Whether the run reads its files back with GDAL too: once, under "C", is
 // enough, since every other run must write the same bytes.
 bool g_checkWithGdal = false;
 
-void exportAll(ExportWiring& writers, const std::string& stem, const std::vector<GphPtr>& graphics,
-               const fs::path& out)
+void exportAll(ExportWiring& writers, const std::string& stem, const std::vector<GphPtr>& graphics, const fs::path& out)
 {
     ExportFailure failure;
     EXPECT_TRUE(writers.exportPolygons(graphics, (out / stem).string(), failure)) << stem;
@@ -367,9 +367,10 @@ protected:
             if (ScopedThreadLocale(l.name).active())
                 continue;
             const std::string name = l.name;
-            const std::string missing = "the C library cannot make the locale " + name +
-                                        "; generate it with `localedef -i " + name.substr(0, name.find('.')) +
-                                        " -f UTF-8 <folder>/" + name + "` and set LOCPATH to that folder (scripts/setup-deps makes them in build/locales)";
+            const std::string missing =
+                "the C library cannot make the locale " + name + "; generate it with `localedef -i " +
+                name.substr(0, name.find('.')) + " -f UTF-8 <folder>/" + name +
+                "` and set LOCPATH to that folder (scripts/setup-deps makes them in build/locales)";
             const char* ci = std::getenv("CI");
             if (ci && std::string_view(ci) == "true")
                 FAIL() << missing;
@@ -528,11 +529,10 @@ TEST_F(UserLocaleTest, PrescriptionGridsAreTheSameInEveryLocale)
     expectSameInEveryLocale("prescription", written, [&](const fs::path& in, const fs::path& out, Collected& run) {
         // Three fields side by side, about 90 m by 110 m each.
         const fs::path base = in / "lote";
-        ShapefileFixture::write(
-            base, {{"DOSIS"}, {"D2", FTDouble, 10, 2}, {"NOMBRE", FTString, 20, 0}},
-            {{{ShapefileFixture::square(-58.3816, -34.6037, 0.001)}, {"13.5", "0.5", "norte"}},
-             {{ShapefileFixture::square(-58.3806, -34.6037, 0.001)}, {"7.75", "2.25", "centro"}},
-             {{ShapefileFixture::square(-58.3796, -34.6037, 0.001)}, {"99.995", "327.5", "sur"}}});
+        ShapefileFixture::write(base, {{"DOSIS"}, {"D2", FTDouble, 10, 2}, {"NOMBRE", FTString, 20, 0}},
+                                {{{ShapefileFixture::square(-58.3816, -34.6037, 0.001)}, {"13.5", "0.5", "norte"}},
+                                 {{ShapefileFixture::square(-58.3806, -34.6037, 0.001)}, {"7.75", "2.25", "centro"}},
+                                 {{ShapefileFixture::square(-58.3796, -34.6037, 0.001)}, {"99.995", "327.5", "sur"}}});
         const std::string shapefile = ShapefileFixture::path(base, ".shp");
         auto channel = [&](int column) {
             auto map = std::make_shared<GphPresc>();
@@ -580,9 +580,9 @@ TEST_F(UserLocaleTest, PrescriptionGridsAreTheSameInEveryLocale)
 
 TEST_F(UserLocaleTest, TrackerLogBoundaryAndTableNumbersAreTheSameInEveryLocale)
 {
-    const std::vector<std::string> written = {"Log12.shp",         "Log12.shx", "Log12.dbf", "Log12_fumigado.shp",
-                                              "Log12_fumigado.shx", "Log12_fumigado.dbf", "norte.shp", "norte.shx",
-                                              "norte.dbf",          "norte.kml", "ajustes.dbf"};
+    const std::vector<std::string> written = {
+        "Log12.shp", "Log12.shx", "Log12.dbf", "Log12_fumigado.shp", "Log12_fumigado.shx", "Log12_fumigado.dbf",
+        "norte.shp", "norte.shx", "norte.dbf", "norte.kml",          "ajustes.dbf"};
 
     expectSameInEveryLocale("tracker", written, [&](const fs::path& in, const fs::path& out, Collected& run) {
         // A flight west of a base 60.5 degrees west and 34.25 south (the file
@@ -597,7 +597,8 @@ TEST_F(UserLocaleTest, TrackerLogBoundaryAndTableNumbersAreTheSameInEveryLocale)
             log += hexDigits(100 * k, 5) + hexDigits(5300, 5) + hexDigits(35, 3) + hexDigits(165, 3) + "\r\n";
         const fs::path logPath = in / "Log12.skv";
         TestEnvironment::writeFile(logPath, log);
-        TestEnvironment::writeFile(in / "Wrk12.txt", "\"Hectareas:\",\"12.5\",\"Has\"\r\n\"Litros:\",\"300.25\",\"lts\"\r\n");
+        TestEnvironment::writeFile(in / "Wrk12.txt",
+                                   "\"Hectareas:\",\"12.5\",\"Has\"\r\n\"Litros:\",\"300.25\",\"lts\"\r\n");
 
         EXPECT_EQ(Shp::exportLogToShp(logPath.string(), (out / "Log12").string(), true, 10), 0);
         EXPECT_EQ(Shp::exportLogToShp(logPath.string(), (out / "Log12_fumigado").string(), false, 3), 0);

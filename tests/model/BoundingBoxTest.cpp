@@ -144,7 +144,7 @@ TEST(BoundingBox, ClearKeepsTheFieldsUntilTheNextAdd)
 TEST(BoundingBox, EqualsComparesAllSixFields)
 {
     const BoundingBox a = boxOf({{1, 1}, {2, 2}});
-    double BoundingBox::*fields[] = {&BoundingBox::XMin, &BoundingBox::YMin, &BoundingBox::XMax,
+    double BoundingBox::*fields[] = {&BoundingBox::XMin, &BoundingBox::YMin,  &BoundingBox::XMax,
                                      &BoundingBox::YMax, &BoundingBox::Width, &BoundingBox::Height};
     EXPECT_TRUE(a.equals(a));
     for (auto field : fields) {

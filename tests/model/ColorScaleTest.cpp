@@ -80,12 +80,9 @@ const Rgb Yellow{255, 255, 0}, Green{0, 255, 0}, Red{255, 0, 0};
 TEST(ColorScale, CreationStateIsSixClassesOverZeroToHundred)
 {
     ColorScale s;
-    const std::vector<Limits> expectedLimits = {{0, 16.666666666666668},
-                                                {16.666666666666668, 33.333333333333336},
-                                                {33.333333333333336, 50},
-                                                {50, 66.66666666666667},
-                                                {66.66666666666667, 83.33333333333334},
-                                                {83.33333333333334, 100}};
+    const std::vector<Limits> expectedLimits = {
+        {0, 16.666666666666668}, {16.666666666666668, 33.333333333333336}, {33.333333333333336, 50},
+        {50, 66.66666666666667}, {66.66666666666667, 83.33333333333334},   {83.33333333333334, 100}};
     EXPECT_EQ(limits(s), expectedLimits);
     const std::vector<Rgb> expectedColours = {Yellow, {170, 255, 0}, {85, 255, 0}, {85, 170, 0}, {170, 85, 0}, Red};
     EXPECT_EQ(colours(s), expectedColours);
@@ -157,9 +154,8 @@ TEST(ColorScale, LookupTakesTheFirstClassWhoseUpperLimitHoldsTheValue)
         Rgb colour;
     };
     const Case cases[] = {
-        {0, 0, Yellow},     {-5, 0, Yellow},          {16.666666666666668, 0, Yellow},
-        {17, 1, {170, 255, 0}}, {50, 2, {85, 255, 0}}, {100, 5, Red},
-        {1000, 5, Red},
+        {0, 0, Yellow}, {-5, 0, Yellow}, {16.666666666666668, 0, Yellow}, {17, 1, {170, 255, 0}}, {50, 2, {85, 255, 0}},
+        {100, 5, Red},  {1000, 5, Red},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(s.getClassIndexByValue(c.v), c.index) << c.v;
@@ -180,8 +176,8 @@ TEST(ColorScale, AddClassSplitsTheStoredRangeAgainAndRaisesTwice)
         EXPECT_DOUBLE_EQ(s->getClass(i)->Min, i * (100.0 / 7));
         EXPECT_DOUBLE_EQ(s->getClass(i)->max, (i + 1) * (100.0 / 7));
     }
-    EXPECT_EQ(colours(*s), (std::vector<Rgb>{Yellow, {170, 255, 0}, {85, 255, 0}, Green, {85, 170, 0},
-                                            {170, 85, 0}, Red}));
+    EXPECT_EQ(colours(*s),
+              (std::vector<Rgb>{Yellow, {170, 255, 0}, {85, 255, 0}, Green, {85, 170, 0}, {170, 85, 0}, Red}));
     EXPECT_EQ(events.changedCount, 2);
     // The first notice comes while the new class is still uncoloured.
     EXPECT_EQ(lastColourSeen, (std::vector<long>{0, 255}));
@@ -316,9 +312,8 @@ TEST(ColorScale, ClassIndexOutOfRangeRaisesOneErrorAndChangesNothing)
     ColorScale s;
     EventCounter events(s);
     const std::function<void()> calls[] = {
-        [&] { s.getClass(-1); },          [&] { s.getClass(6); },
-        [&] { s.setClassColor(6, 1); },   [&] { s.setClassColor(-1, 1); },
-        [&] { s.setClassValue(6, 1); },   [&] { s.setClassValue(-3, 1); },
+        [&] { s.getClass(-1); },         [&] { s.getClass(6); },         [&] { s.setClassColor(6, 1); },
+        [&] { s.setClassColor(-1, 1); }, [&] { s.setClassValue(6, 1); }, [&] { s.setClassValue(-3, 1); },
     };
     for (const auto& call : calls) {
         try {

@@ -74,7 +74,8 @@ TrackDataPtr recordOf(const ConsolePoint& p, const Shape& s)
     return r;
 }
 
-template <std::size_t N> void addAll(GphTrack& columns, GphTrack& records, const std::vector<Placed>& points, const Shape& s)
+template <std::size_t N>
+void addAll(GphTrack& columns, GphTrack& records, const std::vector<Placed>& points, const Shape& s)
 {
     for (const Placed& q : points) {
         columns.addConsolePoint<N>(q.lon, q.lat, std::cos(q.lat * 3.14159265358979 / 180), q.p);
@@ -112,8 +113,8 @@ bool sameRow(const ConsoleRow& a, const ConsoleRow& b)
 {
     return a.applied == b.applied && a.specified == b.specified && a.channels == b.channels &&
            bitsOf(a.speed) == bitsOf(b.speed) && a.alarms == b.alarms && bitsOf(a.width) == bitsOf(b.width) &&
-           a.hour == b.hour && a.minute == b.minute && a.second == b.second && a.day == b.day &&
-           a.month == b.month && a.year == b.year && a.dated == b.dated;
+           a.hour == b.hour && a.minute == b.minute && a.second == b.second && a.day == b.day && a.month == b.month &&
+           a.year == b.year && a.dated == b.dated;
 }
 
 // Every record and cell of the two tracks, the colour in the current mode
@@ -243,8 +244,8 @@ TEST_F(ConsoleColumnsTest, RecordsCellsAndFiguresMatchOneRecordPerPoint)
                 state.scaleShown = m.scaleShown;
                 state.channel = m.channel;
                 expectSame(columns, records,
-                           std::string(m.name) + ", " + std::to_string(s.channels) + " channels, " +
-                               std::to_string(n) + " points");
+                           std::string(m.name) + ", " + std::to_string(s.channels) + " channels, " + std::to_string(n) +
+                               " points");
             }
         }
     }

@@ -20,10 +20,7 @@ constexpr double S = -34.0;
 // at 58 W, 34 S: 8000 m by 5000 m, about 0.0867 by 0.0449 degrees.
 class CoordFunctionsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setMapView(W, S, 10, 800, 500);
-    }
+    void SetUp() override { setMapView(W, S, 10, 800, 500); }
     ScopedFakeSystemServices services;
 };
 
@@ -78,7 +75,11 @@ TEST_F(CoordFunctionsTest, PointsStrictlyInsideTheView)
 {
     GeoPoint oneIn = CoordFunctions::screenToWorld(1, 499);
     GeoPoint middle = CoordFunctions::screenToWorld(400, 250);
-    struct Case { const char* what; double lon, lat; bool in; };
+    struct Case {
+        const char* what;
+        double lon, lat;
+        bool in;
+    };
     const Case cases[] = {
         {"one pixel inside the south-west corner", oneIn.lon, oneIn.lat, true},
         {"middle", middle.lon, middle.lat, true},
@@ -95,7 +96,11 @@ TEST_F(CoordFunctionsTest, PointsStrictlyInsideTheView)
 TEST_F(CoordFunctionsTest, SegmentsThatMayShow)
 {
     const double mid = S + 2500 / M;
-    struct Case { const char* what; GeoPoint p0, p1; bool in; };
+    struct Case {
+        const char* what;
+        GeoPoint p0, p1;
+        bool in;
+    };
     const Case cases[] = {
         {"starts inside", {W + 0.04, mid}, {W + 1, mid}, true},
         {"crosses west to east, both ends outside", {W - 0.1, mid}, {W + 0.2, mid}, true},
@@ -295,10 +300,13 @@ TEST(CoordFunctions, PixelsRoundHalvesToEvenAndSaturateFarOff)
 
 TEST(CoordFunctions, ValidCoordinates)
 {
-    struct Case { double v; bool lat, lon; };
-    const Case cases[] = {{0, false, false},    {-89.9, true, true},  {90, false, true},  {-90, false, true},
-                          {-34.5, true, true},  {179.9, false, true}, {180, false, false}, {-180, false, false},
-                          {1e-9, true, true}};
+    struct Case {
+        double v;
+        bool lat, lon;
+    };
+    const Case cases[] = {{0, false, false},   {-89.9, true, true},  {90, false, true},
+                          {-90, false, true},  {-34.5, true, true},  {179.9, false, true},
+                          {180, false, false}, {-180, false, false}, {1e-9, true, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(CoordFunctions::isValidLat(c.v), c.lat) << c.v;
         EXPECT_EQ(CoordFunctions::isValidLon(c.v), c.lon) << c.v;
@@ -307,7 +315,11 @@ TEST(CoordFunctions, ValidCoordinates)
 
 TEST(CoordFunctions, TurnAngles)
 {
-    struct Case { const char* what; GeoPoint p0, p1, p2; float degrees; };
+    struct Case {
+        const char* what;
+        GeoPoint p0, p1, p2;
+        float degrees;
+    };
     const Case cases[] = {
         {"straight on", {-58, -34}, {-58.001, -34.001}, {-58.002, -34.002}, 0},
         {"reversal", {-58, -34}, {-58.001, -34}, {-58, -34}, 180},
@@ -328,12 +340,17 @@ TEST(CoordFunctions, PointInPolygon)
     const std::vector<GeoPoint> unit = square(0, 0, 1, 1);
     // a U opening north: the notch between x 1 and 2 above y 1 is outside
     const std::vector<GeoPoint> u = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
-    struct Case { const char* what; const std::vector<GeoPoint>* poly; double x, y; bool in; };
+    struct Case {
+        const char* what;
+        const std::vector<GeoPoint>* poly;
+        double x, y;
+        bool in;
+    };
     const Case cases[] = {
-        {"centre", &unit, 0.5, 0.5, true},        {"outside", &unit, 2, 0.5, false},
-        {"west side", &unit, 0, 0.5, true},       {"south side", &unit, 0.5, 0, true},
-        {"east side", &unit, 1, 0.5, false},      {"north side", &unit, 0.5, 1, false},
-        {"in the U's arm", &u, 0.5, 2, true},     {"in the notch", &u, 1.5, 2, false},
+        {"centre", &unit, 0.5, 0.5, true},       {"outside", &unit, 2, 0.5, false},
+        {"west side", &unit, 0, 0.5, true},      {"south side", &unit, 0.5, 0, true},
+        {"east side", &unit, 1, 0.5, false},     {"north side", &unit, 0.5, 1, false},
+        {"in the U's arm", &u, 0.5, 2, true},    {"in the notch", &u, 1.5, 2, false},
         {"in the U's base", &u, 1.5, 0.5, true},
     };
     for (const auto& c : cases)
@@ -344,7 +361,11 @@ TEST(CoordFunctions, PointInPolygon)
 TEST(CoordFunctions, PolygonAreaInSquareMetres)
 {
     const double side = 111.32;
-    struct Case { const char* what; std::vector<GeoPoint> poly; double area; };
+    struct Case {
+        const char* what;
+        std::vector<GeoPoint> poly;
+        double area;
+    };
     const Case cases[] = {
         {"0.001 degree square at the equator", square(0, 0, 0.001, 0.001), side * side},
         {"the same clockwise", {{0, 0}, {0, 0.001}, {0.001, 0.001}, {0.001, 0}}, side * side},
@@ -358,7 +379,12 @@ TEST(CoordFunctions, PolygonAreaInSquareMetres)
 TEST(CoordFunctions, CoordinateTextsInTheThreeFormats)
 {
     ScopedFakeSystemServices services;
-    struct Case { double v; std::int32_t format; const char* sep; const char* text; };
+    struct Case {
+        double v;
+        std::int32_t format;
+        const char* sep;
+        const char* text;
+    };
     const Case cases[] = {
         {-58.5, 1, ".", "-58º 30' 0''"},
         {-58.5, 2, ".", "-58º 30'"},
@@ -393,11 +419,14 @@ TEST(CoordFunctions, DegreesMinutesSecondsBothWays)
     EXPECT_EQ(d, -58);
     EXPECT_NEAR(m, 30.75, 1e-9);
 
-    struct Case { double d, m, s; bool negative; double v; };
+    struct Case {
+        double d, m, s;
+        bool negative;
+        double v;
+    };
     const Case cases[] = {
-        {0, 30, 0, false, 0.5},     {-58, 30, 0, false, -58.5}, {58, -30, 0, false, 58.5},
-        {0, 30, 0, true, -0.5},     {-0.0, 30, 0, false, -0.5}, {-10, 30, 36, false, -10.51},
-        {10, 30, 36, true, -10.51},
+        {0, 30, 0, false, 0.5},     {-58, 30, 0, false, -58.5},   {58, -30, 0, false, 58.5},  {0, 30, 0, true, -0.5},
+        {-0.0, 30, 0, false, -0.5}, {-10, 30, 36, false, -10.51}, {10, 30, 36, true, -10.51},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(CoordFunctions::fromDegMinSec(c.d, c.m, c.s, c.negative), c.v) << c.d << " " << c.m;
@@ -443,8 +472,8 @@ TEST(CoordFunctions, UnionKeepsHolesAndSeparateParts)
     EXPECT_NEAR(degreeArea(frame->contours[1].points), 1, 1e-12);
     EXPECT_TRUE(CoordFunctions::pointInPolygon(1.5, 1.5, frame->contours[1].points));
 
-    MergedPolygonPtr apart = CoordFunctions::unionPolygon(CoordFunctions::unionPolygon(nullptr, square(0, 0, 1, 1)),
-                                                          square(5, 5, 6, 6));
+    MergedPolygonPtr apart =
+        CoordFunctions::unionPolygon(CoordFunctions::unionPolygon(nullptr, square(0, 0, 1, 1)), square(5, 5, 6, 6));
     ASSERT_EQ(apart->contours.size(), 2u);
     EXPECT_FALSE(apart->contours[0].hole);
     EXPECT_FALSE(apart->contours[1].hole);

@@ -38,9 +38,16 @@ decimalText::Significand printfSignificand(double a, int digits)
 // random Doubles of every size.
 TEST(DecimalText, SignificandIsPrintfsRoundingOfTheExactValue)
 {
-    std::vector<double> values = {1e-8, 1.5e-8, 0x1p-11, std::nextafter(0x1p-11, 0.0), 0x1p52, 0x1p52 - 0.5,
-                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-                                  std::numeric_limits<double>::denorm_min(), 0.0};
+    std::vector<double> values = {1e-8,
+                                  1.5e-8,
+                                  0x1p-11,
+                                  std::nextafter(0x1p-11, 0.0),
+                                  0x1p52,
+                                  0x1p52 - 0.5,
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  0.0};
     for (int e = -9; e <= 16; ++e) {
         const double p = std::pow(10.0, e);
         for (const double v : {p, 9.5 * p, 0.5 * p * (1 + 1e-7), p * (1 - 5e-8), p * (1 - 5e-16)})

@@ -55,8 +55,8 @@ TEST(DoseStatisticsTest, TheDoseLegendSpansTheDosesMet)
     constexpr float Empty = DoseStatistics::NoDose;
     struct Case {
         const char* what;
-        float low, high;               // the doses below the limit
-        float overLow, overHigh;       // the doses over it
+        float low, high;         // the doses below the limit
+        float overLow, overHigh; // the doses over it
         double legendLow, legendHigh;
     };
     const Case cases[] = {

@@ -27,8 +27,8 @@ TEST_F(DrawingSettingsTest, ColourTextsGiveTheirValues)
         long value;
     };
     const Case cases[] = {
-        {"16744576", 16744576}, {"0", 0},       {" 255 ", 255},     {"65280.5", 65280}, // halves to even
-        {"65281.5", 65282},     {"1e3", 1000},  {"-1", -1},         {"4259584", 4259584},
+        {"16744576", 16744576}, {"0", 0},      {" 255 ", 255}, {"65280.5", 65280}, // halves to even
+        {"65281.5", 65282},     {"1e3", 1000}, {"-1", -1},     {"4259584", 4259584},
     };
     // Twice round, so that the second answers come from what the first kept.
     for (int round = 0; round < 2; ++round)

@@ -10,7 +10,6 @@
 #include "TestEnvironment.h"
 #include "PlainGph.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -77,8 +76,8 @@ struct ListCase {
     const char* name; // a listed entry, or a new one for the adds
     const char* id;
     long priority;
-    bool asked;       // the delete question is shown (answered No)
-    bool answer;      // result of the add
+    bool asked;  // the delete question is shown (answered No)
+    bool answer; // result of the add
     const char* order;
     const char* selected;
 };
@@ -439,8 +438,16 @@ TEST(FileFormats, ReadLinesSplitsEveryMixOfEndsAsBefore)
 // memory limit; the file is sparse, so it takes no room on the disk.
 TEST(FileFormats, ReadLinesOfAFewLinesReadsNoFurther)
 {
-    const std::vector<std::string> header = {"TRACKER LOG FILE V1.5", "17", "LV-ABC", "08:15:00", "12/03/2025",
-                                             "1,2,3", "4,5,6", "7,8,9", "10,11,12", "13,14,15"};
+    const std::vector<std::string> header = {"TRACKER LOG FILE V1.5",
+                                             "17",
+                                             "LV-ABC",
+                                             "08:15:00",
+                                             "12/03/2025",
+                                             "1,2,3",
+                                             "4,5,6",
+                                             "7,8,9",
+                                             "10,11,12",
+                                             "13,14,15"};
     struct Case {
         const char* ends;
         std::vector<const char*> ending; // taken in turn
@@ -500,9 +507,9 @@ TEST(FileFormats, CheckLogHeader)
         const char* line;
         bool silent;
         float version;
-        const char* text;  // message expected, "" for none
+        const char* text; // message expected, "" for none
         const char* title;
-        int oldFormat;     // -1 left as it was
+        int oldFormat; // -1 left as it was
     };
     const Case cases[] = {
         {"TRACKER LOG FILE V1.2", false, 1.2f, "", "", 1},
@@ -596,19 +603,27 @@ TEST(FileFormats, LoadWrkProperties)
     const Case cases[] = {
         {"records as the editor writes them",
          "\"Superficie:\",\"12.5\",\"Has\"\r\n\"Dosis :\",\"80\",\"lts/ha\"\r\n",
-         {{"Superficie:", "12.5", "Has"}, {"Dosis:", "80", "lts/ha"}}, true},
+         {{"Superficie:", "12.5", "Has"}, {"Dosis:", "80", "lts/ha"}},
+         true},
         {"LF ends, a comma inside quotes, bare items with blanks",
          "\"Obs:\",\"a, b\",\"\"\n  Piloto: ,  Juan Perez , -\n",
-         {{"Obs:", "a, b", ""}, {"Piloto:", "Juan Perez", "-"}}, true},
-        {"a last record of two items", "\"Area:\",\"3\",\"Has\"\r\n\"Dosis:\",\"9\"\r\n",
-         {{"Area:", "3", "Has"}}, false},
+         {{"Obs:", "a, b", ""}, {"Piloto:", "Juan Perez", "-"}},
+         true},
+        {"a last record of two items",
+         "\"Area:\",\"3\",\"Has\"\r\n\"Dosis:\",\"9\"\r\n",
+         {{"Area:", "3", "Has"}},
+         false},
         {"an empty name", "\"Area:\",\"3\",\"Has\"\r\n\"\",\"9\",\"x\"\r\n", {{"Area:", "3", "Has"}}, false},
         {"an empty file", "", {}, true},
         // The consoles write code page 1252; a file another program saved in UTF-8 reads as such.
-        {"code page 1252", "\"Ca\xF1o:\",\"Mart\xEDn\",\"\x80/ha\"\r\n",
-         {{"Ca\xC3\xB1o:", "Mart\xC3\xADn", "\xE2\x82\xAC/ha"}}, true},
-        {"UTF-8", "\"Ca\xC3\xB1o:\",\"Mart\xC3\xADn\",\"\xE2\x82\xAC/ha\"\r\n",
-         {{"Ca\xC3\xB1o:", "Mart\xC3\xADn", "\xE2\x82\xAC/ha"}}, true},
+        {"code page 1252",
+         "\"Ca\xF1o:\",\"Mart\xEDn\",\"\x80/ha\"\r\n",
+         {{"Ca\xC3\xB1o:", "Mart\xC3\xADn", "\xE2\x82\xAC/ha"}},
+         true},
+        {"UTF-8",
+         "\"Ca\xC3\xB1o:\",\"Mart\xC3\xADn\",\"\xE2\x82\xAC/ha\"\r\n",
+         {{"Ca\xC3\xB1o:", "Mart\xC3\xADn", "\xE2\x82\xAC/ha"}},
+         true},
     };
     fs::path folder = TestEnvironment::makeTempFolder("wrk");
     for (const Case& c : cases) {
@@ -669,7 +684,8 @@ TEST(FileFormats, VersionTextAndBytesToString)
 
     EXPECT_EQ(fileFormats::bytesToString({'L', 'o', 't', 'e', 0, 'x'}), "Lote");
     EXPECT_EQ(fileFormats::bytesToString({'a', 'b'}), "ab");
-    EXPECT_EQ(fileFormats::bytesToString({0xD1, 'a', 0x80}), "\xC3\x91" "a\xE2\x82\xAC"); // Ñ a €
+    EXPECT_EQ(fileFormats::bytesToString({0xD1, 'a', 0x80}), "\xC3\x91"
+                                                             "a\xE2\x82\xAC"); // Ñ a €
     EXPECT_EQ(fileFormats::bytesToString({}), "");
 }
 

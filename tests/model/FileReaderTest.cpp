@@ -91,7 +91,8 @@ const char* kindName(Kind kind)
 std::string outcome(const std::optional<ReadReason>& refusal, const ReadResult& read)
 {
     if (refusal)
-        return std::string("refused: ") + kindName(refusal->kind) + (refusal->detail.empty() ? "" : " " + refusal->detail);
+        return std::string("refused: ") + kindName(refusal->kind) +
+               (refusal->detail.empty() ? "" : " " + refusal->detail);
     if (!read)
         return std::string("not read: ") + kindName(read.reason().kind) +
                (read.reason().detail.empty() ? "" : " " + read.reason().detail);
@@ -118,8 +119,7 @@ TEST_F(FileReaderTest, TheReaderThatTakesTheNameJudgesAndTheTakersReadInTurn)
         {"read by its reader", job, false, true, true, "read", {"rpt judges", "rpt reads"}},
         {"refused by its reader", job, true, true, true, "refused: not a work record", {"rpt judges"}},
         {"left to the last reader", job, false, false, true, "read", {"rpt judges", "rpt reads", "any reads"}},
-        {"read by none", job, false, false, false, "not read: cancelled any",
-         {"rpt judges", "rpt reads", "any reads"}},
+        {"read by none", job, false, false, false, "not read: cancelled any", {"rpt judges", "rpt reads", "any reads"}},
         {"another name", other, true, true, true, "read", {"any judges", "any reads"}},
         {"no such file", (folder / "gone.rpt").string(), false, true, true, "refused: no such file", {"rpt judges"}},
         {"a folder", folder.string(), false, true, true, "refused: cannot read", {"any judges"}},
@@ -164,9 +164,9 @@ TEST_F(FileReaderTest, EachFileThatDoesNotLoadAnswersItsReason)
         const char* what;
         std::optional<std::string> bytes; // none: no file is written
         const char* name;
-        const char* width;                // the answer to the width prompt, none: nullptr
+        const char* width; // the answer to the width prompt, none: nullptr
         const char* outcome;
-        std::int64_t toldAfter;           // records read before the cut told, none: -1
+        std::int64_t toldAfter; // records read before the cut told, none: -1
     };
     const Case cases[] = {
         {"a missing work record", std::nullopt, "gone.rpt", nullptr, "refused: no such file", -1},
@@ -192,8 +192,7 @@ TEST_F(FileReaderTest, EachFileThatDoesNotLoadAnswersItsReason)
         {"a log of its title", "title\n", "log.txt", nullptr, "not read: nothing to show", -1},
         {"a log whose numbers are words", "title\na\tb\tc\td\nnorth\twest\t1\t2\n", "log.txt", "16",
          "not read: failed Type mismatch", -1},
-        {"a log", "title\na\tb\tc\td\n-34.5\t-58.4\t100\t8\n-34.5001\t-58.4\t100\t8\n", "log.txt", "16",
-         "read", -1},
+        {"a log", "title\na\tb\tc\td\n-34.5\t-58.4\t100\t8\n-34.5001\t-58.4\t100\t8\n", "log.txt", "16", "read", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

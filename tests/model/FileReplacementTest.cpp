@@ -90,11 +90,15 @@ TEST(FileReplacementTest, ASaveKilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
         {"new shapefile set", {"campo.shp", "campo.shx", "campo.dbf"}, false, false, Then::StartAgain},
         {"shapefile set, no links", {"campo.shp", "campo.shx", "campo.dbf"}, true, true, Then::ReadIt},
         {"grid and companion, no links", {"lote.pre", "lote.rpt"}, true, true, Then::SaveAgain},
-        {"set of 255-byte names", {longBase + ".shp", longBase + ".shx", longBase + ".dbf"}, true, false,
+        {"set of 255-byte names",
+         {longBase + ".shp", longBase + ".shx", longBase + ".dbf"},
+         true,
+         false,
          Then::StartAgain},
     };
     // The syncs of the recoveries and saves that follow wait for nothing either.
-    FileReplacement::setCallHook([](Call kind, const char*) { return kind == Call::Fsync ? FileReplacement::SkipCall : 0; });
+    FileReplacement::setCallHook(
+        [](Call kind, const char*) { return kind == Call::Fsync ? FileReplacement::SkipCall : 0; });
     const FileReplacement::CallHook refuseLinks = [](Call kind, const char*) { return kind == Call::Link ? EPERM : 0; };
     for (const Case& c : cases) {
         std::vector<std::string> oldBytes, newBytes, newer;
@@ -150,7 +154,8 @@ TEST(FileReplacementTest, ASaveKilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
                 return;
         }
         EXPECT_TRUE(finished) << c.what;
-        EXPECT_GT(call, static_cast<int>(4 * c.names.size())) << c.what << ": the save was stopped at each of its steps";
+        EXPECT_GT(call, static_cast<int>(4 * c.names.size()))
+            << c.what << ": the save was stopped at each of its steps";
     }
 }
 
@@ -193,8 +198,8 @@ TEST(FileReplacementTest, AnotherUsersFileKeepsItsOwnerOrIsRefused)
         {"readable by all", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read,
          std::errc::permission_denied},
         // Writable, but a rename would take the file from its owner.
-        {"writable by all", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
-                                fs::perms::others_write,
+        {"writable by all",
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read | fs::perms::others_write,
          std::errc::operation_not_permitted},
     };
     for (const Case& c : cases) {
@@ -335,7 +340,8 @@ TEST(FileReplacementTest, RecoveryTellsWhatItDidAndReportsWhatItCouldNotRemove)
         bool hadOld;
         bool unlinkRefused;
     };
-    const Case cases[] = {{"old set back", true, false}, {"no set again", false, false}, {"cleanup refused", true, true}};
+    const Case cases[] = {
+        {"old set back", true, false}, {"no set again", false, false}, {"cleanup refused", true, true}};
     for (const Case& c : cases) {
         told.clear();
         const fs::path folder = TestEnvironment::makeTempFolder("recovery");

@@ -41,8 +41,7 @@ TEST(General, FieldsOfDelimitedLines)
     for (const auto& c : kFieldCases) {
         EXPECT_EQ(General::countFields(c.line, c.sep, c.q), c.count) << c.line;
         for (std::size_t i = 0; i < c.fields.size(); ++i)
-            EXPECT_EQ(General::getField(c.line, int(i) + 1, c.sep, c.q), c.fields[i])
-                << c.line << " field " << i + 1;
+            EXPECT_EQ(General::getField(c.line, int(i) + 1, c.sep, c.q), c.fields[i]) << c.line << " field " << i + 1;
     }
     EXPECT_EQ(General::getField("a,b", 0, ",", ""), "");
     EXPECT_EQ(General::getField("a,b", -1, ",", ""), "");
@@ -52,7 +51,10 @@ TEST(General, PositionsInsideQuotes)
 {
     // a " b c " d " e   (the last quote is never closed)
     const std::string s = "a\"bc\"d\"e";
-    struct Case { std::size_t pos; bool inside; };
+    struct Case {
+        std::size_t pos;
+        bool inside;
+    };
     const Case cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {5, false}, {6, true}, {7, true}};
     for (const auto& c : cases)
         EXPECT_EQ(General::isInQuotes(s, c.pos, "\""), c.inside) << c.pos;
@@ -61,7 +63,11 @@ TEST(General, PositionsInsideQuotes)
 
 TEST(General, PathsSplitAtEitherSeparator)
 {
-    struct Case { const char* path; const char* name; const char* folder; };
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* folder;
+    };
     const Case cases[] = {
         {"C:\\datos\\lote1.rpt", "lote1.rpt", "C:\\datos\\"},
         {"/home/ana/campo/lote1.rpt", "lote1.rpt", "/home/ana/campo/"},
@@ -78,9 +84,15 @@ TEST(General, PathsSplitAtEitherSeparator)
 
 TEST(General, FolderSeparatorAppendedOnce)
 {
-    struct Case { const char* path; const char* expected; };
-    const Case cases[] = {{"/home/ana", "/home/ana/"}, {"/home/ana/", "/home/ana/"}, {"C:\\datos\\", "C:\\datos\\"},
-                          {"C:\\datos", "C:\\datos/"}, {"", "/"}};
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {{"/home/ana", "/home/ana/"},
+                          {"/home/ana/", "/home/ana/"},
+                          {"C:\\datos\\", "C:\\datos\\"},
+                          {"C:\\datos", "C:\\datos/"},
+                          {"", "/"}};
     for (const auto& c : cases)
         EXPECT_EQ(General::addBackslash(c.path), c.expected) << c.path;
 }
@@ -98,10 +110,17 @@ TEST(General, AppFilePathJoinsTheProgramFolder)
 
 TEST(General, RoundSignificantKeepsAboutThreeDigits)
 {
-    struct Case { double x; double expected; };
+    struct Case {
+        double x;
+        double expected;
+    };
     const Case cases[] = {
-        {0, 0}, {-0.5, -0.5}, {123.45, 123}, {3.16, 3.16}, {3.17, 3.2}, {-47.35, -47}, {999.6, 1000},
-        {0.012345, 0.0123}, {12.25, 12.2}, /* 122.5 rounds to the even 122 */ {5000, 5000}, {98765, 99000},
+        {0, 0},         {-0.5, -0.5},
+        {123.45, 123},  {3.16, 3.16},
+        {3.17, 3.2},    {-47.35, -47},
+        {999.6, 1000},  {0.012345, 0.0123},
+        {12.25, 12.2},  /* 122.5 rounds to the even 122 */ {5000, 5000},
+        {98765, 99000},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(General::roundSignificant(c.x), c.expected) << c.x;
@@ -123,9 +142,16 @@ TEST(General, DecimalPointWhateverTheLocale)
     ScopedFakeSystemServices services;
     for (const char* sep : {",", "."}) {
         services.fake.separator = sep;
-        struct Case { double x; const char* expected; };
-        const Case cases[] = {{-58.5, "-58.5"}, {5, "5."}, {0.25, ".25"}, {1234567.5, "1234567.5"},
-                              {-34.123456789012, "-34.123456789"}, {2.0 / 3, ".6666666667"}};
+        struct Case {
+            double x;
+            const char* expected;
+        };
+        const Case cases[] = {{-58.5, "-58.5"},
+                              {5, "5."},
+                              {0.25, ".25"},
+                              {1234567.5, "1234567.5"},
+                              {-34.123456789012, "-34.123456789"},
+                              {2.0 / 3, ".6666666667"}};
         for (const auto& c : cases)
             EXPECT_EQ(General::formatDecimalPoint(c.x), c.expected) << c.x << " under " << sep;
     }
@@ -143,13 +169,15 @@ TEST(General, ArcCosAndDegrees)
 
 TEST(General, DistanceOnTheSphere)
 {
-    struct Case { double lat1, lon1, lat2, lon2, metres; };
+    struct Case {
+        double lat1, lon1, lat2, lon2, metres;
+    };
     const Case cases[] = {
-        {-34, -58, -33, -58, 111320},       // one degree along a meridian
-        {0, -0.5, 0, 0.5, 111320},          // across the prime meridian
-        {-34.5, -60.25, -34.5, -60.25, 0},  // same point: the cosine is held at 1
-        {0, 0, 0, 180, 180 * 111320.0},     // opposite points: held at -1
-        {60, 10, 60, 11, 55659.47},         // one degree of longitude at 60 degrees, on the great circle
+        {-34, -58, -33, -58, 111320},      // one degree along a meridian
+        {0, -0.5, 0, 0.5, 111320},         // across the prime meridian
+        {-34.5, -60.25, -34.5, -60.25, 0}, // same point: the cosine is held at 1
+        {0, 0, 0, 180, 180 * 111320.0},    // opposite points: held at -1
+        {60, 10, 60, 11, 55659.47},        // one degree of longitude at 60 degrees, on the great circle
     };
     for (const auto& c : cases)
         EXPECT_NEAR(General::distanceMeters(c.lat1, c.lon1, c.lat2, c.lon2), c.metres, 0.1)
@@ -158,15 +186,20 @@ TEST(General, DistanceOnTheSphere)
 
 TEST(General, HexadecimalTexts)
 {
-    struct Case { const char* text; const char* padded; std::int32_t value; };
-    const Case six[] = {{"FF", "0000FF", 255},     {"010203", "010203", 66051}, {"", "000000", 0},
+    struct Case {
+        const char* text;
+        const char* padded;
+        std::int32_t value;
+    };
+    const Case six[] = {{"FF", "0000FF", 255},           {"010203", "010203", 66051},    {"", "000000", 0},
                         {"1234567", "234567", 0x234567}, {"ffffff", "ffffff", 0xFFFFFF}, {"G1", "0000G1", 0}};
     for (const auto& c : six) {
         std::string s = c.text;
         EXPECT_EQ(General::hexToLong(s), c.value) << c.text;
         EXPECT_EQ(s, c.padded);
     }
-    const Case eight[] = {{"7FFFFFFF", "7FFFFFFF", 2147483647}, {"ABC", "00000ABC", 2748}, {"1020304", "01020304", 16909060}};
+    const Case eight[] = {
+        {"7FFFFFFF", "7FFFFFFF", 2147483647}, {"ABC", "00000ABC", 2748}, {"1020304", "01020304", 16909060}};
     for (const auto& c : eight) {
         std::string s = c.text;
         EXPECT_EQ(General::hex8ToLong(s), c.value) << c.text;
@@ -179,9 +212,12 @@ TEST(General, HexadecimalTexts)
 TEST(General, LocaleLanguageAndSeparator)
 {
     ScopedFakeSystemServices services;
-    struct Case { const char* code; std::int32_t number; };
-    const Case cases[] = {{"es", 10}, {"en", 9}, {"pt", 22}, {"fr", 12}, {"de", 7}, {"it", 16},
-                          {"pt_BR", 22}, {"ES", 10}, {"nl", 19}, {"", 0}, {"xx", 0}};
+    struct Case {
+        const char* code;
+        std::int32_t number;
+    };
+    const Case cases[] = {{"es", 10},    {"en", 9},  {"pt", 22}, {"fr", 12}, {"de", 7}, {"it", 16},
+                          {"pt_BR", 22}, {"ES", 10}, {"nl", 19}, {"", 0},    {"xx", 0}};
     for (const auto& c : cases) {
         services.fake.language = c.code;
         EXPECT_EQ(General::getSystemLanguage(), c.number) << c.code;
@@ -189,7 +225,10 @@ TEST(General, LocaleLanguageAndSeparator)
     services.fake.separator = ",";
     EXPECT_EQ(General::getDecimalSeparator(), ",");
 
-    struct Hex { const char* text; std::int32_t number; };
+    struct Hex {
+        const char* text;
+        std::int32_t number;
+    };
     const Hex hex[] = {{"0C0A", 10}, {"2C0A", 10}, {"0409", 9}, {"0416", 22}, {"C0A", 0}, {"", 0}, {"00C0A", 0}};
     for (const auto& c : hex)
         EXPECT_EQ(General::langIdFromHex(c.text), c.number) << c.text;

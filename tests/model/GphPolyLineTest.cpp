@@ -47,10 +47,7 @@ TrackDataPtr record(const std::string& text)
 // An 800 x 500 picture at 10 m per pixel with its lower-left corner at 58 W, 34 S.
 class GphPolyLineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setMapView(W, S, 10, 800, 500);
-    }
+    void SetUp() override { setMapView(W, S, 10, 800, 500); }
     void add(GphPolyLine& line, GeoPoint p, const std::string& text = "") { line.addPoint(p.lon, p.lat, record(text)); }
 
     RecordingCanvas canvas{800, 500};

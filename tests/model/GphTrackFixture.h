@@ -111,10 +111,7 @@ protected:
         DrawingSettings::mapForecolor = "0";
     }
 
-    static void setView(float scale, double west = W, double south = S)
-    {
-        setMapView(west, south, scale, 800, 600);
-    }
+    static void setView(float scale, double west = W, double south = S) { setMapView(west, south, scale, 800, 600); }
 
     static std::vector<CanvasPoint> screen(const std::vector<GeoPoint>& pts)
     {

@@ -4,9 +4,9 @@ using namespace gphTrackTest;
 
 TEST(GphTrackScale, StrideFollowsTheMetresPerPixel)
 {
-    const std::pair<float, int> cases[] = {{0.1f, 1},  {11.99f, 1}, {12, 2},  {24.99f, 2}, {25, 3},  {32.99f, 3},
-                                           {33, 5},    {39.99f, 5}, {40, 6},  {42.99f, 6}, {43, 7},  {63.99f, 7},
-                                           {64, 8},    {1000, 8}};
+    const std::pair<float, int> cases[] = {{0.1f, 1},   {11.99f, 1}, {12, 2},     {24.99f, 2}, {25, 3},
+                                           {32.99f, 3}, {33, 5},     {39.99f, 5}, {40, 6},     {42.99f, 6},
+                                           {43, 7},     {63.99f, 7}, {64, 8},     {1000, 8}};
     const float saved = CoordFunctions::g_scaleX;
     for (const auto& [scale, stride] : cases) {
         CoordFunctions::g_scaleX = scale;
@@ -23,14 +23,13 @@ TEST_F(GphTrackTest, PiecesFollowTheStrideAndLeaveTheLastPointsUndrawn)
         std::vector<long> starts;
     };
     const Case cases[] = {
-        {5, 5, {0, 1, 2, 3}},  // stride 1: every segment
-        {12, 2, {}},           // stride 2 needs four points
-        {12, 4, {0}},          // the last point stays undrawn
-        {33, 17, {0, 5}},      // stride 5: points 11 to 16 undrawn
-        {33, 9, {}},           // fewer than 2s points
-        {40, 20, {0, 6}},      // stride 6: rem = 2, the last 7 points undrawn
-        {64, 16, {0}},
-        {64, 15, {}},
+        {5, 5, {0, 1, 2, 3}}, // stride 1: every segment
+        {12, 2, {}},          // stride 2 needs four points
+        {12, 4, {0}},         // the last point stays undrawn
+        {33, 17, {0, 5}},     // stride 5: points 11 to 16 undrawn
+        {33, 9, {}},          // fewer than 2s points
+        {40, 20, {0, 6}},     // stride 6: rem = 2, the last 7 points undrawn
+        {64, 16, {0}},        {64, 15, {}},
     };
     for (const Case& c : cases) {
         setView(c.scale);
@@ -221,10 +220,10 @@ std::vector<std::pair<double, double>> combAround(double w, double h, double d)
             point(along + 0.04, 0.0);
         }
     };
-    teeth([&](double a, double in) { v.emplace_back(-d + in, a * h); });          // west, going north
-    teeth([&](double a, double in) { v.emplace_back(a * w, h + d - in); });       // north, going east
-    teeth([&](double a, double in) { v.emplace_back(w + d - in, h - a * h); });   // east, going south
-    teeth([&](double a, double in) { v.emplace_back(w - a * w, -d + in); });      // south, going west
+    teeth([&](double a, double in) { v.emplace_back(-d + in, a * h); });        // west, going north
+    teeth([&](double a, double in) { v.emplace_back(a * w, h + d - in); });     // north, going east
+    teeth([&](double a, double in) { v.emplace_back(w + d - in, h - a * h); }); // east, going south
+    teeth([&](double a, double in) { v.emplace_back(w - a * w, -d + in); });    // south, going west
     v.push_back(v.front());
     return v;
 }
@@ -237,7 +236,8 @@ TEST_F(GphTrackTest, ChunkedDrawingMatchesThePlainRule)
         float scale;
         bool drawAll, dotted;
     };
-    const View views[] = {{5, true, false}, {11, false, false}, {20, true, true}, {33, true, false}, {64, false, false}};
+    const View views[] = {
+        {5, true, false}, {11, false, false}, {20, true, true}, {33, true, false}, {64, false, false}};
     for (const View& v : views) {
         const double w = v.scale * 800.0, h = v.scale * 600.0;
         // A wandering track that leaves and re-enters the view across all four
@@ -253,7 +253,8 @@ TEST_F(GphTrackTest, ChunkedDrawingMatchesThePlainRule)
         GphTrack tracks[3];
         addPath(tracks[0], wander, w / 2500, v.scale * 3);
         addPath(tracks[1], combAround(w, h, w / 8), w / 2500, v.scale * 3);
-        const std::pair<double, double> beyond[] = {{-w / 8, h / 2}, {w / 2, h + w / 8}, {w + w / 8, h / 2}, {w / 2, -w / 8}};
+        const std::pair<double, double> beyond[] = {
+            {-w / 8, h / 2}, {w / 2, h + w / 8}, {w + w / 8, h / 2}, {w / 2, -w / 8}};
         for (int c = 0; c < 12; ++c)
             for (std::size_t k = 0; k < GphTrack::ChunkSize; ++k) {
                 const std::size_t column = k % 16, row = k / 16;
@@ -473,8 +474,8 @@ TEST_F(GphTrackTest, RedrawFollowsEveryChangeOfTheColourInputs)
 
 TEST_F(GphTrackTest, RedrawGivesColoursOutsideTwentyFourBitsAsTheRecordsDo)
 {
-    const long colours[] = {0, 0xFFFFFF, 0x1000000, -1, -2, std::numeric_limits<long>::max(),
-                            std::numeric_limits<long>::min()};
+    const long colours[] = {
+        0, 0xFFFFFF, 0x1000000, -1, -2, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
     GphTrack t;
     for (std::size_t k = 0; k <= std::size(colours); ++k) {
         const GeoPoint p = at(1000 + 100 * static_cast<double>(k), 3000);

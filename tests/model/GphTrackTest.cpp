@@ -130,7 +130,9 @@ TEST_F(GphTrackTest, SwathEdgesLieHalfAWidthToEachSide)
         // due east: a to the north, no stretch of the latitude
         {"east, inner", {{-58 - d, lat}, {-58, lat}, {-58 + d, lat}}, 1, {-58, lat + h}},
         // collinear diagonal: the plain perpendicular offset
-        {"north-east, inner", {{-58 - d, lat - d}, {-58, lat}, {-58 + d, lat + d}}, 1,
+        {"north-east, inner",
+         {{-58 - d, lat - d}, {-58, lat}, {-58 + d, lat + d}},
+         1,
          {-58 - h / std::sqrt(2.0) * lonStretch(lat), lat + h / std::sqrt(2.0)}},
         // north then east: the offset lines cross at the outer corner
         {"right-angle turn", {{-58, lat - d}, {-58, lat}, {-58 + d, lat}}, 1, {-58 - x, lat + h}},
@@ -234,8 +236,8 @@ TEST_F(GphTrackTest, PolygonCornersAndTheirErrors)
         } catch (const Vb::Error& e) {
             EXPECT_EQ(e.number(), c.number) << c.n << "," << c.i;
             EXPECT_EQ(e.source(), "GphTrack.polygonNpoint");
-            EXPECT_STREQ(e.what(), c.number == 12223 ? "Numero de polygono fuera de rango"
-                                                     : "Punto del polygono fuera de rango");
+            EXPECT_STREQ(e.what(),
+                         c.number == 12223 ? "Numero de polygono fuera de rango" : "Punto del polygono fuera de rango");
         }
     }
 }
@@ -255,14 +257,12 @@ TEST_F(GphTrackTest, HitTestFindsTheFirstShownSegmentInView)
         long hit;
     };
     const Case cases[] = {
-        {at(1050, north + 5), 0, true, 0},
-        {at(1050, north - 9), 0, true, 0},
+        {at(1050, north + 5), 0, true, 0},   {at(1050, north - 9), 0, true, 0},
         {at(1050, north + 15), 0, true, -1}, // beyond the half width
         {at(1150, north), 0, true, 1},       // unapplied, shown by g_drawAll
-        {at(1150, north), 0, false, -1},
-        {at(1250, north), 0, false, 2},
-        {at(1050, north), 1, true, -1},      // searched from segment 1 on
-        {at(1250, north), 3, true, -1},      // past the last segment
+        {at(1150, north), 0, false, -1},     {at(1250, north), 0, false, 2},
+        {at(1050, north), 1, true, -1}, // searched from segment 1 on
+        {at(1250, north), 3, true, -1}, // past the last segment
         {at(1250, north), -2, true, 2},
     };
     for (const Case& c : cases) {
@@ -346,7 +346,8 @@ TEST_F(GphTrackTest, BinaryExportWritesSignAndMagnitudeRadians)
     EXPECT_EQ(GphTrack::toTZLCoordType(0), 0);
     const std::int32_t north = GphTrack::toTZLCoordType(34.5);
     EXPECT_EQ(north, Vb::CLng(8388608.0 * 34.5 * Pi / 180));
-    EXPECT_EQ(static_cast<std::uint32_t>(GphTrack::toTZLCoordType(-34.5)), static_cast<std::uint32_t>(north) | 0x80000000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(GphTrack::toTZLCoordType(-34.5)),
+              static_cast<std::uint32_t>(north) | 0x80000000u);
 
     GphTrack t;
     t.addPoint(-58.25, -34.5, record());

@@ -63,10 +63,17 @@ TEST(OrvAlarmas, SprayingConsolesUseTheirOwnTableAndAllOthersTheSeedingOne)
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, "Falla de siembra"}, {1, 0, "Presión Máxima"}, {2, 0, "Falla de siembra"},
-        {7, 4, "Falla de eje"},     {1, 4, ""},               {1, 10, "Alarma de Verificar Fusibles"},
-        {0, 10, ""},                {0, 31, ""},              {1, 31, ""},
-        {0, 32, ""},                {1, 255, ""}, // beyond the 32 bits of a record
+        {0, 0, "Falla de siembra"},
+        {1, 0, "Presión Máxima"},
+        {2, 0, "Falla de siembra"},
+        {7, 4, "Falla de eje"},
+        {1, 4, ""},
+        {1, 10, "Alarma de Verificar Fusibles"},
+        {0, 10, ""},
+        {0, 31, ""},
+        {1, 31, ""},
+        {0, 32, ""},
+        {1, 255, ""}, // beyond the 32 bits of a record
     };
     for (const auto& c : cases)
         EXPECT_EQ(OrvAlarmas::alarmText(c.tipo, static_cast<std::uint8_t>(c.bit)), c.text) << c.tipo << "/" << c.bit;

@@ -9,7 +9,10 @@ namespace {
 TEST(PlainTextTest, LowerAsciiChangesOnlyAToZ)
 {
     // "ÑANDÚ.SHP" in UTF-8: the bytes of Ñ and Ú stay, as in any locale.
-    EXPECT_EQ(PlainText::lowerAscii("\xC3\x91" "AND\xC3\x9A.SHP"), "\xC3\x91" "and\xC3\x9A.shp");
+    EXPECT_EQ(PlainText::lowerAscii("\xC3\x91"
+                                    "AND\xC3\x9A.SHP"),
+              "\xC3\x91"
+              "and\xC3\x9A.shp");
     EXPECT_EQ(PlainText::lowerAscii("@[`{ Az09\xC0\xDE\xFF"), "@[`{ az09\xC0\xDE\xFF");
 }
 

@@ -222,59 +222,80 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
     };
     const ReplacementError others = ReplacementError::JournalNamesOthers;
     const Case cases[] = {
-        {"an absolute path", {},
+        {"an absolute path",
+         {},
          [&](const fs::path& f, const fs::path& j) {
-             TestEnvironment::writeFile(j, journalText({{"campo.shp", (f.parent_path() / "thesis.doc").string(), "",
-                                                         "9 0 0"},
-                                                        {"campo.shx", tmp, "", "9 0 0"}}));
+             TestEnvironment::writeFile(
+                 j, journalText({{"campo.shp", (f.parent_path() / "thesis.doc").string(), "", "9 0 0"},
+                                 {"campo.shx", tmp, "", "9 0 0"}}));
          },
          others},
-        {"a name out of the folder", {{"campo.shp", "../thesis.doc", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}},
-         {}, others},
+        {"a name out of the folder",
+         {{"campo.shp", "../thesis.doc", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}},
+         {},
+         others},
         {"a target out of the folder",
          {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", "9 0 0"},
           {"../thesis.doc", ".thesis.doc.aaaaaaaa.fieldora-new", "", "9 0 0"}},
-         {}, others},
-        {"a plain file of the folder", {{"campo.shp", "notes.txt", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}}, {},
+         {},
+         others},
+        {"a plain file of the folder",
+         {{"campo.shp", "notes.txt", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}},
+         {},
          others},
         {"another member's key", {{"campo.shp", tmp, "", "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}}, {}, others},
         {"another set's first member",
-         {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}}, {}, others},
-        {"a link out of the folder", {},
+         {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}},
+         {},
+         others},
+        {"a link out of the folder",
+         {},
          [&](const fs::path& f, const fs::path& j) {
              TestEnvironment::writeFile(f.parent_path() / "elsewhere", sound);
              fs::create_symlink(f.parent_path() / "elsewhere", j);
          },
          ReplacementError::JournalNotAFile},
-        {"a link to /dev/zero", {}, [](const fs::path&, const fs::path& j) { fs::create_symlink("/dev/zero", j); },
+        {"a link to /dev/zero",
+         {},
+         [](const fs::path&, const fs::path& j) { fs::create_symlink("/dev/zero", j); },
          ReplacementError::JournalNotAFile},
-        {"a FIFO", {}, [](const fs::path&, const fs::path& j) { ASSERT_EQ(::mkfifo(j.c_str(), 0600), 0); },
+        {"a FIFO",
+         {},
+         [](const fs::path&, const fs::path& j) { ASSERT_EQ(::mkfifo(j.c_str(), 0600), 0); },
          ReplacementError::JournalNotAFile},
-        {"a folder", {}, [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j / "inside", "kept"); },
+        {"a folder",
+         {},
+         [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j / "inside", "kept"); },
          ReplacementError::JournalNotAFile},
-        {"many megabytes", {},
+        {"many megabytes",
+         {},
          [](const fs::path&, const fs::path& j) {
              TestEnvironment::writeFile(j, "fieldora-journal 2\n" + std::string(3 << 20, '7'));
          },
          ReplacementError::JournalTooLarge},
-        {"garbage", {},
+        {"garbage",
+         {},
          [](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, "\x01\xff junk\n end\n"); },
          ReplacementError::JournalDamaged},
-        {"truncated", {},
+        {"truncated",
+         {},
          [&](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, sound.substr(0, sound.size() / 2)); },
          ReplacementError::JournalDamaged},
-        {"a journal of an earlier version", {},
+        {"a journal of an earlier version",
+         {},
          [](const fs::path&, const fs::path& j) {
              TestEnvironment::writeFile(j, "fieldora-journal 1\n" + field("2") + field("campo.shp") + field("x") +
                                                field("") + field("campo.shx") + field("y") + field("") + "end\n");
          },
          ReplacementError::JournalDamaged},
-        {"another user's journal", {},
+        {"another user's journal",
+         {},
          [&](const fs::path&, const fs::path& j) {
              TestEnvironment::writeFile(j, sound);
              ASSERT_EQ(::chown(j.c_str(), OtherUser, OtherUser), 0);
          },
-         ReplacementError::JournalForeign, true},
+         ReplacementError::JournalForeign,
+         true},
     };
     for (const Case& c : cases) {
         if (c.rootOnly && ::geteuid() != 0)

@@ -185,8 +185,8 @@ TEST(ReplacingFileTest, ASetIsReplacedWholeOrNotAtAll)
 {
     struct Case {
         const char* what;
-        bool lastBlocked;   // a folder stands where the last member goes
-        bool lastFullDisk;  // the last member meets a full disk
+        bool lastBlocked;  // a folder stands where the last member goes
+        bool lastFullDisk; // the last member meets a full disk
     };
     const Case cases[] = {{"every member in place", false, false},
                           {"last member blocked", true, false},

@@ -241,8 +241,8 @@ TEST_F(RptLayoutTest, AFileEndingInsideARecordLoadsItsWholeRecordsAndSaysSo)
         std::size_t cut; // bytes taken off the end
         bool interactive;
         bool fourColumns;
-        long loaded;        // records in the group, -1 for no group
-        long toldAfter;     // the whole records the host hears of, -1 for nothing said
+        long loaded;    // records in the group, -1 for no group
+        long toldAfter; // the whole records the host hears of, -1 for nothing said
     };
     const Case cases[] = {
         {"whole", seedingFile(line(4)), 0, true, false, 4, -1},

@@ -15,12 +15,12 @@ class RptReaderTest : public RptFileTest {};
 TEST_F(RptReaderTest, RecordsWithoutPositionAreSkipped)
 {
     std::vector<Rec> recs = line(4);
-    recs[2].lat = 0;                 // skipped
+    recs[2].lat = 0; // skipped
     Rec offAxis = recs[1];
-    offAxis.lon = 0;                 // skipped
+    offAxis.lon = 0; // skipped
     recs.insert(recs.begin() + 2, offAxis);
     Rec pole = recs[1];
-    pole.lat = -90;                  // not below 90: skipped
+    pole.lat = -90; // not below 90: skipped
     recs.insert(recs.begin() + 2, pole);
     FilePtr f = read(seedingFile(recs));
     ASSERT_TRUE(f);
@@ -180,9 +180,8 @@ TEST_F(RptReaderTest, ARecordThatBreaksTheCountCostsThreeOfTheScore)
         FilePtr f = RptReader::readRpt(fresh, write(seedingFile(recs)), true);
         ASSERT_TRUE(f) << c.what;
         const auto recsRead = records(f);
-        const bool anyAlarm = std::any_of(recsRead.begin(), recsRead.end(), [](const auto& r) {
-            return r->Alarmas != 0;
-        });
+        const bool anyAlarm =
+            std::any_of(recsRead.begin(), recsRead.end(), [](const auto& r) { return r->Alarmas != 0; });
         EXPECT_EQ(!anyAlarm, c.wiped) << c.what;
     }
 }
@@ -202,9 +201,7 @@ TEST_F(RptReaderTest, TheAreaOfAStepTakesTheWidthOfTheRecordBefore)
     };
     const Case cases[] = {
         {"wider at the last record", {{0, 1200}, {10, 1200}, {20, 2400}}, "0.024"},
-        {"narrower after a stray point",
-         {{0, 1200}, {10, 1200}, {20000, 3000}, {20, 600}, {30, 2400}},
-         "0.018"},
+        {"narrower after a stray point", {{0, 1200}, {10, 1200}, {20000, 3000}, {20, 600}, {30, 2400}}, "0.018"},
     };
     for (const Case& c : cases) {
         FakeReaderHost fresh;

@@ -87,36 +87,35 @@ TEST_F(RptStatisticsTest, SetDosesReachTheSetsAsIfAddedOneByOne)
     // way, in the middle of runs.
     const std::vector<std::vector<double>> starts = {{}, {50}, {16777216.5}};
     for (const std::size_t n : {std::size_t(300), std::size_t(200003)})
-    for (const auto& start : starts) {
-        FakeReaderHost fresh;
-        std::array<SetList, 4> expected;
-        for (std::size_t k = 0; k < 4; ++k) {
-            for (double v : start) {
-                fresh.statistics.channelDoseSets[k]->addDosis(v);
-                expected[k].addDosis(v);
+        for (const auto& start : starts) {
+            FakeReaderHost fresh;
+            std::array<SetList, 4> expected;
+            for (std::size_t k = 0; k < 4; ++k) {
+                for (double v : start) {
+                    fresh.statistics.channelDoseSets[k]->addDosis(v);
+                    expected[k].addDosis(v);
+                }
+            }
+            Bytes b;
+            b.header(0x1A2B, 1, 4, 0x0101);
+            std::vector<Rec> recs = line(300);
+            recs.resize(n, recs.back());
+            for (std::size_t i = 0; i < recs.size(); ++i) {
+                recs[i].specified = {
+                    std::int32_t(100 + i / 7 % 3), std::int32_t(i * 37 % 120 + 1),
+                    i % 2 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max(), 0};
+                b.record(recs[i], 4);
+                for (std::size_t k = 0; k < 4; ++k)
+                    expected[k].addDosis(recs[i].specified[k]);
+            }
+            ASSERT_TRUE(RptReader::readRpt(fresh, write(b.text()), true));
+            for (std::size_t k = 0; k < 4; ++k) {
+                const SetList& got = *fresh.statistics.channelDoseSets[k];
+                EXPECT_EQ(got.getSet(), expected[k].getSet()) << n << " " << start.size() << " " << k;
+                EXPECT_EQ(got.getRealAverage(), expected[k].getRealAverage()) << n << " " << start.size() << " " << k;
+                EXPECT_EQ(got.getAverage(), expected[k].getAverage()) << n << " " << start.size() << " " << k;
             }
         }
-        Bytes b;
-        b.header(0x1A2B, 1, 4, 0x0101);
-        std::vector<Rec> recs = line(300);
-        recs.resize(n, recs.back());
-        for (std::size_t i = 0; i < recs.size(); ++i) {
-            recs[i].specified = {std::int32_t(100 + i / 7 % 3), std::int32_t(i * 37 % 120 + 1),
-                                 i % 2 ? std::numeric_limits<std::int32_t>::min()
-                                       : std::numeric_limits<std::int32_t>::max(),
-                                 0};
-            b.record(recs[i], 4);
-            for (std::size_t k = 0; k < 4; ++k)
-                expected[k].addDosis(recs[i].specified[k]);
-        }
-        ASSERT_TRUE(RptReader::readRpt(fresh, write(b.text()), true));
-        for (std::size_t k = 0; k < 4; ++k) {
-            const SetList& got = *fresh.statistics.channelDoseSets[k];
-            EXPECT_EQ(got.getSet(), expected[k].getSet()) << n << " " << start.size() << " " << k;
-            EXPECT_EQ(got.getRealAverage(), expected[k].getRealAverage()) << n << " " << start.size() << " " << k;
-            EXPECT_EQ(got.getAverage(), expected[k].getAverage()) << n << " " << start.size() << " " << k;
-        }
-    }
 }
 
 TEST_F(RptStatisticsTest, DoseAveragesDivideEveryRecordBySteps)
@@ -187,14 +186,10 @@ TEST_F(RptStatisticsTest, SummaryOfAOneChannelSeedingFile)
     FilePtr f = read(seedingFile(line(3)));
     ASSERT_TRUE(f);
     const std::vector<Row> expected = {
-        {"Nombre Archivo:", "job.rpt", ""},
-        {"Numero de Serie:", "1A2B-0001D4C3", ""},
-        {"Ver. Firmware:", "0.2.03", ""},
-        {"Ver. Hardware:", "0.0.01", ""},
-        {"Hect. Sembradas: ", "0.024", ""},
-        {"Dosis Prom.: ", "150", "unid/hect"},
-        {"Vel Promedio:", "10", "km/h"},
-        {"Hora inicio:", "16/10/2023 - 09:30:00", ""},
+        {"Nombre Archivo:", "job.rpt", ""}, {"Numero de Serie:", "1A2B-0001D4C3", ""},
+        {"Ver. Firmware:", "0.2.03", ""},   {"Ver. Hardware:", "0.0.01", ""},
+        {"Hect. Sembradas: ", "0.024", ""}, {"Dosis Prom.: ", "150", "unid/hect"},
+        {"Vel Promedio:", "10", "km/h"},    {"Hora inicio:", "16/10/2023 - 09:30:00", ""},
         {"Duración:", "0", "min"},
     };
     EXPECT_EQ(rows(f), expected);
@@ -221,10 +216,10 @@ TEST_F(RptStatisticsTest, SummaryNamesOfASprayingFileOfThreeChannels)
         names.push_back(r.name);
         units.push_back(r.unit);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Nombre Archivo:", "Numero de Serie:", "Ver. Firmware:",
-                                               "Ver. Hardware:", "Hectáreas fumig: ", "Dosis Prom. (C 1):",
-                                               "Dosis Prom. (C 2):", "Dosis Prom. (C 3):", "Vel Promedio:",
-                                               "Hora inicio:", "Duración:"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Nombre Archivo:", "Numero de Serie:", "Ver. Firmware:", "Ver. Hardware:",
+                                        "Hectáreas fumig: ", "Dosis Prom. (C 1):", "Dosis Prom. (C 2):",
+                                        "Dosis Prom. (C 3):", "Vel Promedio:", "Hora inicio:", "Duración:"}));
     EXPECT_EQ(units[5], "lt/hect");
     EXPECT_EQ(rowValue(f, "Numero de Serie:"), "6A1C-FFFFFFF1");
     EXPECT_EQ(rowValue(f, "Dosis Prom. (C 2):"), "75");

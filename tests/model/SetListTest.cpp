@@ -31,9 +31,9 @@ TEST(SetList, KeepsDistinctValuesAscendingAndCountsRepetitions)
     };
     const Case cases[] = {
         {{5, 3, 5, 9, 3}, {3, 5, 9}, 5},
-        {{9, 7, 5, 3, 1}, {1, 3, 5, 7, 9}, 5},          // descending builds the same ascending set
+        {{9, 7, 5, 3, 1}, {1, 3, 5, 7, 9}, 5}, // descending builds the same ascending set
         {{1, 3, 5, 7, 9}, {1, 3, 5, 7, 9}, 5},
-        {{4, 8, 8, 8}, {4, 8}, 7},                      // equal to the largest is not appended again
+        {{4, 8, 8, 8}, {4, 8}, 7}, // equal to the largest is not appended again
         {{6, 2, 4, 3, 5, 1, 2}, {1, 2, 3, 4, 5, 6}, 23.0f / 7},
         {{2.5, 2.25, 2.5}, {2.25, 2.5}, 7.25f / 3},
         {{0}, {0}, 0},
@@ -63,10 +63,10 @@ TEST(SetList, DistinctAverageRoundsTheRunningSum)
         float average;
     };
     const Case cases[] = {
-        {{1.4, 1.6}, 1.5f},          // 1, then 3
-        {{1, 1.5}, 1.0f},            // 1, then 2.5 -> 2: the sum is rounded, not each value
-        {{0.5, 1.5, 2.5}, 4.0f / 3}, // 0, 2, 4 (halves to even at each step)
-        {{100, 100, 250}, 175.0f},   // repetitions do not count
+        {{1.4, 1.6}, 1.5f},            // 1, then 3
+        {{1, 1.5}, 1.0f},              // 1, then 2.5 -> 2: the sum is rounded, not each value
+        {{0.5, 1.5, 2.5}, 4.0f / 3},   // 0, 2, 4 (halves to even at each step)
+        {{100, 100, 250}, 175.0f},     // repetitions do not count
         {{2e9, 2.1e9, 2.2e9}, 2.1e9f}, // sums beyond 32 bits
     };
     for (const auto& c : cases)
@@ -88,13 +88,13 @@ TEST(SetList, RepeatedAddsLeaveWhatSingleAddsLeave)
     };
     const Case cases[] = {
         {{}, 7, 1000},
-        {{3, 9}, 5, 4},                    // into the middle of the set
-        {{3, 9}, 9, 3},                    // a value already there
-        {{-20}, -2147483648.0, 3},         // whole numbers of either sign
-        {{16777216.5}, 0.1, 5},            // one by one the sum rounds up past a Single's tie
+        {{3, 9}, 5, 4},            // into the middle of the set
+        {{3, 9}, 9, 3},            // a value already there
+        {{-20}, -2147483648.0, 3}, // whole numbers of either sign
+        {{16777216.5}, 0.1, 5},    // one by one the sum rounds up past a Single's tie
         {{0.1, 0.2}, 0.7, 11},
-        {{9007199254740992.0}, 1, 10},     // 2^53: single adds of 1 round back to even
-        {{5}, 2, 0},                       // no times: nothing
+        {{9007199254740992.0}, 1, 10}, // 2^53: single adds of 1 round back to even
+        {{5}, 2, 0},                   // no times: nothing
         {{5}, 2, -3},
     };
     for (const auto& c : cases) {
@@ -122,9 +122,9 @@ TEST(SetList, WholeNumbersInAnyOrderWhileTheSumStaysExact)
         bool anyOrder;
     };
     const Case cases[] = {
-        {{}, 2251799813685248.0, true},        // 2^51
+        {{}, 2251799813685248.0, true}, // 2^51
         {{100, 200}, 1e6, true},
-        {{0.5}, 1, false},                     // the sum is not a whole number
+        {{0.5}, 1, false},                                 // the sum is not a whole number
         {{2251799813685248.0}, 2251799813685248.0, false}, // together 2^52
         {{2251799813685248.0}, 1, true},
         {{-2251799813685248.0}, 2251799813685247.0, true},

@@ -67,7 +67,11 @@ TEST(SwathGeometry, EdgesOfSmallTracksAreTheOnesWorkedByHand)
         {"north at 60 degrees, the longitude doubled", {{0, 60}, {0, 60.001}}, W, 0, {-2 * H, 60}, {2 * H, 60}},
         {"east, then north", {{0, 0}, {0.001, 0}, {0.001, 0.001}}, W, 1, {0.001 - H, H}, {0.001 + H, -H}},
         {"east, then south", {{0, 0}, {0.001, 0}, {0.001, -0.001}}, W, 1, {0.001 + H, H}, {0.001 - H, -H}},
-        {"east, then north-east", {{0, 0}, {0.001, 0}, {0.002, 0.001}}, W, 1, {0.001 - Tan22 * H, H},
+        {"east, then north-east",
+         {{0, 0}, {0.001, 0}, {0.002, 0.001}},
+         W,
+         1,
+         {0.001 - Tan22 * H, H},
          {0.001 + Tan22 * H, -H}},
         {"east, then back west", {{0, 0}, {0.001, 0}, {0.0005, 0}}, W, 1, {0.001, H}, {0.001, -H}},
         {"north, then back south", {{0, -0.001}, {0, 0}, {0, -0.0005}}, W, 1, {-H, 0}, {H, 0}},
@@ -161,8 +165,8 @@ TEST(SwathGeometry, EdgesKeepTheWidthThroughEveryBendOfWanderingTracks)
 {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> unit(-1, 1);
-    const double origins[][2] = {{-58.3, -34.6}, {0.0001, 0.00005}, {179.9995, 12.0}, {-179.9995, -12.0},
-                                 {10.0, 89.9}, {-70.0, -89.95}};
+    const double origins[][2] = {{-58.3, -34.6},     {0.0001, 0.00005}, {179.9995, 12.0},
+                                 {-179.9995, -12.0}, {10.0, 89.9},      {-70.0, -89.95}};
     const float widths[] = {0.01f, 14, 28, 36.5f, 1e4f, 3e38f, -20};
     constexpr double Pi = 3.14159265358979;
     long checked = 0, bends = 0, kept = 0, failures = 0;
@@ -174,9 +178,9 @@ TEST(SwathGeometry, EdgesKeepTheWidthThroughEveryBendOfWanderingTracks)
             for (int k = 0; k < 400; ++k) {
                 const double stepM = shape == 5 ? 1e-7 : 1 + 3 * std::fabs(unit(random));
                 switch (shape) {
-                case 0: heading += unit(random) * 0.2; break;          // gentle bends
-                case 1: heading += (k % 40 == 0) * Pi; break;          // U-turns at the headlands
-                case 2: heading += unit(random) * 2.8; break;          // hairpins
+                case 0: heading += unit(random) * 0.2; break;              // gentle bends
+                case 1: heading += (k % 40 == 0) * Pi; break;              // U-turns at the headlands
+                case 2: heading += unit(random) * 2.8; break;              // hairpins
                 case 3: heading = (k / 7 % 4) * 1.5707963267948966; break; // due north, east, south, west
                 default: heading += unit(random) * 0.5; break;
                 }
@@ -202,16 +206,15 @@ TEST(SwathGeometry, EdgesKeepTheWidthThroughEveryBendOfWanderingTracks)
                 const double tolerance = 1e-9 * std::fabs(h) + 4e-14;
                 for (long i = 0; i < n; ++i) {
                     const GeoPoint& at = pts[static_cast<std::size_t>(i)];
-                    const std::string where =
-                        "point " + std::to_string(i) + " width " + std::to_string(w) + " shape " + std::to_string(shape);
+                    const std::string where = "point " + std::to_string(i) + " width " + std::to_string(w) + " shape " +
+                                              std::to_string(shape);
                     std::optional<Vector> before, after;
                     if (i > 0)
                         before = leftOf(pts[static_cast<std::size_t>(i - 1)], at);
                     if (i < n - 1)
                         after = leftOf(at, pts[static_cast<std::size_t>(i + 1)]);
                     // How far out the two segments' edges meet, in half widths.
-                    const double meet =
-                        before && after ? std::sqrt(2 / std::max(0.0, 1 + dot(*before, *after))) : 1;
+                    const double meet = before && after ? std::sqrt(2 / std::max(0.0, 1 + dot(*before, *after))) : 1;
                     EdgePair e;
                     try {
                         e = t.swathEdges(i, w);
@@ -255,8 +258,14 @@ TEST(SwathGeometry, EdgesKeepTheWidthThroughEveryBendOfWanderingTracks)
 
 TEST(SwathGeometry, SingleFailsAsTheSingleConversionFailsAndPassesTheRestAsItIs)
 {
-    const double values[] = {0.0, -0.0, 1.5, -3e38, 3.4028234663852886e38, std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), 1e-50};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.5,
+                             -3e38,
+                             3.4028234663852886e38,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             1e-50};
     for (const double v : values)
         EXPECT_TRUE(sameBits(SwathGeometry::single(v), Vb::CSng(v))) << v;
     EXPECT_TRUE(std::isnan(SwathGeometry::single(std::numeric_limits<double>::quiet_NaN())));

@@ -45,7 +45,8 @@ TEST(TextEncoding, EveryCodePageByteComesBackAsItWas)
 
 TEST(TextEncoding, TextTheCodePageCannotHoldIsWrittenInUtf8)
 {
-    const std::string text = "\xC5\x81\xC3\xB3" "d\xC5\xBA"; // Łódź
+    const std::string text = "\xC5\x81\xC3\xB3"
+                             "d\xC5\xBA"; // Łódź
     Encoding encoding = Encoding::Cp1252;
     EXPECT_EQ(TextEncoding::encode(text, encoding), text);
     EXPECT_EQ(encoding, Encoding::Utf8);
@@ -53,7 +54,8 @@ TEST(TextEncoding, TextTheCodePageCannotHoldIsWrittenInUtf8)
 
     std::string bytes;
     EXPECT_FALSE(TextEncoding::utf8ToCp1252(text, bytes));
-    EXPECT_EQ(bytes, "?\xF3" "d?");
+    EXPECT_EQ(bytes, "?\xF3"
+                     "d?");
 
     encoding = Encoding::Utf8;
     EXPECT_EQ(TextEncoding::encode("Ca\xC3\xB1o", encoding), "Ca\xC3\xB1o");

@@ -243,8 +243,7 @@ TEST_F(TextLogReaderTest, CoordinatesWithADecimalCommaReadWhateverTheRegion)
         services.fake.separator = separator;
         FakeReaderHost fresh;
         FilePtr f = read(std::string(Title) + Layout8 + "-34,5\t-58,4\t1\t1\t1\t1\t1000\t1:2:3\r\n" +
-                             "-34,5001\t-58,4\t1\t1\t1\t1\t1000\t1:2:4\r\n" +
-                             "-34\t-58\t1\t1\t1\t1\t1000\t1:2:5\r\n",
+                             "-34,5001\t-58,4\t1\t1\t1\t1\t1000\t1:2:4\r\n" + "-34\t-58\t1\t1\t1\t1\t1000\t1:2:5\r\n",
                          fresh);
         ASSERT_TRUE(f) << separator;
         const auto points = tracks(f).back()->points();

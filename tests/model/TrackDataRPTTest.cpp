@@ -81,8 +81,8 @@ TEST_F(TrackDataRPTTest, ColourFollowsModeChannelThresholdAndAlarmFilter)
         long colour;
         int uncheckedItem = -1;
     };
-    const Fields oneChannel{{150}, {100}};       // error 50 %
-    const Fields exactError{{105}, {100}};       // error 5 % exactly
+    const Fields oneChannel{{150}, {100}}; // error 50 %
+    const Fields exactError{{105}, {100}}; // error 5 % exactly
     const Fields unapplied{{0}, {100}};
     const Fields firstChannelIdle{{0, 80}, {100, 80}};
     const Case cases[] = {
@@ -108,7 +108,8 @@ TEST_F(TrackDataRPTTest, ColourFollowsModeChannelThresholdAndAlarmFilter)
         {"date map before the legend", DateMapAndLegend, 0, 5, oneChannel, DrawColour},
         {"alarm map: seeding bit 0", AlarmMap, 0, 5, Fields{{150}, {100}, 1}, AlarmColour},
         {"alarm map: filter item unchecked", AlarmMap, 0, 5, Fields{{150}, {100}, 1}, NoAlarmColour, 0},
-        {"alarm map: bits without a text", AlarmMap, 0, 5, Fields{{150}, {100}, std::int32_t(0x80000004u)}, NoAlarmColour},
+        {"alarm map: bits without a text", AlarmMap, 0, 5, Fields{{150}, {100}, std::int32_t(0x80000004u)},
+         NoAlarmColour},
         {"alarm map: spraying bit 0 reads item 32", AlarmMap, 0, 5, Fields{{150}, {100}, 1, 1}, NoAlarmColour, 32},
         {"alarm map: spraying bit 0 ignores item 0", AlarmMap, 0, 5, Fields{{150}, {100}, 1, 1}, AlarmColour, 0},
         {"alarm map: spraying table lacks bit 4", AlarmMap, 0, 5, Fields{{150}, {100}, 16, 1}, NoAlarmColour},
@@ -120,8 +121,8 @@ TEST_F(TrackDataRPTTest, ColourFollowsModeChannelThresholdAndAlarmFilter)
         state.alarmMap = c.mode == AlarmMap || c.mode == AlarmMapAndLegend;
         state.dateMap = c.mode == DateMap || c.mode == DateMapAndLegend;
         state.errorMap = c.mode == ErrorMap;
-        state.scaleShown = c.mode == Legend || c.mode == ErrorMap || c.mode == DateMapAndLegend ||
-                           c.mode == AlarmMapAndLegend;
+        state.scaleShown =
+            c.mode == Legend || c.mode == ErrorMap || c.mode == DateMapAndLegend || c.mode == AlarmMapAndLegend;
         state.scale = state.dateMap ? dateScale : doseScale;
         state.channel = c.channel;
         state.threshold = c.threshold;
@@ -153,12 +154,12 @@ TEST_F(TrackDataRPTTest, ErrorOfTheSelectedChannel)
     const Case cases[] = {
         {0, {{150}, {100}}, 50},
         {0, {{95}, {100}}, 5},
-        {0, {{500}, {0}}, 0},           // nothing specified: no error, whatever was applied
+        {0, {{500}, {0}}, 0}, // nothing specified: no error, whatever was applied
         {0, {{500}, {-10}}, 0},
         {1, {{0, 90}, {100, 60}}, 50},
-        {2, {{150}, {100}}, 0},         // a channel the record lacks
+        {2, {{150}, {100}}, 0},             // a channel the record lacks
         {-1, {{0, 90}, {100, 60}}, 43.75f}, // |90 - 160| / 160
-        {-1, {{30, 20}, {-5, 5}}, 0},   // specified doses adding up to 0
+        {-1, {{30, 20}, {-5, 5}}, 0},       // specified doses adding up to 0
         {0, {{2147483647}, {1}}, 214748364600.0f},
     };
     for (const auto& c : cases) {
@@ -278,8 +279,8 @@ TEST_F(TrackDataRPTTest, ExportColumnsByChannelsAndDate)
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(r.getColumnNname(i), c.names[static_cast<std::size_t>(i)]) << i;
             const long type = c.names[static_cast<std::size_t>(i)] == "Hora"    ? ColumnType::Text
-                            : c.names[static_cast<std::size_t>(i)] == "Fecha" ? ColumnType::Date
-                                                                               : ColumnType::Decimal;
+                              : c.names[static_cast<std::size_t>(i)] == "Fecha" ? ColumnType::Date
+                                                                                : ColumnType::Decimal;
             EXPECT_EQ(r.getColumnNtype(i), type) << i;
         }
         for (int outside : {-1, count, count + 3}) {
@@ -298,8 +299,14 @@ TEST_F(TrackDataRPTTest, ExportCellsWithAndWithoutTextExport)
     r.t_hora = 14;
     r.t_minutos = 3;
     r.t_segundos = 59;
-    const std::vector<Cell> expected = {std::int32_t(120), std::int32_t(100), std::int32_t(7), std::int32_t(8),
-                                        9.5f, std::int32_t(0x11), 12.5f, std::string("14:03:59"),
+    const std::vector<Cell> expected = {std::int32_t(120),
+                                        std::int32_t(100),
+                                        std::int32_t(7),
+                                        std::int32_t(8),
+                                        9.5f,
+                                        std::int32_t(0x11),
+                                        12.5f,
+                                        std::string("14:03:59"),
                                         DateCell{Vb::DateSerial(2024, 3, 15)}};
     ASSERT_EQ(r.getColumnCount(), static_cast<int>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -333,10 +340,10 @@ TEST_F(TrackDataRPTTest, DatesFromOutOfRangeFieldsRollOver)
         double serial;
     };
     const Case cases[] = {
-        {2024, 3, 15, Vb::DateSerial(2024, 3, 15)}, {2023, 13, 1, Vb::DateSerial(2024, 1, 1)},
-        {2024, 0, 0, Vb::DateSerial(2023, 11, 30)}, {2023, 2, 31, Vb::DateSerial(2023, 3, 3)},
+        {2024, 3, 15, Vb::DateSerial(2024, 3, 15)},         {2023, 13, 1, Vb::DateSerial(2024, 1, 1)},
+        {2024, 0, 0, Vb::DateSerial(2023, 11, 30)},         {2023, 2, 31, Vb::DateSerial(2023, 3, 3)},
         {2024, 255, 255, Vb::DateSerial(2045, 3, 1) + 254}, {0, 0, 0, Vb::DateSerial(1999, 11, 30)},
-        {24, 3, 15, Vb::DateSerial(2024, 3, 15)},   {-32768, 1, 1, Vb::DateSerial(-32768, 1, 1)},
+        {24, 3, 15, Vb::DateSerial(2024, 3, 15)},           {-32768, 1, 1, Vb::DateSerial(-32768, 1, 1)},
     };
     for (const auto& c : cases) {
         TrackDataRPT r;
@@ -416,10 +423,9 @@ TEST_F(TrackDataRPTTest, TimeDifferenceText)
         const char* text;
     };
     const Case cases[] = {
-        {true, 13, 10, 0, 10, 30, "2 Días30"},
-        {true, 15, 10, 0, 10, 30, "30"},
-        {true, 16, 10, 0, 10, 30, "30"},  // the other point is later: no days
-        {false, 1, 23, 50, 0, 10, "20"},  // across midnight
+        {true, 13, 10, 0, 10, 30, "2 Días30"}, {true, 15, 10, 0, 10, 30, "30"},
+        {true, 16, 10, 0, 10, 30, "30"}, // the other point is later: no days
+        {false, 1, 23, 50, 0, 10, "20"}, // across midnight
         {false, 1, 9, 0, 9, 0, "0"},
     };
     for (const auto& c : cases) {

@@ -53,14 +53,11 @@ TEST(TrackDataSkv, LitresPerHectare)
         float caudal, velocidad, trocha, litros;
     };
     const Case cases[] = {
-        {30, 180, 20, 5},       // 3000 m a minute over 20 m: 6 ha a minute
-        {45, 150, 18, 10},      // 2500 m x 18 m = 4.5 ha a minute
-        {0, 180, 20, 0},
-        {30, 0, 20, 0},
-        {30, 180, 0, 0},
-        {30, 0.4f, 20, 0},      // the speed rounds to 0: no division
-        {10, 2.5f, 24, 125},    // 2.5 km/h rounds to 2 (halves to even)
-        {10, 3.5f, 24, 62.5f},  // and 3.5 to 4
+        {30, 180, 20, 5},  // 3000 m a minute over 20 m: 6 ha a minute
+        {45, 150, 18, 10}, // 2500 m x 18 m = 4.5 ha a minute
+        {0, 180, 20, 0},       {30, 0, 20, 0}, {30, 180, 0, 0}, {30, 0.4f, 20, 0}, // the speed rounds to 0: no division
+        {10, 2.5f, 24, 125},   // 2.5 km/h rounds to 2 (halves to even)
+        {10, 3.5f, 24, 62.5f}, // and 3.5 to 4
     };
     for (const Case& c : cases) {
         TrackDataSkv p = point(c.caudal, c.velocidad, c.trocha);
@@ -79,7 +76,7 @@ TEST(TrackDataSkv, ExportColumns)
         Cell cell;
     };
     const Case cases[] = {
-        {0, "Caudal", 1, 30.0f}, {1, "Velocidad", 0, 180.0f}, {2, "AnchoLabor", 1, 20.0f},
+        {0, "Caudal", 1, 30.0f},        {1, "Velocidad", 0, 180.0f},  {2, "AnchoLabor", 1, 20.0f},
         {3, "LitrosHectarea", 1, 5.0f}, {4, "", 0, std::monostate{}}, {-1, "", 0, std::monostate{}},
     };
     for (const Case& c : cases) {

@@ -227,11 +227,8 @@ TEST_F(TrackerLogReaderTest, VersionChoosesTheLayoutAndTheSpeed)
         bool old;
     };
     const Case cases[] = {
-        {"1.2", false, 0, true},
-        {"1.3", false, 180, false},
-        {"1.9", false, 180, false},
-        {"2", true, 180, false},
-        {"2.0", true, 180, false},
+        {"1.2", false, 0, true}, {"1.3", false, 180, false}, {"1.9", false, 180, false},
+        {"2", true, 180, false}, {"2.0", true, 180, false},
     };
     for (const Case& k : cases) {
         host.files.clear();
@@ -239,9 +236,9 @@ TEST_F(TrackerLogReaderTest, VersionChoosesTheLayoutAndTheSpeed)
         h.version = k.version;
         const Point far{0xABCDEF, 0x123456, 0x2a, 0xB4};
         const Point near{0xABCDEF, 0x123466, 0x2a, 0xB4};
-        std::vector<Point> points = k.version2 ? std::vector<Point>{far, near}
-                                               : std::vector<Point>{{0xABCDE, 0x12345, 0x2a, 0xB4},
-                                                                    {0xABCDE, 0x12355, 0x2a, 0xB4}};
+        std::vector<Point> points =
+            k.version2 ? std::vector<Point>{far, near}
+                       : std::vector<Point>{{0xABCDE, 0x12345, 0x2a, 0xB4}, {0xABCDE, 0x12355, 0x2a, 0xB4}};
         ASSERT_TRUE(read(write(trackText(h, lines(points, k.version2))))) << k.version;
         auto track = std::dynamic_pointer_cast<GphTrack>(group()->gphList().at(0));
         EXPECT_DOUBLE_EQ(track->points()[0].lon, -(58.25 + points[0].x / 1e6)) << k.version;
@@ -271,11 +268,10 @@ TEST_F(TrackerLogReaderTest, FlowAndSpeedReadWhatTheirCharactersSpell)
         float speed;
     };
     const Case cases[] = {
-        {"01e0b4", 30, 180}, // lower case digits
-        {"FFFFFF", 4095, 4095},
-        {"01E", 30, 0},     // speed field missing
-        {"01E0B", 30, 11},  // cut short: what is there
-        {"0G10B4", 0, 180}, // reading stops at the first non-digit
+        {"01e0b4", 30, 180},                    // lower case digits
+        {"FFFFFF", 4095, 4095}, {"01E", 30, 0}, // speed field missing
+        {"01E0B", 30, 11},                      // cut short: what is there
+        {"0G10B4", 0, 180},                     // reading stops at the first non-digit
         {"1 20B4", 1, 180},
     };
     for (const Case& k : cases) {

@@ -17,8 +17,13 @@
 
 TEST(Vb, WholeNumberConversionRoundsHalvesToEven)
 {
-    struct Case { double v; std::int32_t expected; };
-    const Case cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {-0.4, 0}, {2147483647.4, 2147483647}};
+    struct Case {
+        double v;
+        std::int32_t expected;
+    };
+    const Case cases[] = {{2.5, 2},    {3.5, 4},  {-2.5, -2},
+                          {-3.5, -4},  {0.5, 0},  {1.5, 2},
+                          {2.4999, 2}, {-0.4, 0}, {2147483647.4, 2147483647}};
     for (const auto& c : cases)
         EXPECT_EQ(Vb::CLng(c.v), c.expected) << c.v;
 }
@@ -66,11 +71,13 @@ TEST(Vb, DatesAreDaySerialsFrom18991230)
 
 TEST(Vb, DatePartsOutOfRangeRollOver)
 {
-    struct Case { int y, m, d; int ey, em, ed; };
+    struct Case {
+        int y, m, d;
+        int ey, em, ed;
+    };
     const Case cases[] = {
-        {2023, 13, 1, 2024, 1, 1}, {2024, 0, 1, 2023, 12, 1}, {2024, 3, 0, 2024, 2, 29},
-        {2023, 2, 31, 2023, 3, 3}, {5, 6, 7, 2005, 6, 7},     {85, 1, 1, 1985, 1, 1},
-        {2024, 15, 40, 2025, 4, 9},
+        {2023, 13, 1, 2024, 1, 1}, {2024, 0, 1, 2023, 12, 1}, {2024, 3, 0, 2024, 2, 29},  {2023, 2, 31, 2023, 3, 3},
+        {5, 6, 7, 2005, 6, 7},     {85, 1, 1, 1985, 1, 1},    {2024, 15, 40, 2025, 4, 9},
     };
     for (const auto& c : cases) {
         Vb::DateParts p = Vb::splitDate(Vb::DateSerial(c.y, c.m, c.d));
@@ -96,10 +103,21 @@ TEST(Vb, TimeOfDayRoundsToTheSecond)
 
 TEST(Vb, NumberTextLikeStringConversion)
 {
-    struct Case { double v; const char* text; };
-    const Case doubles[] = {{0, "0"}, {0.5, "0.5"}, {-0.5, "-0.5"}, {123.45, "123.45"}, {100, "100"},
-                            {1e15, "1E+15"}, {123456789012345.0, "123456789012345"}, {0.0001, "0.0001"},
-                            {0.00001, "1E-05"}, {1.0 / 3, "0.333333333333333"}, {-1.5e-7, "-1.5E-07"}};
+    struct Case {
+        double v;
+        const char* text;
+    };
+    const Case doubles[] = {{0, "0"},
+                            {0.5, "0.5"},
+                            {-0.5, "-0.5"},
+                            {123.45, "123.45"},
+                            {100, "100"},
+                            {1e15, "1E+15"},
+                            {123456789012345.0, "123456789012345"},
+                            {0.0001, "0.0001"},
+                            {0.00001, "1E-05"},
+                            {1.0 / 3, "0.333333333333333"},
+                            {-1.5e-7, "-1.5E-07"}};
     for (const auto& c : doubles)
         EXPECT_EQ(Vb::CStr(c.v, "."), c.text) << c.v;
     EXPECT_EQ(Vb::CStr(0.1f, "."), "0.1");
@@ -118,14 +136,24 @@ TEST(Vb, NumberTextTakesTheLocaleMarkByDefault)
 
 TEST(Vb, FormatPatterns)
 {
-    struct Case { double v; const char* pattern; const char* text; };
+    struct Case {
+        double v;
+        const char* pattern;
+        const char* text;
+    };
     const Case cases[] = {
-        {0.25, "##.##########", ".25"},     {5, "##.##########", "5."},
-        {-58.5, "##.##########", "-58.5"},  {1.0 / 3, "##.##########", ".3333333333"},
-        {2.675, "0.00", "2.68"},            {0.125, "0.00", "0.13"},
-        {-0.001, "0.00", "0.00"},           {1234567.891, "#,##0.00", "1,234,567.89"},
-        {12, "000", "012"},                 {0.5, "0%", "50%"},
-        {3.14159, "0.0 m", "3.1 m"},        {0, "#.##", "."},
+        {0.25, "##.##########", ".25"},
+        {5, "##.##########", "5."},
+        {-58.5, "##.##########", "-58.5"},
+        {1.0 / 3, "##.##########", ".3333333333"},
+        {2.675, "0.00", "2.68"},
+        {0.125, "0.00", "0.13"},
+        {-0.001, "0.00", "0.00"},
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {12, "000", "012"},
+        {0.5, "0%", "50%"},
+        {3.14159, "0.0 m", "3.1 m"},
+        {0, "#.##", "."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vb::format(c.v, c.pattern, "."), c.text) << c.v << " " << c.pattern;
@@ -133,9 +161,12 @@ TEST(Vb, FormatPatterns)
 
 TEST(Vb, ValReadsTheLeadingNumber)
 {
-    struct Case { const char* text; double v; };
-    const Case cases[] = {{"  12.5abc", 12.5}, {"1 2 3", 123}, {"&HFF", 255}, {"-3e2", -300},
-                          {"abc", 0}, {"", 0}, {"1,5", 1}, {".5", 0.5}, {"7e", 7}};
+    struct Case {
+        const char* text;
+        double v;
+    };
+    const Case cases[] = {{"  12.5abc", 12.5}, {"1 2 3", 123}, {"&HFF", 255}, {"-3e2", -300}, {"abc", 0}, {"", 0},
+                          {"1,5", 1},          {".5", 0.5},    {"7e", 7}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Vb::Val(c.text), c.v) << c.text;
 }
@@ -143,13 +174,29 @@ TEST(Vb, ValReadsTheLeadingNumber)
 TEST(Vb, DecimalTextGivesTheNearestDoubleWithAPointInAnyLocale)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { const char* text; double v; };
+    struct Case {
+        const char* text;
+        double v;
+    };
     const Case cases[] = {
-        {"13.5", 13.5}, {"+7.75", 7.75}, {"-99.995", -99.995}, {"5.", 5}, {".25", 0.25}, {"-0", -0.0},
-        {"1.5e3", 1500}, {"2E-3", 0.002}, {"0.1", 0.1}, {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"13.5", 13.5},
+        {"+7.75", 7.75},
+        {"-99.995", -99.995},
+        {"5.", 5},
+        {".25", 0.25},
+        {"-0", -0.0},
+        {"1.5e3", 1500},
+        {"2E-3", 0.002},
+        {"0.1", 0.1},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
         // Beyond a Double: infinity or zero with the sign, as the C library's reading gives.
-        {"1e400", inf}, {"-1.8e308", -inf}, {"1e-400", 0}, {"-2e-324", -0.0}, {"1e99999999999999999999", inf},
-        {"0.0000e999999999999", 0}, {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"1e400", inf},
+        {"-1.8e308", -inf},
+        {"1e-400", 0},
+        {"-2e-324", -0.0},
+        {"1e99999999999999999999", inf},
+        {"0.0000e999999999999", 0},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
         {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto& c : cases) {
@@ -197,14 +244,15 @@ TEST(Vb, ParseNumberWithEitherDecimalMark)
         bool numeric;
         double value;
     };
-    const Case cases[] = {
-        {",", "12.5", true, 12.5},  {",", "0.75", true, 0.75},  {",", "12,5", true, 12.5},
-        {",", " 7,5 ", true, 7.5},  {",", "-0,25", true, -0.25}, {",", "125", true, 125},
-        {",", "1.234,5", false, 0}, // two marks: no thousands mark is taken
-        {",", "1,2,3", false, 0},   {",", "12,5kg", false, 0},   {",", "", false, 0},
-        {".", "12.5", true, 12.5},  {".", "12,5", false, 0},     // the comma is no mark of this user's
-        {"", "0.5", true, 0.5},     // a locale that cannot be read writes "."
-    };
+    const Case cases[] =
+        {
+            {",", "12.5", true, 12.5},  {",", "0.75", true, 0.75},   {",", "12,5", true, 12.5},
+            {",", " 7,5 ", true, 7.5},  {",", "-0,25", true, -0.25}, {",", "125", true, 125},
+            {",", "1.234,5", false, 0}, // two marks: no thousands mark is taken
+            {",", "1,2,3", false, 0},   {",", "12,5kg", false, 0},   {",", "", false, 0},
+            {".", "12.5", true, 12.5},  {".", "12,5", false, 0}, // the comma is no mark of this user's
+            {"", "0.5", true, 0.5},                              // a locale that cannot be read writes "."
+        };
     ScopedFakeSystemServices services;
     for (const auto& c : cases) {
         services.fake.separator = c.separator;
@@ -316,7 +364,8 @@ std::string referenceFormat(double x, std::string_view pattern, std::string_view
     auto dot = digits.find('.');
     std::string whole = digits.substr(0, dot);
     std::string fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
-    bool roundUp = fraction.size() > static_cast<std::size_t>(decimals) && fraction[static_cast<std::size_t>(decimals)] >= '5';
+    bool roundUp =
+        fraction.size() > static_cast<std::size_t>(decimals) && fraction[static_cast<std::size_t>(decimals)] >= '5';
     fraction = fraction.substr(0, static_cast<std::size_t>(decimals));
     if (roundUp) {
         std::string all = whole + fraction;
@@ -353,7 +402,8 @@ std::string referenceFormat(double x, std::string_view pattern, std::string_view
         }
         whole = grouped;
     }
-    bool isZero = whole.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
+    bool isZero =
+        whole.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     std::string number = whole;
     if (point != std::string_view::npos)
         number += sep + fraction;
@@ -376,18 +426,54 @@ std::string referenceFormat(double x, std::string_view pattern, std::string_view
     return out;
 }
 
-std::string referenceCStr(double x, const char* mark) { return referenceNumberText(x, 15, 15, mark); }
-std::string referenceCStr(float x, const char* mark) { return referenceNumberText(double(x), 7, 7, mark); }
+std::string referenceCStr(double x, const char* mark)
+{
+    return referenceNumberText(x, 15, 15, mark);
+}
+std::string referenceCStr(float x, const char* mark)
+{
+    return referenceNumberText(double(x), 7, 7, mark);
+}
 
 // Values the writers meet (coordinates, doses, widths, speeds), halves and
 // near-halves at every rounding place, and the extremes of a Double.
 std::vector<double> sampleValues(std::size_t randomCount)
 {
-    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, 0.125, 0.0005, 0.0015, 0.9995, 9.9995, 99999.9995,
-                                  999999999999999.0, 1e15, 1e16, 1e21, 1e22, 1e-5, 1e-4, 1.23e-7, 5e-324,
-                                  1.7976931348623157e308, 2.2250738585072014e-308, 0.1, 0.7, 1.005, 2.675,
-                                  -58.123456789, -34.6037232, 123456.7890125, 4294967295.0, 1.0 / 3, 2.0 / 3,
-                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  1.5,
+                                  2.5,
+                                  0.125,
+                                  0.0005,
+                                  0.0015,
+                                  0.9995,
+                                  9.9995,
+                                  99999.9995,
+                                  999999999999999.0,
+                                  1e15,
+                                  1e16,
+                                  1e21,
+                                  1e22,
+                                  1e-5,
+                                  1e-4,
+                                  1.23e-7,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  2.2250738585072014e-308,
+                                  0.1,
+                                  0.7,
+                                  1.005,
+                                  2.675,
+                                  -58.123456789,
+                                  -34.6037232,
+                                  123456.7890125,
+                                  4294967295.0,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN()};
     for (int places = 0; places <= 12; ++places) {
         const double step = std::pow(10.0, -places);
@@ -437,8 +523,8 @@ std::vector<double> sampleValues(std::size_t randomCount)
 // reaches those places (beyond 225 at ten decimals).
 std::vector<double> coordinateValues(std::size_t randomCount)
 {
-    std::vector<double> values = {225.17998533204267, 225.1799853320427, 225.18, 224.99999999999997, 256, 511.9999,
-                                  512, 999.99999999995, 100, 99.99999999999999, 99.999999999995, 9.9999999999995,
+    std::vector<double> values = {225.17998533204267, 225.1799853320427, 225.18, 224.99999999999997, 256, 511.9999, 512,
+                                  999.99999999995, 100, 99.99999999999999, 99.999999999995, 9.9999999999995,
                                   179.99999999995, -179.99999999995, 0.00048828125, 0.00048828124999999995,
                                   // Doubles that are themselves a decimal ending in a half beyond the places.
                                   1.00006103515625, -7.00018310546875, 0.00006103515625, 12.5000000000005,
@@ -472,8 +558,9 @@ std::vector<double> coordinateValues(std::size_t randomCount)
 
 TEST(Vb, NumberFormatGivesTheCharactersOfThePrintfConversion)
 {
-    const char* patterns[] = {"0.000", "##.##########", "#,##0.00", "0", "000", "0%", "0.0 m", "#.##", "0.00",
-                              "#,##0", "#0.0#", "$ 0.0000000", "0.000000000000000", "00000.0000"};
+    const char* patterns[] = {
+        "0.000", "##.##########", "#,##0.00",          "0",         "000", "0%", "0.0 m", "#.##", "0.00", "#,##0",
+        "#0.0#", "$ 0.0000000",   "0.000000000000000", "00000.0000"};
     std::vector<double> values = sampleValues(30000);
     const std::vector<double> coordinates = coordinateValues(30000);
     values.insert(values.end(), coordinates.begin(), coordinates.end());
@@ -533,8 +620,8 @@ TEST(Vb, NumberFormatTakesTheLocaleMarkOnceWhenMade)
 
 TEST(Vb, FormatGivesTheCharactersOfThePrintfConversion)
 {
-    const char* patterns[] = {"0.000", "##.##########", "#,##0.00", "0", "000", "0%", "0.0 m", "#.##", "0.00",
-                              "#,##0", "#0.0#", "$ 0.0000000"};
+    const char* patterns[] = {"0.000", "##.##########", "#,##0.00", "0",     "000",   "0%",
+                              "0.0 m", "#.##",          "0.00",     "#,##0", "#0.0#", "$ 0.0000000"};
     const std::vector<double> values = sampleValues(100000);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const char* mark = i % 2 ? "," : ".";
@@ -554,8 +641,12 @@ TEST(Vb, NumberTextGivesTheCharactersOfThePrintfConversion)
 
 TEST(Vb, PaddedNumbersAreWrittenAsPrintfPadsThem)
 {
-    struct Case { int value; int width; };
-    const Case cases[] = {{0, 2}, {5, 2}, {59, 2}, {255, 2}, {-5, 2}, {-5, 4}, {7, 1}, {2026, 4}, {26, 4}, {-2147483647 - 1, 2}};
+    struct Case {
+        int value;
+        int width;
+    };
+    const Case cases[] = {{0, 2},  {5, 2}, {59, 2},   {255, 2}, {-5, 2},
+                          {-5, 4}, {7, 1}, {2026, 4}, {26, 4},  {-2147483647 - 1, 2}};
     for (const auto& c : cases) {
         char expected[32];
         std::snprintf(expected, sizeof expected, "%0*d", c.width, c.value);

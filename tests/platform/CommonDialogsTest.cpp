@@ -44,7 +44,10 @@ void press(QDialog& dialog)
 
 TEST(FileFilter, ParsesLabelsAndPatternsInTurn)
 {
-    struct Case { const char* filter; QStringList qt; };
+    struct Case {
+        const char* filter;
+        QStringList qt;
+    };
     const Case cases[] = {
         {"Archivo RPT (*.rpt)|*.rpt|", {"Archivo RPT (*.rpt) (*.rpt)"}},
         {"Todos los Archivos (rpt, pre, txt)|*.rpt;*.txt;*.pre|Archivos de texto (*.txt)|*.txt",
@@ -137,19 +140,25 @@ TEST(QtCommonDialogs, SaveAsksBeforeOverwritingOnlyWhenAskedTo)
     request.filter = "Archivo de Prescripción PRE|*.pre";
     request.initDir = QString::fromStdString(folder.string());
 
-    {   // without the question an existing file is taken at once
+    { // without the question an existing file is taken at once
         ScriptedModalForms forms;
         ScriptedMessageSink messages;
-        forms.expectDialog<QFileDialog>([&](QFileDialog& d) { typeName(d, existing); press(d); });
+        forms.expectDialog<QFileDialog>([&](QFileDialog& d) {
+            typeName(d, existing);
+            press(d);
+        });
         FileDialogResult result = QtCommonDialogs().saveFile(request);
         EXPECT_EQ(result.fileName, existing);
     }
     request.overwritePrompt = true;
-    {   // No goes back to the dialog, where another name is chosen
+    { // No goes back to the dialog, where another name is chosen
         ScriptedModalForms forms;
         ScriptedMessageSink messages;
         messages.expect(MessageAnswer::No);
-        forms.expectDialog<QFileDialog>([&](QFileDialog& d) { typeName(d, existing); press(d); });
+        forms.expectDialog<QFileDialog>([&](QFileDialog& d) {
+            typeName(d, existing);
+            press(d);
+        });
         forms.expectDialog<QFileDialog>([&](QFileDialog& d) {
             EXPECT_EQ(d.findChild<QLineEdit*>("fileNameEdit")->text(), "campo.pre"); // back with the name refused
             typeName(d, fresh);
@@ -162,11 +171,14 @@ TEST(QtCommonDialogs, SaveAsksBeforeOverwritingOnlyWhenAskedTo)
         EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNo);
         EXPECT_EQ(messages.shown[0].title, "Guardar como...");
     }
-    {   // Yes takes the existing file
+    { // Yes takes the existing file
         ScriptedModalForms forms;
         ScriptedMessageSink messages;
         messages.expect(MessageAnswer::Yes);
-        forms.expectDialog<QFileDialog>([&](QFileDialog& d) { typeName(d, existing); press(d); });
+        forms.expectDialog<QFileDialog>([&](QFileDialog& d) {
+            typeName(d, existing);
+            press(d);
+        });
         EXPECT_EQ(QtCommonDialogs().saveFile(request).fileName, existing);
     }
 }
@@ -261,9 +273,15 @@ TEST(QtCommonDialogs, ColourStartsFromTheCurrentOneAndAnswersTheChosenOne)
 
 TEST(ColorDialogResult, StoredValueIsRedPlus256GreenPlus65536Blue)
 {
-    struct Case { QColor color; long stored; };
-    const Case cases[] = {{QColor(0x80, 0x80, 0xFF), 16744576}, {QColor(0, 0xFF, 0x40), 4259584},
-                          {QColor(255, 255, 255), 16777215}, {QColor(255, 0, 0), 255}, {QColor(0, 0, 0), 0}};
+    struct Case {
+        QColor color;
+        long stored;
+    };
+    const Case cases[] = {{QColor(0x80, 0x80, 0xFF), 16744576},
+                          {QColor(0, 0xFF, 0x40), 4259584},
+                          {QColor(255, 255, 255), 16777215},
+                          {QColor(255, 0, 0), 255},
+                          {QColor(0, 0, 0), 0}};
     for (const auto& c : cases) {
         ColorDialogResult r;
         r.color = c.color;

@@ -47,7 +47,10 @@ bool aged(const char* f)
 
 TEST(FileTypeRegistration, ExecLineQuotesAndEscapesTheProgramPath)
 {
-    struct Case { const char* path; const char* exec; };
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
     const Case cases[] = {
         {"/usr/bin/fieldora", R"("/usr/bin/fieldora" %f)"},
         {"/opt/Mis Programas/fieldora", R"("/opt/Mis Programas/fieldora" %f)"},
@@ -97,7 +100,8 @@ TEST(FileTypeRegistration, UnchangedRegistrationIsNotRewritten)
     EXPECT_TRUE(Registro::registerFileTypes("/home/ana/fieldora/fieldora"));
     EXPECT_FALSE(aged("applications/fieldora.desktop"));
     EXPECT_TRUE(aged("mime/packages/fieldora.xml"));
-    EXPECT_TRUE(contentOf(dataFile("applications/fieldora.desktop")).contains("Exec=\"/home/ana/fieldora/fieldora\" %f"));
+    EXPECT_TRUE(
+        contentOf(dataFile("applications/fieldora.desktop")).contains("Exec=\"/home/ana/fieldora/fieldora\" %f"));
 }
 
 TEST(FileTypeRegistration, DesktopKnowsTheTypesByTheirExtensionInAnyCase)

@@ -63,10 +63,7 @@ protected:
         DrawingSettings::g_drawBorders = false;
     }
 
-    static void setScale(float scale)
-    {
-        setMapView(WestLon, SouthLat, scale, 400, 100);
-    }
+    static void setScale(float scale) { setMapView(WestLon, SouthLat, scale, 400, 100); }
 
     long pixel(int x, int y) { return MapPicture::fromQColor(map.image().pixelColor(x, y)); }
     long count(long color, int x0, int y0, int x1, int y1)
@@ -359,7 +356,7 @@ TEST(GphTrackDrawingJob, ShortcutsDrawTheSamePixelsAsThePlainDrawing)
         {fitted / std::sqrt(10.0), bound.Width / 3, bound.Height / 3, true, true, false, false},
         {fitted / 10, bound.Width / 2, bound.Height / 2, false, false, true, false},
         {fitted / 10, bound.Width / 2, bound.Height / 2, true, true, true, true},
-        {34, -100, -100, false, false, true, true}, // every fifth point
+        {34, -100, -100, false, false, true, true},  // every fifth point
         {50, -100, -100, true, false, false, false}, // every seventh
     };
     FakeMapState state;
@@ -435,8 +432,8 @@ void expectSameCalls(const std::function<void()>& plainDraw, const std::function
     for (std::size_t k = 0; k < expected.size(); ++k) {
         const CanvasCall& a = expected[k];
         const CanvasCall& b = fast.calls[k];
-        ASSERT_TRUE(a.op == b.op && a.points == b.points && a.fillColor == b.fillColor &&
-                    a.foreColor == b.foreColor && a.drawStyle == b.drawStyle)
+        ASSERT_TRUE(a.op == b.op && a.points == b.points && a.fillColor == b.fillColor && a.foreColor == b.foreColor &&
+                    a.drawStyle == b.drawStyle)
             << "call " << k;
     }
     EXPECT_GT(plain.callsOf("polygon").size(), leastPolygons);
@@ -453,8 +450,7 @@ struct LineQuirks {
 // console record each; every fifth stretch of ten points applies nothing.
 // Where the width changes, sections shut off and on: wider, narrower, back,
 // and to nothing for a run.
-GphTrack lineTrack(double lon0, double lat0, double dLon, double dLat, int points, float width,
-                   LineQuirks quirks = {})
+GphTrack lineTrack(double lon0, double lat0, double dLon, double dLat, int points, float width, LineQuirks quirks = {})
 {
     const float widthFactors[] = {1, 1.75f, 0.5f, 1, 0, 1.25f};
     GphTrack t;
@@ -504,12 +500,12 @@ TEST(GphTrackDrawingJob, FastRedrawMatchesThePlainOneOnAwkwardTracks)
          lineTrack(-58.3 - 10 * deg, -34.6 - 5 * deg, 0.2 * deg, 0.15 * deg, 700, 3), false, false, true},
         {"stride 2", -58.3, -34.6, 15, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 9 * deg, 5 * deg, 500, 40), true,
          false, true},
-        {"stride 5", -58.3, -34.6, 34, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 20 * deg, 11 * deg, 500, 90), false,
-         true, true},
-        {"stride 8", -58.3, -34.6, 70, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 40 * deg, 23 * deg, 600, 150), true,
-         true, true},
-        {"near the north pole", 10, 89.99, 0.5, lineTrack(10.0001, 89.9901, 0.5 * deg, 0.05 * deg, 600, 4), false, false,
-         true},
+        {"stride 5", -58.3, -34.6, 34, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 20 * deg, 11 * deg, 500, 90),
+         false, true, true},
+        {"stride 8", -58.3, -34.6, 70, lineTrack(-58.3 + 50 * deg, -34.6 + 50 * deg, 40 * deg, 23 * deg, 600, 150),
+         true, true, true},
+        {"near the north pole", 10, 89.99, 0.5, lineTrack(10.0001, 89.9901, 0.5 * deg, 0.05 * deg, 600, 4), false,
+         false, true},
         {"near the south pole", -70, -89.999, 0.5, lineTrack(-69.995, -89.9989, 2 * deg, 0.02 * deg, 600, 4), true,
          false, true},
         {"over the antimeridian", 179.999, 12, 0.5, lineTrack(179.9995, 12 + 20 * deg, 0.4 * deg, 0.1 * deg, 800, 5),
@@ -649,11 +645,28 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
                  s.alarmChecked[k] = false;
          }},
         {"dates", [](FakeMapState& s) { s.dateMap = true; }},
-        {"doses of channel 3", [](FakeMapState& s) { s.scaleShown = true; s.channel = 2; }},
-        {"total doses with errors", [](FakeMapState& s) { s.scaleShown = true; s.channel = -1; s.errorMap = true; }},
+        {"doses of channel 3",
+         [](FakeMapState& s) {
+             s.scaleShown = true;
+             s.channel = 2;
+         }},
+        {"total doses with errors",
+         [](FakeMapState& s) {
+             s.scaleShown = true;
+             s.channel = -1;
+             s.errorMap = true;
+         }},
         {"errors of channel 1 at their threshold",
-         [](FakeMapState& s) { s.scaleShown = true; s.errorMap = true; s.threshold = 4; }},
-        {"a channel the file lacks", [](FakeMapState& s) { s.scaleShown = true; s.channel = 5; }},
+         [](FakeMapState& s) {
+             s.scaleShown = true;
+             s.errorMap = true;
+             s.threshold = 4;
+         }},
+        {"a channel the file lacks",
+         [](FakeMapState& s) {
+             s.scaleShown = true;
+             s.channel = 5;
+         }},
     };
     constexpr int W = 400, H = 300;
     const double fitted = std::max(bound.Width / W, bound.Height / H) * 1.1;

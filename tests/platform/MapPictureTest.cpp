@@ -353,7 +353,8 @@ TEST(MapPictureTest, CentredTextStandsAroundThePrintPosition)
     };
     Picture probe(200, 40);
     const int width = static_cast<int>(probe.map.textWidth("250m"));
-    const Case cases[] = {{TextAlign::Left, 100, 100 + width}, {TextAlign::Center, 100 - width / 2 - 1, 100 + width / 2 + 1}};
+    const Case cases[] = {{TextAlign::Left, 100, 100 + width},
+                          {TextAlign::Center, 100 - width / 2 - 1, 100 + width / 2 + 1}};
     for (const auto& c : cases) {
         Picture p(200, 40);
         p.map.setTextAlign(c.align);

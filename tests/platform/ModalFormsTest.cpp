@@ -60,7 +60,10 @@ TEST(ModalForms, DriverFillsTheShownFormAndPressesItsButton)
 
 TEST(ModalForms, ResultIsWhatTheFormEndedWith)
 {
-    struct Case { int ending; int expected; };
+    struct Case {
+        int ending;
+        int expected;
+    };
     const Case cases[] = {{QDialog::Rejected, QDialog::Rejected}, {QDialog::Accepted, QDialog::Accepted}, {7, 7}};
     for (const auto& c : cases) {
         ScriptedModalForms forms;

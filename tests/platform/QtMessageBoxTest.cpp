@@ -22,7 +22,11 @@ void press(ScriptedModalForms& forms, QMessageBox::StandardButton which)
 
 TEST(QtMessageBox, AnswerIsTheButtonPressed)
 {
-    struct Case { MessageButtons buttons; QMessageBox::StandardButton pressed; MessageAnswer answer; };
+    struct Case {
+        MessageButtons buttons;
+        QMessageBox::StandardButton pressed;
+        MessageAnswer answer;
+    };
     const Case cases[] = {
         {MessageButtons::Ok, QMessageBox::Ok, MessageAnswer::Ok},
         {MessageButtons::YesNo, QMessageBox::Yes, MessageAnswer::Yes},
@@ -42,7 +46,10 @@ TEST(QtMessageBox, AnswerIsTheButtonPressed)
 
 TEST(QtMessageBox, ClosedWithoutAButtonAnswersTheWayOut)
 {
-    struct Case { MessageButtons buttons; MessageAnswer answer; };
+    struct Case {
+        MessageButtons buttons;
+        MessageAnswer answer;
+    };
     const Case cases[] = {{MessageButtons::Ok, MessageAnswer::Ok},
                           {MessageButtons::YesNo, MessageAnswer::No},
                           {MessageButtons::YesNoCancel, MessageAnswer::Cancel}};
@@ -68,8 +75,8 @@ TEST(QtMessageBox, BoxShowsButtonsIconAndTitle)
         {MessageButtons::Ok, MessageIcon::Exclamation, "", QMessageBox::Ok, QMessageBox::Warning, "Fieldora"},
         {MessageButtons::YesNo, MessageIcon::Information, "", QMessageBox::Yes | QMessageBox::No,
          QMessageBox::Information, "Fieldora"},
-        {MessageButtons::YesNoCancel, MessageIcon::None, "Error", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-         QMessageBox::NoIcon, "Error"},
+        {MessageButtons::YesNoCancel, MessageIcon::None, "Error",
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoIcon, "Error"},
     };
     for (const auto& c : cases) {
         auto box = QtMessageBox::buildBox("x", c.buttons, c.icon, c.title, nullptr);

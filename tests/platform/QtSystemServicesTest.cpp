@@ -6,7 +6,11 @@
 
 TEST(QtSystemServices, AnswersForTheGivenLocale)
 {
-    struct Case { QLocale locale; const char* language; const char* separator; };
+    struct Case {
+        QLocale locale;
+        const char* language;
+        const char* separator;
+    };
     const Case cases[] = {{QLocale(QLocale::Spanish, QLocale::Argentina), "es", ","},
                           {QLocale(QLocale::Portuguese, QLocale::Brazil), "pt", ","},
                           {QLocale(QLocale::English, QLocale::UnitedStates), "en", "."}};

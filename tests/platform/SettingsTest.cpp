@@ -66,8 +66,15 @@ TEST(Settings, SavedTextIsWrittenAtOnceUnderConfig)
 
 TEST(Settings, TextsComeBackAsTheyWereSaved)
 {
-    const char* texts[] = {"", "Lote norte, campo 3", "línea 1\r\nlínea 2", "@Invalid()", "\"entre comillas\"",
-                           "C:\\campos\\", "/home/juan/Trabajos 2024/", "  blancos  ", "a=b;c#d"};
+    const char* texts[] = {"",
+                           "Lote norte, campo 3",
+                           "línea 1\r\nlínea 2",
+                           "@Invalid()",
+                           "\"entre comillas\"",
+                           "C:\\campos\\",
+                           "/home/juan/Trabajos 2024/",
+                           "  blancos  ",
+                           "a=b;c#d"};
     QString path = iniIn("texts");
     {
         QtSettingsStore store(path);
@@ -97,10 +104,22 @@ TEST(Settings, BooleanText)
 {
     EXPECT_EQ(boolSettingText(true), "True");
     EXPECT_EQ(boolSettingText(false), "False");
-    struct Case { const char* text; std::optional<bool> value; };
-    const Case cases[] = {{"True", true}, {"False", false}, {"true", true}, {"FALSE", false}, {" True ", true},
-                          {"0", false}, {"1", true}, {"-1", true}, {"2.5", true},
-                          {"", std::nullopt}, {"Verdadero", std::nullopt}, {"yes", std::nullopt}};
+    struct Case {
+        const char* text;
+        std::optional<bool> value;
+    };
+    const Case cases[] = {{"True", true},
+                          {"False", false},
+                          {"true", true},
+                          {"FALSE", false},
+                          {" True ", true},
+                          {"0", false},
+                          {"1", true},
+                          {"-1", true},
+                          {"2.5", true},
+                          {"", std::nullopt},
+                          {"Verdadero", std::nullopt},
+                          {"yes", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(settingTextToBool(c.text), c.value) << c.text;
 }

@@ -53,10 +53,13 @@ TEST(StringTable, EveryEntryHasItsThreeLanguages)
 
 TEST(StringTable, TextsKeepTheirQuirks)
 {
-    struct Case { int id; const char* text; };
+    struct Case {
+        int id;
+        const char* text;
+    };
     const Case cases[] = {
         {479, "\"O arquivo que contém o resumo de dados não está disponível."}, // leading quote
-        {197, "Archivos de log "},                                               // trailing blank
+        {197, "Archivos de log "},                                              // trailing blank
         {497, "Arquivos de log "},
         {797, "Log Files"},
         {185, "El programa que esta utilizando permite abrir correctamente hasta la versión: "},
@@ -78,7 +81,11 @@ TEST(StringTable, TextsKeepTheirQuirks)
 TEST(StringTable, TextIsFoundAtTheIdentifierPlusTheLanguageOffset)
 {
     OffsetGuard guard;
-    struct Case { std::int32_t offset; const char* file; const char* open; };
+    struct Case {
+        std::int32_t offset;
+        const char* file;
+        const char* open;
+    };
     const Case cases[] = {{0, "Archivo", "Abrir"}, {300, "Arquivo", "Abrir"}, {600, "File", "Open"}};
     for (const auto& c : cases) {
         g_langOffset = c.offset;
@@ -95,7 +102,8 @@ TEST(StringTable, EveryIdentifierTheProgramLoadsExists)
     ASSERT_TRUE(QFile::exists(src + "/platform/StringTable.h"));
     // The model's readers ask through fileFormats::loadString, which the
     // program answers from the table in the language in use.
-    const QRegularExpression withOffset(R"((?:StringTable::text\s*\(\s*(\d+)\s*\)|loadResString\s*\(\s*(\d+)\s*\+\s*(?:StringTable::)?g_langOffset|\bloadString\s*\(\s*(\d+)\s*\)))");
+    const QRegularExpression withOffset(
+        R"((?:StringTable::text\s*\(\s*(\d+)\s*\)|loadResString\s*\(\s*(\d+)\s*\+\s*(?:StringTable::)?g_langOffset|\bloadString\s*\(\s*(\d+)\s*\)))");
     const QRegularExpression exact(R"(loadResString\s*\(\s*(\d+)\s*\))");
     QDirIterator it(src, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     int uses = 0;
@@ -113,7 +121,8 @@ TEST(StringTable, EveryIdentifierTheProgramLoadsExists)
                 id = match.captured(group).toInt();
             ++uses;
             for (int offset : {0, 300, 600})
-                EXPECT_TRUE(StringTable::hasResString(id + offset)) << path.toStdString() << ": " << id << " + " << offset;
+                EXPECT_TRUE(StringTable::hasResString(id + offset))
+                    << path.toStdString() << ": " << id << " + " << offset;
         }
         for (auto m = exact.globalMatch(code); m.hasNext();) {
             int id = m.next().captured(1).toInt();
@@ -138,25 +147,27 @@ TEST(StringTable, ParsesOneEntryALine)
                                         "x7\t\"no id\"\n"
                                         "300\tno quotes\n");
     std::map<int, QString> table = StringTable::parseTable(content);
-    std::map<int, QString> expected = {{102, "Archivo"}, {479, "\"O arquivo"}, {184, "a \r\nb: "},
-                                       {185, "say \"hi\" \\ \t end"}};
+    std::map<int, QString> expected = {
+        {102, "Archivo"}, {479, "\"O arquivo"}, {184, "a \r\nb: "}, {185, "say \"hi\" \\ \t end"}};
     EXPECT_EQ(table, expected);
 }
 
 TEST(StringTable, LanguageComesFromTheSettingOrTheLocale)
 {
-    struct Case { const char* stored; const char* locale; std::int32_t used; std::int32_t offset; const char* rewritten; };
+    struct Case {
+        const char* stored;
+        const char* locale;
+        std::int32_t used;
+        std::int32_t offset;
+        const char* rewritten;
+    };
     const Case cases[] = {
         {nullptr, "pt", 22, 300, "22"}, // first start on a Portuguese locale
-        {nullptr, "es", 10, 0, "10"},
-        {nullptr, "fr", 9, 600, "9"},
-        {nullptr, "", 9, 600, "9"},     // a locale that cannot be read
-        {"1", "es", 10, 0, "10"},
-        {"7", "es", 9, 600, "9"},       // any other number is English
-        {"10", "pt", 10, 0, "10"},
-        {"22", "en", 22, 300, "22"},
-        {"9", "es", 9, 600, "9"},
-        {" 22 ", "en", 22, 300, "22"},
+        {nullptr, "es", 10, 0, "10"},   {nullptr, "fr", 9, 600, "9"},
+        {nullptr, "", 9, 600, "9"},                               // a locale that cannot be read
+        {"1", "es", 10, 0, "10"},       {"7", "es", 9, 600, "9"}, // any other number is English
+        {"10", "pt", 10, 0, "10"},      {"22", "en", 22, 300, "22"},
+        {"9", "es", 9, 600, "9"},       {" 22 ", "en", 22, 300, "22"},
     };
     for (const auto& c : cases) {
         OffsetGuard guard;

@@ -60,7 +60,8 @@ TEST(WholeFileTest, SavesRefuseFollowLinksAndWaitLikeTheExports)
     EXPECT_EQ(TestEnvironment::readFile(folder / "real.lot"), "new boundary");
     ::unlink(lock.c_str());
     ::close(held);
-    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), (std::vector<std::string>{"link.lot", "real.lot", "resumen.wrk"}));
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+              (std::vector<std::string>{"link.lot", "real.lot", "resumen.wrk"}));
 }
 
 } // namespace

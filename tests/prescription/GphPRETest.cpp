@@ -112,8 +112,8 @@ TEST_F(GphPRETest, CornersUndoBothFormsOfTheStoredCornerValue)
         double lat, lon;
     };
     const Case cases[] = {
-        {3330000, 5822500, -33.5, -58.375},  // south and west: ddmm.mmm
-        {-4070000, -4070000, 40.5, 40.5},    // north and east: the floor form
+        {3330000, 5822500, -33.5, -58.375}, // south and west: ddmm.mmm
+        {-4070000, -4070000, 40.5, 40.5},   // north and east: the floor form
         {3436223, 5822500, -34.60372, -58.375},
     };
     for (const Case& c : cases) {
@@ -175,11 +175,9 @@ TEST_F(GphPRETest, MouseOverFindsTheFirstCellHoldingThePoint)
         long cell;
     };
     const Case cases[] = {
-        {Lon + 1.5 * cellLon, Lat - 1.5 * cellLat, 4},
-        {Lon + 0.5 * cellLon, Lat - 0.5 * cellLat, 0},
+        {Lon + 1.5 * cellLon, Lat - 1.5 * cellLat, 4},  {Lon + 0.5 * cellLon, Lat - 0.5 * cellLat, 0},
         {Lon + 0.5 * cellLon, Lat - cellLat, 0}, // on the edge shared by cells 0 and 3
-        {Lon + 1.5 * cellLon, Lat - 0.5 * cellLat, 1},
-        {Lon - 0.5 * cellLon, Lat - 0.5 * cellLat, -1},
+        {Lon + 1.5 * cellLon, Lat - 0.5 * cellLat, 1},  {Lon - 0.5 * cellLon, Lat - 0.5 * cellLat, -1},
         {Lon + 0.5 * cellLon, Lat + 0.5 * cellLat, -1},
     };
     for (const Case& c : cases)
@@ -287,12 +285,20 @@ TEST_F(GphPRETest, BadFilesAreRefusedAndKeepWhatWasLoaded)
         {"the last labels may hold anything", with([](PreLayout& s) { s.labels[4] = "xxxxxxxxxxxxx"; }), true},
         {"header cut short", good.substr(0, 60), false},
         {"grid one byte short", good.substr(0, good.size() - 1), false},
-        {"no columns", with([](PreLayout& s) { s.cols = 0; s.doses.clear(); }), false},
+        {"no columns", with([](PreLayout& s) {
+             s.cols = 0;
+             s.doses.clear();
+         }),
+         false},
         {"negative rows", with([](PreLayout& s) { s.rows = -2; }), false},
         {"cells of side 0", with([](PreLayout& s) { s.width = 0; }), false},
         {"cells of a negative side", with([](PreLayout& s) { s.width = -20; }), false},
         {"more channels than doses", with([](PreLayout& s) { s.channelByte = 3; }), false},
-        {"a huge grid announced in a small file", with([](PreLayout& s) { s.cols = 32767; s.rows = 32767; }), false},
+        {"a huge grid announced in a small file", with([](PreLayout& s) {
+             s.cols = 32767;
+             s.rows = 32767;
+         }),
+         false},
         {"trailing bytes after the grid", good + "xyz", true},
     };
     for (const Case& c : cases) {

@@ -137,8 +137,9 @@ protected:
     // in from its south-west corner, and in the hole an island of 13.5.
     GphPrescPtr field(int column = 1)
     {
-        return layer("lote", {{{rect(0, 0, 1010, 510), rect(100, 100, 300, 300, false)}, {"12.5", "1"}},
-                              {{rect(200, 200, 100, 100)}, {"13.5", "2"}}},
+        return layer("lote",
+                     {{{rect(0, 0, 1010, 510), rect(100, 100, 300, 300, false)}, {"12.5", "1"}},
+                      {{rect(200, 200, 100, 100)}, {"13.5", "2"}}},
                      column);
     }
 
@@ -262,10 +263,8 @@ TEST_F(GphPrescOrvTest, PreGridOfOneChannelWithItsCompanion)
         const char* where;
     };
     const Case cases[] = {
-        {0, 0, 7, "margin: in no polygon"},
-        {2, 2, 12, "the field: 12.5 halves to even"},
-        {19, 9, 7, "the hole: backup dose"},
-        {14, 14, 14, "the island: 13.5 halves to even"},
+        {0, 0, 7, "margin: in no polygon"},  {2, 2, 12, "the field: 12.5 halves to even"},
+        {19, 9, 7, "the hole: backup dose"}, {14, 14, 14, "the island: 13.5 halves to even"},
         {28, 53, 7, "far margin"},
     };
     for (const Case& c : cases)
@@ -469,9 +468,9 @@ TEST_F(GphPrescOrvTest, WidthsAndDosesTheFileCannotHoldAreRefusedBeforeWriting)
     EXPECT_FALSE(heavy->generatePRE(pre.string(), 20));
     EXPECT_EQ(readAll(pre), "old");
     EXPECT_FALSE(fs::exists(folder / "x.rpt"));
-    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
-              (std::vector<std::string>{"heavy.dbf", "heavy.shp", "heavy.shx", "lote.dbf", "lote.shp", "lote.shx",
-                                        "x.pre"}));
+    EXPECT_EQ(
+        FileSizeLimit::namesIn(folder.string()),
+        (std::vector<std::string>{"heavy.dbf", "heavy.shp", "heavy.shx", "lote.dbf", "lote.shp", "lote.shx", "x.pre"}));
 }
 
 TEST_F(GphPrescOrvTest, AFolderThatCannotBeWrittenIsReported)
@@ -598,8 +597,7 @@ TEST_F(GphPrescOrvTest, AVrtDoseTheFileCannotHoldIsNamedAsTheUserGaveIt)
     const auto orv = prescription({layer("v", {{{rect(0, 0, 505, 305)}, {"400", "1"}}})});
     std::string name = "a";
     std::string description;
-    messages.expect(MessageAnswer::Ok,
-                    "La dosis 400 está fuera del rango que admite el archivo (-327.68 a 327.67).");
+    messages.expect(MessageAnswer::Ok, "La dosis 400 está fuera del rango que admite el archivo (-327.68 a 327.67).");
     EXPECT_FALSE(orv->generateVRT((folder / "a.vrt").string(), 10, name, description));
     EXPECT_FALSE(fs::exists(folder / "a.vrt"));
 }
@@ -607,8 +605,8 @@ TEST_F(GphPrescOrvTest, AVrtDoseTheFileCannotHoldIsNamedAsTheUserGaveIt)
 TEST_F(GphPrescOrvTest, VrtRowsRunFromTheSouth)
 {
     // A strip of dose 5 along the field's southern edge, over the field of 1.
-    const auto orv = prescription({layer("sur", {{{rect(0, 0, 505, 305)}, {"1", "1"}},
-                                                 {{rect(0, 0, 505, 50)}, {"5", "5"}}})});
+    const auto orv =
+        prescription({layer("sur", {{{rect(0, 0, 505, 305)}, {"1", "1"}}, {{rect(0, 0, 505, 50)}, {"5", "5"}}})});
     std::string name = "sur";
     std::string description;
     ASSERT_TRUE(orv->generateVRT((folder / "sur.vrt").string(), 10, name, description));

@@ -68,10 +68,7 @@ protected:
         return map;
     }
 
-    static int classOf(const GphPresc& map, double dose)
-    {
-        return map.escalaColor()->getClassIndexByValue(dose);
-    }
+    static int classOf(const GphPresc& map, double dose) { return map.escalaColor()->getClassIndexByValue(dose); }
 
     ScopedFakeSystemServices services;
     std::vector<int> steps;
@@ -115,12 +112,12 @@ TEST_F(GphPrescTest, aColumnIsNumericOnlyWhenEveryValueReadFromItIsANumber)
         std::vector<double> values;
     };
     const Case cases[] = {
-        {".", 1, true, {0, 80, 100, 120}},    // D's blank is never read: it has no rings
-        {".", 2, true, {0, 7, 8, 9}},         // numbers written as text
-        {".", 3, false, {}},                  // names
-        {".", 4, false, {}},                  // one blank value
-        {".", 5, false, {}},                  // "2,5" is no number with a decimal point
-        {",", 5, true, {0, 2.5, 3, 4.5}},     // but is one with a decimal comma
+        {".", 1, true, {0, 80, 100, 120}}, // D's blank is never read: it has no rings
+        {".", 2, true, {0, 7, 8, 9}},      // numbers written as text
+        {".", 3, false, {}},               // names
+        {".", 4, false, {}},               // one blank value
+        {".", 5, false, {}},               // "2,5" is no number with a decimal point
+        {",", 5, true, {0, 2.5, 3, 4.5}},  // but is one with a decimal comma
     };
     for (const Case& c : cases) {
         services.fake.separator = c.separator;
@@ -288,7 +285,8 @@ TEST_F(GphPrescTest, theRolesOfARecordsRingsDecideWhichPointsFindIt)
          {false, false},
          {{0.003, 0.003, 0}, {0.0011, 0.0049, 0}, {0.0055, 0.003, -1}}},
         {"the same square twice, the second from another corner the other way round",
-         {square(0.001, 0.001, 0.004), {{0.005, 0.005}, {0.001, 0.005}, {0.001, 0.001}, {0.005, 0.001}, {0.005, 0.005}}},
+         {square(0.001, 0.001, 0.004),
+          {{0.005, 0.005}, {0.001, 0.005}, {0.001, 0.001}, {0.005, 0.001}, {0.005, 0.005}}},
          {false, false},
          {{0.003, 0.003, 0}, {0.0055, 0.003, -1}}},
         {"a square and its hole, the hole given twice",
@@ -414,12 +412,12 @@ TEST_F(GphPrescTest, aFileThatCannotBeReadWholeIsReportedAndRefused)
         {"no table", [](const auto& b) { std::filesystem::remove(ShapefileFixture::path(b, ".dbf")); },
          broken + "falta la tabla de atributos del archivo (.dbf)", MessageIcon::None},
         {"garbage",
-         [](const auto& b) {
-             TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(500, 'x'));
-         },
+         [](const auto& b) { TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(500, 'x')); },
          broken + "el archivo está dañado o no es un archivo Shape", MessageIcon::None},
         {"points instead of polygons",
-         [](const auto& b) { ShapefileFixture::write(b, kFields, {{{{{0.001, 0.001}}}, {"1"}}}, SHPT_POINT); },
+         [](const auto& b) {
+             ShapefileFixture::write(b, kFields, {{{{{0.001, 0.001}}}, {"1"}}}, SHPT_POINT);
+         },
          incompatible, MessageIcon::Exclamation},
         {"coordinates in metres",
          [](const auto& b) {

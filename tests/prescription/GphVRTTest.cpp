@@ -121,8 +121,10 @@ TEST_F(GphVRTTest, FirstRowIsTheSouthernOneAndCornersAreSouthWest)
     EXPECT_NEAR(box->YMin, -34.5, 1e-9);
     EXPECT_NEAR(box->YMax, -34.5 + dy, 1e-9);
 
-    const double expected[4][2] = {{-58.5 + dx, -34.5 + 2 * dy}, {-58.5 + 2 * dx, -34.5 + 2 * dy},
-                                   {-58.5 + 2 * dx, -34.5 + dy}, {-58.5 + dx, -34.5 + dy}};
+    const double expected[4][2] = {{-58.5 + dx, -34.5 + 2 * dy},
+                                   {-58.5 + 2 * dx, -34.5 + 2 * dy},
+                                   {-58.5 + 2 * dx, -34.5 + dy},
+                                   {-58.5 + dx, -34.5 + dy}};
     expectCellSquare(*vrt, 4, expected);
     EXPECT_THROW(vrt->polygonNpoint(6, 0, x, y), Vb::Error);
     EXPECT_THROW(vrt->polygonNpoint(0, -1, x, y), Vb::Error);
@@ -177,8 +179,14 @@ TEST_F(GphVRTTest, BadFilesAreRefusedAndKeepWhatWasLoaded)
         {"header cut short", good.substr(0, 60)},
         {"grid one byte short", good.substr(0, good.size() - 1)},
         {"negative columns", with([](VrtLayout& s) { s.cols = -3; })},
-        {"no rows", with([](VrtLayout& s) { s.rows = 0; s.values.clear(); })},
-        {"a huge grid announced in a small file", with([](VrtLayout& s) { s.cols = 2000000000; s.rows = 2000000000; })},
+        {"no rows", with([](VrtLayout& s) {
+             s.rows = 0;
+             s.values.clear();
+         })},
+        {"a huge grid announced in a small file", with([](VrtLayout& s) {
+             s.cols = 2000000000;
+             s.rows = 2000000000;
+         })},
         {"more channels than values", with([](VrtLayout& s) { s.channels = 4; })},
         {"corner not a number", with([](VrtLayout& s) { s.south = std::nanf(""); })},
     };

@@ -40,15 +40,15 @@ inline void putSingle(std::string& out, float v)
 // A PRE grid of 3 columns and 2 rows of 20 m cells, one channel, its north-west
 // corner at 33° 30' S, 58° 22.5' W, unless a test changes a field.
 struct PreLayout {
-    float latValue = 3330000;  // 33° 30' S
-    float lonValue = 5822500;  // 58° 22.5' W
+    float latValue = 3330000; // 33° 30' S
+    float lonValue = 5822500; // 58° 22.5' W
     std::int16_t cols = 3;
     std::int16_t rows = 2;
     std::int16_t width = 20;
     std::uint8_t channelByte = 0;
     std::vector<std::int16_t> doses = {0, 10, 20, 10, 0, 30};
-    std::vector<std::string> labels = {"[LATITUD] = ", "[LONGITUD] = ", "[ANCHO] = ", "[ALTO] = ",
-                                       "[CUADRADO] = ", "[LAT] = ", "[LONG] = "};
+    std::vector<std::string> labels = {
+        "[LATITUD] = ", "[LONGITUD] = ", "[ANCHO] = ", "[ALTO] = ", "[CUADRADO] = ", "[LAT] = ", "[LONG] = "};
 };
 
 // The bytes of a PRE file.

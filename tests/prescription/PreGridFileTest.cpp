@@ -28,10 +28,10 @@ TEST(PreGridFileTest, CornerValuesAreDegreesAndMinutesOfTheNegatedAngle)
         float stored;
     };
     const Case cases[] = {
-        {-(34 + 36.223 / 60), 3436223},  // 34° 36.223' S
-        {-(58 + 22.5 / 60), 5822500},    // 58° 22.5' W
+        {-(34 + 36.223 / 60), 3436223}, // 34° 36.223' S
+        {-(58 + 22.5 / 60), 5822500},   // 58° 22.5' W
         {-33.5, 3330000},
-        {40.5, -4070000},                // north: the floor form, not -4030000
+        {40.5, -4070000}, // north: the floor form, not -4030000
         {0, 0},
     };
     for (const Case& c : cases)
@@ -74,8 +74,8 @@ TEST(PreGridFileTest, HeaderLaysOutTheLabelledFieldsInNinetySixBytes)
         std::size_t offset;
         const char* text;
     };
-    const Label labels[] = {{0, "[LATITUD] = "}, {16, "[LONGITUD] = "}, {33, "[ANCHO] = "}, {45, "[ALTO] = "},
-                            {56, "[CUADRADO] = "}, {71, "[LAT] = "}, {81, "[LONG] = "}};
+    const Label labels[] = {{0, "[LATITUD] = "},   {16, "[LONGITUD] = "}, {33, "[ANCHO] = "}, {45, "[ALTO] = "},
+                            {56, "[CUADRADO] = "}, {71, "[LAT] = "},      {81, "[LONG] = "}};
     for (const Label& l : labels)
         EXPECT_EQ(b.substr(l.offset, std::string(l.text).size()), l.text) << l.offset;
     EXPECT_EQ(PreGridFile::singleAt(b, 12), 3330000.0f);

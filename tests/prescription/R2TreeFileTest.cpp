@@ -143,9 +143,9 @@ TEST(R2TreeFileTest, EntryRecordPutsEachMaximumBeforeItsMinimum)
     R2Tree tree;
     tree.Insert(10, 40, 30, 20, 77); // north-west and south-east corners
     tree.Insert(-5, -6, -1, -2, -9);
-    EXPECT_EQ(snapshot(tree, folder), header() + byte(2) + int16(-1) + int32(30) + int32(10) + int32(40) +
-                                          int32(20) + int16(0) + int32(77) + int32(-1) + int32(-5) + int32(-2) +
-                                          int32(-6) + int16(-1) + int32(-9));
+    EXPECT_EQ(snapshot(tree, folder), header() + byte(2) + int16(-1) + int32(30) + int32(10) + int32(40) + int32(20) +
+                                          int16(0) + int32(77) + int32(-1) + int32(-5) + int32(-2) + int32(-6) +
+                                          int16(-1) + int32(-9));
 }
 
 TEST(R2TreeFileTest, FiguresAfterFiftyAndFiftyOneInsertions)
@@ -279,8 +279,8 @@ TEST(R2TreeFileTest, BannerTextIsNotCompared)
 {
     const auto folder = TestEnvironment::makeTempFolder("rtree-banner");
     const auto path = folder / "other.rtree";
-    TestEnvironment::writeFile(path, std::string(69, 'x') + byte(50) + byte(50) + byte(25) + byte(25) +
-                                         byte(1) + int16(-1) + leafEntry(1, 2, 3, 4, 5));
+    TestEnvironment::writeFile(path, std::string(69, 'x') + byte(50) + byte(50) + byte(25) + byte(25) + byte(1) +
+                                         int16(-1) + leafEntry(1, 2, 3, 4, 5));
     R2Tree tree;
     tree.Load(path.string());
     ASSERT_EQ(tree.root()->Entries.size(), 1u);
@@ -362,7 +362,11 @@ TEST(R2TreeFileTest, BadFilesAreRefusedAndTheTreeStays)
         deep += byte(1) + int16(0) + innerEntryFields();
     deep += leafRecord(1);
 
-    struct Case { const char* name; std::string bytes; long error; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        long error;
+    };
     const std::vector<Case> cases = {
         {"empty", "", 62},
         {"banner only", Banner, 62},
@@ -381,15 +385,17 @@ TEST(R2TreeFileTest, BadFilesAreRefusedAndTheTreeStays)
         {"leaf minimum above its maximum", header(10, 50, 11, 25) + leafRecord(1), 321},
         {"node minimum above its maximum", header(50, 10, 25, 11) + leafRecord(1), 321},
         {"leaves at two depths",
-         header() + byte(2) + int16(0) + innerEntryFields() + leafRecord(1) + innerEntryFields() + byte(1) +
-             int16(0) + innerEntryFields() + leafRecord(1),
+         header() + byte(2) + int16(0) + innerEntryFields() + leafRecord(1) + innerEntryFields() + byte(1) + int16(0) +
+             innerEntryFields() + leafRecord(1),
          321},
-        {"inner node over capacity", [] {
+        {"inner node over capacity",
+         [] {
              std::string s = header(50, 2, 25, 1) + byte(4) + int16(0);
              for (int i = 0; i < 4; ++i)
                  s += innerEntryFields() + leafRecord(1);
              return s;
-         }(), -1111},
+         }(),
+         -1111},
         {"nested too deep", deep, 321},
     };
 
@@ -528,8 +534,8 @@ TEST(R2TreeFileTest, ExportNodesWritesOneLinePerNodeDepthFirst)
     EXPECT_EQ(lines[0], (std::vector<long>{root.number(), 0, root.XMin, root.XMax, root.YMin, root.YMax, 0}));
     for (std::size_t i = 0; i < 2; ++i) {
         const R2TreeNode& child = *root.Entries[i]->ChildNode;
-        EXPECT_EQ(lines[i + 1],
-                  (std::vector<long>{child.number(), 1, child.XMin, child.XMax, child.YMin, child.YMax, root.number()}));
+        EXPECT_EQ(lines[i + 1], (std::vector<long>{child.number(), 1, child.XMin, child.XMax, child.YMin, child.YMax,
+                                                   root.number()}));
     }
     EXPECT_NE(lines[1][0], lines[2][0]);
     EXPECT_NE(lines[0][0], 0);

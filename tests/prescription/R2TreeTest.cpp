@@ -157,15 +157,17 @@ TEST(R2TreeTest, FiftyEntriesFillTheRootLeafAndTheNextSplitsIt)
 
 TEST(R2TreeTest, CornersInAnyOrderStoreOneRectangleAndTheirOrientation)
 {
-    struct Case { std::int32_t x1, y1, x2, y2; bool orientation; };
+    struct Case {
+        std::int32_t x1, y1, x2, y2;
+        bool orientation;
+    };
     const Case cases[] = {
-        {0, 0, 10, 5, true},  // south-west, north-east
-        {10, 5, 0, 0, true},  // north-east, south-west
-        {0, 5, 10, 0, false}, // north-west, south-east
-        {10, 0, 0, 5, false}, // south-east, north-west
-        {3, 0, 3, 5, true},   // no width
-        {3, 5, 3, 0, true},
-        {0, 2, 10, 2, true},  // no height
+        {0, 0, 10, 5, true},                       // south-west, north-east
+        {10, 5, 0, 0, true},                       // north-east, south-west
+        {0, 5, 10, 0, false},                      // north-west, south-east
+        {10, 0, 0, 5, false},                      // south-east, north-west
+        {3, 0, 3, 5, true},                        // no width
+        {3, 5, 3, 0, true},   {0, 2, 10, 2, true}, // no height
         {10, 2, 0, 2, true},
     };
     for (const auto& c : cases) {
@@ -187,14 +189,15 @@ TEST(R2TreeTest, PointsOnEdgesAndCornersAreFound)
     tree.Insert(100, 200, 300, 400, 1);
     tree.Insert(300, 200, 500, 400, 2); // shares the east edge of the first
 
-    struct Case { std::int32_t x, y; std::vector<std::int32_t> ids; };
+    struct Case {
+        std::int32_t x, y;
+        std::vector<std::int32_t> ids;
+    };
     const Case cases[] = {
         {100, 200, {1}},    // corner
         {200, 400, {1}},    // north edge
         {300, 300, {1, 2}}, // the shared edge, in tree order
-        {500, 400, {2}},
-        {99, 300, {}},
-        {300, 401, {}},
+        {500, 400, {2}},    {99, 300, {}}, {300, 401, {}},
     };
     R2Tree::FindResult result;
     for (const auto& c : cases) {
@@ -210,7 +213,10 @@ TEST(R2TreeTest, InsideSearchTakesOnlyRectanglesWithinTheQuery)
     tree.Insert(2, 2, 4, 4, 2);
     tree.Insert(8, 8, 12, 12, 3);
 
-    struct Case { Box q; std::vector<std::int32_t> ids; };
+    struct Case {
+        Box q;
+        std::vector<std::int32_t> ids;
+    };
     const Case cases[] = {
         {{0, 10, 0, 10}, {1, 2}}, // the equal rectangle counts
         {{2, 4, 2, 4}, {2}},
@@ -431,7 +437,11 @@ TEST(R2TreeTest, MapsWiderThanALongCanMeasureAreIndexed)
     for (std::int32_t i = 0; i < 60; ++i)
         descending.Insert(i - 1000000000, 0, i - 999999999, 1, i);
 
-    struct Case { R2Tree* tree; double entries; std::int32_t probeX; };
+    struct Case {
+        R2Tree* tree;
+        double entries;
+        std::int32_t probeX;
+    };
     const Case cases[] = {{&splitting, 51, 1}, {&descending, 61, -999999990}};
     for (const auto& c : cases) {
         c.tree->Insert(2000000000, 0, 2000000001, 1, 999);
@@ -472,10 +482,14 @@ TEST(R2TreeTest, ANodeCapacityOfZeroRefusesTheRootSplitAndKeepsTheTree)
 
 TEST(R2TreeTest, CapacitiesThatCannotHoldASplitRefuseTheInsertion)
 {
-    struct Case { std::uint8_t maxLeaf, minLeaf; std::int32_t before; long error; };
+    struct Case {
+        std::uint8_t maxLeaf, minLeaf;
+        std::int32_t before;
+        long error;
+    };
     const Case cases[] = {
-        {0, 0, 0, 5},        // an empty leaf cannot split in two
-        {10, 5, 50, -1111},  // a maximum lowered below what the leaf holds
+        {0, 0, 0, 5},       // an empty leaf cannot split in two
+        {10, 5, 50, -1111}, // a maximum lowered below what the leaf holds
     };
     for (const auto& c : cases) {
         R2Tree tree;

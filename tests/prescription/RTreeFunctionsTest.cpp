@@ -14,7 +14,9 @@ constexpr std::int32_t LongMin = std::numeric_limits<std::int32_t>::min();
 
 TEST(RTreeFunctionsTest, MinAndMaxOfLongs)
 {
-    struct Case { std::int32_t a, b, min, max; };
+    struct Case {
+        std::int32_t a, b, min, max;
+    };
     const Case cases[] = {{1, 2, 1, 2}, {2, 1, 1, 2}, {-5, -5, -5, -5}, {LongMin, LongMax, LongMin, LongMax}};
     for (const auto& c : cases) {
         EXPECT_EQ(RTreeFunctions::minLong(c.a, c.b), c.min) << c.a << " " << c.b;
@@ -24,7 +26,10 @@ TEST(RTreeFunctionsTest, MinAndMaxOfLongs)
 
 TEST(RTreeFunctionsTest, AreaIsTheProductOfLongSides)
 {
-    struct Case { std::int32_t minX, maxX, minY, maxY; double area; };
+    struct Case {
+        std::int32_t minX, maxX, minY, maxY;
+        double area;
+    };
     const Case cases[] = {
         {0, 10, 0, 3, 30},
         {-5, 5, -2, 2, 40},
@@ -42,7 +47,10 @@ TEST(RTreeFunctionsTest, AreaIsTheProductOfLongSides)
 TEST(RTreeFunctionsTest, SidesBeyondTheLongRangeAreStillMeasured)
 {
     // A map more than 214.7 degrees wide has sides a Long cannot hold.
-    struct Case { std::int32_t minX, maxX, minY, maxY; double area; };
+    struct Case {
+        std::int32_t minX, maxX, minY, maxY;
+        double area;
+    };
     const Case cases[] = {{LongMin, 0, 0, 1, 2147483648.0},
                           {-1, LongMax, 0, 1, 2147483648.0},
                           {0, 1, -2000000000, 2000000000, 4e9},
@@ -55,10 +63,14 @@ TEST(RTreeFunctionsTest, SidesBeyondTheLongRangeAreStillMeasured)
 
 TEST(RTreeFunctionsTest, EnlargementIsWhatTheUnionAddsToTheFirst)
 {
-    struct Case { std::int32_t a[4]; std::int32_t b[4]; double enlargement; };
+    struct Case {
+        std::int32_t a[4];
+        std::int32_t b[4];
+        double enlargement;
+    };
     const Case cases[] = {
-        {{0, 10, 0, 10}, {2, 3, 2, 3}, 0},     // inside
-        {{2, 3, 2, 3}, {0, 10, 0, 10}, 99},    // the first inside the second
+        {{0, 10, 0, 10}, {2, 3, 2, 3}, 0},      // inside
+        {{2, 3, 2, 3}, {0, 10, 0, 10}, 99},     // the first inside the second
         {{0, 10, 0, 10}, {10, 20, 0, 10}, 100}, // touching side by side
         {{0, 1, 0, 1}, {5, 5, 5, 5}, 24},       // a far point
     };
@@ -69,18 +81,16 @@ TEST(RTreeFunctionsTest, EnlargementIsWhatTheUnionAddsToTheFirst)
 
 TEST(RTreeFunctionsTest, IntervalsAreClosed)
 {
-    struct Case { std::int32_t a1, a2, b1, b2; bool contains, overlap; };
+    struct Case {
+        std::int32_t a1, a2, b1, b2;
+        bool contains, overlap;
+    };
     const Case cases[] = {
-        {0, 10, 2, 8, true, true},
-        {0, 10, 0, 10, true, true},    // equal ends count
-        {2, 8, 0, 10, false, true},
-        {0, 10, 10, 20, false, true},  // touching ends overlap
-        {10, 20, 0, 10, false, true},
-        {0, 10, 11, 20, false, false},
-        {11, 20, 0, 10, false, false},
-        {5, 5, 5, 5, true, true},      // points
-        {0, 10, 5, 5, true, true},
-        {0, 10, -1, 11, false, true},
+        {0, 10, 2, 8, true, true},     {0, 10, 0, 10, true, true},   // equal ends count
+        {2, 8, 0, 10, false, true},    {0, 10, 10, 20, false, true}, // touching ends overlap
+        {10, 20, 0, 10, false, true},  {0, 10, 11, 20, false, false},
+        {11, 20, 0, 10, false, false}, {5, 5, 5, 5, true, true}, // points
+        {0, 10, 5, 5, true, true},     {0, 10, -1, 11, false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RTreeFunctions::intervalContains(c.a1, c.a2, c.b1, c.b2), c.contains)
@@ -92,7 +102,11 @@ TEST(RTreeFunctionsTest, IntervalsAreClosed)
 
 TEST(RTreeFunctionsTest, RectanglesCombineBothAxes)
 {
-    struct Case { std::int32_t a[4]; std::int32_t b[4]; bool contains, overlap; };
+    struct Case {
+        std::int32_t a[4];
+        std::int32_t b[4];
+        bool contains, overlap;
+    };
     const Case cases[] = {
         {{0, 10, 0, 10}, {0, 10, 0, 10}, true, true},
         {{0, 10, 0, 10}, {10, 10, 10, 10}, true, true}, // corner point
@@ -113,11 +127,21 @@ TEST(RTreeFunctionsTest, IndexCoordinateRoundsHalvesToEven)
 {
     // Binary fractions of a degree whose tenfold-million multiple ends in a
     // half exactly: 1/256 degree is 39062.5 units.
-    struct Case { double degrees; std::int32_t units; };
+    struct Case {
+        double degrees;
+        std::int32_t units;
+    };
     const Case cases[] = {
-        {1.0 / 256, 39062},      {3.0 / 256, 117188},  {-1.0 / 256, -39062}, {-3.0 / 256, -117188},
-        {-58.5, -585000000},     {-34.25, -342500000}, {0, 0},               {180, 1800000000},
-        {0.00000004, 0},         {0.00000006, 1},
+        {1.0 / 256, 39062},
+        {3.0 / 256, 117188},
+        {-1.0 / 256, -39062},
+        {-3.0 / 256, -117188},
+        {-58.5, -585000000},
+        {-34.25, -342500000},
+        {0, 0},
+        {180, 1800000000},
+        {0.00000004, 0},
+        {0.00000006, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RTreeFunctions::indexCoordinate(c.degrees), c.units) << c.degrees;

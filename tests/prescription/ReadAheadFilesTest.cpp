@@ -64,8 +64,8 @@ TEST(ReadAheadFiles, everyReadAnswersEveryByteUpToTheLastAroundTheWindowsEdges)
     };
     const SAHooks hooks = ReadAheadFiles::hooks(noError);
     for (const Case& c : cases) {
-        const std::string what = std::to_string(c.first) + " then " + std::to_string(c.length) + " at " +
-                                 std::to_string(c.at);
+        const std::string what =
+            std::to_string(c.first) + " then " + std::to_string(c.length) + " at " + std::to_string(c.at);
         SAFile file = hooks.FOpen(path.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         std::vector<char> read(c.first > c.length ? c.first : c.length);

@@ -85,11 +85,10 @@ inline void write(const std::filesystem::path& base, const std::vector<Field>& f
                 ys.push_back(p.lat);
             }
         }
-        SHPObject* object = rec.rings.empty()
-                                ? SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr)
-                                : SHPCreateObject(shapeType, -1, static_cast<int>(starts.size()), starts.data(),
-                                                  nullptr, static_cast<int>(xs.size()), xs.data(), ys.data(),
-                                                  nullptr, nullptr);
+        SHPObject* object =
+            rec.rings.empty() ? SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr)
+                              : SHPCreateObject(shapeType, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
+                                                static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
         SHPWriteObject(shp, -1, object);
         SHPDestroyObject(object);
         for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -102,8 +101,7 @@ inline void write(const std::filesystem::path& base, const std::vector<Field>& f
                 DBFWriteStringAttribute(dbf, row, col, v.c_str());
             else if (fields[c].type == FTDate || fields[c].type == FTLogical)
                 DBFWriteAttributeDirectly(dbf, row, col, const_cast<char*>(v.c_str())); // "yyyymmdd", "T"
-            else
-            {
+            else {
                 std::string field = numberField(v, fields[c].width, fields[c].decimals);
                 DBFWriteAttributeDirectly(dbf, row, col, field.data());
             }
@@ -118,8 +116,8 @@ inline void write(const std::filesystem::path& base, const std::vector<Field>& f
 // numeric) and a logical flag.
 inline std::vector<Field> mixedFields()
 {
-    return {{"DOSIS", FTDouble, 12, 2}, {"LOTE", FTString, 14, 0}, {"CODIGO", FTInteger, 6, 0},
-            {"FECHA", FTDate, 8, 0},    {"TASA", FTString, 8, 0},  {"VACIO", FTDouble, 10, 3},
+    return {{"DOSIS", FTDouble, 12, 2},  {"LOTE", FTString, 14, 0}, {"CODIGO", FTInteger, 6, 0},
+            {"FECHA", FTDate, 8, 0},     {"TASA", FTString, 8, 0},  {"VACIO", FTDouble, 10, 3},
             {"BANDERA", FTLogical, 1, 0}};
 }
 
@@ -172,8 +170,9 @@ inline std::vector<Record> mixedRecords(int count, std::uint32_t seed)
         r.values = {number(50 + below(150) + below(4) * 0.25),
                     i % 97 == 5 ? "Pe\xC3\xB1\xC3\xB3n " + std::to_string(i) : "Lote " + std::to_string(i),
                     std::to_string(below(100000)),
-                    below(9) == 0 ? "" : "2024" + std::string(month < 10 ? "0" : "") + std::to_string(month) +
-                                             (day < 10 ? "0" : "") + std::to_string(day),
+                    below(9) == 0 ? ""
+                                  : "2024" + std::string(month < 10 ? "0" : "") + std::to_string(month) +
+                                        (day < 10 ? "0" : "") + std::to_string(day),
                     std::to_string(below(300)),
                     i % 500 == 321 ? "" : number(below(1000) / 8.0),
                     below(3) == 0 ? "T" : (below(2) == 0 ? "F" : "?")};

@@ -26,8 +26,7 @@ using ShapefileFixture::readEverything;
 using ShapefileFixture::Record;
 using ShapefileFixture::square;
 
-const std::vector<Field> kFields = {
-    {"DOSIS", FTDouble, 12, 2}, {"NOMBRE", FTString, 20, 0}, {"FECHA", FTDate, 8, 0}};
+const std::vector<Field> kFields = {{"DOSIS", FTDouble, 12, 2}, {"NOMBRE", FTString, 20, 0}, {"FECHA", FTDate, 8, 0}};
 
 // Record 1: a square with a square hole; record 2: one square; record 3: no shape.
 std::vector<Record> threeRecords()
@@ -163,20 +162,20 @@ TEST(ShapefileReader, damagedOrForeignFilesRaiseErrorsInsteadOfCrashing)
         {"no index", [](const auto& b) { std::filesystem::remove(ShapefileFixture::path(b, ".shx")); },
          ShapefileReader::FileNotFoundError},
         {"garbage instead of shapes",
-         [](const auto& b) {
-             TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(300, '\x7f'));
-         },
+         [](const auto& b) { TestEnvironment::writeFile(ShapefileFixture::path(b, ".shp"), std::string(300, '\x7f')); },
          ShapefileReader::DamagedFileError},
         {"points instead of polygons",
          [](const auto& b) {
              ShapefileFixture::write(b, kFields, {{{{{-60, -34}}}, {"1", "a", ""}}}, SHPT_POINT);
          },
          ShapefileReader::IncompatibleError},
-        {"coordinates in metres", [](const auto& b) {
+        {"coordinates in metres",
+         [](const auto& b) {
              ShapefileFixture::write(b, kFields, {{{square(500000, 6e6, 100)}, {"1", "a", ""}}});
          },
          ShapefileReader::NotDegreesError},
-        {"a latitude beyond the pole", [](const auto& b) {
+        {"a latitude beyond the pole",
+         [](const auto& b) {
              ShapefileFixture::write(b, kFields, {{{square(-60, 89.5, 1)}, {"1", "a", ""}}});
          },
          ShapefileReader::NotDegreesError},
@@ -263,7 +262,10 @@ TEST(ShapefileReader, findsCompanionFilesInEitherCaseAndReadsLatin1Texts)
 {
     ScopedFakeSystemServices services;
     const auto base = TestEnvironment::makeTempFolder("reader-case") / "LOTE";
-    ShapefileFixture::write(base, {{"NOMBRE", FTString, 20, 0}}, {{{square(-60, -34, 0.01)}, {"Ca\xF1" "ada"}}});
+    ShapefileFixture::write(base, {{"NOMBRE", FTString, 20, 0}},
+                            {{{square(-60, -34, 0.01)},
+                              {"Ca\xF1"
+                               "ada"}}});
     for (const char* ext : {".shp", ".shx", ".dbf"}) {
         std::string upper = ext;
         for (char& ch : upper)
@@ -288,7 +290,8 @@ TEST(ShapefileReader, aShapefileCutShortIsRefusedWhenOpened)
         FAIL() << "a file without its last shapes was opened";
     } catch (const Vb::Error& e) {
         EXPECT_EQ(e.number(), ShapefileReader::DamagedFileError);
-        EXPECT_STREQ(e.what(), "el archivo está incompleto: su índice anuncia 3 figuras y faltan datos desde la figura 2");
+        EXPECT_STREQ(e.what(),
+                     "el archivo está incompleto: su índice anuncia 3 figuras y faltan datos desde la figura 2");
     }
     EXPECT_FALSE(reader.isOpen());
 }
@@ -319,19 +322,24 @@ TEST(ShapefileReader, ringRolesComeFromTheGeometryWhateverWayTheRingsTurn)
     const bool cw = true, ccw = false;
     const RingCase cases[] = {
         {"clockwise outer ring, counter-clockwise hole",
-         {square(-60, -34, 0.01, cw), square(-59.996, -33.996, 0.002, ccw)}, {false, true}},
+         {square(-60, -34, 0.01, cw), square(-59.996, -33.996, 0.002, ccw)},
+         {false, true}},
         {"counter-clockwise outer ring, clockwise hole",
-         {square(-60, -34, 0.01, ccw), square(-59.996, -33.996, 0.002, cw)}, {false, true}},
+         {square(-60, -34, 0.01, ccw), square(-59.996, -33.996, 0.002, cw)},
+         {false, true}},
         {"a hole stored before its outer ring",
-         {square(-59.996, -33.996, 0.002, ccw), square(-60, -34, 0.01, ccw)}, {true, false}},
+         {square(-59.996, -33.996, 0.002, ccw), square(-60, -34, 0.01, ccw)},
+         {true, false}},
         {"a single counter-clockwise ring", {square(-60, -34, 0.01, ccw)}, {false}},
-        {"two separate counter-clockwise rings", {square(-60, -34, 0.01, ccw), square(-59, -34, 0.01, ccw)},
+        {"two separate counter-clockwise rings",
+         {square(-60, -34, 0.01, ccw), square(-59, -34, 0.01, ccw)},
          {false, false}},
         {"an island in a hole",
          {square(-60, -34, 0.01, ccw), square(-59.998, -33.998, 0.006, ccw), square(-59.996, -33.996, 0.002, ccw)},
          {false, true, false}},
         {"a hole touching its outer ring's edge",
-         {square(-60, -34, 0.01, cw), square(-60, -33.996, 0.002, cw)}, {false, true}},
+         {square(-60, -34, 0.01, cw), square(-60, -33.996, 0.002, cw)},
+         {false, true}},
     };
     for (const RingCase& c : cases)
         expectRingRoles(c, "reader-rings");
@@ -352,8 +360,8 @@ std::vector<GeoPoint> ringOf(double lon, double lat, double unit, const std::vec
 std::vector<GeoPoint> diamondIn(double lon, double lat, double size, bool clockwise)
 {
     const double mid = size / 2;
-    std::vector<GeoPoint> ring = {{lon, lat + mid}, {lon + mid, lat + size}, {lon + size, lat + mid},
-                                  {lon + mid, lat}, {lon, lat + mid}};
+    std::vector<GeoPoint> ring = {
+        {lon, lat + mid}, {lon + mid, lat + size}, {lon + size, lat + mid}, {lon + mid, lat}, {lon, lat + mid}};
     if (clockwise)
         return ring;
     return {ring.rbegin(), ring.rend()};
@@ -367,25 +375,29 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
     // Sides of a power of two, so that corners meant to lie on a slanted
     // edge lie exactly on it.
     const auto ring = [](const std::vector<GeoPoint>& corners) { return ringOf(-60, -34, 1.0 / 512, corners); };
-    const auto cross = ring({{-1, -3}, {-1, -1}, {-3, -1}, {-3, 1}, {-1, 1}, {-1, 3},
-                             {1, 3}, {1, 1}, {3, 1}, {3, -1}, {1, -1}, {1, -3}});
+    const auto cross = ring(
+        {{-1, -3}, {-1, -1}, {-3, -1}, {-3, 1}, {-1, 1}, {-1, 3}, {1, 3}, {1, 1}, {3, 1}, {3, -1}, {1, -1}, {1, -3}});
     std::vector<RingCase> cases = {
-        {"two overlapping clockwise rings", {square(-60, -34, s, cw), square(-59.995, -33.995, s, cw)},
-         {false, false}},
+        {"two overlapping clockwise rings", {square(-60, -34, s, cw), square(-59.995, -33.995, s, cw)}, {false, false}},
         {"two overlapping counter-clockwise rings",
-         {square(-60, -34, s, ccw), square(-59.995, -33.995, s, ccw)}, {false, false}},
+         {square(-60, -34, s, ccw), square(-59.995, -33.995, s, ccw)},
+         {false, false}},
         {"two rings sharing an edge", {square(-60, -34, s), square(-60 + s, -34, s)}, {false, false}},
         {"two rings sharing a corner", {square(-60, -34, s), square(-60 + s, -34 + s, s)}, {false, false}},
         {"a small ring against the outside of a larger one's edge",
-         {square(-60, -34, s), square(-60 + s, -33.996, 0.002)}, {false, false}},
+         {square(-60, -34, s), square(-60 + s, -33.996, 0.002)},
+         {false, false}},
         {"a counter-clockwise diamond with its corners on its outer ring's edges",
-         {square(-60, -34, s), diamondIn(-60, -34, s, ccw)}, {false, true}},
+         {square(-60, -34, s), diamondIn(-60, -34, s, ccw)},
+         {false, true}},
         {"a clockwise diamond with its corners on its outer ring's edges",
-         {square(-60, -34, s), diamondIn(-60, -34, s, cw)}, {false, true}},
+         {square(-60, -34, s), diamondIn(-60, -34, s, cw)},
+         {false, true}},
         {"a square with its corners on the edges of the diamond around it, stored first",
          {ring({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}), ring({{-2, 0}, {0, 2}, {2, 0}, {0, -2}})},
          {true, false}},
-        {"a hole strictly inside its outer ring", {square(-60, -34, s), square(-59.996, -33.996, 0.002)},
+        {"a hole strictly inside its outer ring",
+         {square(-60, -34, s), square(-59.996, -33.996, 0.002)},
          {false, true}},
         {"an island in a hole",
          {square(-60, -34, s), square(-59.998, -33.998, 0.006, ccw), square(-59.996, -33.996, 0.002)},
@@ -398,13 +410,15 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
          {false, false}},
         {"the same ring twice", {square(-60, -34, s), square(-60, -34, s)}, {false, false}},
         {"the same ring twice, the second with a corner more in the middle of a side, turning the other way",
-         {square(-60, -34, s), {{-60, -34}, {-60 + s, -34}, {-60 + s, -34 + s}, {-60 + s / 2, -34 + s}, {-60, -34 + s},
-                                {-60, -34}}},
+         {square(-60, -34, s),
+          {{-60, -34}, {-60 + s, -34}, {-60 + s, -34 + s}, {-60 + s / 2, -34 + s}, {-60, -34 + s}, {-60, -34}}},
          {false, false}},
-        {"a hole given twice", {square(-60, -34, s), square(-59.996, -33.996, 0.002), square(-59.996, -33.996, 0.002)},
+        {"a hole given twice",
+         {square(-60, -34, s), square(-59.996, -33.996, 0.002), square(-59.996, -33.996, 0.002)},
          {false, true, true}},
         {"an outer ring given twice around its hole",
-         {square(-60, -34, s), square(-59.996, -33.996, 0.002), square(-60, -34, s)}, {false, true, false}},
+         {square(-60, -34, s), square(-59.996, -33.996, 0.002), square(-60, -34, s)},
+         {false, true, false}},
         {"an island in a hole given twice",
          {square(-60, -34, s), square(-59.998, -33.998, 0.006, ccw), square(-59.998, -33.998, 0.006),
           square(-59.996, -33.996, 0.002)},
@@ -445,20 +459,31 @@ TEST(ShapefileReader, textsAreDecodedInTheCodePageTheTableDeclares)
     struct Case {
         const char* what;
         std::string stored;
-        const char* cpg;         // nullptr: no .cpg file
-        unsigned char language;  // the table's language byte
+        const char* cpg;        // nullptr: no .cpg file
+        unsigned char language; // the table's language byte
         std::string read;
     };
     const Case cases[] = {
         {"a .cpg naming the Windows page", cp1252, "CP1252", 0, utf8},
         {"a .cpg giving only the page number", cp1252, "1252\r\n", 0, utf8},
         {"a .cpg saying UTF-8", utf8, "UTF-8", 0x57, utf8},
-        {"the .cpg wins over the language byte", "Ca\xA4" "ada", "CP850", 0x57, "Cañada"},
+        {"the .cpg wins over the language byte",
+         "Ca\xA4"
+         "ada",
+         "CP850", 0x57, "Cañada"},
         {"the language byte of the Windows page", cp1252, nullptr, 0x57, utf8},
-        {"the language byte of the DOS page 850", "Ca\xA4" "ada", nullptr, 0x02, "Cañada"},
+        {"the language byte of the DOS page 850",
+         "Ca\xA4"
+         "ada",
+         nullptr, 0x02, "Cañada"},
         {"nothing declared, text in UTF-8", utf8, nullptr, 0, utf8},
         {"nothing declared, text not UTF-8", cp1252, nullptr, 0, utf8},
-        {"a byte the Windows page leaves undefined", "a\x81" "b", "CP1252", 0, "a\xEF\xBF\xBD" "b"},
+        {"a byte the Windows page leaves undefined",
+         "a\x81"
+         "b",
+         "CP1252", 0,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"a .cpg naming the Windows page, text that reads as UTF-8 too", twoReadings, "1252", 0, twoReadingsCp1252},
         {"the language byte of the Windows page, text that reads as UTF-8 too", twoReadings, nullptr, 0x57,
          twoReadingsCp1252},
@@ -498,16 +523,11 @@ std::string numberText(double v)
 std::string cellText(const Cell& cell)
 {
     switch (cell.index()) {
-    case 0:
-        return "empty";
-    case 3:
-        return "double " + numberText(std::get<double>(cell));
-    case 4:
-        return "text " + std::get<std::string>(cell);
-    case 5:
-        return "date " + numberText(std::get<DateCell>(cell).serial);
-    default:
-        return "other " + std::to_string(cell.index());
+    case 0: return "empty";
+    case 3: return "double " + numberText(std::get<double>(cell));
+    case 4: return "text " + std::get<std::string>(cell);
+    case 5: return "date " + numberText(std::get<DateCell>(cell).serial);
+    default: return "other " + std::to_string(cell.index());
     }
 }
 
@@ -585,19 +605,28 @@ TEST(ShapefileReader, readingAheadAnswersAsReadingRecordByRecordEvenOnDamagedFil
     };
     const Case cases[] = {
         {"whole files", [](const auto&) {}},
-        {"a code page file", [](const auto& b) { TestEnvironment::writeFile(ShapefileFixture::path(b, ".cpg"), "1252"); }},
+        {"a code page file",
+         [](const auto& b) { TestEnvironment::writeFile(ShapefileFixture::path(b, ".cpg"), "1252"); }},
         {"shapes cut in the middle",
          [&](const auto& b) { truncateFile(ShapefileFixture::path(b, ".shp"), shpSize / 2 + 3); }},
         {"table cut in the middle",
          [&](const auto& b) { truncateFile(ShapefileFixture::path(b, ".dbf"), dbfSize / 2 + 5); }},
         {"a record length past the end",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 4, std::string("\x7f\xff\xff\x00", 4)); }},
+         [](const auto& b) {
+             overwrite(ShapefileFixture::path(b, ".shp"), 100 + 4, std::string("\x7f\xff\xff\x00", 4));
+         }},
         {"a part count beyond the vertices",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 36, std::string("\xff\xff\x00\x00", 4)); }},
+         [](const auto& b) {
+             overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 36, std::string("\xff\xff\x00\x00", 4));
+         }},
         {"a negative vertex count",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 40, std::string("\x00\x00\x00\x80", 4)); }},
+         [](const auto& b) {
+             overwrite(ShapefileFixture::path(b, ".shp"), 100 + 8 + 40, std::string("\x00\x00\x00\x80", 4));
+         }},
         {"an index offset past the end",
-         [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 2000, std::string("\x7f\x00\x00\x00", 4)); }},
+         [](const auto& b) {
+             overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 2000, std::string("\x7f\x00\x00\x00", 4));
+         }},
         {"an index length of nothing",
          [](const auto& b) { overwrite(ShapefileFixture::path(b, ".shx"), 100 + 8 * 1500 + 4, std::string(4, '\0')); }},
         {"a table header length past the end",
@@ -627,7 +656,8 @@ TEST(ShapefileReader, readingAheadAnswersAsReadingRecordByRecordEvenOnDamagedFil
         const std::string ahead = transcript(ShapefileReader::FileAccess::ReadAhead, shp, order);
         const std::string perRecord = transcript(ShapefileReader::FileAccess::PerRecord, shp, order);
         EXPECT_GT(ahead.size(), 20u) << c.what;
-        EXPECT_TRUE(ahead == perRecord) << c.what << "\n" << ahead.substr(0, 400) << "\n---\n"
+        EXPECT_TRUE(ahead == perRecord) << c.what << "\n"
+                                        << ahead.substr(0, 400) << "\n---\n"
                                         << perRecord.substr(0, 400);
     }
 }
@@ -663,4 +693,3 @@ TEST(ShapefileReader, aSaveOfTheSetStoppedHalfWayIsUndoneBeforeTheRead)
     EXPECT_EQ(FileSizeLimit::namesIn(base.parent_path().string()),
               (std::vector<std::string>{"mapa.dbf", "mapa.shp", "mapa.shx"}));
 }
-

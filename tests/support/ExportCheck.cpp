@@ -73,11 +73,11 @@ std::string fieldValue(const std::string& output, const std::string& field)
     return ranCleanly(runOgrinfo({"-ro", "-al", path}), path);
 }
 
-::testing::AssertionResult ogrGeometriesValid(const std::string& path, const std::string& layer,
-                                              long expectedFeatures)
+::testing::AssertionResult ogrGeometriesValid(const std::string& path, const std::string& layer, long expectedFeatures)
 {
     const std::string sql = "SELECT COUNT(*) AS features, COALESCE(SUM(NOT ST_IsValid(geometry)), 0) AS invalid "
-                            "FROM \"" + layer + "\"";
+                            "FROM \"" +
+                            layer + "\"";
     const Run run = runOgrinfo({"-ro", "-dialect", "SQLite", "-sql", sql, path});
     if (auto clean = ranCleanly(run, path); !clean)
         return clean;
@@ -141,8 +141,7 @@ std::string fieldValue(const std::string& output, const std::string& field)
     if (fileMin[0] != unionMin[0] || fileMin[1] != unionMin[1] || fileMax[0] != unionMax[0] ||
         fileMax[1] != unionMax[1]) {
         failure << "\n  file box " << fileMin[0] << " " << fileMin[1] << " " << fileMax[0] << " " << fileMax[1]
-                << ", records span " << unionMin[0] << " " << unionMin[1] << " " << unionMax[0] << " "
-                << unionMax[1];
+                << ", records span " << unionMin[0] << " " << unionMin[1] << " " << unionMax[0] << " " << unionMax[1];
         failed = true;
     }
     if (failed)

@@ -17,8 +17,7 @@ namespace ExportCheck {
 // Asks GDAL (SQLite dialect, GEOS behind ST_IsValid) how many geometries the
 // layer holds and how many of them are invalid: fails unless it holds
 // expectedFeatures and none is invalid.
-::testing::AssertionResult ogrGeometriesValid(const std::string& path, const std::string& layer,
-                                              long expectedFeatures);
+::testing::AssertionResult ogrGeometriesValid(const std::string& path, const std::string& layer, long expectedFeatures);
 
 // Reads base.shp with shapelib: fails unless each record's box is exactly the
 // box of its vertices and the file's box exactly the union of the records'.

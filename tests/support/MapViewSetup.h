@@ -42,10 +42,9 @@ inline GeoPoint metresFrom(double west, double south, double east, double north)
 class ScopedMapView {
 public:
     ScopedMapView()
-        : scaleX_(CoordFunctions::g_scaleX), scaleY_(CoordFunctions::g_scaleY),
-          west_(CoordFunctions::g_viewWestLon), south_(CoordFunctions::g_viewSouthLat),
-          widthM_(CoordFunctions::g_viewWidthM), heightM_(CoordFunctions::g_viewHeightM),
-          pictureHeight_(CoordFunctions::g_pictureHeight)
+        : scaleX_(CoordFunctions::g_scaleX), scaleY_(CoordFunctions::g_scaleY), west_(CoordFunctions::g_viewWestLon),
+          south_(CoordFunctions::g_viewSouthLat), widthM_(CoordFunctions::g_viewWidthM),
+          heightM_(CoordFunctions::g_viewHeightM), pictureHeight_(CoordFunctions::g_pictureHeight)
     {
     }
     ~ScopedMapView()

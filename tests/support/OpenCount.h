@@ -18,8 +18,7 @@ public:
     explicit OpenCount(const std::string& path)
         : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
           file_(fd_ < 0 ? -1 : inotify_add_watch(fd_, path.c_str(), IN_OPEN)),
-          folder_(fd_ < 0 ? -1
-                          : inotify_add_watch(fd_, std::filesystem::path(path).parent_path().c_str(), IN_OPEN))
+          folder_(fd_ < 0 ? -1 : inotify_add_watch(fd_, std::filesystem::path(path).parent_path().c_str(), IN_OPEN))
     {
     }
     ~OpenCount()

@@ -39,9 +39,9 @@ Run runProgram(const std::string& program, const std::string& package, const std
     close(pipeEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[0]);
-        run.failure = spawned == ENOENT ? program + " is not installed (Debian package " + package +
-                                              ", see scripts/setup-deps)"
-                                        : "cannot run " + program + ": " + std::strerror(spawned);
+        run.failure = spawned == ENOENT
+                          ? program + " is not installed (Debian package " + package + ", see scripts/setup-deps)"
+                          : "cannot run " + program + ": " + std::strerror(spawned);
         return run;
     }
     run.started = true;

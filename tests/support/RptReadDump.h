@@ -22,7 +22,8 @@
 
 namespace rptDump {
 
-template <class T> void put(std::string& out, T v)
+template <class T>
+void put(std::string& out, T v)
 {
     char text[64];
     out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
@@ -129,8 +130,8 @@ inline void putTrack(std::string& out, GphTrack& track)
             put(out, row.speed);
             put(out, row.alarms);
             put(out, row.width);
-            for (int v : {int(row.hour), int(row.minute), int(row.second), int(row.day), int(row.month),
-                          int(row.year), int(row.dated)})
+            for (int v : {int(row.hour), int(row.minute), int(row.second), int(row.day), int(row.month), int(row.year),
+                          int(row.dated)})
                 put(out, v);
         }
         out += '\n';

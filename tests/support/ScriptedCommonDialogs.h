@@ -35,7 +35,10 @@ public:
     ScriptedCommonDialogs& operator=(const ScriptedCommonDialogs&) = delete;
 
     void expectOpenFile(const QString& path, int filterIndex = 1) { pushFile(Kind::OpenFile, {path}, filterIndex); }
-    void expectOpenFiles(const QStringList& paths, int filterIndex = 1) { pushFile(Kind::OpenFiles, paths, filterIndex); }
+    void expectOpenFiles(const QStringList& paths, int filterIndex = 1)
+    {
+        pushFile(Kind::OpenFiles, paths, filterIndex);
+    }
     void expectSaveFile(const QString& path, int filterIndex = 1) { pushFile(Kind::SaveFile, {path}, filterIndex); }
     void expectColor(const QColor& color)
     {
@@ -49,7 +52,10 @@ public:
     void expectCancel(Kind kind) { script_.push_back({kind, true}); }
 
     FileDialogResult openFile(const FileDialogRequest& request) override { return fileAnswer(Kind::OpenFile, request); }
-    FileDialogResult openFiles(const FileDialogRequest& request) override { return fileAnswer(Kind::OpenFiles, request); }
+    FileDialogResult openFiles(const FileDialogRequest& request) override
+    {
+        return fileAnswer(Kind::OpenFiles, request);
+    }
     FileDialogResult saveFile(const FileDialogRequest& request) override { return fileAnswer(Kind::SaveFile, request); }
 
     ColorDialogResult chooseColor(const ColorDialogRequest& request) override

@@ -56,8 +56,14 @@ public:
         });
     }
 
-    void expectAccept() { expect([](QDialog& d) { d.accept(); }); }
-    void expectReject() { expect([](QDialog& d) { d.reject(); }); }
+    void expectAccept()
+    {
+        expect([](QDialog& d) { d.accept(); });
+    }
+    void expectReject()
+    {
+        expect([](QDialog& d) { d.reject(); });
+    }
 
     int runModal(QDialog& dialog) override
     {
@@ -70,8 +76,8 @@ public:
             finished = true;
         });
         if (script_.empty()) {
-            ADD_FAILURE() << "unscripted modal dialog: " << record.className << " \""
-                          << record.title.toStdString() << "\"";
+            ADD_FAILURE() << "unscripted modal dialog: " << record.className << " \"" << record.title.toStdString()
+                          << "\"";
         } else {
             Driver driver = std::move(script_.front());
             script_.pop_front();

@@ -64,11 +64,9 @@ bool saveSet(const std::vector<std::string>& members, const std::vector<std::str
 
 End stopSetHalfWay(const std::vector<std::string>& members, const std::vector<std::string>& bytes)
 {
-    return runStopped(
-        [&](FileReplacement::Call kind, const char* path) {
-            return kind == FileReplacement::Call::Rename && path == members.at(1);
-        },
-        [&] { return saveSet(members, bytes); });
+    return runStopped([&](FileReplacement::Call kind,
+                          const char* path) { return kind == FileReplacement::Call::Rename && path == members.at(1); },
+                      [&] { return saveSet(members, bytes); });
 }
 
 End runStoppedAt(int call, const std::function<bool()>& save, const FileReplacement::CallHook& refuse)

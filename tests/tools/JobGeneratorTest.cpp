@@ -20,8 +20,8 @@ namespace {
 
 std::int32_t longAt(const std::vector<std::uint8_t>& b, std::size_t at)
 {
-    return static_cast<std::int32_t>(std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8
-                                     | std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24);
+    return static_cast<std::int32_t>(std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 |
+                                     std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24);
 }
 
 float singleAt(const std::vector<std::uint8_t>& b, std::size_t at)
@@ -103,8 +103,11 @@ TEST(JobGenerator, RecordsHaveTheLayoutOfEachFormat)
         int channels;
         std::size_t header, record;
     };
-    const Case cases[] = {{Format::RptHeader, 1, 32, 32}, {Format::RptHeader, 2, 32, 56}, {Format::RptHeader, 4, 32, 56},
-                          {Format::RptOld8, 1, 0, 32},    {Format::RptOld4, 1, 0, 16}};
+    const Case cases[] = {{Format::RptHeader, 1, 32, 32},
+                          {Format::RptHeader, 2, 32, 56},
+                          {Format::RptHeader, 4, 32, 56},
+                          {Format::RptOld8, 1, 0, 32},
+                          {Format::RptOld4, 1, 0, 16}};
     for (const auto& c : cases) {
         Parameters p = smallJob();
         p.channels = c.channels;

@@ -34,7 +34,8 @@ namespace chrono = std::chrono;
 
 int daysInMonth(int year, int month)
 {
-    const chrono::year_month_day_last last{chrono::year{year} / chrono::month{static_cast<unsigned>(month)} / chrono::last};
+    const chrono::year_month_day_last last{chrono::year{year} / chrono::month{static_cast<unsigned>(month)} /
+                                           chrono::last};
     return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
@@ -46,9 +47,15 @@ void putLong(std::uint8_t* at, std::uint32_t v)
     at[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-void putLong(std::uint8_t* at, std::int32_t v) { putLong(at, static_cast<std::uint32_t>(v)); }
+void putLong(std::uint8_t* at, std::int32_t v)
+{
+    putLong(at, static_cast<std::uint32_t>(v));
+}
 
-void putSingle(std::uint8_t* at, double v) { putLong(at, std::bit_cast<std::uint32_t>(static_cast<float>(v))); }
+void putSingle(std::uint8_t* at, double v)
+{
+    putLong(at, std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+}
 
 // Numbers in the text logs always take "." as decimal mark, whatever the locale.
 void appendFixed(std::string& out, double v, int decimals)
@@ -117,30 +124,40 @@ std::uint64_t Random::next()
     return z ^ (z >> 31);
 }
 
-double Random::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double Random::uniform()
+{
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
 
-double Random::symmetric() { return uniform() - uniform(); }
+double Random::symmetric()
+{
+    return uniform() - uniform();
+}
 
-int Random::below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+int Random::below(int n)
+{
+    return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n));
+}
 
 std::uint32_t packDosDateTime(const DateTime& t)
 {
-    const auto date = (static_cast<std::uint32_t>(t.year - 1980) << 9) | (static_cast<std::uint32_t>(t.month) << 5)
-        | static_cast<std::uint32_t>(t.day);
-    const auto time = (static_cast<std::uint32_t>(t.hour) << 11) | (static_cast<std::uint32_t>(t.minute) << 5)
-        | static_cast<std::uint32_t>(t.second / 2);
+    const auto date = (static_cast<std::uint32_t>(t.year - 1980) << 9) | (static_cast<std::uint32_t>(t.month) << 5) |
+                      static_cast<std::uint32_t>(t.day);
+    const auto time = (static_cast<std::uint32_t>(t.hour) << 11) | (static_cast<std::uint32_t>(t.minute) << 5) |
+                      static_cast<std::uint32_t>(t.second / 2);
     return (date << 16) | time;
 }
 
 std::uint32_t packTimeOfDay(const DateTime& t)
 {
-    return static_cast<std::uint32_t>(t.hour) | (static_cast<std::uint32_t>(t.minute) << 8)
-        | (static_cast<std::uint32_t>(t.second) << 16);
+    return static_cast<std::uint32_t>(t.hour) | (static_cast<std::uint32_t>(t.minute) << 8) |
+           (static_cast<std::uint32_t>(t.second) << 16);
 }
 
 DateTime addDays(const DateTime& t, int days)
 {
-    const chrono::sys_days from{chrono::year{t.year} / chrono::month{static_cast<unsigned>(t.month)} / chrono::day{static_cast<unsigned>(t.day)}};
+    const chrono::sys_days from{chrono::year{t.year} / chrono::month{static_cast<unsigned>(t.month)} /
+                                chrono::day{static_cast<unsigned>(t.day)}};
     const chrono::year_month_day to{from + chrono::days{days}};
     DateTime r = t;
     r.year = static_cast<int>(to.year());
@@ -168,19 +185,20 @@ void checkParameters(const Parameters& p)
     require(p.fieldGapMetres <= 5000, "the gap between fields must stay below 5000 m");
     require(p.fieldsPerRow >= 1, "at least one field per row");
     require(p.pointCount >= 0 && p.passesPerField >= 0, "counts cannot be negative");
-    require(p.speedKmh > 0 && p.speedKmh < 100 && p.turnSpeedKmh > 0 && p.turnSpeedKmh < 100, "speeds must be 0 to 100 km/h");
+    require(p.speedKmh > 0 && p.speedKmh < 100 && p.turnSpeedKmh > 0 && p.turnSpeedKmh < 100,
+            "speeds must be 0 to 100 km/h");
     require(p.intervalSeconds >= 1 && p.intervalSeconds <= 60, "the interval must be 1 to 60 s");
     require(p.doseVariation >= 0 && p.doseVariation < 1 && p.zoneStepFraction >= 0, "dose variation must be 0 to 1");
     for (int d : p.baseDoses)
         require(d >= 0 && d < 1000000, "doses must be 0 to 999999");
     require(p.alarmRate >= 0 && p.alarmRate <= 1, "alarm rate must be 0 to 1");
-    require(std::fabs(p.originLatitude) > 0 && std::fabs(p.originLatitude) < 80 && std::fabs(p.originLongitude) > 0
-                && std::fabs(p.originLongitude) < 179,
+    require(std::fabs(p.originLatitude) > 0 && std::fabs(p.originLatitude) < 80 && std::fabs(p.originLongitude) > 0 &&
+                std::fabs(p.originLongitude) < 179,
             "origin must be a valid position away from the poles and the date line");
-    require(p.start.year >= 1980 && p.start.year <= 2100 && p.start.month >= 1 && p.start.month <= 12
-                && p.start.day >= 1 && p.start.day <= daysInMonth(p.start.year, p.start.month) && p.start.hour >= 0
-                && p.start.hour < 24 && p.start.minute >= 0 && p.start.minute < 60 && p.start.second >= 0
-                && p.start.second < 60,
+    require(p.start.year >= 1980 && p.start.year <= 2100 && p.start.month >= 1 && p.start.month <= 12 &&
+                p.start.day >= 1 && p.start.day <= daysInMonth(p.start.year, p.start.month) && p.start.hour >= 0 &&
+                p.start.hour < 24 && p.start.minute >= 0 && p.start.minute < 60 && p.start.second >= 0 &&
+                p.start.second < 60,
             "start must be a date and time from 1980 to 2100");
     require(p.dayStartHour >= 0 && p.dayStartHour < p.dayEndHour && p.dayEndHour <= 24, "working day hours are wrong");
     require(p.sections >= 0 && p.sections <= 8, "sections must be 0 to 8");
@@ -313,19 +331,18 @@ void JobGenerator::planField()
     }
 }
 
-std::size_t JobGenerator::headerSize(Format format) { return format == Format::RptHeader ? 32 : 0; }
+std::size_t JobGenerator::headerSize(Format format)
+{
+    return format == Format::RptHeader ? 32 : 0;
+}
 
 std::size_t JobGenerator::recordSize(Format format, int channels)
 {
     switch (format) {
-    case Format::RptHeader:
-        return channels <= 1 ? 32 : 56;
-    case Format::RptOld8:
-        return 32;
-    case Format::RptOld4:
-        return 16;
-    default:
-        return 0; // text lines vary in length
+    case Format::RptHeader: return channels <= 1 ? 32 : 56;
+    case Format::RptOld8: return 32;
+    case Format::RptOld4: return 16;
+    default: return 0; // text lines vary in length
     }
 }
 
@@ -373,8 +390,8 @@ void JobGenerator::makePoint(double u, double v, const Leg& leg, double stepMetr
 
     for (int k = 0; k < p.channels; ++k) {
         const auto& phase = zonePhase_[static_cast<std::size_t>(k)];
-        const double zone = 0.6 * std::sin(2 * Pi * east / 520 + phase[0]) * std::cos(2 * Pi * north / 410 + phase[1])
-            + 0.4 * std::sin(2 * Pi * (0.6 * east + 0.8 * north) / 730 + phase[2]);
+        const double zone = 0.6 * std::sin(2 * Pi * east / 520 + phase[0]) * std::cos(2 * Pi * north / 410 + phase[1]) +
+                            0.4 * std::sin(2 * Pi * (0.6 * east + 0.8 * north) / 730 + phase[2]);
         const double base = p.baseDoses[static_cast<std::size_t>(k)];
         const double step = std::max(1.0, std::round(base * p.zoneStepFraction));
         const double target = std::round(base * (1 + p.doseVariation * zone) / step) * step;
@@ -467,7 +484,8 @@ std::vector<Point> JobGenerator::points()
     return all;
 }
 
-template <class Sink> void JobGenerator::writeAll(Format format, Sink& sink)
+template <class Sink>
+void JobGenerator::writeAll(Format format, Sink& sink)
 {
     const auto& p = parameters_;
     rewind();

@@ -47,44 +47,44 @@ struct FieldShape {
 struct Parameters {
     double originLatitude = -33.9; // south-west corner of the first field
     double originLongitude = -60.6;
-    double headingDegrees = 0;     // direction of the passes, clockwise from north
+    double headingDegrees = 0; // direction of the passes, clockwise from north
     std::vector<FieldShape> fields{FieldShape{}};
-    double fieldGapMetres = 200;   // between neighbouring fields
-    int fieldsPerRow = 8;          // fields are laid out in rows, back and forth
+    double fieldGapMetres = 200; // between neighbouring fields
+    int fieldsPerRow = 8;        // fields are laid out in rows, back and forth
     double workingWidthMetres = 12;
-    int channels = 1;              // 1 to 4; old layouts and text logs write channel 0 only
-    std::int64_t pointCount = 0;   // 0: work each field of `fields` once; else cycle through them until this many points
-    int passesPerField = 0;        // 0: as many passes as fit across the field
-    double speedKmh = 9;           // working speed; each pass varies a little around it
+    int channels = 1;            // 1 to 4; old layouts and text logs write channel 0 only
+    std::int64_t pointCount = 0; // 0: work each field of `fields` once; else cycle through them until this many points
+    int passesPerField = 0;      // 0: as many passes as fit across the field
+    double speedKmh = 9;         // working speed; each pass varies a little around it
     double turnSpeedKmh = 8;
-    int intervalSeconds = 1;       // between two recorded points
+    int intervalSeconds = 1;                       // between two recorded points
     std::array<int, 4> baseDoses{120, 80, 50, 30}; // per channel, the console's unit per hectare
-    double doseVariation = 0.25;   // the prescription zones reach this fraction above and below the base
+    double doseVariation = 0.25;    // the prescription zones reach this fraction above and below the base
     double zoneStepFraction = 0.05; // target doses come in steps of this fraction of the base
-    double alarmRate = 0.003;      // chance per working point that an alarm starts
+    double alarmRate = 0.003;       // chance per working point that an alarm starts
     Console console = Console::Seeder;
     std::uint32_t serialHigh = 0x1A2B; // 0x6000 and above mark a spraying console
     std::uint32_t serialLow = 0x0001D4C3;
     std::uint32_t versions = 0x12102105; // hardware version in the high word, firmware in the low; 0 = no version
     DateTime start;
-    int dayStartHour = 8;          // a field that ends outside these hours is followed by the next one in the morning
+    int dayStartHour = 8; // a field that ends outside these hours is followed by the next one in the morning
     int dayEndHour = 19;
-    int sections = 7;              // sections of the boom or planter, for the text log's sections column
+    int sections = 7; // sections of the boom or planter, for the text log's sections column
     std::uint64_t seed = 1;
 };
 
 struct Point {
     double latitude = 0;
     double longitude = 0;
-    std::array<std::int32_t, 4> applied{};   // channels beyond `channels` stay 0
+    std::array<std::int32_t, 4> applied{}; // channels beyond `channels` stay 0
     std::array<std::int32_t, 4> specified{};
     double speedKmh = 0;
     std::uint32_t alarms = 0;
     std::int32_t widthCentimetres = 0;
     DateTime time;
-    int sections = 0;              // bit mask of the sections at work
-    int field = 0;                 // index of the field in the job, from 0
-    bool working = false;          // false in the headland turns, where nothing is applied
+    int sections = 0;     // bit mask of the sections at work
+    int field = 0;        // index of the field in the job, from 0
+    bool working = false; // false in the headland turns, where nothing is applied
 };
 
 // The small deterministic generator behind every random choice (splitmix64).
@@ -92,9 +92,9 @@ class Random {
 public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
     std::uint64_t next();
-    double uniform();                    // [0, 1)
-    double symmetric();                  // triangular on (-1, 1), peaked at 0
-    int below(int n);                    // 0 to n - 1
+    double uniform();   // [0, 1)
+    double symmetric(); // triangular on (-1, 1), peaked at 0
+    int below(int n);   // 0 to n - 1
 
 private:
     std::uint64_t state_;
@@ -146,10 +146,11 @@ private:
         double across = 0, along = 0;
         bool startsAtTop = false;
         bool endsAtTop = false;
-        int direction = 1;           // +1: passes advance eastwards
+        int direction = 1; // +1: passes advance eastwards
     };
 
-    template <class Sink> void writeAll(Format format, Sink& sink);
+    template <class Sink>
+    void writeAll(Format format, Sink& sink);
     void planField();
     void planLegs();
     void makePoint(double u, double v, const Leg& leg, double stepMetres, Point& point);

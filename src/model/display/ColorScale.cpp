@@ -72,9 +72,18 @@ bool ColorScale::Connection::connected() const
 
 namespace {
 
-int red(long c) { return static_cast<int>(static_cast<std::int64_t>(c) & 0xFF); }
-int green(long c) { return static_cast<int>((static_cast<std::int64_t>(c) & 0xFF00) / 256); }
-int blue(long c) { return static_cast<int>((static_cast<std::int64_t>(c) & 0xFF0000) / 65536); }
+int red(long c)
+{
+    return static_cast<int>(static_cast<std::int64_t>(c) & 0xFF);
+}
+int green(long c)
+{
+    return static_cast<int>((static_cast<std::int64_t>(c) & 0xFF00) / 256);
+}
+int blue(long c)
+{
+    return static_cast<int>((static_cast<std::int64_t>(c) & 0xFF0000) / 65536);
+}
 
 long compose(double r, double g, double b)
 {

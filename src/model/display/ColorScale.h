@@ -62,14 +62,14 @@ public:
     ColorScale& operator=(const ColorScale&) = delete;
     ~ColorScale();
 
-    long colorMin = 65535;  // first colour of the stored gradient
-    long colorMid = 65280;  // middle colour; negative for a two-colour gradient
-    long colorMax = 255;    // last colour of the stored gradient
-    std::string unidad;     // unit the legend writes after the values
+    long colorMin = 65535;               // first colour of the stored gradient
+    long colorMid = 65280;               // middle colour; negative for a two-colour gradient
+    long colorMax = 255;                 // last colour of the stored gradient
+    std::string unidad;                  // unit the legend writes after the values
     bool allowChange = true;             // the legend may add and remove classes and change the range
     bool allowChangeOneValEvent = false; // the legend may change the value of a one-value class
     std::string changeOneValText = "Cambiar valor";
-    bool dateValues = false;             // the values are day serials
+    bool dateValues = false; // the values are day serials
 
     [[nodiscard]] Connection onChanged(ChangedHandler handler);
     [[nodiscard]] Connection onClassValueChanged(ClassValueChangedHandler handler);

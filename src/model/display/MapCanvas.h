@@ -177,6 +177,12 @@ public:
 // (ServiceSlot.h); a release build then draws on a picture of size 0 that
 // keeps its state and draws nothing.
 extern ServiceSlot<MapCanvas> g_mapCanvas;
-inline MapCanvas& mapCanvas() { return g_mapCanvas.get(); }
+inline MapCanvas& mapCanvas()
+{
+    return g_mapCanvas.get();
+}
 // Installs the map picture (nullptr removes it). The caller keeps ownership.
-inline void setMapCanvas(MapCanvas* canvas) { g_mapCanvas.install(canvas); }
+inline void setMapCanvas(MapCanvas* canvas)
+{
+    g_mapCanvas.install(canvas);
+}

@@ -23,6 +23,12 @@ public:
 // error: it is reported (ServiceSlot.h) and throws std::logic_error naming the
 // text.
 extern ServiceSlot<MessageSink> g_messageSink;
-inline MessageSink& messageSink() { return g_messageSink.get(); }
+inline MessageSink& messageSink()
+{
+    return g_messageSink.get();
+}
 // Installs a box (nullptr removes it). The caller keeps ownership.
-inline void setMessageSink(MessageSink* sink) { g_messageSink.install(sink); }
+inline void setMessageSink(MessageSink* sink)
+{
+    g_messageSink.install(sink);
+}

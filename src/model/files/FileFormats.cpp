@@ -91,8 +91,8 @@ bool deleteFile(const std::string& path)
     if (!folder && (fs::remove(target, ec) || !ec))
         return true;
     std::string reason = folder ? "es una carpeta" : ec.message();
-    messageSink().show(std::string("No se pudo eliminar del disco el archivo") + kCrLf + kCrLf + path + kCrLf +
-                           kCrLf + reason,
+    messageSink().show(std::string("No se pudo eliminar del disco el archivo") + kCrLf + kCrLf + path + kCrLf + kCrLf +
+                           reason,
                        MessageButtons::Ok, MessageIcon::Exclamation);
     return false;
 }
@@ -364,7 +364,8 @@ void loadWrkProperties(const std::string& path, FileProperties& props)
         return;
     props.clear();
     // Decoded as the summary editor decodes it, so that what is shown is what it writes back.
-    ItemReader reader(TextEncoding::decode(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())).text);
+    ItemReader reader(
+        TextEncoding::decode(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())).text);
     while (!reader.atEnd()) {
         std::string name, value, unit;
         if (!nextItem(reader, name) || !nextItem(reader, value) || !nextItem(reader, unit))

@@ -40,8 +40,7 @@ extern bool g_oldLogFormat;
 bool addFileToList(const FilePtr& f, bool atFront);
 // Asks (Yes/No) whether to delete the superseded file, and its summary file when
 // oldSummaryPath is not "". A file that cannot be deleted is reported.
-void askDeleteOlderWork(const std::string& oldPath, const std::string& newerPath,
-                        const std::string& oldSummaryPath);
+void askDeleteOlderWork(const std::string& oldPath, const std::string& newerPath, const std::string& oldSummaryPath);
 void removeFileFromList(const FilePtr& f);
 void clearFileList();
 // Moves act on the first index holding f; nothing when f is not listed or the

@@ -207,7 +207,8 @@ inline bool screenXWithin(double lonLo, double lonHi, double cosLo, double cosHi
 inline int pointInViewWithin(double lon, double lat, double cosLo, double cosHi)
 {
     constexpr double M = General::MetersPerDegree;
-    if (!(lon > g_viewWestLon && lat > g_viewSouthLat && static_cast<float>((lat - g_viewSouthLat) * M) < g_viewHeightM))
+    if (!(lon > g_viewWestLon && lat > g_viewSouthLat &&
+          static_cast<float>((lat - g_viewSouthLat) * M) < g_viewHeightM))
         return 0;
     const double east = (lon - g_viewWestLon) * M;
     if (static_cast<float>(east * cosHi) < g_viewWidthM)

@@ -99,8 +99,8 @@ GEOSGeometry* makeRing(GeosContext& context, const std::vector<GeoPoint>& points
 void addPolygon(GeosContext& context, GEOSGeometry* shell, std::vector<GEOSGeometry*>& holes,
                 std::vector<GEOSGeometry*>& parts)
 {
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(context.handle, shell, holes.data(),
-                                                     static_cast<unsigned>(holes.size()));
+    GEOSGeometry* polygon =
+        GEOSGeom_createPolygon_r(context.handle, shell, holes.data(), static_cast<unsigned>(holes.size()));
     holes.clear();
     if (!polygon)
         context.fail("cannot build a polygon");

@@ -174,10 +174,9 @@ template <std::size_t... K>
 std::uint64_t divideByPowerOfTen(std::uint64_t v, int k, std::uint64_t& remainder, std::index_sequence<K...>)
 {
     std::uint64_t quotient = 0;
-    (void)((k == static_cast<int>(K)
-                ? (quotient = v / std::integral_constant<std::uint64_t, powersOfTen[K]>::value,
-                   remainder = v - quotient * powersOfTen[K], true)
-                : false) ||
+    (void)((k == static_cast<int>(K) ? (quotient = v / std::integral_constant<std::uint64_t, powersOfTen[K]>::value,
+                                        remainder = v - quotient * powersOfTen[K], true)
+                                     : false) ||
            ...);
     return quotient;
 }
@@ -237,7 +236,8 @@ char* writePlainPlaces(char* out, double x, const PlainPlaces& f);
 // A whole number, not zero, below 10^15 at the places of f: its digits are its
 // own 15 and every place after them a zero. nullptr where writePlainPlaces
 // declines the pattern.
-[[gnu::always_inline]] inline char* writeWholePlaces(char* out, bool negative, std::uint64_t whole, const PlainPlaces& f)
+[[gnu::always_inline]] inline char* writeWholePlaces(char* out, bool negative, std::uint64_t whole,
+                                                     const PlainPlaces& f)
 {
     if (!PlainPlaces::fitsRoom(f))
         return nullptr;

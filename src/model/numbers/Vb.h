@@ -104,8 +104,14 @@ void appendPadded(std::string& out, int value, int width);
 std::string CStr(double x, std::string_view decimalSeparator = "");
 std::string CStr(float x, std::string_view decimalSeparator = "");
 std::string CStr(std::int64_t x);
-inline std::string CStr(std::int32_t x) { return CStr(std::int64_t(x)); }
-inline std::string CStr(std::int16_t x) { return CStr(std::int64_t(x)); }
+inline std::string CStr(std::int32_t x)
+{
+    return CStr(std::int64_t(x));
+}
+inline std::string CStr(std::int16_t x)
+{
+    return CStr(std::int64_t(x));
+}
 
 // Number to text through a pattern of the number formatting: "0" forces a digit,
 // "#" shows one when there is one, "." is the decimal mark, "," between digit

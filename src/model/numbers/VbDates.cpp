@@ -74,12 +74,30 @@ DateParts splitDate(double serial)
     return parts;
 }
 
-int Year(double serial) { return splitDate(serial).year; }
-int Month(double serial) { return splitDate(serial).month; }
-int Day(double serial) { return splitDate(serial).day; }
-int Hour(double serial) { return splitDate(serial).hour; }
-int Minute(double serial) { return splitDate(serial).minute; }
-int Second(double serial) { return splitDate(serial).second; }
+int Year(double serial)
+{
+    return splitDate(serial).year;
+}
+int Month(double serial)
+{
+    return splitDate(serial).month;
+}
+int Day(double serial)
+{
+    return splitDate(serial).day;
+}
+int Hour(double serial)
+{
+    return splitDate(serial).hour;
+}
+int Minute(double serial)
+{
+    return splitDate(serial).minute;
+}
+int Second(double serial)
+{
+    return splitDate(serial).second;
+}
 
 double DateValue(double serial)
 {

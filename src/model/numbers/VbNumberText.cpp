@@ -175,8 +175,8 @@ void appendFormat(std::string& out, double x, std::string_view pattern, std::str
     const std::size_t point = layout.point;
     const int forcedWhole = layout.forcedWhole, decimals = layout.decimals, forcedDecimals = layout.forcedDecimals;
     const bool grouping = layout.grouping, percent = layout.percent, plainPlaces = layout.plainPlaces;
-    if (plainPlaces && appendPlainPlaces(out, x, forcedWhole, decimals, forcedDecimals,
-                                         point != std::string_view::npos, decimalSeparator))
+    if (plainPlaces && appendPlainPlaces(out, x, forcedWhole, decimals, forcedDecimals, point != std::string_view::npos,
+                                         decimalSeparator))
         return;
     if (percent)
         x *= 100;
@@ -277,8 +277,7 @@ void appendFormat(std::string& out, double x, std::string_view pattern, std::str
         out += pattern[i];
 }
 
-NumberFormat::NumberFormat(std::string_view pattern, std::string_view decimalSeparator,
-                           std::string_view groupSeparator)
+NumberFormat::NumberFormat(std::string_view pattern, std::string_view decimalSeparator, std::string_view groupSeparator)
     : pattern_(pattern),
       decimalSeparator_(decimalSeparator.empty() ? localeDecimalSeparator() : std::string(decimalSeparator)),
       groupSeparator_(groupSeparator)
@@ -296,8 +295,9 @@ char* NumberFormat::write(char* out, double x) const
     static_assert(WriteRoom >= decimalText::PlainPlacesRoom);
     if (!plainPlaces_)
         return nullptr;
-    return decimalText::writePlainPlaces(out, x, {forcedWhole_, decimals_, forcedDecimals_,
-                                     point_ ? std::string_view(decimalSeparator_) : std::string_view()});
+    return decimalText::writePlainPlaces(
+        out, x,
+        {forcedWhole_, decimals_, forcedDecimals_, point_ ? std::string_view(decimalSeparator_) : std::string_view()});
 }
 
 void NumberFormat::append(std::string& out, double x) const

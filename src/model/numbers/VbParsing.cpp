@@ -74,9 +74,9 @@ double Val(std::string_view text)
             long long value = 0;
             while (i < text.size()) {
                 int digit = std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
-                          : (base == 16 && std::isxdigit(static_cast<unsigned char>(text[i])))
-                              ? std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 10
-                              : -1;
+                            : (base == 16 && std::isxdigit(static_cast<unsigned char>(text[i])))
+                                ? std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 10
+                                : -1;
                 if (digit < 0 || digit >= base)
                     break;
                 if ((value != 0 || digit != 0) && ++digits > maxDigits)

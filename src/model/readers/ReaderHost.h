@@ -26,8 +26,8 @@ public:
     // Asks for a value in the window's prompt, modal, with "Fieldora" or the
     // given title; numeric lets only digits be typed. Answers what the user
     // accepted, "" for a cancel (an accepted empty box is a cancel too).
-    virtual std::string showInput(const std::string& prompt, const std::string& title,
-                                  const std::string& defaultText, bool numeric) = 0;
+    virtual std::string showInput(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                                  bool numeric) = 0;
     // The window keeps the last answer of its prompt; a reader that caps a
     // width it was given puts the capped value there.
     virtual void setInputResult(const std::string& answer) = 0;

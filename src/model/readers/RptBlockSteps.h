@@ -127,13 +127,15 @@ struct Range {
     }
 };
 
-template <class V> struct Run {
+template <class V>
+struct Run {
     V value;
     std::int64_t count;
 };
 
 // Counts the runs of equal values into out; a value mostly goes on as it was.
-template <class V> class RunCounter {
+template <class V>
+class RunCounter {
 public:
     explicit RunCounter(std::vector<Run<V>>& out) : out_(&out) {}
     [[gnu::always_inline]] void add(const V& value)

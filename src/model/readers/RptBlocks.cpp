@@ -70,9 +70,9 @@ struct Block {
     std::int64_t second = -1;
     Position secondAt;
 
-    Point last; // the last valid record
+    Point last;              // the last valid record
     Slot endBefore, endLast; // the history's second previous and previous after the block
-    bool lastCloses = false;  // of the last valid record, when it is not the first
+    bool lastCloses = false; // of the last valid record, when it is not the first
     double lastT0 = 0;
 
     std::int64_t added = 0; // records added, the first valid one left out
@@ -160,7 +160,8 @@ struct Building {
     }
 };
 
-template <int Channels, Layout L> class BlockReader {
+template <int Channels, Layout L>
+class BlockReader {
 public:
     static constexpr std::size_t N = static_cast<std::size_t>(Channels);
     // A header file of two to four channels always carries four dose pairs.
@@ -180,10 +181,7 @@ public:
     void read(Figures& figures);
 
 private:
-    const unsigned char* raw(std::int64_t r) const
-    {
-        return records_ + static_cast<std::size_t>(r) * h_.recordSize;
-    }
+    const unsigned char* raw(std::int64_t r) const { return records_ + static_cast<std::size_t>(r) * h_.recordSize; }
     std::int32_t appliedOf(const unsigned char* raw, std::size_t k) const
     {
         // The old 4-column layout: the second Long is the applied dose.
@@ -272,7 +270,8 @@ ConsolePoint BlockReader<Channels, L>::pointOf(const unsigned char* raw, std::in
     return p;
 }
 
-template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) const
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::scan(Block& b) const
 {
     LatitudeCosines& cosines = threadCosines();
     RecordTimes times(dated_, setup_.today);
@@ -280,10 +279,9 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
     Slot before, last; // the history, unknown at the block's start
     Point prev;
     Widths widths;
-    std::array<RunCounter<std::int32_t>, MaxChannels> setDoses{RunCounter<std::int32_t>(b.setDoses[0]),
-                                                            RunCounter<std::int32_t>(b.setDoses[1]),
-                                                            RunCounter<std::int32_t>(b.setDoses[2]),
-                                                            RunCounter<std::int32_t>(b.setDoses[3])};
+    std::array<RunCounter<std::int32_t>, MaxChannels> setDoses{
+        RunCounter<std::int32_t>(b.setDoses[0]), RunCounter<std::int32_t>(b.setDoses[1]),
+        RunCounter<std::int32_t>(b.setDoses[2]), RunCounter<std::int32_t>(b.setDoses[3])};
     RunCounter<double> days(b.days);
     for (std::int64_t r = b.begin; r < b.end; ++r) {
         const unsigned char* p = raw(r);
@@ -383,7 +381,8 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::scan(Block& b) 
     b.dateMax = times.dateMax;
 }
 
-template <int Channels, Layout L> void BlockReader<Channels, L>::cut(std::int64_t at, std::int64_t added, bool turn, const Position& before)
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::cut(std::int64_t at, std::int64_t added, bool turn, const Position& before)
 {
     open_.end = at;
     open_.points = added - open_.firstId + (open_.atTurn ? 1 : 0);
@@ -391,7 +390,8 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::cut(std::int64_
     open_ = {at, 0, added, 0, turn, before};
 }
 
-template <int Channels, Layout L> void BlockReader<Channels, L>::takeFirst(const Block& b)
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::takeFirst(const Block& b)
 {
     const Point& f = b.firstPoint;
     if (setup_.interactive) {
@@ -457,7 +457,8 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::takeFirst(const
     ++addedCount_;
 }
 
-template <int Channels, Layout L> void BlockReader<Channels, L>::sumDosesInOrder(const Block& b)
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::sumDosesInOrder(const Block& b)
 {
     for (std::int64_t r = b.begin; r < b.end; ++r) {
         const unsigned char* p = raw(r);
@@ -471,7 +472,8 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::sumDosesInOrder
     }
 }
 
-template <int Channels, Layout L> void BlockReader<Channels, L>::take(const Block& b)
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::take(const Block& b)
 {
     if (setup_.interactive) {
         // The batches of the set doses end after every Batch records of the
@@ -604,12 +606,15 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
 // The tracks of the window before are built while the blocks of the next
 // are judged, in one batch for the cores: the scan's records and the tracks'
 // records are apart, and the serial step between the batches stays short.
-template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& figures)
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::read(Figures& figures)
 {
-    added_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(count_, 1))]);
+    added_ =
+        std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(count_, 1))]);
     const Tuning& t = tuning();
     const auto blockRecords = static_cast<std::int64_t>(std::max<std::size_t>(t.blockRecords, 1));
-    const std::int64_t windowRecords = blockRecords * static_cast<std::int64_t>(std::max<std::size_t>(t.windowBlocks, 1));
+    const std::int64_t windowRecords =
+        blockRecords * static_cast<std::int64_t>(std::max<std::size_t>(t.windowBlocks, 1));
     const std::size_t firstByte = static_cast<std::size_t>(records_ - mapping_.data());
     const auto byteAt = [&](std::int64_t r) { return firstByte + static_cast<std::size_t>(r) * h_.recordSize; };
     std::vector<Block> blocks;
@@ -621,7 +626,8 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& f
         if (blocks.size() < n)
             blocks.resize(n);
         for (std::size_t k = 0; k < n; ++k)
-            blocks[k].start(w + std::int64_t(k) * blockRecords, std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
+            blocks[k].start(w + std::int64_t(k) * blockRecords,
+                            std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
         // The tracks' parts are the longer jobs: they go first.
         const std::size_t parts = building.parts.size() - 1;
         WorkerPool::forEach(parts + n, [&](std::size_t k) {
@@ -666,14 +672,16 @@ template <int Channels, Layout L> void BlockReader<Channels, L>::read(Figures& f
     figures = figures_;
 }
 
-template <int Channels, Layout L> void BlockReader<Channels, L>::buildPart(Building& building, std::size_t part) const
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::buildPart(Building& building, std::size_t part) const
 {
     for (std::size_t i = building.parts[part]; i < building.parts[part + 1]; ++i)
         building.tracks[i] = build(building.plans[i]);
 }
 
 // The tracks built go to the group in the file's order.
-template <int Channels, Layout L> void BlockReader<Channels, L>::handOver(Building& building)
+template <int Channels, Layout L>
+void BlockReader<Channels, L>::handOver(Building& building)
 {
     for (auto& track : building.tracks)
         group_.addGph(std::move(track));
@@ -705,8 +713,8 @@ void readRecords(std::FILE* f, const Setup& setup, DoseStatistics& stats, FileGp
     Mapping bytes;
     // The byte of the first record in memory.
     std::size_t from = 0;
-    if (regular && size >= tuning().mappedFromBytes && size > first && size <= std::numeric_limits<std::size_t>::max() &&
-        bytes.map(fileno(f), static_cast<std::size_t>(size)))
+    if (regular && size >= tuning().mappedFromBytes && size > first &&
+        size <= std::numeric_limits<std::size_t>::max() && bytes.map(fileno(f), static_cast<std::size_t>(size)))
         from = static_cast<std::size_t>(first);
     else
         bytes.read(f, size > first && size - first < std::numeric_limits<std::size_t>::max()

@@ -138,9 +138,9 @@ bool formsTrack(std::FILE* f, const Head& record)
             // The reader's jump needs three widths, of a width a console can
             // have (the prompt's limit); the 4-column width is asked later.
             const std::int32_t widthCm = widthRecorded ? readLong(raw + 24) : 0;
-            const double swathStep =
-                widthCm > 0 && widthCm <= 20000 ? std::max(3 * widthCm / 100.0, double(MinimumJumpMetres))
-                                                : double(MinimumJumpMetres);
+            const double swathStep = widthCm > 0 && widthCm <= 20000
+                                         ? std::max(3 * widthCm / 100.0, double(MinimumJumpMetres))
+                                         : double(MinimumJumpMetres);
             shortSteps = std::sqrt(dx * dx + dy * dy) <= swathStep ? shortSteps + 1 : 0;
             if (shortSteps == 2)
                 return true;
@@ -220,9 +220,8 @@ bool formsTrack(const std::string& path)
 
 bool holdsConsoleRecords(const std::string& path)
 {
-    return judgeAt(path, [](std::FILE* f, std::uintmax_t size, const Head& head) {
-        return holdsConsoleRecords(f, size, head);
-    });
+    return judgeAt(
+        path, [](std::FILE* f, std::uintmax_t size, const Head& head) { return holdsConsoleRecords(f, size, head); });
 }
 
 std::optional<ReadReason> refusal(std::FILE* f, std::uintmax_t size, const std::string& path)

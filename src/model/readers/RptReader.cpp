@@ -45,7 +45,6 @@ std::string widthPrompt()
     return text.empty() ? "Ingrese la nueva trocha (mts)" : text;
 }
 
-
 class Reader {
 public:
     Reader(ReaderHost& host, const std::string& path, bool interactive)

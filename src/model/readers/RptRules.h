@@ -135,10 +135,7 @@ private:
     };
     static constexpr std::size_t Slots = 64;
 
-    void startBatch()
-    {
-        anyOrder_ = set_->sumsWholeNumbersInAnyOrder(static_cast<double>(Batch) * 2147483648.0);
-    }
+    void startBatch() { anyOrder_ = set_->sumsWholeNumbersInAnyOrder(static_cast<double>(Batch) * 2147483648.0); }
 
     void endRun()
     {

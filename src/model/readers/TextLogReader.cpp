@@ -91,7 +91,8 @@ public:
         std::size_t start = 0;
         for (;;) {
             const auto tab = line.find('\t', start);
-            fields_.push_back(PlainText::blanksTrimmed(line.substr(start, tab == std::string_view::npos ? tab : tab - start)));
+            fields_.push_back(
+                PlainText::blanksTrimmed(line.substr(start, tab == std::string_view::npos ? tab : tab - start)));
             if (tab == std::string_view::npos)
                 break;
             start = tab + 1;
@@ -306,11 +307,11 @@ ReadResult Reader::readLog(std::FILE* f)
         summary.addProperty("Dosis Promedio:", Vb::CStr(General::roundSignificant(doseSum_ / steps)), "lt/hect");
         summary.addProperty("Vel Promedio:", Vb::CStr(General::roundSignificant(speedSum_ / steps)), "km/h");
         summary.addProperty("Hora inicio:", firstRecord_->hora(), "");
-        summary.addProperty("Duración:",
-                            Vb::CStr(std::int32_t(General::minutesBetween(firstRecord_->t_hora, firstRecord_->t_minutos,
-                                                                          lastRecord_->t_hora,
-                                                                          lastRecord_->t_minutos))),
-                            "min");
+        summary.addProperty(
+            "Duración:",
+            Vb::CStr(std::int32_t(General::minutesBetween(firstRecord_->t_hora, firstRecord_->t_minutos,
+                                                          lastRecord_->t_hora, lastRecord_->t_minutos))),
+            "min");
     } catch (...) {
         return ReadReason::failedWith(path_);
     }
@@ -426,8 +427,8 @@ bool Reader::takeLine(const std::string& line)
         speedSum_ = r->velocidad;
         firstRecord_ = r;
     } else {
-        const double dx = (current_.lon - previous_.lon) * General::MetersPerDegree *
-                          std::cos(General::degToRad(current_.lat));
+        const double dx =
+            (current_.lon - previous_.lon) * General::MetersPerDegree * std::cos(General::degToRad(current_.lat));
         const double dy = (current_.lat - previous_.lat) * General::MetersPerDegree;
         const float dist = Vb::CSng(std::sqrt(dx * dx + dy * dy));
         // No minimum jump here, and no stray points: a far point only cuts the track.

@@ -78,8 +78,8 @@ std::error_code setAside(const JournalMember& m, bool& journalOnDisk)
     if (calls::link(m.target.c_str(), m.aside.c_str()) == 0)
         return {};
     const int refused = errno;
-    if (refused != EPERM && refused != EMLINK && refused != ENOTSUP && refused != EOPNOTSUPP &&
-        refused != ENOSYS && refused != EXDEV)
+    if (refused != EPERM && refused != EMLINK && refused != ENOTSUP && refused != EOPNOTSUPP && refused != ENOSYS &&
+        refused != EXDEV)
         return systemError();
     if (!journalOnDisk) {
         syncFolder(folderOf(m.target));

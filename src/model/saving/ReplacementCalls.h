@@ -81,7 +81,9 @@ std::error_code make_error_code(ReplacementError e);
 
 } // namespace FileReplacement
 
-template <> struct std::is_error_code_enum<FileReplacement::ReplacementError> : std::true_type {};
+template <>
+struct std::is_error_code_enum<FileReplacement::ReplacementError> : std::true_type {
+};
 
 namespace FileReplacement {
 

@@ -44,8 +44,12 @@ ConsoleColumns::Time ConsoleColumns::timeOf(std::int32_t packed, bool dated)
         return {t.hour, t.minute, t.second, t.day, t.month, t.year};
     }
     const auto bits = static_cast<std::uint32_t>(packed);
-    return {static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>((bits >> 8) & 0xFF),
-            static_cast<std::uint8_t>((bits >> 16) & 0xFF), 0, 0, 0};
+    return {static_cast<std::uint8_t>(bits & 0xFF),
+            static_cast<std::uint8_t>((bits >> 8) & 0xFF),
+            static_cast<std::uint8_t>((bits >> 16) & 0xFF),
+            0,
+            0,
+            0};
 }
 
 TrackDataRPT ConsoleColumns::record(std::size_t i) const
@@ -131,4 +135,3 @@ bool ConsoleColumns::consoleRow(std::size_t i, ConsoleRow& out) const
     out.dated = dated_;
     return true;
 }
-

@@ -60,7 +60,8 @@ public:
     static constexpr std::size_t MaxPoints = 0xFFFFFFFFu;
 
     // Inline in the reader's loop, as every step of it is.
-    template <std::size_t N> [[gnu::always_inline]] void append(const ConsolePoint& p)
+    template <std::size_t N>
+    [[gnu::always_inline]] void append(const ConsolePoint& p)
     {
         const Index index = count_++;
         std::int32_t* values = values_.extend(N + 2);
@@ -74,7 +75,8 @@ public:
         extend(ids_, index, idOffset(p.id, index));
     }
     // The last point takes the record p in place of its own.
-    template <std::size_t N> void replaceLast(const ConsolePoint& p)
+    template <std::size_t N>
+    void replaceLast(const ConsolePoint& p)
     {
         const auto last = static_cast<Index>(size() - 1);
         std::int32_t* values = values_.data() + std::size_t(last) * (N + 2);
@@ -111,8 +113,9 @@ public:
     ColorValues colorValues(std::size_t i, Hints& hints) const
     {
         const std::int32_t* values = values_.data() + i * stride();
-        ColorValues v{values, valueAt(specified_, i, hints.specified).data(), valueAt(alarms_, i, hints.alarms),
-                      console_, dated_, 0};
+        ColorValues v{
+            values, valueAt(specified_, i, hints.specified).data(), valueAt(alarms_, i, hints.alarms), console_, dated_,
+            0};
         if (dated_) {
             const Time t = timeOf(values[channels_ + 1], true);
             v.day = Vb::DateSerial(t.year, t.month, t.day);
@@ -141,7 +144,8 @@ public:
 private:
     using Index = std::uint32_t;
     using Doses = std::array<std::int32_t, 4>;
-    template <class V> struct Run {
+    template <class V>
+    struct Run {
         Index from; // the first point of the run
         V value;
     };
@@ -156,7 +160,8 @@ private:
         std::int16_t year;
     };
 
-    template <std::size_t N> static Doses dosesOf(const Doses& doses)
+    template <std::size_t N>
+    static Doses dosesOf(const Doses& doses)
     {
         Doses kept{};
         std::copy(doses.begin(), doses.begin() + N, kept.begin());
@@ -168,19 +173,26 @@ private:
     {
         return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
     }
-    template <class V> static bool same(const V& a, const V& b) { return a == b; }
+    template <class V>
+    static bool same(const V& a, const V& b)
+    {
+        return a == b;
+    }
     // Inline, the new run out of line: a value mostly goes on as it was.
-    template <class V> static void extend(std::vector<Run<V>>& runs, Index index, const V& value)
+    template <class V>
+    static void extend(std::vector<Run<V>>& runs, Index index, const V& value)
     {
         if (runs.empty() || !same(runs.back().value, value)) [[unlikely]]
             startRun(runs, index, value);
     }
-    template <class V> [[gnu::noinline]] static void startRun(std::vector<Run<V>>& runs, Index index, const V& value)
+    template <class V>
+    [[gnu::noinline]] static void startRun(std::vector<Run<V>>& runs, Index index, const V& value)
     {
         runs.push_back({index, value});
     }
     // The run of the last point, which may be the last run or a run of its own.
-    template <class V> static void setLast(std::vector<Run<V>>& runs, Index last, const V& value)
+    template <class V>
+    static void setLast(std::vector<Run<V>>& runs, Index last, const V& value)
     {
         if (runs.back().from != last) {
             extend(runs, last, value);
@@ -194,7 +206,8 @@ private:
     // points in order, and a job whose alarms come and go has thousands of
     // runs, so the run of the point before, or the one after it, is tried
     // before a search.
-    template <class V> static const V& valueAt(const std::vector<Run<V>>& runs, std::size_t i, std::size_t& hint)
+    template <class V>
+    static const V& valueAt(const std::vector<Run<V>>& runs, std::size_t i, std::size_t& hint)
     {
         // Most jobs keep one width and one set of alarm bits a long way.
         if (runs.size() == 1 || i >= runs.back().from)

@@ -43,11 +43,7 @@ struct EdgePair {
     GeoPoint b;
 };
 
-class GphTrack : public Gph,
-                 public ExportablePolygon,
-                 public ExportableData,
-                 public ExportablePoint,
-                 public TrackOps {
+class GphTrack : public Gph, public ExportablePolygon, public ExportableData, public ExportablePoint, public TrackOps {
 public:
     // Points per chunk of the drawing's coarse visibility boxes.
     static constexpr std::size_t ChunkSize = 256;
@@ -261,7 +257,8 @@ private:
 
     // f called with the store as the kind it is, whose members then run
     // straight: once for a whole redraw or read, or for one point.
-    template <class F> decltype(auto) withStore(F&& f) const
+    template <class F>
+    decltype(auto) withStore(F&& f) const
     {
         return std::visit(
             [&f](const auto& held) -> decltype(auto) {
@@ -270,7 +267,8 @@ private:
             },
             store_);
     }
-    template <class F> decltype(auto) withStore(F&& f)
+    template <class F>
+    decltype(auto) withStore(F&& f)
     {
         return std::visit(
             [&f](auto& held) -> decltype(auto) {
@@ -343,8 +341,7 @@ private:
     // record's reader starts console columns. The reader appends to the
     // columns inline, and the drawing works the colours out from them on any
     // thread. The pointer held is never null.
-    std::variant<std::unique_ptr<RecordList>, std::unique_ptr<ConsoleColumns>> store_ =
-        std::make_unique<RecordList>();
+    std::variant<std::unique_ptr<RecordList>, std::unique_ptr<ConsoleColumns>> store_ = std::make_unique<RecordList>();
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
     // The drawing's memory, beside the points, same index; filled as pieces

@@ -175,8 +175,9 @@ long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
                 error = std::fabs(total - specified) / specified * 100.0f;
         } else if (c < channels) {
             const std::int32_t wanted = v.specified[c];
-            error = wanted <= 0 ? 0.0f
-                                : static_cast<float>(double(std::llabs(std::int64_t(v.applied[c]) - wanted)) / wanted * 100);
+            error = wanted <= 0
+                        ? 0.0f
+                        : static_cast<float>(double(std::llabs(std::int64_t(v.applied[c]) - wanted)) / wanted * 100);
         }
         if (c >= channels)
             return plain;
@@ -697,8 +698,9 @@ bool GphTrack::plotN(long i)
     // The replay waits only after segments that showed; one just outside the
     // view counts when the track goes on into it, as the whole-track drawing
     // judges its pieces.
-    const bool visible = CoordFunctions::isSegmentInView(points_[k], points_[k + 1]) ||
-                         (i < n - 2 && isShown(k + 1) && CoordFunctions::isSegmentInView(points_[k + 1], points_[k + 2]));
+    const bool visible =
+        CoordFunctions::isSegmentInView(points_[k], points_[k + 1]) ||
+        (i < n - 2 && isShown(k + 1) && CoordFunctions::isSegmentInView(points_[k + 1], points_[k + 2]));
     if (!visible || !isShown(k))
         return false;
     const long color = recordColor(k);

@@ -49,7 +49,8 @@ void loadMatriculas()
             reportLine(i);
             continue;
         }
-        bool added = g_matriculas.emplace(keyOf(line.substr(0, colon)), PlainText::trimBlanks(line.substr(colon + 1))).second;
+        bool added =
+            g_matriculas.emplace(keyOf(line.substr(0, colon)), PlainText::trimBlanks(line.substr(colon + 1))).second;
         if (!added)
             reportLine(i);
     }

@@ -17,7 +17,8 @@
 // packed way to it; the program never turns it on.
 inline bool g_plainPackedColumns = false;
 
-template <class T> class PackedColumn {
+template <class T>
+class PackedColumn {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:

@@ -14,7 +14,8 @@
 // never turns it on.
 inline bool g_plainRecordBlocks = false;
 
-template <class Record> class RecordBlocks {
+template <class Record>
+class RecordBlocks {
 public:
     // A new record, made by its own initialisers, and the pointer to it that
     // the tracks keep.

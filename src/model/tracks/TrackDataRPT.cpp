@@ -50,7 +50,6 @@ double TrackDataRPT::today()
     return g_today ? *g_today : Vb::DateValue(systemServices().now());
 }
 
-
 std::int32_t TrackDataRPT::applied(int channel) const
 {
     return channel >= 0 && channel < static_cast<int>(appliedCount()) ? caudal_[static_cast<std::size_t>(channel)] : 0;
@@ -149,14 +148,16 @@ std::string TrackDataRPT::alarmList() const
 long TrackDataRPT::defaultColor() const
 {
     // Channel 0 alone decides, whatever channel is shown.
-    return DrawingSettings::colorValue(applied(0) == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
+    return DrawingSettings::colorValue(applied(0) == 0 ? DrawingSettings::mapNoDrawcolor
+                                                       : DrawingSettings::mapDrawcolor);
 }
 
 long TrackDataRPT::color() const
 {
     MapState& state = mapState();
     if (state.alarmMapOn())
-        return DrawingSettings::colorValue(onAlarm() ? DrawingSettings::mapAlarmColor : DrawingSettings::mapNoAlarmColor);
+        return DrawingSettings::colorValue(onAlarm() ? DrawingSettings::mapAlarmColor
+                                                     : DrawingSettings::mapNoAlarmColor);
     if (state.dateMapOn())
         return tiene_fecha ? state.defaultColorScale()->getColor(fecha()) : defaultColor();
     if (state.colorScaleShown()) {

@@ -178,7 +178,8 @@ private:
                 values_[i] = values[i];
             return static_cast<std::uint8_t>(n);
         }
-        template <std::size_t N> void assign(const std::array<std::int32_t, 4>& values)
+        template <std::size_t N>
+        void assign(const std::array<std::int32_t, 4>& values)
         {
             static_assert(N >= 1 && N <= 4);
             for (std::size_t i = 0; i < 4; ++i)

@@ -24,7 +24,8 @@ long TrackDataSkv::color() const
         if (auto scale = state.defaultColorScale())
             return scale->getColor(state.graduatedByLitresPerHectare() ? litrosH() : caudal_);
     }
-    return DrawingSettings::colorValueOrBlack(caudal_ == 0 ? DrawingSettings::mapNoDrawcolor : DrawingSettings::mapDrawcolor);
+    return DrawingSettings::colorValueOrBlack(caudal_ == 0 ? DrawingSettings::mapNoDrawcolor
+                                                           : DrawingSettings::mapDrawcolor);
 }
 
 std::string TrackDataSkv::resumen() const

@@ -20,30 +20,51 @@
 struct ConsoleRow;
 
 template <class Store>
-concept TrackRecords = requires(Store& store, const Store& kept, std::size_t i, int col, float value, ConsoleRow& row) {
-    { kept.size() } -> std::same_as<std::size_t>;
+concept TrackRecords = requires(Store& store, const Store& kept, std::size_t i, int col, float value, ConsoleRow& row)
+{
+    {
+        kept.size()
+        } -> std::same_as<std::size_t>;
     store.reserve(i);
     // The same records in storage of their exact size, leaving this store
     // empty with its room kept.
-    { store.takeFitted() } -> std::same_as<std::unique_ptr<Store>>;
+    {
+        store.takeFitted()
+        } -> std::same_as<std::unique_ptr<Store>>;
     // The dose channels the records hold.
-    { kept.channels() } -> std::same_as<int>;
+    {
+        kept.channels()
+        } -> std::same_as<int>;
 
     // Point i's record as it stands, to read: the record itself where one is
     // held, one made from the columns otherwise. Changes go through the
     // members below, which reach the point wherever it is kept.
-    { kept.pointRecord(i) } -> std::same_as<ConstTrackDataPtr>;
+    {
+        kept.pointRecord(i)
+        } -> std::same_as<ConstTrackDataPtr>;
     // Every point's, in order.
-    { kept.records() } -> std::same_as<std::vector<ConstTrackDataPtr>>;
+    {
+        kept.records()
+        } -> std::same_as<std::vector<ConstTrackDataPtr>>;
 
     // What the drawing, the hit test and the exports read of point i.
-    { kept.rate(i) } -> std::same_as<float>;
-    { kept.width(i) } -> std::same_as<float>;
-    { kept.color(i) } -> std::same_as<long>;
-    { kept.cell(i, col) } -> std::same_as<Cell>;
+    {
+        kept.rate(i)
+        } -> std::same_as<float>;
+    {
+        kept.width(i)
+        } -> std::same_as<float>;
+    {
+        kept.color(i)
+        } -> std::same_as<long>;
+    {
+        kept.cell(i, col)
+        } -> std::same_as<Cell>;
     // The values point i's console cells are made from; false, with row as it
     // was, when the point holds no console record.
-    { kept.consoleRow(i, row) } -> std::same_as<bool>;
+    {
+        kept.consoleRow(i, row)
+        } -> std::same_as<bool>;
 
     // Every point's working width, or alarm bits, at once; point i's speed.
     store.setWidth(value);
