@@ -19,7 +19,11 @@
 //     taskset -c 2-5 build/bench/bench_SeasonBench
 // SEASON_RECORDS sets another total (split over the four files) for a quick
 // try; the files are kept in SEASON_CACHE (default /var/tmp/fieldora-season)
-// and used again while they have their size.
+// and used again while they have their size. SEASON_SAVE=FILE keeps the
+// run's figures in FILE; SEASON_PREVIOUS=FILE, the figures a build of the
+// previous main kept that way, prints each figure beside the previous one:
+//     SEASON_SAVE=/tmp/previous.season taskset -c 2-6 previous/build/bench/bench_SeasonBench
+//     SEASON_PREVIOUS=/tmp/previous.season taskset -c 2-6 build/bench/bench_SeasonBench
 
 #include "BenchWindow.h"
 #include "CountedHeap.h"
@@ -33,7 +37,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -274,6 +280,82 @@ BENCHMARK(BM_SeasonPlainDecode)->UseManualTime()->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_SeasonPlainFillFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SeasonPlainFillZoomedIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+namespace {
+
+// The figures of a run, by name: the times in seconds of g_seconds and the
+// peak memory a record.
+std::map<std::string, double> runFigures()
+{
+    std::map<std::string, double> figures(g_seconds.begin(), g_seconds.end());
+    figures["peakHeapPerRecord"] = g_peakHeapPerRecord;
+    figures["peakResidentPerRecord"] = g_peakResidentPerRecord;
+    figures["records"] = double(seasonRecordsRead());
+    return figures;
+}
+
+// One "name value" line a figure, the numbers written and read without the
+// user's locale.
+void saveFigures(const char* path, const std::map<std::string, double>& figures)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const auto& [name, value] : figures) {
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        out << name << ' ' << std::string_view(text, std::size_t(end - text)) << '\n';
+    }
+    if (!out)
+        std::cerr << "cannot write the figures to " << path << '\n';
+}
+
+std::map<std::string, double> loadFigures(const char* path)
+{
+    std::map<std::string, double> figures;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        double value = 0;
+        const char* first = line.data() + blank + 1;
+        const char* last = line.data() + line.size();
+        if (std::from_chars(first, last, value).ec == std::errc())
+            figures[line.substr(0, blank)] = value;
+    }
+    if (figures.empty())
+        std::cerr << "no figures of a previous run in " << path << '\n';
+    return figures;
+}
+
+// Each figure of this run beside the previous main's, with how many times
+// the previous one it is (above 1: slower, or more memory).
+void printBesidePrevious(const std::map<std::string, double>& now, const std::map<std::string, double>& previous)
+{
+    const auto records = previous.find("records");
+    if (records != previous.end() && records->second != now.at("records"))
+        std::printf("\nthe previous run read %.0f records, this one %.0f: the figures do not compare\n",
+                    records->second, now.at("records"));
+    std::printf("\nbeside the previous main (now / previous):\n");
+    const std::pair<const char*, const char*> shown[] = {
+        {"firstMap", "start to the first painted map, s"},
+        {"fitted", "fitted redraw, s"},
+        {"zoomIn", "zoom step in, s"},
+        {"zoomOut", "zoom step out to the fitted view, s"},
+        {"peakHeapPerRecord", "peak heap a record, bytes"},
+        {"peakResidentPerRecord", "peak resident a record, bytes"},
+        {"plainDecode", "plain decode, s"},
+        {"plainFitted", "plain fill of the fitted view, s"},
+    };
+    for (const auto& [name, what] : shown) {
+        const auto a = now.find(name), b = previous.find(name);
+        if (a == now.end() || b == previous.end() || b->second <= 0)
+            continue;
+        std::printf("  %s: %.3f, previous %.3f, %.2f times\n", what, a->second, b->second, a->second / b->second);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     g_recordsPerFile = seasonRecords() / Files;
@@ -305,5 +387,11 @@ int main(int argc, char** argv)
     ratio("fitted redraw", "fitted", "plainFitted");
     ratio("zoom step in", "zoomIn", "plainZoomedIn");
     ratio("zoom step out to the fitted view", "zoomOut", "plainFitted");
+
+    const std::map<std::string, double> figures = runFigures();
+    if (const char* previous = std::getenv("SEASON_PREVIOUS"))
+        printBesidePrevious(figures, loadFigures(previous));
+    if (const char* save = std::getenv("SEASON_SAVE"))
+        saveFigures(save, figures);
     return 0;
 }
