@@ -3,7 +3,7 @@
 // timed beside a plain writer that puts the very bytes the export wrote into
 // a file of the same folder in large blocks, in the same run.
 //
-// Goals: shapefile and dBase at least 1 million polygons a second, KML at
+// Goals: shapefile and dBase at least 1.6 million polygons a second, KML at
 // least 250 MB/s, text at least 120 MB/s. The closing lines give each export
 // against its plain writer, and the shapefile's short table rows against the
 // plain rows of the same table (BM_ShpExportPlainRows).
@@ -324,10 +324,10 @@ int main(int argc, char** argv)
         const double mine = reporter.seconds[stem + "Export"], plain = reporter.seconds[stem + "PlainWriter"];
         if (mine <= 0 || plain <= 0)
             return;
-        std::printf("%s: %.2f %s a second (goal at least %.0f); export / plain writer %.1f times (%.0f ms / %.0f ms)\n",
+        std::printf("%s: %.2f %s a second (goal at least %g); export / plain writer %.1f times (%.0f ms / %.0f ms)\n",
                     exportName, amount / mine / 1e6, unit, goal, mine / plain, mine * 1000, plain * 1000);
     };
-    line("shapefile + dBase", "Shp", "million polygons", double(JobPoints), 1);
+    line("shapefile + dBase", "Shp", "million polygons", double(JobPoints), 1.6);
     line("KML", "Kml", "MB", double(g_bytes["kml"]), 250);
     line("KML in memory", "KmlInMemory", "MB", double(g_bytes["kml"]), 250);
     line("text", "Txt", "MB", double(g_bytes["txt"]), 120);

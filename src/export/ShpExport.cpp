@@ -76,11 +76,13 @@ void putDouble(std::string& out, double v)
     out.append(bytes, 8);
 }
 
-// A coordinate that is no number would reach every reader as garbage.
-void requireFinite(double x, double y, const std::string& path)
+// A coordinate that is no number would reach every reader as garbage. The
+// path is only made for the failure: this runs for every point written.
+template <class Path>
+void requireFinite(double x, double y, const Path& path)
 {
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throw ExportFault(ExportError::NotANumber, path);
+    if (!std::isfinite(x) || !std::isfinite(y)) [[unlikely]]
+        throw ExportFault(ExportError::NotANumber, path());
 }
 
 void writeBytes(std::FILE* f, const std::string& bytes)
@@ -590,14 +592,14 @@ void ShapeFiles::flushBlocks()
 void ShapeFiles::writeRingRecord(const std::vector<GeoPoint>& ring, ShpRecordHeader& header, ShxEntry& entry)
 {
     for (const GeoPoint& p : ring)
-        requireFinite(p.lon, p.lat, shpPath());
+        requireFinite(p.lon, p.lat, [this] { return shpPath(); });
     writeJudgedRecord(ring, parts_.judge(ring), header, entry);
 }
 
 void ShapeFiles::writeBandRecord(const std::vector<GeoPoint>& band, ShpRecordHeader& header, ShxEntry& entry)
 {
     for (const GeoPoint& p : band)
-        requireFinite(p.lon, p.lat, shpPath());
+        requireFinite(p.lon, p.lat, [this] { return shpPath(); });
     writeJudgedRecord(band, parts_.judgeBand(band), header, entry);
 }
 
@@ -655,7 +657,7 @@ void ShapeFiles::writePolygonRecord(ShpPolygonRecord& rec, ShpRecordHeader& head
 
 void ShapeFiles::writePointRecord(ShpPointRecord& pt, ShpRecordHeader& header, ShxEntry& entry)
 {
-    requireFinite(pt.x, pt.y, shpPath());
+    requireFinite(pt.x, pt.y, [this] { return shpPath(); });
     pt.shapeType = PointShape;
     writeRecordStart(header, entry, PointContentBytes);
     putLittle32(shpBlock_, pt.shapeType);
