@@ -600,6 +600,7 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
     // An exact repeat of a position only replaced the record before.
     if (track->pointCount() != plan.points)
         return track->takeFitted();
+    track->fitRuns();
     return track;
 }
 

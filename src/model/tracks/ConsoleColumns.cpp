@@ -32,6 +32,14 @@ std::unique_ptr<ConsoleColumns> ConsoleColumns::takeFitted()
     return fitted;
 }
 
+void ConsoleColumns::fitRuns()
+{
+    widths_.shrink_to_fit();
+    specified_.shrink_to_fit();
+    alarms_.shrink_to_fit();
+    ids_.shrink_to_fit();
+}
+
 ConsoleColumns::Time ConsoleColumns::timeAt(std::size_t i) const
 {
     return timeOf(values_[i * stride() + std::size_t(channels_) + 1], dated_);

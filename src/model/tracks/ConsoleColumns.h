@@ -48,6 +48,9 @@ public:
     // Empties the columns and keeps their room.
     void clear();
     std::unique_ptr<ConsoleColumns> takeFitted();
+    // The runs of equal values in room of their exact size, for columns
+    // reserved to the size they reach.
+    void fitRuns();
 
     // Where look-ups along the runs of equal values left off; a thread that
     // reads beside others keeps its own.
@@ -231,10 +234,10 @@ private:
     int channels_;
     std::int32_t console_;
     bool dated_;
+    Index count_ = 0;
     // stride() values a point, in one column: a point is written and read
     // whole.
     PackedColumn<std::int32_t> values_;
-    Index count_ = 0;
     std::vector<Run<float>> widths_;
     std::vector<Run<Doses>> specified_;
     std::vector<Run<std::int32_t>> alarms_;

@@ -61,8 +61,14 @@ std::shared_ptr<GphTrack> GphTrack::takeFitted()
     points_.clear();
     chunks_.clear();
     box_.reset();
-    colors_.clear();
+    clearColors();
     return fitted;
+}
+
+void GphTrack::fitRuns()
+{
+    if (holdsColumns())
+        consoleColumns().fitRuns();
 }
 
 RecordList& GphTrack::makeRecords()
@@ -84,13 +90,13 @@ RecordList& GphTrack::makeRecords()
 void GphTrack::trocha(float w)
 {
     withStore([w](auto& store) { store.setWidth(w); });
-    colors_.clear(); // a tracker record's litres per hectare follow the width
+    clearColors(); // a tracker record's litres per hectare follow the width
 }
 
 void GphTrack::clearAlarms()
 {
     withStore([](auto& store) { store.clearAlarms(); });
-    colors_.clear();
+    clearColors();
 }
 
 void GphTrack::setSpeed(long i, float kmh)
@@ -98,7 +104,7 @@ void GphTrack::setSpeed(long i, float kmh)
     if (i < 0 || static_cast<std::size_t>(i) >= points_.size())
         return;
     withStore([&](auto& store) { store.setSpeed(static_cast<std::size_t>(i), kmh); });
-    colors_.clear(); // a tracker record's litres per hectare follow the speed too
+    clearColors(); // a tracker record's litres per hectare follow the speed too
 }
 
 int GphTrack::channelCount() const

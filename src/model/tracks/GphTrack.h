@@ -69,7 +69,7 @@ public:
     {
         ConsoleColumns& columns = consoleColumns();
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
-            colors_.clear();
+            clearColors();
             columns.replaceLast<N>(p);
             return;
         }
@@ -82,6 +82,9 @@ public:
     // this one empty with its room kept: a reader builds every track of a file
     // in the same roomy storage, and the tracks it keeps hold no slack.
     std::shared_ptr<GphTrack> takeFitted();
+    // For a track reserved to the points it holds, whose points and console
+    // values then have their exact room: the runs of equal values take theirs.
+    void fitRuns();
 
     // Sets the working width of every point.
     void trocha(float w);
@@ -210,7 +213,7 @@ private:
     };
     static ColorInputs currentColorInputs();
     // TrackDataRPT::color of console point i, from the columns and
-    // colorInputs_ alone.
+    // the drawing's colour inputs alone.
     long consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const;
 
     // Colours are 24-bit RGB values, so a point's colour is kept in 32 bits;
@@ -223,7 +226,7 @@ private:
         auto* held = std::get_if<std::unique_ptr<RecordList>>(&store_);
         RecordList& list = held ? **held : makeRecords();
         if (!points_.empty() && points_.back().lon == x && points_.back().lat == y) {
-            colors_.clear();
+            clearColors();
             list.replaceLast(std::move(pinfo));
             return;
         }
@@ -344,14 +347,31 @@ private:
     std::variant<std::unique_ptr<RecordList>, std::unique_ptr<ConsoleColumns>> store_ = std::make_unique<RecordList>();
     std::vector<ChunkBox> chunks_;
     std::shared_ptr<BoundingBox> box_;
-    // The drawing's memory, beside the points, same index; filled as pieces
-    // are drawn by a fast redraw.
-    mutable TrackColors colors_;
-    ColorInputs colorInputs_;
-    // Whether the colours come from consoleColor, which any thread may call;
-    // otherwise the records give them on the window's thread as the pieces
-    // are painted.
-    bool pureColors_ = false;
+    // What the drawing keeps of the track, made when the drawing first reads
+    // it: the thousands of tracks a reader makes hold none of it till then.
+    struct Drawing {
+        // The drawing's memory, beside the points, same index; filled as
+        // pieces are drawn by a fast redraw.
+        TrackColors colors;
+        ColorInputs colorInputs;
+        // Whether the colours come from consoleColor, which any thread may
+        // call; otherwise the records give them on the window's thread as the
+        // pieces are painted.
+        bool pureColors = false;
+    };
+    Drawing& drawing() const
+    {
+        if (!drawing_)
+            drawing_ = std::make_unique<Drawing>();
+        return *drawing_;
+    }
+    // Every change of the records forgets the colours worked out from them.
+    void clearColors()
+    {
+        if (drawing_)
+            drawing_->colors.clear();
+    }
+    mutable std::unique_ptr<Drawing> drawing_;
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;

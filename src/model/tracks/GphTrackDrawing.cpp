@@ -142,7 +142,7 @@ GphTrack::ColorInputs GphTrack::currentColorInputs()
 // without asking the window, so that other threads can work it out.
 long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
 {
-    const ColorInputs& in = colorInputs_;
+    const ColorInputs& in = drawing_->colorInputs;
     const ConsoleColumns& columns = consoleColumns();
     const ConsoleColumns::ColorValues v = columns.colorValues(i, hints);
     const int channels = columns.channels();
@@ -191,10 +191,10 @@ long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
 
 long GphTrack::cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const
 {
-    std::uint32_t& kept = colors_[i];
+    std::uint32_t& kept = drawing_->colors[i];
     if (kept != NoColor)
         return kept;
-    const long color = pureColors_ ? consoleColor(i, hints) : recordColor(i);
+    const long color = drawing_->pureColors ? consoleColor(i, hints) : recordColor(i);
     // A value beyond 24 bits would not come back as it was: asked for again.
     if (color >= 0 && color <= 0xFFFFFF)
         kept = static_cast<std::uint32_t>(color);
@@ -320,11 +320,11 @@ void GphTrack::preparePiece(const Store& store, std::size_t i, std::size_t s, fl
     op.point = i;
     float w;
     if constexpr (std::is_same_v<Store, ConsoleColumns>) {
-        op.color = pureColors_ ? cachedColor(i, sweep.hints) : NoColor;
+        op.color = drawing_->pureColors ? cachedColor(i, sweep.hints) : NoColor;
         w = store.width(i, sweep.hints);
     } else {
         // Only console columns give their colours on any thread.
-        assert(!pureColors_);
+        assert(!drawing_->pureColors);
         op.color = NoColor;
         w = store.width(i);
     }
@@ -415,14 +415,15 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s)
             plan.sides[c] = sidesBeyond(chunks_[c]);
     }
 
+    Drawing& d = drawing();
     ColorInputs inputs = currentColorInputs();
-    if (!(inputs == colorInputs_)) {
-        colors_.clear();
-        colorInputs_ = std::move(inputs);
+    if (!(inputs == d.colorInputs)) {
+        d.colors.clear();
+        d.colorInputs = std::move(inputs);
     }
-    colors_.resize(n, NoColor);
+    d.colors.resize(n, NoColor);
     // A scale the legend does not have leaves the colours to the records.
-    pureColors_ = holdsColumns() && ((!colorInputs_.dateMap && !colorInputs_.scaleShown) || colorInputs_.hasScale);
+    d.pureColors = holdsColumns() && ((!d.colorInputs.dateMap && !d.colorInputs.scaleShown) || d.colorInputs.hasScale);
     plan.pieces = plan.lastStart / s + 1;
     return plan;
 }
@@ -658,7 +659,7 @@ bool GphTrack::addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key)
         key.addAddress(&columns);
         key.addWord(t->points_.size());
         key.addWord(columns.size());
-        key.addWord(t->colors_.stamp());
+        key.addWord(t->drawing().colors.stamp());
     }
     return true;
 }
