@@ -372,20 +372,20 @@ const Job& seasonJob()
 // A redraw of the view as the window makes it: the picture cleared, the kept
 // picture of the whole job copied when it holds what the drawing would
 // paint, and the tracks drawn otherwise (and kept, when the view is the
-// whole job's).
+// whole job's, the only view with a key).
 void redraw(MapPicture& map, KeptPicture& kept, std::span<GphTrack* const> tracks, bool wholeJob)
 {
     prepareMap(map);
     DrawingKey start;
     KeptPicture::addPicture(map, start);
     DrawingKey key = start;
-    const bool keyed = GphTrack::addDrawingKey(tracks, key);
+    const bool keyed = wholeJob && GphTrack::addDrawingKey(tracks, key);
     if (keyed && kept.restore(key, map))
         return;
     setMapCanvas(&map);
     GphTrack::plotTracks(tracks);
     setMapCanvas(nullptr);
-    if (wholeJob && keyed && GphTrack::addDrawingKey(tracks, start))
+    if (keyed && GphTrack::addDrawingKey(tracks, start))
         kept.keep(std::move(start), map);
 }
 

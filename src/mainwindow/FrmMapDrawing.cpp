@@ -47,7 +47,10 @@ void FrmMap::plotAll(bool onClearedPicture)
     DrawingKey start;
     KeptPicture::addPicture(picture_, start);
     DrawingKey key = start;
-    const bool keyed = onClearedPicture && addDrawingKey(key);
+    // Only the whole job is ever kept, so only its view has a key to work
+    // out: a zoomed view of a season would walk every track for nothing.
+    const bool keyed = onClearedPicture && g_offsetX == 0 && g_offsetY == 0 &&
+                       CoordFunctions::g_scaleX == fitAllScale && addDrawingKey(key);
     if (!keyed || !keptPicture_.restore(key, picture_)) {
         // Runs of tracks go to the track drawing together, which works out
         // their pieces on every core and paints them in this same order.

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -323,9 +324,10 @@ private:
     void drawPiece(std::size_t i, std::size_t s, long foreColor) const;
     // The fast redraw: what it reads of the track and the window first, then
     // the pieces from piece start firstPiece to endPiece worked out from the
-    // running state of a redraw (which may run on another thread), then
-    // painted.
-    PiecePlan planPieces(std::size_t s);
+    // running state of a redraw (which may run on another thread) and added
+    // to ops, then painted. The colour inputs are read once for a whole
+    // drawing, into inputs, by the first track that needs them.
+    PiecePlan planPieces(std::size_t s, std::optional<ColorInputs>& inputs);
     void preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
                        std::vector<PieceOp>& ops) const;
     // The same with the store's own type, whose members a redraw then calls
@@ -337,7 +339,7 @@ private:
     void preparePiece(const Store& store, std::size_t i, std::size_t s, float rate, Sweep& sweep,
                       std::vector<PieceOp>& ops) const;
     // Paints ops in their order, their colours first where the records give them.
-    void paintPieces(std::vector<PieceOp>& ops, PiecePainter& painter) const;
+    void paintPieces(std::span<PieceOp> ops, PiecePainter& painter) const;
 
     TrackPoints points_;
     // The records, same index as the points: a record per point until a work

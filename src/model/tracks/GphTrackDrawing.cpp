@@ -361,7 +361,7 @@ struct GphTrack::PiecePlan {
     std::vector<std::uint8_t> sides;
 };
 
-GphTrack::PiecePlan GphTrack::planPieces(std::size_t s)
+GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, std::optional<ColorInputs>& inputs)
 {
     PiecePlan plan;
     plan.track = this;
@@ -416,10 +416,12 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s)
     }
 
     Drawing& d = drawing();
-    ColorInputs inputs = currentColorInputs();
-    if (!(inputs == d.colorInputs)) {
+    // Read once for all the tracks of a drawing, when the first one needs them.
+    if (!inputs)
+        inputs = currentColorInputs();
+    if (!(*inputs == d.colorInputs)) {
         d.colors.clear();
-        d.colorInputs = std::move(inputs);
+        d.colorInputs = *inputs;
     }
     d.colors.resize(n, NoColor);
     // A scale the legend does not have leaves the colours to the records.
@@ -438,7 +440,6 @@ template <class Store>
 void GphTrack::preparePieces(const Store& store, const PiecePlan& plan, std::size_t s, std::size_t firstPiece,
                              std::size_t endPiece, std::vector<PieceOp>& ops) const
 {
-    ops.clear();
     const std::size_t n = points_.size();
     const std::size_t lastStart = plan.lastStart;
     const std::vector<std::uint8_t>& sides = plan.sides;
@@ -518,7 +519,7 @@ struct GphTrack::PiecePainter {
     }
 };
 
-void GphTrack::paintPieces(std::vector<PieceOp>& ops, PiecePainter& p) const
+void GphTrack::paintPieces(std::span<PieceOp> ops, PiecePainter& p) const
 {
     ConsoleColumns::Hints hints;
     for (PieceOp& op : ops) {
@@ -574,17 +575,34 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
         std::size_t plan, from, to;
     };
     std::vector<Part> parts;
+    // The jobs of one thread: runs of parts that hold a block of pieces
+    // between them, however short the tracks (a season has thousands of
+    // tracks of a few pieces each); each job's first part.
+    std::vector<std::size_t> jobs;
+    std::size_t jobPieces = g_piecesPerPart;
+    std::optional<ColorInputs> inputs;
     for (GphTrack* t : tracks) {
-        plans.push_back(t->planPieces(s));
+        plans.push_back(t->planPieces(s, inputs));
         const PiecePlan& plan = plans.back();
-        for (std::size_t from = 0; from < plan.pieces; from += g_piecesPerPart)
-            parts.push_back({plans.size() - 1, from, std::min(from + g_piecesPerPart, plan.pieces)});
+        for (std::size_t from = 0; from < plan.pieces; from += g_piecesPerPart) {
+            const std::size_t to = std::min(from + g_piecesPerPart, plan.pieces);
+            if (jobPieces >= g_piecesPerPart) {
+                jobs.push_back(parts.size());
+                jobPieces = 0;
+            }
+            jobPieces += to - from;
+            parts.push_back({plans.size() - 1, from, to});
+        }
     }
+    jobs.push_back(parts.size());
+    const std::size_t jobCount = jobs.size() - 1;
 
-    // Worked out a round of parts at a time, so that the pieces waiting to be
+    // Worked out a round of jobs at a time, so that the pieces waiting to be
     // painted stay a few megabytes whatever the job.
     const std::size_t round = std::max<std::size_t>(64, 8 * WorkerPool::threads());
-    std::vector<std::vector<PieceOp>> ops(std::min(round, parts.size()));
+    std::vector<std::vector<PieceOp>> ops(std::min(round, jobCount));
+    // Where each part's pieces end in its job's pieces.
+    std::vector<std::size_t> partEnds(parts.size());
     // Each track's redraw starts as plot starts it, in the tracks' order.
     std::size_t begun = 0;
     const auto reach = [&](std::size_t plan) {
@@ -594,17 +612,26 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
             painter.lastPainted = false;
         }
     };
-    for (std::size_t first = 0; first < parts.size();) {
-        const std::size_t count = std::min(round, parts.size() - first);
+    for (std::size_t first = 0; first < jobCount;) {
+        const std::size_t count = std::min(round, jobCount - first);
         const auto prepare = [&](std::size_t j) {
-            const Part& part = parts[first + j];
-            const PiecePlan& plan = plans[part.plan];
-            plan.track->preparePieces(plan, s, part.from, part.to, ops[j]);
+            std::vector<PieceOp>& jobOps = ops[j];
+            jobOps.clear();
+            for (std::size_t k = jobs[first + j]; k < jobs[first + j + 1]; ++k) {
+                const Part& part = parts[k];
+                const PiecePlan& plan = plans[part.plan];
+                plan.track->preparePieces(plan, s, part.from, part.to, jobOps);
+                partEnds[k] = jobOps.size();
+            }
         };
         WorkerPool::forEach(count, prepare);
         for (std::size_t j = 0; j < count; ++j) {
-            reach(parts[first + j].plan);
-            plans[parts[first + j].plan].track->paintPieces(ops[j], painter);
+            std::size_t begin = 0;
+            for (std::size_t k = jobs[first + j]; k < jobs[first + j + 1]; ++k) {
+                reach(parts[k].plan);
+                plans[parts[k].plan].track->paintPieces(std::span(ops[j]).subspan(begin, partEnds[k] - begin), painter);
+                begin = partEnds[k];
+            }
         }
         painter.paint();
         first += count;
