@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <typeinfo>
+
 namespace {
 
 // Whether an open file holds a graphic the replay can draw step by step.
@@ -98,10 +100,12 @@ bool FrmMap::addDrawingKey(DrawingKey& key)
         key.addAddress(file.get());
         key.addWord(file->gphList().size());
         for (const GphPtr& g : file->gphList()) {
-            auto* track = dynamic_cast<GphTrack*>(g.get());
-            if (!track)
+            // The exact type, told at once where a cast would search the
+            // track's several bases, once for each of a season's tracks; a
+            // kind of graphic the key does not know has no key.
+            if (!g || typeid(*g) != typeid(GphTrack))
                 return false;
-            tracks.push_back(track);
+            tracks.push_back(static_cast<GphTrack*>(g.get()));
         }
     }
     return GphTrack::addDrawingKey(tracks, key);

@@ -6,12 +6,21 @@
 // the drawing reads went into the key.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 class DrawingKey {
 public:
+    // That many more words, zero, for the caller to fill in, on any threads
+    // (a key of a word for each of a season's tracks).
+    std::span<std::uint64_t> addWords(std::size_t count)
+    {
+        words_.resize(words_.size() + count);
+        return std::span<std::uint64_t>(words_).last(count);
+    }
     void addWord(std::uint64_t v) { words_.push_back(v); }
     // The number's bits: 0 and -0 count as different, as any doubt counts.
     void addNumber(double v) { words_.push_back(std::bit_cast<std::uint64_t>(v)); }

@@ -16,6 +16,7 @@
 #include "model/tracks/WorkerPool.h"
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -675,20 +676,34 @@ bool GphTrack::addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key)
     }
 
     key.addWord(tracks.size());
-    for (const GphTrack* t : tracks) {
-        // The records of a track of records are shared with whoever handed
-        // them in, and may be changed there; console columns change only
-        // through the track, which then clears its colours under a new stamp.
-        if (!t->holdsColumns())
-            return false;
-        const ConsoleColumns& columns = t->consoleColumns();
-        key.addAddress(t);
-        key.addAddress(&columns);
-        key.addWord(t->points_.size());
-        key.addWord(columns.size());
-        key.addWord(t->drawing().colors.stamp());
-    }
-    return true;
+    // Each track's words, the tracks read on every core: a season's
+    // hundreds of thousands of tracks lie all over memory.
+    constexpr std::size_t WordsPerTrack = 5, TracksPerJob = 4096;
+    const std::span<std::uint64_t> words = key.addWords(WordsPerTrack * tracks.size());
+    std::atomic<bool> keyed = true;
+    WorkerPool::forEach((tracks.size() + TracksPerJob - 1) / TracksPerJob, [&](std::size_t job) {
+        const std::size_t end = std::min(tracks.size(), (job + 1) * TracksPerJob);
+        for (std::size_t k = job * TracksPerJob; k < end; ++k) {
+            const GphTrack* t = tracks[k];
+            // The records of a track of records are shared with whoever handed
+            // them in, and may be changed there; console columns change only
+            // through the track, which then clears its colours under a new stamp.
+            if (!t->holdsColumns()) {
+                keyed = false;
+                return;
+            }
+            const ConsoleColumns& columns = t->consoleColumns();
+            std::uint64_t* w = &words[WordsPerTrack * k];
+            w[0] = reinterpret_cast<std::uintptr_t>(t);
+            w[1] = reinterpret_cast<std::uintptr_t>(&columns);
+            w[2] = t->points_.size();
+            w[3] = columns.size();
+            // Made here on several threads, the drawing state is only read: a
+            // track not drawn yet has none, and no stamp is 0.
+            w[4] = t->drawing_ ? t->drawing_->colors.stamp() : 0;
+        }
+    });
+    return keyed;
 }
 
 void GphTrack::plotEveryPiece()
