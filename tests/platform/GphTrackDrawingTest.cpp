@@ -3,9 +3,11 @@
 #include "JobGenerator.h"
 #include "model/geometry/BoundingBox.h"
 #include "model/geometry/CoordFunctions.h"
+#include "model/display/DrawingKey.h"
 #include "model/display/DrawingSettings.h"
 #include "model/files/FileGphGroup.h"
 #include "model/display/OrvAlarmas.h"
+#include "model/numbers/Vb.h"
 #include "model/readers/RptReader.h"
 #include "model/tracks/TrackDataRPT.h"
 #include "model/tracks/WorkerPool.h"
@@ -694,5 +696,49 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
             EXPECT_TRUE(plainPicture.image() == fastPicture.image());
         }
     GphTrack::g_piecesPerPart = partSize;
+    WorkerPool::setThreads(0);
+}
+
+// The key of a season's tracks is read on several threads, in blocks of
+// tracks: it must be the one a single thread reads, and tell a change to a
+// track far down the list, or a track whose records it cannot watch.
+TEST(GphTrackDrawingJob, TheKeyOfManyTracksReadOnEveryCoreIsTheOneOfOneCore)
+{
+    ScopedMapView kept;
+    std::vector<std::shared_ptr<GphTrack>> owned;
+    for (int k = 0; k < 9000; ++k) {
+        auto t = std::make_shared<GphTrack>();
+        t->startConsolePoints(1, 1, false);
+        ConsolePoint c;
+        c.width = 3;
+        t->addConsolePoint<1>(-60 + k * 1e-4, -34, std::cos(34 * Vb::Pi / 180), c);
+        t->addConsolePoint<1>(-60 + k * 1e-4, -34.001, std::cos(34 * Vb::Pi / 180), c);
+        owned.push_back(std::move(t));
+    }
+    std::vector<GphTrack*> tracks;
+    for (const auto& t : owned)
+        tracks.push_back(t.get());
+    const auto keyOf = [&](std::size_t threads) {
+        WorkerPool::setThreads(threads);
+        DrawingKey key;
+        const bool keyed = GphTrack::addDrawingKey(tracks, key);
+        WorkerPool::setThreads(0);
+        EXPECT_TRUE(keyed);
+        return key;
+    };
+    const DrawingKey single = keyOf(1);
+    EXPECT_TRUE(keyOf(4) == single);
+
+    ConsolePoint c;
+    c.width = 3;
+    owned[8500]->addConsolePoint<1>(-59.1, -34.002, std::cos(34 * Vb::Pi / 180), c);
+    EXPECT_FALSE(keyOf(4) == single);
+
+    GphTrack records;
+    records.addPoint(-60, -34, std::make_shared<TrackDataRPT>());
+    tracks.push_back(&records);
+    WorkerPool::setThreads(4);
+    DrawingKey key;
+    EXPECT_FALSE(GphTrack::addDrawingKey(tracks, key));
     WorkerPool::setThreads(0);
 }
