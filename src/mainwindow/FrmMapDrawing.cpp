@@ -103,7 +103,10 @@ bool FrmMap::addDrawingKey(DrawingKey& key)
             // The exact type, told at once where a cast would search the
             // track's several bases, once for each of a season's tracks; a
             // kind of graphic the key does not know has no key.
-            if (!g || typeid(*g) != typeid(GphTrack))
+            if (!g)
+                return false;
+            const Gph& graphic = *g;
+            if (typeid(graphic) != typeid(GphTrack))
                 return false;
             tracks.push_back(static_cast<GphTrack*>(g.get()));
         }

@@ -624,9 +624,9 @@ struct GeneratedJob {
 } // namespace
 
 // The redraw of a whole job works its pieces out on several threads, in
-// parts of a few pieces, the colours from the console columns: it must give
-// the calls and pixels of the plain drawing, piece by piece from the records,
-// in every colour mode.
+// parts of a few pieces taken a few tracks at a time, the colours from the
+// console columns: it must give the calls and pixels of the plain drawing,
+// piece by piece from the records, in every colour mode.
 TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
 {
     ScopedMapView kept;
@@ -676,8 +676,9 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
         double scale, east, north;
     };
     const View views[] = {{fitted, -20, -20}, {fitted / 8, bound.Width / 3, bound.Height / 3}, {70, -100, -100}};
-    const std::size_t partSize = GphTrack::g_piecesPerPart;
+    const std::size_t partSize = GphTrack::g_piecesPerPart, jobSize = GphTrack::g_piecesPerJob;
     GphTrack::g_piecesPerPart = 5;
+    GphTrack::g_piecesPerJob = 7;
     WorkerPool::setThreads(4);
     MapPicture plainPicture(W, H), fastPicture(W, H);
     plainPicture.setShapeStamps(false);
@@ -696,6 +697,7 @@ TEST(GphTrackDrawingJob, TracksWorkedOutOnEveryCoreDrawWhatThePlainDrawingDraws)
             EXPECT_TRUE(plainPicture.image() == fastPicture.image());
         }
     GphTrack::g_piecesPerPart = partSize;
+    GphTrack::g_piecesPerJob = jobSize;
     WorkerPool::setThreads(0);
 }
 

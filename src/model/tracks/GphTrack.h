@@ -167,6 +167,10 @@ public:
     static void plotTracks(std::span<GphTrack* const> tracks);
     // Piece starts that one thread works out at a time; tests make it small.
     static inline std::size_t g_piecesPerPart = 2048;
+    // Pieces that one thread takes at least at a time, of the parts of as
+    // many tracks as it needs: few enough that a round's pieces are still
+    // at hand when they are painted.
+    static inline std::size_t g_piecesPerJob = 256;
     // Adds to key everything that plotTracks(tracks) reads besides the
     // picture: the view, the drawing settings, the colour mode and the
     // tracks' points and records. False when a track's records could change

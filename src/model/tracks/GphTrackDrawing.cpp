@@ -580,14 +580,14 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     // between them, however short the tracks (a season has thousands of
     // tracks of a few pieces each); each job's first part.
     std::vector<std::size_t> jobs;
-    std::size_t jobPieces = g_piecesPerPart;
+    std::size_t jobPieces = g_piecesPerJob;
     std::optional<ColorInputs> inputs;
     for (GphTrack* t : tracks) {
         plans.push_back(t->planPieces(s, inputs));
         const PiecePlan& plan = plans.back();
         for (std::size_t from = 0; from < plan.pieces; from += g_piecesPerPart) {
             const std::size_t to = std::min(from + g_piecesPerPart, plan.pieces);
-            if (jobPieces >= g_piecesPerPart) {
+            if (jobPieces >= g_piecesPerJob) {
                 jobs.push_back(parts.size());
                 jobPieces = 0;
             }
@@ -654,6 +654,7 @@ bool GphTrack::addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key)
     for (const DrawingSettings::ColorSetting& c : DrawingSettings::colorSettings())
         key.addText(*c.value);
     key.addNumber(static_cast<long>(g_piecesPerPart));
+    key.addNumber(static_cast<long>(g_piecesPerJob));
 
     const ColorInputs in = currentColorInputs();
     key.addAddress(in.state);
