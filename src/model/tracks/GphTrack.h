@@ -192,6 +192,7 @@ private:
     struct PieceOp;
     struct PiecePlan;
     struct PiecePainter;
+    struct PlotScratch;
 
     // Everything outside the record that a console or tracker record reads
     // when it chooses its colour. The colours worked out for the pieces hold

@@ -563,23 +563,43 @@ void GphTrack::plot()
     plotTracks(std::span<GphTrack* const>(&self, 1));
 }
 
+namespace {
+// The parts of a drawing's work, in painting order: a track's pieces in blocks.
+struct PiecePart {
+    std::size_t plan, from, to;
+};
+} // namespace
+
+// What a drawing works in, kept from one drawing to the next: freed at the
+// end of each, these hundreds of kilobytes went back to the system and came
+// again as fresh pages at every redraw.
+struct GphTrack::PlotScratch {
+    std::vector<PiecePlan> plans;
+    std::vector<PiecePart> parts;
+    std::vector<std::size_t> jobs;
+    std::vector<std::size_t> partEnds;
+    std::vector<std::vector<PieceOp>> ops;
+    std::vector<CanvasCommand> batch;
+};
+
 void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
 {
     const std::size_t s = static_cast<std::size_t>(scaleStep());
+    thread_local PlotScratch scratch;
     PiecePainter painter;
     painter.foreColor = DrawingSettings::colorValue(DrawingSettings::mapForecolor);
+    painter.batch.swap(scratch.batch);
 
-    std::vector<PiecePlan> plans;
+    std::vector<PiecePlan>& plans = scratch.plans;
+    plans.clear();
     plans.reserve(tracks.size());
-    // The parts of the work, in painting order: a track's pieces in blocks.
-    struct Part {
-        std::size_t plan, from, to;
-    };
-    std::vector<Part> parts;
+    std::vector<PiecePart>& parts = scratch.parts;
+    parts.clear();
     // The jobs of one thread: runs of parts that hold a block of pieces
     // between them, however short the tracks (a season has thousands of
     // tracks of a few pieces each); each job's first part.
-    std::vector<std::size_t> jobs;
+    std::vector<std::size_t>& jobs = scratch.jobs;
+    jobs.clear();
     std::size_t jobPieces = g_piecesPerJob;
     std::optional<ColorInputs> inputs;
     for (GphTrack* t : tracks) {
@@ -601,9 +621,12 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     // Worked out a round of jobs at a time, so that the pieces waiting to be
     // painted stay a few megabytes whatever the job.
     const std::size_t round = std::max<std::size_t>(64, 8 * WorkerPool::threads());
-    std::vector<std::vector<PieceOp>> ops(std::min(round, jobCount));
+    std::vector<std::vector<PieceOp>>& ops = scratch.ops;
+    if (ops.size() < std::min(round, jobCount))
+        ops.resize(std::min(round, jobCount));
     // Where each part's pieces end in its job's pieces.
-    std::vector<std::size_t> partEnds(parts.size());
+    std::vector<std::size_t>& partEnds = scratch.partEnds;
+    partEnds.resize(parts.size());
     // Each track's redraw starts as plot starts it, in the tracks' order.
     std::size_t begun = 0;
     const auto reach = [&](std::size_t plan) {
@@ -619,7 +642,7 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
             std::vector<PieceOp>& jobOps = ops[j];
             jobOps.clear();
             for (std::size_t k = jobs[first + j]; k < jobs[first + j + 1]; ++k) {
-                const Part& part = parts[k];
+                const PiecePart& part = parts[k];
                 const PiecePlan& plan = plans[part.plan];
                 plan.track->preparePieces(plan, s, part.from, part.to, jobOps);
                 partEnds[k] = jobOps.size();
@@ -639,6 +662,9 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     }
     reach(plans.size());
     painter.paint();
+    painter.batch.swap(scratch.batch);
+    // The plans point at the tracks, which may go before the next drawing.
+    plans.clear();
 }
 
 bool GphTrack::addDrawingKey(std::span<GphTrack* const> tracks, DrawingKey& key)
