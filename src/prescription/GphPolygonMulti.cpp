@@ -11,7 +11,9 @@ void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
     if (!g)
         return;
     rings_.push_back(g);
-    BoundingBox::ensure(boundBox_)->addBoundingBox(g->bound());
+    box_.addBoundingBox(*g->bound());
+    if (boundBox_)
+        *boundBox_ = box_;
 }
 
 void GphPolygonMulti::reserveRings(int n)
@@ -46,21 +48,26 @@ long GphPolygonMulti::count()
 
 std::shared_ptr<BoundingBox> GphPolygonMulti::bound()
 {
-    return BoundingBox::ensure(boundBox_);
+    if (!boundBox_)
+        boundBox_ = std::make_shared<BoundingBox>(box_);
+    return boundBox_;
 }
 
 void GphPolygonMulti::plot()
 {
     if (CoordFunctions::g_scaleX == 0 || rings_.empty())
         return;
-    std::vector<long> ringCounts;
-    ringCounts.reserve(rings_.size());
+    // A map draws its polygons one after the other: the lists serve each in
+    // turn rather than being made anew for every polygon.
+    thread_local std::vector<long> ringCounts;
+    thread_local std::vector<CanvasPoint> corners;
+    ringCounts.clear();
+    corners.clear();
     std::size_t total = 0;
     for (const GphPolygonPtr& r : rings_) {
         ringCounts.push_back(r->pointCount());
         total += static_cast<std::size_t>(r->pointCount());
     }
-    std::vector<CanvasPoint> corners;
     corners.reserve(total);
     for (const GphPolygonPtr& r : rings_)
         r->appendScreenPoints(corners);

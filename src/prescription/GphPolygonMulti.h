@@ -6,13 +6,13 @@
 
 #include "GphPolygon.h"
 
+#include "model/geometry/BoundingBox.h"
+
 #include "model/files/StillGph.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-class BoundingBox;
 
 class GphPolygonMulti : public StillGph {
 public:
@@ -32,6 +32,9 @@ public:
     // Ring i (0 to ringCount() - 1), for inspection; nullptr outside.
     GphPolygonPtr ring(int i) const;
 
+    // The union of the rings' bounds, as bound() gives it.
+    const BoundingBox& box() const { return box_; }
+
     // Gph
     long count() override;
     std::shared_ptr<BoundingBox> bound() override;
@@ -43,6 +46,10 @@ public:
 
 private:
     std::vector<GphPolygonPtr> rings_;
+    // A prescription holds a hundred thousand polygons and reads their
+    // bounds through box(): the shared copy is made only when bound() is
+    // asked, and kept equal to box_ from then on.
+    BoundingBox box_;
     std::shared_ptr<BoundingBox> boundBox_;
 };
 

@@ -208,6 +208,9 @@ void GphPresc::loadFromFile(const std::string& path)
         // The reader checked the count against the files' sizes.
         polygons_.reserve(polygons_.size() + static_cast<std::size_t>(records));
         recordIds_.reserve(recordIds_.size() + static_cast<std::size_t>(records));
+        // The record's values in the columns still numeric, read at its first ring.
+        std::vector<double> values(static_cast<std::size_t>(columns));
+        std::vector<std::uint8_t> numeric(static_cast<std::size_t>(columns));
         for (long r = 1; r <= records; ++r) {
             raiseProgress(percentOf(r, records), r % YieldEveryRecords == 0);
             // Going to the record by number keeps the walk right even when an
@@ -224,15 +227,17 @@ void GphPresc::loadFromFile(const std::string& path)
                     const GeoPoint p = reader_->vertex(v);
                     ring->addPoint(p.lon, p.lat);
                 }
-                // The values are read again for every ring, so a record of
+                // The values count again for every ring, so a record of
                 // several rings counts several times in the running sums.
                 for (int c = 1; c <= columns; ++c) {
-                    SetListPtr& set = doseSets_[static_cast<std::size_t>(c - 1)];
+                    const auto at = static_cast<std::size_t>(c - 1);
+                    SetListPtr& set = doseSets_[at];
                     if (!set)
                         continue;
-                    double value = 0;
-                    if (numericValue(reader_->fieldValue(c), value))
-                        set->addDosis(value);
+                    if (j == 1)
+                        numeric[at] = numericValue(reader_->fieldValue(c), values[at]) ? 1 : 0;
+                    if (numeric[at])
+                        set->addDosis(values[at]);
                     else
                         set = nullptr;
                 }
@@ -271,22 +276,22 @@ void GphPresc::refuseLoad()
 void GphPresc::addShape(const GphPolygonMultiPtr& m, long record)
 {
     const long k = static_cast<long>(polygons_.size());
-    const std::shared_ptr<BoundingBox> box = m->bound();
+    const BoundingBox& box = m->box();
     // A record without rings has no extent to index; it is never hit anyway.
     // The index goes first: a box off the Long range of the index (a file in
     // metres rather than degrees) stops the load before the polygon is kept.
-    if (box->isInitialized()) {
-        const std::int32_t x1 = RTreeFunctions::indexCoordinate(box->XMin);
-        const std::int32_t y1 = RTreeFunctions::indexCoordinate(box->YMin);
-        const std::int32_t x2 = RTreeFunctions::indexCoordinate(box->XMax);
-        const std::int32_t y2 = RTreeFunctions::indexCoordinate(box->YMax);
+    if (box.isInitialized()) {
+        const std::int32_t x1 = RTreeFunctions::indexCoordinate(box.XMin);
+        const std::int32_t y1 = RTreeFunctions::indexCoordinate(box.YMin);
+        const std::int32_t x2 = RTreeFunctions::indexCoordinate(box.XMax);
+        const std::int32_t y2 = RTreeFunctions::indexCoordinate(box.YMax);
         if (!tree_)
             tree_ = std::make_unique<R2Tree>();
         tree_->Insert(x1, y1, x2, y2, static_cast<std::int32_t>(k));
     }
     polygons_.push_back(m);
     recordIds_.push_back(record);
-    BoundingBox::ensure(boundBox_)->addGph(m);
+    BoundingBox::ensure(boundBox_)->addBoundingBox(box);
 }
 
 SetListPtr GphPresc::doseSet(int col) const

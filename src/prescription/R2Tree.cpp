@@ -8,7 +8,6 @@
 #include <limits>
 #include <utility>
 
-using RTreeFunctions::enlargement;
 using RTreeFunctions::maxLong;
 using RTreeFunctions::minLong;
 using RTreeFunctions::rectArea;
@@ -88,12 +87,15 @@ R2TreeNode* R2Tree::ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_
         double bestEnlargement = 0;
         double bestArea = 0;
         for (const auto& e : n->Entries) {
-            const double enl =
-                enlargement(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax, xmin, xmax, ymin, ymax);
+            // The enlargement as RTreeFunctions::enlargement works it out,
+            // with the entry's own area kept for the tie below.
+            const double area = rectArea(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax);
+            const double enl = rectArea(minLong(e->ChildXMin, xmin), maxLong(e->ChildXMax, xmax),
+                                        minLong(e->ChildYMin, ymin), maxLong(e->ChildYMax, ymax)) -
+                               area;
             // The area decides only between equal enlargements.
             if (best && enl > bestEnlargement)
                 continue;
-            const double area = rectArea(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax);
             if (!best || enl < bestEnlargement || area <= bestArea) {
                 best = e.get();
                 bestEnlargement = enl;

@@ -444,6 +444,12 @@ namespace RingRoles {
 
 void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& vertices)
 {
+    // Most records are one ring, which is no hole: nothing to measure.
+    if (parts.size() < 2) {
+        for (ShapefilePart& part : parts)
+            part.isHole = false;
+        return;
+    }
     std::vector<Ring> rings;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         parts[k].isHole = false;

@@ -366,18 +366,20 @@ Cell ShapefileReader::fieldValue(int field) const
     if (!raw)
         fail(DamagedFileError, "no se pudo leer el registro " + std::to_string(current_) + " de la tabla de atributos");
     // Tabs and line ends around a field's text count as blanks here.
-    const std::string text(PlainText::trimmedOf(raw, " \t\r\n"));
-    switch (files_->types[static_cast<std::size_t>(field - 1)]) {
-    case FTInteger:
-    case FTDouble: {
-        // dBase marks a missing number with blanks or asterisks.
-        if (text.empty() || text[0] == '*')
+    const std::string_view trimmed = PlainText::trimmedOf(raw, " \t\r\n");
+    const DBFFieldType type = files_->types[static_cast<std::size_t>(field - 1)];
+    if (type == FTInteger || type == FTDouble) {
+        // dBase marks a missing number with blanks or asterisks. A number,
+        // what nearly every value of such a column is, needs no text.
+        if (trimmed.empty() || trimmed[0] == '*')
             return std::monostate{};
         double v = 0;
-        if (Vb::tryParseNumber(text, ".", v))
+        if (Vb::tryParseNumber(trimmed, ".", v))
             return v;
-        return toUtf8(text, files_->codePage);
+        return toUtf8(std::string(trimmed), files_->codePage);
     }
+    const std::string text(trimmed);
+    switch (type) {
     case FTDate:
         if (text.empty() || text == "00000000")
             return std::monostate{};
