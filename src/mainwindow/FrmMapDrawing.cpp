@@ -29,6 +29,16 @@
 
 namespace {
 
+// A file's graphics for a walk that leaves the files as they are: the list
+// the file holds, or its copy in copy.
+const std::vector<GphPtr>& graphicsOf(file& f, std::vector<GphPtr>& copy)
+{
+    if (const std::vector<GphPtr>* held = f.heldGphList())
+        return *held;
+    copy = f.gphList();
+    return copy;
+}
+
 // Whether an open file holds a graphic the replay can draw step by step.
 bool somethingToReplay()
 {
@@ -61,9 +71,14 @@ void FrmMap::plotAll(bool onClearedPicture)
             GphTrack::plotTracks(tracks);
             tracks.clear();
         };
+        std::vector<GphPtr> copy;
         for (int i = fileFormats::g_fileCount - 1; i >= 0; --i)
-            for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList()) {
-                if (auto* track = dynamic_cast<GphTrack*>(g.get())) {
+            for (const GphPtr& g : graphicsOf(*fileFormats::g_files[std::size_t(i)], copy)) {
+                // A track told by its exact type first: the cast searches the
+                // bases of every one of a season's tracks.
+                GphTrack* track = g && typeid(*g) == typeid(GphTrack) ? static_cast<GphTrack*>(g.get())
+                                                                      : dynamic_cast<GphTrack*>(g.get());
+                if (track) {
                     tracks.push_back(track);
                     continue;
                 }
@@ -95,11 +110,13 @@ bool FrmMap::addDrawingKey(DrawingKey& key)
             key.addNumber(v);
     key.addNumber(fileFormats::g_fileCount);
     std::vector<GphTrack*> tracks;
+    std::vector<GphPtr> copy;
     for (int i = fileFormats::g_fileCount - 1; i >= 0; --i) {
         const FilePtr& file = fileFormats::g_files[std::size_t(i)];
         key.addAddress(file.get());
-        key.addWord(file->gphList().size());
-        for (const GphPtr& g : file->gphList()) {
+        const std::vector<GphPtr>& graphics = graphicsOf(*file, copy);
+        key.addWord(graphics.size());
+        for (const GphPtr& g : graphics) {
             // The exact type, told at once where a cast would search the
             // track's several bases, once for each of a season's tracks; a
             // kind of graphic the key does not know has no key.

@@ -28,6 +28,10 @@ public:
     virtual std::shared_ptr<BoundingBox> bound() = 0;
     // A copy of the list of its graphics.
     virtual std::vector<GphPtr> gphList() = 0;
+    // The list itself, for a walk that ends before the list can change; null
+    // for an entry that makes its list when asked. A season's files hold
+    // hundreds of thousands of tracks, whose copy every redraw would pay.
+    virtual const std::vector<GphPtr>* heldGphList() const { return nullptr; }
     // Identity of the work shown; "" for none. Entries with the same non-empty id are the same work.
     virtual std::string id() = 0;
     // Of two entries with the same id, the higher priority stays open.

@@ -51,6 +51,7 @@ public:
     std::shared_ptr<FileProperties> resumen() override;
     std::shared_ptr<BoundingBox> bound() override;
     std::vector<GphPtr> gphList() override;
+    const std::vector<GphPtr>* heldGphList() const override { return &graphics_; }
     std::string id() override;
     long priority() override;
 
