@@ -604,9 +604,10 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
     return track;
 }
 
-// The tracks of the window before are built while the blocks of the next
-// are judged, in one batch for the cores: the scan's records and the tracks'
-// records are apart, and the serial step between the batches stays short.
+// A window's blocks are taken in this thread while the cores judge the
+// blocks of the next window and build the tracks cut before it: the scan's
+// records, the taken blocks and the tracks' records are all apart, and
+// between the windows only the hand-over of the tracks waits for the cores.
 template <int Channels, Layout L>
 void BlockReader<Channels, L>::read(Figures& figures)
 {
@@ -618,28 +619,43 @@ void BlockReader<Channels, L>::read(Figures& figures)
         blockRecords * static_cast<std::int64_t>(std::max<std::size_t>(t.windowBlocks, 1));
     const std::size_t firstByte = static_cast<std::size_t>(records_ - mapping_.data());
     const auto byteAt = [&](std::int64_t r) { return firstByte + static_cast<std::size_t>(r) * h_.recordSize; };
-    std::vector<Block> blocks;
-    Building building;
-    for (std::int64_t w = 0; w < count_; w += windowRecords) {
+    // The blocks of the window taken and of the one judged meanwhile.
+    std::array<std::vector<Block>, 2> blocks;
+    const auto startWindow = [&](std::int64_t w, std::vector<Block>& into) {
         const std::int64_t windowEnd = std::min(count_, w + windowRecords);
         mapping_.willNeed(byteAt(windowEnd), byteAt(std::min(count_, windowEnd + windowRecords)));
         const auto n = static_cast<std::size_t>((windowEnd - w + blockRecords - 1) / blockRecords);
-        if (blocks.size() < n)
-            blocks.resize(n);
+        if (into.size() < n)
+            into.resize(n);
         for (std::size_t k = 0; k < n; ++k)
-            blocks[k].start(w + std::int64_t(k) * blockRecords,
-                            std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
+            into[k].start(w + std::int64_t(k) * blockRecords,
+                          std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
+        return n;
+    };
+    std::size_t scanned = 0;
+    if (count_ > 0) {
+        scanned = startWindow(0, blocks[0]);
+        WorkerPool::forEach(scanned, [&](std::size_t k) { scan(blocks[0][k]); });
+    }
+    Building building;
+    for (std::int64_t w = 0, i = 0; w < count_; w += windowRecords, ++i) {
+        const std::int64_t windowEnd = std::min(count_, w + windowRecords);
+        std::vector<Block>& taken = blocks[std::size_t(i % 2)];
+        std::vector<Block>& next = blocks[std::size_t((i + 1) % 2)];
+        const std::size_t n = scanned;
+        scanned = windowEnd < count_ ? startWindow(windowEnd, next) : 0;
         // The tracks' parts are the longer jobs: they go first.
         const std::size_t parts = building.parts.size() - 1;
-        WorkerPool::forEach(parts + n, [&](std::size_t k) {
+        WorkerPool::Batch cores(parts + scanned, [&](std::size_t k) {
             if (k < parts)
                 buildPart(building, k);
             else
-                scan(blocks[k - parts]);
+                scan(next[k - parts]);
         });
-        handOver(building);
         for (std::size_t k = 0; k < n; ++k)
-            take(blocks[k]);
+            take(taken[k]);
+        cores.finish();
+        handOver(building);
         building.plan(std::move(closed_));
         closed_.clear();
         // What no track still to build reads again.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sched.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace WorkerPool {
@@ -62,12 +63,50 @@ public:
         }
         // One batch at a time: a job that starts a batch of its own runs it in
         // its own thread.
-        std::unique_lock<std::mutex> running(runMutex_, std::try_to_lock);
-        if (!running.owns_lock()) {
+        if (!runMutex_.try_lock()) {
             for (std::size_t k = 0; k < count; ++k)
                 job(k);
             return;
         }
+        hand(count, job, helpers);
+        join();
+    }
+
+    // Hands the batch to the workers alone; false when its jobs are to run
+    // in the caller's thread. The batch holds the pool until join().
+    bool start(std::size_t count, const std::function<void(std::size_t)>& job)
+    {
+        const std::size_t helpers = std::min(threads() - 1, count);
+        if (helpers == 0 || !runMutex_.try_lock())
+            return false;
+        hand(count, job, helpers);
+        return true;
+    }
+
+    // Takes part in the batch handed over and returns once every job has run.
+    void join()
+    {
+        work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return left_ == 0 && busy_ == 0; });
+        job_ = nullptr;
+        std::exception_ptr failure = failure_;
+        failure_ = nullptr;
+        lock.unlock();
+        runMutex_.unlock();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+private:
+    void startWorkers(std::size_t n)
+    {
+        while (workers_.size() < n)
+            workers_.emplace_back([this] { serve(); });
+    }
+
+    void hand(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t helpers)
+    {
         startWorkers(helpers);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -80,22 +119,6 @@ public:
             ++batch_;
         }
         wake_.notify_all();
-        work();
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return left_ == 0 && busy_ == 0; });
-        job_ = nullptr;
-        if (failure_) {
-            std::exception_ptr failure = failure_;
-            failure_ = nullptr;
-            std::rethrow_exception(failure);
-        }
-    }
-
-private:
-    void startWorkers(std::size_t n)
-    {
-        while (workers_.size() < n)
-            workers_.emplace_back([this] { serve(); });
     }
 
     // Takes numbers until none is left.
@@ -175,6 +198,35 @@ std::size_t threads()
 void setThreads(std::size_t n)
 {
     pool().setThreads(n);
+}
+
+Batch::Batch(std::size_t count, std::function<void(std::size_t)> job)
+    : job_(std::move(job)), count_(count), started_(pool().start(count_, job_))
+{
+}
+
+Batch::~Batch()
+{
+    // The jobs may still read what the scope is about to free.
+    if (!finished_) {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
+}
+
+void Batch::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (started_) {
+        pool().join();
+        return;
+    }
+    for (std::size_t k = 0; k < count_; ++k)
+        job_(k);
 }
 
 } // namespace WorkerPool

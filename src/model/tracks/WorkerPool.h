@@ -15,6 +15,26 @@ namespace WorkerPool {
 // a job throws is thrown here, after the others have finished.
 void forEach(std::size_t count, const std::function<void(std::size_t)>& job);
 
+// A batch the pool's threads start on while the caller goes on with work of
+// its own: finish() has the caller join in and returns once every job has
+// run, throwing the first exception a job threw; leaving the scope finishes
+// it too. With one thread, or while another batch runs, every job runs in
+// finish(), in order, in the caller's thread.
+class Batch {
+public:
+    Batch(std::size_t count, std::function<void(std::size_t)> job);
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch();
+    void finish();
+
+private:
+    std::function<void(std::size_t)> job_;
+    std::size_t count_;
+    bool started_;
+    bool finished_ = false;
+};
+
 // How many threads take part, the caller's included (at least 1).
 std::size_t threads();
 
