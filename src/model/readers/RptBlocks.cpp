@@ -632,18 +632,24 @@ void BlockReader<Channels, L>::read(Figures& figures)
                           std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
         return n;
     };
+    // On one core the blocks are judged right before they are taken, in one
+    // set that the cache still holds.
+    const bool ahead = WorkerPool::threads() > 1;
     std::size_t scanned = 0;
-    if (count_ > 0) {
+    if (ahead && count_ > 0) {
         scanned = startWindow(0, blocks[0]);
         WorkerPool::forEach(scanned, [&](std::size_t k) { scan(blocks[0][k]); });
     }
     Building building;
     for (std::int64_t w = 0, i = 0; w < count_; w += windowRecords, ++i) {
         const std::int64_t windowEnd = std::min(count_, w + windowRecords);
-        std::vector<Block>& taken = blocks[std::size_t(i % 2)];
-        std::vector<Block>& next = blocks[std::size_t((i + 1) % 2)];
-        const std::size_t n = scanned;
-        scanned = windowEnd < count_ ? startWindow(windowEnd, next) : 0;
+        std::vector<Block>& taken = blocks[ahead ? std::size_t(i % 2) : 0];
+        std::vector<Block>& next = blocks[ahead ? std::size_t((i + 1) % 2) : 0];
+        std::size_t n = scanned;
+        if (ahead)
+            scanned = windowEnd < count_ ? startWindow(windowEnd, next) : 0;
+        else
+            n = scanned = startWindow(w, next);
         // The tracks' parts are the longer jobs: they go first.
         const std::size_t parts = building.parts.size() - 1;
         WorkerPool::Batch cores(parts + scanned, [&](std::size_t k) {
@@ -652,6 +658,8 @@ void BlockReader<Channels, L>::read(Figures& figures)
             else
                 scan(next[k - parts]);
         });
+        if (!ahead)
+            cores.finish();
         for (std::size_t k = 0; k < n; ++k)
             take(taken[k]);
         cores.finish();
