@@ -4,14 +4,17 @@
 // a file of the same folder in large blocks, in the same run.
 //
 // Goals: shapefile and dBase at least 1.6 million polygons a second, KML at
-// least 250 MB/s, text at least 120 MB/s. The closing lines give each export
-// against its plain writer, and the shapefile's short table rows against the
-// plain rows of the same table (BM_ShpExportPlainRows).
+// least 250 MB/s and at most 1.1 times the integer-scaled writer of its bytes
+// (BM_KmlIntegerScaledWriter, which formats every coordinate), text at least
+// 120 MB/s. The closing lines give each export against its plain writer, the
+// KML export against the integer-scaled writer, and the shapefile's short
+// table rows against the plain rows of the same table (BM_ShpExportPlainRows).
 
 #include "BenchJob.h"
 #include "RecordingReporter.h"
 
 #include "export/KmlExport.h"
+#include "export/ShapeParts.h"
 #include "export/ShpExport.h"
 #include "export/TxtExport.h"
 #include "model/display/Exportable.h"
@@ -21,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -205,7 +211,206 @@ void BM_KmlPlainWriter(benchmark::State& state)
     runPlainWriter(state, Exports[1]);
 }
 
-// The KML export and its plain writer once more in a folder in memory, where
+// The KML document written the plain way from the job's rings, worked out
+// before the timing in the order the export writes them with the markup
+// between them: the include files and the name line as the export puts them,
+// each coordinate from its value scaled to whole units of its last printed
+// place, the whole part and the decimals written with std::to_chars on
+// integers, through stdio in blocks of a megabyte. What the export costs
+// beyond the bytes with no work of its own; the bytes are checked against the
+// export's.
+struct KmlJob {
+    struct Ring {
+        std::string_view before; // the markup before the ring
+        std::vector<GeoPoint> points;
+    };
+    std::vector<Ring> rings;
+    std::string_view end;
+    std::set<std::string> texts; // the markup the views show
+};
+
+std::string includeText(const std::string& name)
+{
+    std::string text;
+    std::ifstream in(General::appFilePath(name), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+// The markup of a polygon's placemark taken apart at its "<Polygon>" and
+// "</Polygon>" lines, as the export writes a ring that stands for several
+// polygons or for none.
+struct KmlMarkup {
+    std::string polyHead = includeText("kmlPolyhead.inc"), polyEnd = includeText("kmlPolyend.inc");
+    std::size_t head = polyHead.find("<Polygon>"), end = polyEnd.find("</Polygon>");
+    std::string placemarkHead = polyHead.substr(0, head), polygonHead = polyHead.substr(head);
+    std::string outerEnd = polyEnd.substr(0, end), polygonEnd = polyEnd.substr(end, 12);
+    std::string placemarkEnd = polyEnd.substr(end + 12);
+};
+
+const KmlJob& kmlJob()
+{
+    static const KmlJob job = [] {
+        KmlJob j;
+        const KmlMarkup m;
+        // The document's name, the file the export writes, stands between
+        // the head and the second head, on one line with them.
+        std::string pending = includeText("kmlhead.inc");
+        pending.resize(pending.size() - 2);
+        pending += "kml.kml" + includeText("kmlheadb.inc");
+        const auto ring = [&](std::vector<GeoPoint> points) {
+            j.rings.push_back({*j.texts.insert(pending).first, std::move(points)});
+            pending.clear();
+        };
+        const auto contourRing = [](const MergedContour& contour) {
+            std::vector<GeoPoint> points(contour.points.rbegin(), contour.points.rend());
+            points.push_back(points.front());
+            return points;
+        };
+        ShapeParts parts;
+        for (const GphPtr& g : objects()) {
+            auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
+            for (long p = 0; polygons && p < polygons->polygonCount(); ++p) {
+                const long n = polygons->polygonNCount(p);
+                if (n <= 1)
+                    continue;
+                std::vector<GeoPoint> points(static_cast<std::size_t>(n));
+                for (long i = 0; i < n; ++i) {
+                    GeoPoint& pt = points[static_cast<std::size_t>(n - 1 - i)];
+                    polygons->polygonNpoint(p, i, pt.lon, pt.lat);
+                }
+                switch (parts.judge(points)) {
+                case ShapeParts::Kind::NoArea: pending += m.placemarkHead + m.placemarkEnd; break;
+                case ShapeParts::Kind::Simple:
+                    if (!(points.back() == points.front()))
+                        points.push_back(points.front());
+                    pending += m.polyHead;
+                    ring(std::move(points));
+                    pending += m.polyEnd;
+                    break;
+                case ShapeParts::Kind::Parts: {
+                    const std::vector<MergedContour>& contours = parts.contours();
+                    const bool multi = std::count_if(contours.begin(), contours.end(),
+                                                     [](const MergedContour& c) { return !c.hole; }) > 1;
+                    pending += m.placemarkHead + (multi ? "<MultiGeometry>\r\n" : "");
+                    bool open = false;
+                    for (const MergedContour& contour : contours) {
+                        if (!contour.hole) {
+                            pending += (open ? m.polygonEnd : "") + m.polygonHead;
+                            ring(contourRing(contour));
+                            pending += m.outerEnd;
+                            open = true;
+                        } else if (open) {
+                            pending += "<innerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
+                            ring(contourRing(contour));
+                            pending += "</coordinates>\r\n</LinearRing>\r\n</innerBoundaryIs>\r\n";
+                        }
+                    }
+                    pending += (open ? m.polygonEnd : "") + (multi ? "</MultiGeometry>\r\n" : "") + m.placemarkEnd;
+                    break;
+                }
+                }
+            }
+        }
+        pending += includeText("kmlend.inc");
+        j.end = *j.texts.insert(pending).first;
+        return j;
+    }();
+    return job;
+}
+
+// v at ten decimals, as the export writes a coordinate of two whole digits:
+// rounded to the 13th decimal (its 15 significant digits, exactly, an exact
+// half to even), then half up on the 11th, the decimals' trailing zeros
+// dropped, the point kept; zero as "0". a * 10^13 is p + e exactly.
+char* integerScaledCoordinate(char* out, double v)
+{
+    const double a = std::fabs(v), p = a * 1e13, e = std::fma(a, 1e13, -p);
+    const double below = std::floor(p), fraction = p - below;
+    auto units = static_cast<std::int64_t>(below);
+    if (fraction > 0.5 || (fraction == 0.5 && (e > 0 || (e == 0 && (units & 1)))))
+        ++units;
+    const std::int64_t shown = (units + 500) / 1000;
+    if (shown == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    if (v < 0)
+        *out++ = '-';
+    constexpr std::int64_t Scale = 10'000'000'000;
+    if (shown >= Scale)
+        out = std::to_chars(out, out + 24, shown / Scale).ptr;
+    *out++ = '.';
+    std::int64_t decimals = shown % Scale;
+    int places = 10;
+    for (; decimals != 0 && decimals % 10 == 0; decimals /= 10)
+        --places;
+    if (decimals == 0)
+        return out;
+    char digits[24];
+    char* last = std::to_chars(digits, digits + sizeof digits, decimals).ptr;
+    const auto count = static_cast<int>(last - digits);
+    out = std::fill_n(out, places - count, '0');
+    return std::copy(digits, last, out);
+}
+
+void runKmlIntegerScaledWriter(benchmark::State& state, const Export& e)
+{
+    const KmlJob& job = kmlJob();
+    const std::string base = (g_folder / e.name).string();
+    const std::string exported = readAll(base + ".kml");
+    if (exported.empty()) {
+        state.SkipWithError("run the export first");
+        return;
+    }
+    const std::string path = base + ".integer.kml";
+    constexpr std::size_t Block = 1 << 20;
+    std::vector<char> block(Block + 4096);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        char* const first = block.data();
+        char* at = first;
+        const auto put = [&](std::string_view text) {
+            for (std::size_t from = 0; from < text.size();) {
+                const std::size_t n = std::min(text.size() - from, Block - std::size_t(at - first));
+                at = std::copy_n(text.data() + from, n, at);
+                from += n;
+                if (std::size_t(at - first) >= Block) {
+                    std::fwrite(first, 1, std::size_t(at - first), f);
+                    at = first;
+                }
+            }
+        };
+        for (const KmlJob::Ring& ring : job.rings) {
+            put(ring.before);
+            for (const GeoPoint& pt : ring.points) {
+                at = integerScaledCoordinate(at, pt.lon);
+                *at++ = ',';
+                at = integerScaledCoordinate(at, pt.lat);
+                at = std::copy_n(",50\r\n", 5, at);
+            }
+        }
+        put(job.end);
+        std::fwrite(first, 1, std::size_t(at - first), f);
+        std::fclose(f);
+    }
+    if (readAll(path) != exported) {
+        state.SkipWithError("the integer-scaled writer's bytes are not the export's");
+        return;
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * exported.size()));
+}
+
+void BM_KmlIntegerScaledWriter(benchmark::State& state)
+{
+    runKmlIntegerScaledWriter(state, Exports[1]);
+}
+
+// The KML export and its plain writers once more in a folder in memory, where
 // the sync before the rename costs nothing: the program's own work, apart
 // from the time the disk takes to hold the file for good.
 struct MemoryFolder {
@@ -246,6 +451,10 @@ void BM_KmlInMemoryExport(benchmark::State& state)
 void BM_KmlInMemoryPlainWriter(benchmark::State& state)
 {
     runInMemory(state, runPlainWriter);
+}
+void BM_KmlInMemoryIntegerScaledWriter(benchmark::State& state)
+{
+    runInMemory(state, runKmlIntegerScaledWriter);
 }
 void BM_TxtExport(benchmark::State& state)
 {
@@ -298,8 +507,10 @@ BENCHMARK(BM_ShpExportPlainRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShpPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmlIntegerScaledWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlInMemoryExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KmlInMemoryPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmlInMemoryIntegerScaledWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtExportColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtPlainWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -331,6 +542,16 @@ int main(int argc, char** argv)
     line("KML", "Kml", "MB", double(g_bytes["kml"]), 250);
     line("KML in memory", "KmlInMemory", "MB", double(g_bytes["kml"]), 250);
     line("text", "Txt", "MB", double(g_bytes["txt"]), 120);
+    // The KML export against the integer-scaled writer of its bytes (goal at
+    // most 1.1 times).
+    for (const char* what : {"Kml", "KmlInMemory"}) {
+        const std::string stem = std::string("BM_") + what;
+        const double mine = reporter.seconds[stem + "Export"], scaled = reporter.seconds[stem + "IntegerScaledWriter"];
+        if (mine > 0 && scaled > 0)
+            std::printf("%s: export / integer-scaled writer %.2f times (goal at most 1.1; %.0f ms / %.0f ms)\n",
+                        what == std::string("Kml") ? "KML" : "KML in memory", mine / scaled, mine * 1000,
+                        scaled * 1000);
+    }
     const double txt = reporter.seconds["BM_TxtExport"], cells = reporter.seconds["BM_TxtCells"];
     if (txt > 0 && cells > 0)
         std::printf("text: reading the points and rows of the records takes %.0f ms of it (%.0f %%)\n", cells * 1000,
