@@ -332,7 +332,7 @@ private:
     // running state of a redraw (which may run on another thread) and added
     // to ops, then painted. The colour inputs are read once for a whole
     // drawing, into inputs, by the first track that needs them.
-    PiecePlan planPieces(std::size_t s, std::optional<ColorInputs>& inputs);
+    PiecePlan planPieces(std::size_t s, std::shared_ptr<const ColorInputs>& inputs);
     void preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
                        std::vector<PieceOp>& ops) const;
     // The same with the store's own type, whose members a redraw then calls
@@ -360,7 +360,9 @@ private:
         // The drawing's memory, beside the points, same index; filled as
         // pieces are drawn by a fast redraw.
         TrackColors colors;
-        ColorInputs colorInputs;
+        // Shared by the tracks of a drawing: a copy in each of a season's
+        // tracks held more than the colours themselves.
+        std::shared_ptr<const ColorInputs> colorInputs;
         // Whether the colours come from consoleColor, which any thread may
         // call; otherwise the records give them on the window's thread as the
         // pieces are painted.

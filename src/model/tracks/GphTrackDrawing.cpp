@@ -143,7 +143,7 @@ GphTrack::ColorInputs GphTrack::currentColorInputs()
 // without asking the window, so that other threads can work it out.
 long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
 {
-    const ColorInputs& in = drawing_->colorInputs;
+    const ColorInputs& in = *drawing_->colorInputs;
     const ConsoleColumns& columns = consoleColumns();
     const ConsoleColumns::ColorValues v = columns.colorValues(i, hints);
     const int channels = columns.channels();
@@ -362,7 +362,7 @@ struct GphTrack::PiecePlan {
     std::vector<std::uint8_t> sides;
 };
 
-GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, std::optional<ColorInputs>& inputs)
+GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, std::shared_ptr<const ColorInputs>& inputs)
 {
     PiecePlan plan;
     plan.track = this;
@@ -417,16 +417,25 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, std::optional<ColorInput
     }
 
     Drawing& d = drawing();
-    // Read once for all the tracks of a drawing, when the first one needs them.
-    if (!inputs)
-        inputs = currentColorInputs();
-    if (!(*inputs == d.colorInputs)) {
-        d.colors.clear();
-        d.colorInputs = *inputs;
+    // Read once for all the tracks of a drawing, when the first one needs
+    // them; the same inputs as the last drawing's are that drawing's object,
+    // which the tracks drawn then hold already.
+    if (!inputs) {
+        thread_local std::shared_ptr<const ColorInputs> last;
+        ColorInputs current = currentColorInputs();
+        if (!last || !(*last == current))
+            last = std::make_shared<const ColorInputs>(std::move(current));
+        inputs = last;
+    }
+    if (d.colorInputs != inputs) {
+        if (!d.colorInputs || !(*inputs == *d.colorInputs))
+            d.colors.clear();
+        d.colorInputs = inputs;
     }
     d.colors.resize(n, NoColor);
     // A scale the legend does not have leaves the colours to the records.
-    d.pureColors = holdsColumns() && ((!d.colorInputs.dateMap && !d.colorInputs.scaleShown) || d.colorInputs.hasScale);
+    const ColorInputs& in = *d.colorInputs;
+    d.pureColors = holdsColumns() && ((!in.dateMap && !in.scaleShown) || in.hasScale);
     plan.pieces = plan.lastStart / s + 1;
     return plan;
 }
@@ -601,7 +610,7 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     std::vector<std::size_t>& jobs = scratch.jobs;
     jobs.clear();
     std::size_t jobPieces = g_piecesPerJob;
-    std::optional<ColorInputs> inputs;
+    std::shared_ptr<const ColorInputs> inputs;
     for (GphTrack* t : tracks) {
         plans.push_back(t->planPieces(s, inputs));
         const PiecePlan& plan = plans.back();
