@@ -127,7 +127,15 @@ std::vector<std::shared_ptr<GphTrack>> windowTracks()
 }
 
 int g_drawings = 0;
-double g_peakHeapPerRecord = 0, g_peakResidentPerRecord = 0;
+double g_peakHeapPerRecord = 0, g_peakResidentPerRecord = 0, g_peakResidentOverEmptyPerRecord = 0;
+
+// The process's peak resident size so far, bytes.
+double peakResident()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
 
 // The four files opened one after the other, the first in place of what was
 // open, the view fitted and drawn after the last.
@@ -146,6 +154,9 @@ void BM_SeasonFirstMap(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         FrmMap& w = window();
         QApplication::processEvents(); // the empty window's own paints
+        // What the season holds is told over the empty program, whose peak
+        // this is (the first time round; later ones only add to it).
+        const double emptyResident = peakResident();
         int drawings = 0;
         w.picture().setRefreshHandler([&] {
             ++drawings;
@@ -157,14 +168,14 @@ void BM_SeasonFirstMap(benchmark::State& state)
             break;
         g_drawings = drawings;
         g_peakHeapPerRecord = double(CountedHeap::g_peakBytes.load() - heapBefore) / double(seasonRecordsRead());
+        g_peakResidentOverEmptyPerRecord = (peakResident() - emptyResident) / double(seasonRecordsRead());
     }
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    g_peakResidentPerRecord = double(usage.ru_maxrss) * 1024 / double(seasonRecordsRead());
+    g_peakResidentPerRecord = peakResident() / double(seasonRecordsRead());
     record(state, "firstMap", total);
     state.counters["drawings"] = g_drawings;
     state.counters["peakHeapPerRecord"] = g_peakHeapPerRecord;
     state.counters["peakResidentPerRecord"] = g_peakResidentPerRecord;
+    state.counters["peakResidentOverEmptyPerRecord"] = g_peakResidentOverEmptyPerRecord;
     setCounters(state, window());
 }
 
@@ -289,6 +300,7 @@ std::map<std::string, double> runFigures()
     std::map<std::string, double> figures(g_seconds.begin(), g_seconds.end());
     figures["peakHeapPerRecord"] = g_peakHeapPerRecord;
     figures["peakResidentPerRecord"] = g_peakResidentPerRecord;
+    figures["peakResidentOverEmptyPerRecord"] = g_peakResidentOverEmptyPerRecord;
     figures["records"] = double(seasonRecordsRead());
     return figures;
 }
@@ -343,6 +355,7 @@ void printBesidePrevious(const std::map<std::string, double>& now, const std::ma
         {"zoomOut", "zoom step out to the fitted view, s"},
         {"peakHeapPerRecord", "peak heap a record, bytes"},
         {"peakResidentPerRecord", "peak resident a record, bytes"},
+        {"peakResidentOverEmptyPerRecord", "peak resident over the empty program a record, bytes"},
         {"plainDecode", "plain decode, s"},
         {"plainFitted", "plain fill of the fitted view, s"},
     };
@@ -372,8 +385,9 @@ int main(int argc, char** argv)
     if (has("firstMap")) {
         std::printf("start to the first painted map: %.2f s, %d drawing%s of the map (goal one)\n",
                     g_seconds["firstMap"], g_drawings, g_drawings == 1 ? "" : "s");
-        std::printf("peak memory: %.1f bytes of heap a record, %.1f bytes resident a record\n", g_peakHeapPerRecord,
-                    g_peakResidentPerRecord);
+        std::printf("peak memory: %.1f bytes of heap a record, %.1f bytes resident a record, %.1f over the empty "
+                    "program (goal at most 45)\n",
+                    g_peakHeapPerRecord, g_peakResidentPerRecord, g_peakResidentOverEmptyPerRecord);
     }
     if (has("firstMap") && has("plainDecode") && has("plainFitted"))
         std::printf("first map / (plain decode %.2f s + plain fill %.3f s): %.1f times\n", g_seconds["plainDecode"],

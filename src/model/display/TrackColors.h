@@ -40,6 +40,9 @@ public:
         values_.clear();
         stamp_ = nextStamp();
     }
+    // Forgets the colours but not what they were worked out from: the same
+    // records, asked for at other points.
+    void forget() { values_.clear(); }
     void resize(std::size_t n, std::uint32_t value) { values_.resize(n, value); }
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }

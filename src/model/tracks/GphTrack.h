@@ -363,6 +363,9 @@ private:
         // Shared by the tracks of a drawing: a copy in each of a season's
         // tracks held more than the colours themselves.
         std::shared_ptr<const ColorInputs> colorInputs;
+        // The stride of the pieces the colours are kept for, one colour a
+        // piece start.
+        std::size_t colorStride = 0;
         // Whether the colours come from consoleColor, which any thread may
         // call; otherwise the records give them on the window's thread as the
         // pieces are painted.

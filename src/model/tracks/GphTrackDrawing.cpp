@@ -192,7 +192,8 @@ long GphTrack::consoleColor(std::size_t i, ConsoleColumns::Hints& hints) const
 
 long GphTrack::cachedColor(std::size_t i, ConsoleColumns::Hints& hints) const
 {
-    std::uint32_t& kept = drawing_->colors[i];
+    assert(i % drawing_->colorStride == 0);
+    std::uint32_t& kept = drawing_->colors[i / drawing_->colorStride];
     if (kept != NoColor)
         return kept;
     const long color = drawing_->pureColors ? consoleColor(i, hints) : recordColor(i);
@@ -432,11 +433,17 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, std::shared_ptr<const Co
             d.colors.clear();
         d.colorInputs = inputs;
     }
-    d.colors.resize(n, NoColor);
+    // One colour a piece start: at a season's fitted view most points start
+    // no piece. Another stride asks the same records again.
+    if (d.colorStride != s) {
+        d.colors.forget();
+        d.colorStride = s;
+    }
     // A scale the legend does not have leaves the colours to the records.
     const ColorInputs& in = *d.colorInputs;
     d.pureColors = holdsColumns() && ((!in.dateMap && !in.scaleShown) || in.hasScale);
     plan.pieces = plan.lastStart / s + 1;
+    d.colors.resize(plan.pieces, NoColor);
     return plan;
 }
 
