@@ -339,7 +339,7 @@ int main(int argc, char** argv)
     const double peerRead = reporter.seconds["BM_PeerRead"];
     if (whole > 0 && peer > 0) {
         std::printf(
-            "\n%ld polygons\nload + dose column + grid / peer: %.2f times (goal at most 2; %.1f ms, peer %.1f ms)\n",
+            "\n%ld polygons\nload + dose column + grid / peer: %.2f times (goal at most 1.5; %.1f ms, peer %.1f ms)\n",
             g_polygons, whole / peer, whole * 1000, peer * 1000);
         const bool same = sameCells((g_folder / "generated.pre").string(), g_peerBody);
         std::printf("same cells: %s\n", same ? "yes" : "NO");
