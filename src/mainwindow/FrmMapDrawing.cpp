@@ -76,8 +76,9 @@ void FrmMap::plotAll(bool onClearedPicture)
             for (const GphPtr& g : graphicsOf(*fileFormats::g_files[std::size_t(i)], copy)) {
                 // A track told by its exact type first: the cast searches the
                 // bases of every one of a season's tracks.
-                GphTrack* track = g && typeid(*g) == typeid(GphTrack) ? static_cast<GphTrack*>(g.get())
-                                                                      : dynamic_cast<GphTrack*>(g.get());
+                Gph* const graphic = g.get();
+                GphTrack* track = graphic && typeid(*graphic) == typeid(GphTrack) ? static_cast<GphTrack*>(graphic)
+                                                                                  : dynamic_cast<GphTrack*>(graphic);
                 if (track) {
                     tracks.push_back(track);
                     continue;
