@@ -637,9 +637,12 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     // Worked out a round of jobs at a time, so that the pieces waiting to be
     // painted stay a few megabytes whatever the job.
     const std::size_t round = std::max<std::size_t>(64, 8 * WorkerPool::threads());
+    // Two rounds' pieces: the pool works out the next round while this
+    // thread paints the last one.
+    const std::size_t slots = std::min(round, jobCount);
     std::vector<std::vector<PieceOp>>& ops = scratch.ops;
-    if (ops.size() < std::min(round, jobCount))
-        ops.resize(std::min(round, jobCount));
+    if (ops.size() < 2 * slots)
+        ops.resize(2 * slots);
     // Where each part's pieces end in its job's pieces.
     std::vector<std::size_t>& partEnds = scratch.partEnds;
     partEnds.resize(parts.size());
@@ -652,10 +655,11 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
             painter.lastPainted = false;
         }
     };
-    for (std::size_t first = 0; first < jobCount;) {
-        const std::size_t count = std::min(round, jobCount - first);
-        const auto prepare = [&](std::size_t j) {
-            std::vector<PieceOp>& jobOps = ops[j];
+    const auto roundSize = [&](std::size_t first) { return std::min(round, jobCount - first); };
+    // Job j of the round that starts at job first, into the pieces of half h.
+    const auto preparing = [&](std::size_t first, std::size_t h) {
+        return [&, first, h](std::size_t j) {
+            std::vector<PieceOp>& jobOps = ops[h * slots + j];
             jobOps.clear();
             for (std::size_t k = jobs[first + j]; k < jobs[first + j + 1]; ++k) {
                 const PiecePart& part = parts[k];
@@ -664,17 +668,28 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
                 partEnds[k] = jobOps.size();
             }
         };
-        WorkerPool::forEach(count, prepare);
+    };
+    if (jobCount > 0)
+        WorkerPool::forEach(roundSize(0), preparing(0, 0));
+    for (std::size_t first = 0, h = 0; first < jobCount; h ^= 1) {
+        const std::size_t count = roundSize(first);
+        const std::size_t next = first + count;
+        std::optional<WorkerPool::Batch> ahead;
+        if (next < jobCount)
+            ahead.emplace(roundSize(next), preparing(next, h ^ 1));
         for (std::size_t j = 0; j < count; ++j) {
+            std::vector<PieceOp>& jobOps = ops[h * slots + j];
             std::size_t begin = 0;
             for (std::size_t k = jobs[first + j]; k < jobs[first + j + 1]; ++k) {
                 reach(parts[k].plan);
-                plans[parts[k].plan].track->paintPieces(std::span(ops[j]).subspan(begin, partEnds[k] - begin), painter);
+                plans[parts[k].plan].track->paintPieces(std::span(jobOps).subspan(begin, partEnds[k] - begin), painter);
                 begin = partEnds[k];
             }
         }
         painter.paint();
-        first += count;
+        if (ahead)
+            ahead->finish();
+        first = next;
     }
     reach(plans.size());
     painter.paint();
