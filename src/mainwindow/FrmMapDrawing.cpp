@@ -29,21 +29,12 @@
 
 namespace {
 
-// A file's graphics for a walk that leaves the files as they are: the list
-// the file holds, or its copy in copy.
-const std::vector<GphPtr>& graphicsOf(file& f, std::vector<GphPtr>& copy)
-{
-    if (const std::vector<GphPtr>* held = f.heldGphList())
-        return *held;
-    copy = f.gphList();
-    return copy;
-}
-
 // Whether an open file holds a graphic the replay can draw step by step.
 bool somethingToReplay()
 {
+    std::vector<GphPtr> copy;
     for (int i = 0; i < fileFormats::g_fileCount; ++i)
-        for (const GphPtr& g : fileFormats::g_files[std::size_t(i)]->gphList())
+        for (const GphPtr& g : graphicsOf(*fileFormats::g_files[std::size_t(i)], copy))
             if (g && g->animable() && g->count() > 0)
                 return true;
     return false;

@@ -8,6 +8,7 @@
 #include "FrmMap.h"
 
 #include "MapImageList.h"
+#include "model/files/FileFormats.h"
 #include "model/geometry/CoordFunctions.h"
 #include "model/numbers/General.h"
 #include "model/numbers/SystemServices.h"
@@ -73,9 +74,11 @@ void FrmMap::stopAnimation()
 void FrmMap::prepareAnimation()
 {
     long total = 0;
-    for (const GphPtr& g : getGphList())
-        if (g->animable())
-            total += g->count();
+    std::vector<GphPtr> copy;
+    for (int i = 0; i < fileFormats::g_fileCount; ++i)
+        for (const GphPtr& g : graphicsOf(*fileFormats::g_files[std::size_t(i)], copy))
+            if (g->animable())
+                total += g->count();
     if (total == 0) {
         CmdPlay->setEnabled(false);
         CmdStop->setEnabled(false);

@@ -39,3 +39,13 @@ public:
 };
 
 using FilePtr = std::shared_ptr<file>;
+
+// An entry's graphics for a walk that leaves the entries as they are: the
+// list the entry holds, or its copy in copy.
+inline const std::vector<GphPtr>& graphicsOf(file& entry, std::vector<GphPtr>& copy)
+{
+    if (const std::vector<GphPtr>* held = entry.heldGphList())
+        return *held;
+    copy = entry.gphList();
+    return copy;
+}

@@ -9,6 +9,7 @@
 #include "model/numbers/Vb.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 void FileGphGroup::addGph(const GphPtr& newOne)
 {
@@ -57,9 +58,15 @@ void FileGphGroup::clearAlarmas()
 int FileGphGroup::channelCount() const
 {
     int most = 0;
-    for (const GphPtr& g : graphics_)
-        if (auto track = std::dynamic_pointer_cast<GphTrack>(g))
+    for (const GphPtr& g : graphics_) {
+        // A track told by its exact type first, without a count of owners
+        // taken and dropped: a season's file holds tens of thousands.
+        const Gph* const graphic = g.get();
+        const auto* track = graphic && typeid(*graphic) == typeid(GphTrack) ? static_cast<const GphTrack*>(graphic)
+                                                                            : dynamic_cast<const GphTrack*>(graphic);
+        if (track)
             most = std::max(most, track->channelCount());
+    }
     return most;
 }
 
