@@ -332,7 +332,7 @@ private:
     // running state of a redraw (which may run on another thread) and added
     // to ops, then painted. The colour inputs are read once for a whole
     // drawing, into inputs, by the first track that needs them.
-    PiecePlan planPieces(std::size_t s, std::shared_ptr<const ColorInputs>& inputs);
+    PiecePlan planPieces(std::size_t s, const std::shared_ptr<const ColorInputs>& inputs);
     void preparePieces(const PiecePlan& plan, std::size_t s, std::size_t firstPiece, std::size_t endPiece,
                        std::vector<PieceOp>& ops) const;
     // The same with the store's own type, whose members a redraw then calls

@@ -363,7 +363,7 @@ struct GphTrack::PiecePlan {
     std::vector<std::uint8_t> sides;
 };
 
-GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, std::shared_ptr<const ColorInputs>& inputs)
+GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, const std::shared_ptr<const ColorInputs>& inputs)
 {
     PiecePlan plan;
     plan.track = this;
@@ -418,16 +418,6 @@ GphTrack::PiecePlan GphTrack::planPieces(std::size_t s, std::shared_ptr<const Co
     }
 
     Drawing& d = drawing();
-    // Read once for all the tracks of a drawing, when the first one needs
-    // them; the same inputs as the last drawing's are that drawing's object,
-    // which the tracks drawn then hold already.
-    if (!inputs) {
-        thread_local std::shared_ptr<const ColorInputs> last;
-        ColorInputs current = currentColorInputs();
-        if (!last || !(*last == current))
-            last = std::make_shared<const ColorInputs>(std::move(current));
-        inputs = last;
-    }
     if (d.colorInputs != inputs) {
         if (!d.colorInputs || !(*inputs == *d.colorInputs))
             d.colors.clear();
@@ -617,10 +607,28 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
     std::vector<std::size_t>& jobs = scratch.jobs;
     jobs.clear();
     std::size_t jobPieces = g_piecesPerJob;
+    // The colour inputs, read once for all the tracks of a drawing on the
+    // window's thread; the same inputs as the last drawing's are that
+    // drawing's object, which the tracks drawn then hold already.
     std::shared_ptr<const ColorInputs> inputs;
-    for (GphTrack* t : tracks) {
-        plans.push_back(t->planPieces(s, inputs));
-        const PiecePlan& plan = plans.back();
+    if (!tracks.empty()) {
+        thread_local std::shared_ptr<const ColorInputs> last;
+        ColorInputs current = currentColorInputs();
+        if (!last || !(*last == current))
+            last = std::make_shared<const ColorInputs>(std::move(current));
+        inputs = last;
+    }
+    // Each track planned on its own, on every core: a season's hundreds of
+    // thousands of tracks lie all over memory.
+    plans.resize(tracks.size());
+    constexpr std::size_t TracksPerPlanJob = 1024;
+    WorkerPool::forEach((tracks.size() + TracksPerPlanJob - 1) / TracksPerPlanJob, [&](std::size_t job) {
+        const std::size_t end = std::min(tracks.size(), (job + 1) * TracksPerPlanJob);
+        for (std::size_t k = job * TracksPerPlanJob; k < end; ++k)
+            plans[k] = tracks[k]->planPieces(s, inputs);
+    });
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        const PiecePlan& plan = plans[p];
         for (std::size_t from = 0; from < plan.pieces; from += g_piecesPerPart) {
             const std::size_t to = std::min(from + g_piecesPerPart, plan.pieces);
             if (jobPieces >= g_piecesPerJob) {
@@ -628,7 +636,7 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
                 jobPieces = 0;
             }
             jobPieces += to - from;
-            parts.push_back({plans.size() - 1, from, to});
+            parts.push_back({p, from, to});
         }
     }
     jobs.push_back(parts.size());
