@@ -561,3 +561,75 @@ TEST(R2TreeTest, LinearSeedsMeasureSeparationAsLowestEastSideLessHighestWestSide
 }
 
 } // namespace
+
+namespace {
+
+// The whole tree depth first: each node's rectangle and entry count, each
+// entry's rectangle, orientation and id. Any other split or leaf choice
+// changes it, and with it the order the searches give their entries in.
+std::uint64_t digestOf(const R2TreeNode& n, std::uint64_t h)
+{
+    auto mix = [&h](std::int64_t v) {
+        for (int b = 0; b < 8; ++b) {
+            h ^= std::uint64_t(v >> (8 * b)) & 0xFF;
+            h *= 1099511628211u;
+        }
+    };
+    mix(n.XMin);
+    mix(n.XMax);
+    mix(n.YMin);
+    mix(n.YMax);
+    mix(std::int64_t(n.Entries.size()));
+    for (const auto& e : n.Entries) {
+        mix(e->ChildXMin);
+        mix(e->ChildXMax);
+        mix(e->ChildYMin);
+        mix(e->ChildYMax);
+        mix(e->EntryId);
+        mix(e->Orientation ? 1 : 0);
+        if (e->ChildNode)
+            h = digestOf(*e->ChildNode, h);
+    }
+    return h;
+}
+
+} // namespace
+
+TEST(R2TreeTest, FixedBoxesBuildTheSameTree)
+{
+    // Fields in rows as a prescription lays them, touching their neighbours,
+    // so that enlargements and wastes tie all the time; random boxes; and
+    // small capacities that split at every level.
+    std::vector<Box> fields;
+    for (std::int32_t row = 0; row < 60; ++row)
+        for (std::int32_t col = 0; col < 90; ++col)
+            fields.push_back(Box{col * 2000, col * 2000 + 2000, row * 3200, row * 3200 + 3200});
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        std::uint8_t maxEntries, minEntries;
+        std::uint64_t digest;
+        std::int32_t height;
+    };
+    const Case cases[] = {
+        {"fields", fields, 50, 25, 13023589901429846863u, 2},
+        {"random", randomBoxes(6000, 99, 1000000, 30000), 50, 25, 10113780140073297117u, 2},
+        {"small capacities", randomBoxes(700, 3, 10000, 300), 4, 2, 17097370457053761109u, 5},
+    };
+    for (const Case& c : cases) {
+        R2Tree tree;
+        tree.MaxEntriesNode = tree.MaxEntriesLeaf = c.maxEntries;
+        tree.MinEntriesNode = tree.MinEntriesLeaf = c.minEntries;
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            const Box& b = c.boxes[i];
+            // every third given by its north-west and south-east corners
+            if (i % 3 == 2)
+                tree.Insert(b.minX, b.maxY, b.maxX, b.minY, std::int32_t(i));
+            else
+                tree.Insert(b.minX, b.minY, b.maxX, b.maxY, std::int32_t(i));
+        }
+        EXPECT_EQ(digestOf(*tree.root(), 14695981039346656037u), c.digest) << c.name;
+        EXPECT_EQ(tree.Height(), c.height) << c.name;
+        EXPECT_EQ(tree.EntriesCount(), double(c.boxes.size())) << c.name;
+    }
+}
