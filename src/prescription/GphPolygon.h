@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-class BoundingBox;
-
 class GphPolygon : public StillGph, public ExportablePolygon {
 public:
     // Error number of a point index outside 0 to pointCount() - 1.
@@ -49,6 +47,8 @@ public:
     void reservePoints(long n);
     // Square metres.
     float Area() const;
+    // The bound as bound() gives it, without making a shared box.
+    const BoundingBox& box() const { return ring_.box(); }
 
     // Gph
     long count() override;

@@ -10,22 +10,26 @@ void GphPolygonMulti::addPolygon(const GphPolygonPtr& g)
 {
     if (!g)
         return;
-    rings_.push_back(g);
-    box_.addBoundingBox(*g->bound());
+    if (firstRing_)
+        otherRings_.push_back(g);
+    else
+        firstRing_ = g;
+    box_.addBoundingBox(g->box());
     if (boundBox_)
         *boundBox_ = box_;
 }
 
 void GphPolygonMulti::reserveRings(int n)
 {
-    if (n > 0)
-        rings_.reserve(static_cast<std::size_t>(n));
+    if (n > 1)
+        otherRings_.reserve(static_cast<std::size_t>(n - 1));
 }
 
 float GphPolygonMulti::Area() const
 {
     float total = 0;
-    for (const GphPolygonPtr& r : rings_) {
+    for (std::size_t i = 0; i < ringTotal(); ++i) {
+        const GphPolygonPtr& r = ringAt(i);
         if (r->isHole)
             total -= r->Area();
         else
@@ -38,7 +42,7 @@ GphPolygonPtr GphPolygonMulti::ring(int i) const
 {
     if (i < 0 || i >= ringCount())
         return nullptr;
-    return rings_[static_cast<std::size_t>(i)];
+    return ringAt(static_cast<std::size_t>(i));
 }
 
 long GphPolygonMulti::count()
@@ -55,7 +59,7 @@ std::shared_ptr<BoundingBox> GphPolygonMulti::bound()
 
 void GphPolygonMulti::plot()
 {
-    if (CoordFunctions::g_scaleX == 0 || rings_.empty())
+    if (CoordFunctions::g_scaleX == 0 || !firstRing_)
         return;
     // A map draws its polygons one after the other: the lists serve each in
     // turn rather than being made anew for every polygon.
@@ -64,13 +68,13 @@ void GphPolygonMulti::plot()
     ringCounts.clear();
     corners.clear();
     std::size_t total = 0;
-    for (const GphPolygonPtr& r : rings_) {
-        ringCounts.push_back(r->pointCount());
-        total += static_cast<std::size_t>(r->pointCount());
+    for (std::size_t i = 0; i < ringTotal(); ++i) {
+        ringCounts.push_back(ringAt(i)->pointCount());
+        total += static_cast<std::size_t>(ringAt(i)->pointCount());
     }
     corners.reserve(total);
-    for (const GphPolygonPtr& r : rings_)
-        r->appendScreenPoints(corners);
+    for (std::size_t i = 0; i < ringTotal(); ++i)
+        ringAt(i)->appendScreenPoints(corners);
     MapCanvas& canvas = mapCanvas();
     canvas.setFillColor(color);
     canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));
@@ -82,7 +86,7 @@ long GphPolygonMulti::mouseOver(double x, double y, long)
 {
     long result = -1;
     for (long i = ringCount() - 1; i >= 0; --i) {
-        const GphPolygonPtr& r = rings_[static_cast<std::size_t>(i)];
+        const GphPolygonPtr& r = ringAt(static_cast<std::size_t>(i));
         if (r->mouseOver(x, y, 0) > -1) {
             // A point in any hole is off the polygon, whatever outer ring holds it.
             if (r->isHole)

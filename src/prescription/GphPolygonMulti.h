@@ -28,7 +28,7 @@ public:
     // Net square metres: holes subtract.
     float Area() const;
 
-    int ringCount() const { return static_cast<int>(rings_.size()); }
+    int ringCount() const { return static_cast<int>(ringTotal()); }
     // Ring i (0 to ringCount() - 1), for inspection; nullptr outside.
     GphPolygonPtr ring(int i) const;
 
@@ -45,7 +45,13 @@ public:
     std::string getInfo(long index) override;
 
 private:
-    std::vector<GphPolygonPtr> rings_;
+    std::size_t ringTotal() const { return firstRing_ ? otherRings_.size() + 1 : 0; }
+    const GphPolygonPtr& ringAt(std::size_t i) const { return i == 0 ? firstRing_ : otherRings_[i - 1]; }
+
+    // The rings in order: nearly every record is one ring, which needs no
+    // list of its own.
+    GphPolygonPtr firstRing_;
+    std::vector<GphPolygonPtr> otherRings_;
     // A prescription holds a hundred thousand polygons and reads their
     // bounds through box(): the shared copy is made only when bound() is
     // asked, and kept equal to box_ from then on.

@@ -408,20 +408,25 @@ std::pair<R2TreeEntry*, R2TreeEntry*> R2Tree::LinearPickSeeds(const std::vector<
 void R2Tree::Find(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, std::int32_t type,
                   FindResult& result)
 {
-    result = FindResult{};
+    // The caller's lists are emptied rather than replaced: a caller asking
+    // row after row hands the same ones back to keep their room.
+    result.isNone = true;
+    result.entries.clear();
+    result.nodes.clear();
     const Rect q{minLong(x1, x2), maxLong(x1, x2), minLong(y1, y2), maxLong(y1, y2)};
     if (type == 0)
         type = FindInside;
     AccessCount = 0;
 
-    std::vector<R2TreeNode*> leaves;
-    SearchLeaves(RootNode.get(), q, leaves);
-
     if (type == FindLeaves) {
+        SearchLeaves(RootNode.get(), q, result.nodes);
         result.isNone = false;
-        result.nodes = std::move(leaves);
         return;
     }
+    std::vector<R2TreeNode*>& leaves = searchLeaves_;
+    leaves.clear();
+    SearchLeaves(RootNode.get(), q, leaves);
+
     if (type == FindInside || type == FindOverlapping) {
         result.isNone = false;
         for (R2TreeNode* leaf : leaves) {

@@ -132,4 +132,6 @@ private:
 
     std::int32_t AccessCount = 0;
     std::unique_ptr<R2TreeNode> RootNode;
+    // The leaves a search reaches, kept from one search to the next.
+    std::vector<R2TreeNode*> searchLeaves_;
 };

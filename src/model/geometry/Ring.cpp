@@ -14,12 +14,14 @@ const GeoPoint& Ring::at(long i) const
 void Ring::append(double x, double y)
 {
     points_.push_back(GeoPoint{x, y});
-    bound()->addPoint(x, y);
+    (boundBox_ ? *boundBox_ : box_).addPoint(x, y);
 }
 
 const std::shared_ptr<BoundingBox>& Ring::bound()
 {
-    return BoundingBox::ensure(boundBox_);
+    if (!boundBox_)
+        boundBox_ = std::make_shared<BoundingBox>(box_);
+    return boundBox_;
 }
 
 std::vector<CanvasPoint> Ring::toScreen(long count) const

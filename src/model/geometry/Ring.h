@@ -4,14 +4,13 @@
 // vertex is not repeated), with the box that bounds them: what a field
 // boundary and a prescription polygon hold beneath their graphic members.
 
+#include "model/geometry/BoundingBox.h"
 #include "model/geometry/GeoPoint.h"
 #include "model/display/MapCanvas.h"
 
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-class BoundingBox;
 
 class Ring {
 public:
@@ -29,8 +28,11 @@ public:
     void reserve(std::size_t n) { points_.reserve(n); }
     // Keeps the first n vertices, or pads with (0, 0) up to n; the bound stays.
     void resize(std::size_t n) { points_.resize(n); }
-    // Created empty on first use.
+    // The bound as a shared box, made on first use from what the ring held
+    // so far; from then on it is the ring's bound, whoever changes it.
     const std::shared_ptr<BoundingBox>& bound();
+    // The bound as bound() gives it, without making the shared box.
+    const BoundingBox& box() const { return boundBox_ ? *boundBox_ : box_; }
 
     // Map-picture positions of the first count vertices by the current view.
     std::vector<CanvasPoint> toScreen(long count) const;
@@ -49,5 +51,8 @@ private:
 
     const char* source_;
     std::vector<GeoPoint> points_;
+    // A prescription holds a hundred thousand rings, most never asked for a
+    // shared bound: the box grows here until bound() makes the shared one.
+    BoundingBox box_;
     std::shared_ptr<BoundingBox> boundBox_;
 };
