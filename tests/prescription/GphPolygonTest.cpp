@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 // The map colours set apart from their defaults.
@@ -144,6 +146,32 @@ TEST_F(GphPolygonTest, clearEmptiesTheRingButKeepsItsBound)
     const auto box = ring->bound();
     EXPECT_EQ(box->XMin, -60.0);
     EXPECT_DOUBLE_EQ(box->YMax, -33.99);
+}
+
+TEST_F(GphPolygonTest, aBoundTakenMidwayFollowsTheLaterPoints)
+{
+    GphPolygon ring;
+    ring.addPoint(-60.0, -34.0);
+    ring.addPoint(-60.0, -33.99);
+    const auto box = ring.bound();
+    EXPECT_DOUBLE_EQ(box->YMax, -33.99);
+    ring.addPoint(-59.99, -33.99);
+    ring.addPoint(-59.99, -34.01);
+    // the one shared box, grown by the points after it was taken
+    EXPECT_EQ(ring.bound(), box);
+    EXPECT_DOUBLE_EQ(box->XMax, -59.99);
+    EXPECT_DOUBLE_EQ(box->YMin, -34.01);
+    BoundingBox whole;
+    for (const auto& [x, y] : {std::pair{-60.0, -34.0}, {-60.0, -33.99}, {-59.99, -33.99}, {-59.99, -34.01}})
+        whole.addPoint(x, y);
+    EXPECT_TRUE(box->equals(whole));
+    EXPECT_TRUE(ring.box().equals(whole));
+    // a bound cleared through the shared box is the ring's bound from then on
+    box->clear();
+    EXPECT_FALSE(ring.box().isInitialized());
+    ring.addPoint(10, 20);
+    EXPECT_EQ(box->XMin, 10);
+    EXPECT_EQ(ring.box().YMax, 20);
 }
 
 TEST_F(GphPolygonTest, areaAndTheOtherMembersOfAGraphic)
