@@ -4,7 +4,9 @@
 
 #include "model/numbers/Vb.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <utility>
 
@@ -83,20 +85,21 @@ R2TreeNode* R2Tree::ChooseLeaf(std::int32_t xmin, std::int32_t xmax, std::int32_
     ++AccessCount;
     R2TreeNode* n = RootNode.get();
     while (!n->IsLeaf()) {
+        // The enlargement as RTreeFunctions::enlargement works it out, with
+        // the entry's own area kept for the tie: the least enlargement wins,
+        // and the later entry of equal enlargement and no greater area. Long
+        // corners and their differences are exact as doubles.
+        const double qMinX = xmin, qMaxX = xmax, qMinY = ymin, qMaxY = ymax;
         const R2TreeEntry* best = nullptr;
-        double bestEnlargement = 0;
+        double bestEnlargement = std::numeric_limits<double>::infinity();
         double bestArea = 0;
         for (const auto& e : n->Entries) {
-            // The enlargement as RTreeFunctions::enlargement works it out,
-            // with the entry's own area kept for the tie below.
-            const double area = rectArea(e->ChildXMin, e->ChildXMax, e->ChildYMin, e->ChildYMax);
-            const double enl = rectArea(minLong(e->ChildXMin, xmin), maxLong(e->ChildXMax, xmax),
-                                        minLong(e->ChildYMin, ymin), maxLong(e->ChildYMax, ymax)) -
-                               area;
-            // The area decides only between equal enlargements.
-            if (best && enl > bestEnlargement)
-                continue;
-            if (!best || enl < bestEnlargement || area <= bestArea) {
+            const double eMinX = e->ChildXMin, eMaxX = e->ChildXMax, eMinY = e->ChildYMin, eMaxY = e->ChildYMax;
+            const double area = (eMaxY - eMinY) * (eMaxX - eMinX);
+            const double enl =
+                (std::max(eMaxY, qMaxY) - std::min(eMinY, qMinY)) * (std::max(eMaxX, qMaxX) - std::min(eMinX, qMinX)) -
+                area;
+            if (enl < bestEnlargement || (enl == bestEnlargement && area <= bestArea)) {
                 best = e.get();
                 bestEnlargement = enl;
                 bestArea = area;
@@ -187,15 +190,28 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
 
     SplitPlan plan;
     std::tie(plan.seed1, plan.seed2) = QuadraticPickSeeds(k);
-    // Bytes rather than bits: the loops below test them for every candidate.
-    std::vector<std::uint8_t> taken(k.size(), 0);
-    taken[plan.seed1] = 1;
-    taken[plan.seed2] = 1;
     plan.group1 = k[plan.seed1];
     plan.group2 = k[plan.seed2];
     std::size_t count1 = 1;
     std::size_t count2 = 1;
-    std::size_t left = k.size() - 2;
+
+    // The candidates left, in their order, side by side with their corners
+    // and their enlargements of the two groups: a candidate given to a group
+    // leaves all the lists, so that every pass runs over those left only.
+    std::vector<std::size_t> open;
+    std::vector<double> minX, maxX, minY, maxY;
+    open.reserve(k.size());
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        if (i == plan.seed1 || i == plan.seed2)
+            continue;
+        open.push_back(i);
+        // Long corners are exact as doubles, and so are their differences.
+        minX.push_back(k[i].minX);
+        maxX.push_back(k[i].maxX);
+        minY.push_back(k[i].minY);
+        maxY.push_back(k[i].maxY);
+    }
+    std::vector<double> enl1(open.size()), enl2(open.size());
 
     // Whether a group's rectangle grew since its enlargements were worked out.
     bool stale1 = true;
@@ -209,8 +225,6 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
         return g.minX != before.minX || g.maxX != before.maxX || g.minY != before.minY || g.maxY != before.maxY;
     };
     auto give = [&](std::size_t position, bool toSecond) {
-        taken[position] = 1;
-        --left;
         plan.rest.emplace_back(position, toSecond);
         if (toSecond) {
             stale2 = widen(plan.group2, k[position]) || stale2;
@@ -221,25 +235,29 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
         }
     };
     auto giveAllLeft = [&](bool toSecond) {
-        for (std::size_t i = 0; i < k.size(); ++i)
-            if (!taken[i])
-                give(i, toSecond);
+        for (std::size_t position : open)
+            give(position, toSecond);
+        open.clear();
     };
-    // The enlargement of a group by each candidate left; a group that did not
-    // grow keeps them, since they depend on nothing else. The group's own
-    // area is the same for every candidate.
-    std::vector<double> enl1(k.size()), enl2(k.size());
+    auto close = [&](std::size_t j) {
+        for (std::vector<double>* v : {&minX, &maxX, &minY, &maxY, &enl1, &enl2})
+            v->erase(v->begin() + std::ptrdiff_t(j));
+        open.erase(open.begin() + std::ptrdiff_t(j));
+    };
+    // The enlargement of a group by each candidate left, as rectArea works
+    // it out; a group that did not grow keeps them, since they depend on
+    // nothing else. The group's own area is the same for every candidate.
     auto enlargements = [&](const Rect& g, std::vector<double>& enl) {
         const double area = rectArea(g.minX, g.maxX, g.minY, g.maxY);
-        for (std::size_t i = 0; i < k.size(); ++i)
-            if (!taken[i])
-                enl[i] = rectArea(minLong(g.minX, k[i].minX), maxLong(g.maxX, k[i].maxX), minLong(g.minY, k[i].minY),
-                                  maxLong(g.maxY, k[i].maxY)) -
-                         area;
+        const double gMinX = g.minX, gMaxX = g.maxX, gMinY = g.minY, gMaxY = g.maxY;
+        for (std::size_t j = 0; j < open.size(); ++j)
+            enl[j] = (std::max(gMaxY, maxY[j]) - std::min(gMinY, minY[j])) *
+                         (std::max(gMaxX, maxX[j]) - std::min(gMinX, minX[j])) -
+                     area;
     };
 
     const int limit = leafLevel ? int(MaxEntriesLeaf) - int(MinEntriesLeaf) : int(MaxEntriesNode) - int(MinEntriesNode);
-    while (left > 0) {
+    while (!open.empty()) {
         if (int(count1) == limit) {
             giveAllLeft(true);
             break;
@@ -253,11 +271,11 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
         if (stale2)
             enlargements(plan.group2, enl2);
         stale1 = stale2 = false;
-        const std::size_t p = PickNext(enl1, enl2, taken);
+        const std::size_t j = PickNext(enl1, enl2);
         bool toSecond;
-        if (enl1[p] < enl2[p]) {
+        if (enl1[j] < enl2[j]) {
             toSecond = false;
-        } else if (enl1[p] > enl2[p]) {
+        } else if (enl1[j] > enl2[j]) {
             toSecond = true;
         } else {
             const double area1 = rectArea(plan.group1.minX, plan.group1.maxX, plan.group1.minY, plan.group1.maxY);
@@ -269,7 +287,8 @@ R2Tree::SplitPlan R2Tree::planSplit(const std::vector<Rect>& k, bool leafLevel) 
             else
                 toSecond = count1 >= count2;
         }
-        give(p, toSecond);
+        give(open[j], toSecond);
+        close(j);
     }
 
     // The groups take their entries through AddEntry, which refuses a node
@@ -324,21 +343,29 @@ std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector
     // The pair that would waste the most area together. Where no pair wastes
     // any (equal, nested or collinear rectangles) the first pair of the
     // largest waste still gives two seeds. Each candidate's own area is
-    // worked out once rather than once per pair.
-    std::vector<double> areas(k.size());
-    for (std::size_t i = 0; i < k.size(); ++i)
+    // worked out once rather than once per pair, and the corners are taken
+    // as doubles, exact for Long corners and their differences, so that the
+    // wastes of one candidate with all after it are worked out in one pass.
+    const std::size_t n = k.size();
+    std::vector<double> minX(n), maxX(n), minY(n), maxY(n), areas(n), waste(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        minX[i] = k[i].minX;
+        maxX[i] = k[i].maxX;
+        minY[i] = k[i].minY;
+        maxY[i] = k[i].maxY;
         areas[i] = rectArea(k[i].minX, k[i].maxX, k[i].minY, k[i].maxY);
+    }
     double best = -std::numeric_limits<double>::infinity();
     std::pair<std::size_t, std::size_t> seeds{0, 1};
-    for (std::size_t i = 0; i + 1 < k.size(); ++i) {
-        const Rect& a = k[i];
-        for (std::size_t j = i + 1; j < k.size(); ++j) {
-            const Rect& b = k[j];
-            const double united = rectArea(minLong(a.minX, b.minX), maxLong(a.maxX, b.maxX), minLong(a.minY, b.minY),
-                                           maxLong(a.maxY, b.maxY));
-            const double d = united - areas[i] - areas[j];
-            if (d > best) {
-                best = d;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double aMinX = minX[i], aMaxX = maxX[i], aMinY = minY[i], aMaxY = maxY[i], aArea = areas[i];
+        for (std::size_t j = i + 1; j < n; ++j)
+            waste[j] = (std::max(aMaxY, maxY[j]) - std::min(aMinY, minY[j])) *
+                           (std::max(aMaxX, maxX[j]) - std::min(aMinX, minX[j])) -
+                       aArea - areas[j];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (waste[j] > best) {
+                best = waste[j];
                 seeds = {i, j};
             }
         }
@@ -346,18 +373,15 @@ std::pair<std::size_t, std::size_t> R2Tree::QuadraticPickSeeds(const std::vector
     return seeds;
 }
 
-std::size_t R2Tree::PickNext(const std::vector<double>& enl1, const std::vector<double>& enl2,
-                             const std::vector<std::uint8_t>& taken)
+std::size_t R2Tree::PickNext(const std::vector<double>& enl1, const std::vector<double>& enl2)
 {
     double best = 0;
     std::size_t p = 0;
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        if (taken[i])
-            continue;
-        const double diff = std::fabs(enl1[i] - enl2[i]);
+    for (std::size_t j = 0; j < enl1.size(); ++j) {
+        const double diff = std::fabs(enl1[j] - enl2[j]);
         if (diff >= best) {
             best = diff;
-            p = i;
+            p = j;
         }
     }
     return p;

@@ -122,10 +122,9 @@ private:
     // one cannot be made, before anything changes.
     std::vector<SplitPlan> planInsert(const R2TreeNode* leaf, const Rect& added) const;
     static std::pair<std::size_t, std::size_t> QuadraticPickSeeds(const std::vector<Rect>& k);
-    // The candidate left whose enlargements of the two groups differ most,
-    // the last of equal differences.
-    static std::size_t PickNext(const std::vector<double>& enl1, const std::vector<double>& enl2,
-                                const std::vector<std::uint8_t>& taken);
+    // The candidate left (its position in the lists) whose enlargements of
+    // the two groups differ most, the last of equal differences.
+    static std::size_t PickNext(const std::vector<double>& enl1, const std::vector<double>& enl2);
     void SearchLeaves(R2TreeNode* n, const Rect& q, std::vector<R2TreeNode*>& leaves);
     std::unique_ptr<R2TreeNode> LoadNode(FileReader& in, R2TreeNode* parent, R2TreeEntry* parentEntry, int depth,
                                          int& leafDepth);
