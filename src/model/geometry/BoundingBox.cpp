@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -114,7 +115,15 @@ void BoundingBox::start(double x, double y)
 
 double BoundingBox::cosDegOf(double y)
 {
-    return cosDeg(y);
+    // The points of a boundary follow each other along its sides, many at
+    // one latitude: the last cosine serves them all.
+    thread_local double lastY = std::numeric_limits<double>::quiet_NaN();
+    thread_local double lastCos = 1;
+    if (!(y == lastY)) {
+        lastY = y;
+        lastCos = cosDeg(y);
+    }
+    return lastCos;
 }
 
 void BoundingBox::newCosYMin()
