@@ -7,7 +7,7 @@
 // field and writes the same cells. The load alone is measured beside the
 // peer's reading too.
 //
-// Goal: the whole road within 2 times the peer. The closing lines give the
+// Goal: the whole road within 1.5 times the peer. The closing lines give the
 // ratios and whether both wrote the same cells.
 
 #include "prescription/GphPresc.h"
