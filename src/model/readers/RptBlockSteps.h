@@ -13,6 +13,7 @@
 #include "model/numbers/Vb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -281,31 +282,47 @@ public:
     const unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
     void willNeed(std::size_t from, std::size_t to) { advise(from, to, MADV_WILLNEED, false); }
+    // Maps the pages from from to to ahead of their reading, which then takes
+    // no page fault; a kernel that cannot leaves them to the faults.
+    void populate(std::size_t from, std::size_t to)
+    {
+        if (populates_.load(std::memory_order_relaxed) && !advise(from, to, PopulateRead, false))
+            populates_.store(false, std::memory_order_relaxed);
+    }
     // The pages wholly below to are not read again; the file's cache keeps them.
     void release(std::size_t to) { advise(released_, to, MADV_DONTNEED, true); }
 
 private:
-    void advise(std::size_t from, std::size_t to, int advice, bool behind)
+    // Whether the advice was taken, or there was nothing to advise.
+    bool advise(std::size_t from, std::size_t to, int advice, bool behind)
     {
         if (!mapped_)
-            return;
+            return true;
         const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         to = std::min(to, size_);
         std::size_t begin = from / page * page;
         std::size_t finish = behind ? to / page * page : (to + page - 1) / page * page;
         finish = std::min(finish, (size_ + page - 1) / page * page);
         if (finish <= begin)
-            return;
-        madvise(data_ + begin, finish - begin, advice);
+            return true;
+        const bool taken = madvise(data_ + begin, finish - begin, advice) == 0;
         if (behind)
             released_ = finish;
+        return taken;
     }
+
+#ifdef MADV_POPULATE_READ
+    static constexpr int PopulateRead = MADV_POPULATE_READ;
+#else
+    static constexpr int PopulateRead = 22;
+#endif
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapped_ = false;
     std::vector<unsigned char> buffer_;
     std::size_t released_ = 0;
+    std::atomic<bool> populates_{true};
 };
 
 } // namespace rptBlockSteps

@@ -38,6 +38,13 @@ LatitudeCosines& threadCosines()
     return cosines;
 }
 
+// And its own room for the runs of the tracks it builds.
+ConsoleColumns::RunRoom& threadRunRoom()
+{
+    thread_local ConsoleColumns::RunRoom room;
+    return room;
+}
+
 // A cut of the track at a record: a jump, or a sharp turn, after which the
 // new track starts at the position before.
 struct Cut {
@@ -303,9 +310,13 @@ void BlockReader<Channels, L>::scan(Block& b) const
         cur.t = times.of(time);
         cur.alarms = tailField(p, 4);
         cur.speed = speedOf(p);
+        // The total is summed as the doses are read: loaded back from the
+        // array at once, they would wait for their stores.
         std::array<std::int32_t, MaxChannels> applied{};
+        float total = 0;
         for (std::size_t k = 0; k < N; ++k) {
             applied[k] = appliedOf(p, k);
+            total += static_cast<float>(applied[k]);
             if (applied[k] < DoseLimit) {
                 b.doseSum[k] += applied[k];
                 b.doseMagnitude[k] += applied[k] < 0 ? -std::int64_t(applied[k]) : std::int64_t(applied[k]);
@@ -318,7 +329,6 @@ void BlockReader<Channels, L>::scan(Block& b) const
             // the record before it is known; the doses over the limit have
             // no record before them to wait for.
             const bool first = b.valid == 0;
-            const float total = totalOf(applied);
             if (total >= DoseLimit)
                 b.totalOverLimit.add(total);
             else if (!first)
@@ -582,6 +592,8 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
     auto track = std::make_shared<GphTrack>();
     track->startConsolePoints(h_.layout == Layout::Header ? h_.lastChannel + 1 : 1, h_.machine, dated_);
     track->reserve(static_cast<std::size_t>(plan.points));
+    ConsoleColumns::RunRoom& room = threadRunRoom();
+    track->borrowRuns(room);
     LatitudeCosines& cosines = threadCosines();
     Widths widths;
     std::int64_t id = plan.firstId;
@@ -598,9 +610,12 @@ std::shared_ptr<GphTrack> BlockReader<Channels, L>::build(const Plan& plan) cons
         track->addConsolePoint<N>(double(readSingle(p + 4)), double(lat), cosines.of(lat), pointOf(p, id++, widths));
     }
     // An exact repeat of a position only replaced the record before.
-    if (track->pointCount() != plan.points)
-        return track->takeFitted();
-    track->fitRuns();
+    if (track->pointCount() != plan.points) {
+        auto fitted = track->takeFitted();
+        track->fitRuns(room);
+        return fitted;
+    }
+    track->fitRuns(room);
     return track;
 }
 
@@ -632,15 +647,28 @@ void BlockReader<Channels, L>::read(Figures& figures)
                           std::min(windowEnd, w + std::int64_t(k + 1) * blockRecords));
         return n;
     };
+    // The window judged after the one judged now is mapped meanwhile, by one
+    // of the cores, so that its judging takes no page faults.
+    const auto populate = [&](std::int64_t w) {
+        if (w < count_)
+            mapping_.populate(byteAt(w), byteAt(std::min(count_, w + windowRecords)));
+    };
     // On one core the blocks are judged right before they are taken, in one
     // set that the cache still holds.
     const bool ahead = WorkerPool::threads() > 1;
     std::size_t scanned = 0;
     if (ahead && count_ > 0) {
         scanned = startWindow(0, blocks[0]);
-        WorkerPool::forEach(scanned, [&](std::size_t k) { scan(blocks[0][k]); });
+        WorkerPool::forEach(scanned + 1, [&](std::size_t k) {
+            if (k == 0)
+                populate(windowRecords);
+            else
+                scan(blocks[0][k - 1]);
+        });
     }
     Building building;
+    // The bytes below this no track still to build reads again.
+    std::size_t released = 0;
     for (std::int64_t w = 0, i = 0; w < count_; w += windowRecords, ++i) {
         const std::int64_t windowEnd = std::min(count_, w + windowRecords);
         std::vector<Block>& taken = blocks[ahead ? std::size_t(i % 2) : 0];
@@ -650,13 +678,17 @@ void BlockReader<Channels, L>::read(Figures& figures)
             scanned = windowEnd < count_ ? startWindow(windowEnd, next) : 0;
         else
             n = scanned = startWindow(w, next);
-        // The tracks' parts are the longer jobs: they go first.
+        // The mapping goes first, then the tracks' parts, the longer jobs.
         const std::size_t parts = building.parts.size() - 1;
-        WorkerPool::Batch cores(parts + scanned, [&](std::size_t k) {
-            if (k < parts)
-                buildPart(building, k);
+        const std::int64_t mapped = (ahead ? windowEnd : w) + windowRecords;
+        WorkerPool::Batch cores(1 + parts + scanned, [&](std::size_t k) {
+            if (k == 0) {
+                mapping_.release(released);
+                populate(mapped);
+            } else if (k <= parts)
+                buildPart(building, k - 1);
             else
-                scan(next[k - parts]);
+                scan(next[k - 1 - parts]);
         });
         if (!ahead)
             cores.finish();
@@ -672,7 +704,8 @@ void BlockReader<Channels, L>::read(Figures& figures)
             kept = std::min(kept, building.plans.front().first);
         if (hasOpen_)
             kept = std::min(kept, open_.first);
-        mapping_.release(byteAt(kept));
+        // Let go by a core, beside the next window's work.
+        released = byteAt(kept);
     }
     if (hasOpen_) {
         open_.end = count_;

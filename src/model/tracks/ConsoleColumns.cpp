@@ -32,12 +32,40 @@ std::unique_ptr<ConsoleColumns> ConsoleColumns::takeFitted()
     return fitted;
 }
 
-void ConsoleColumns::fitRuns()
+namespace {
+
+template <class V>
+void borrow(std::vector<V>& runs, std::vector<V>& room)
 {
-    widths_.shrink_to_fit();
-    specified_.shrink_to_fit();
-    alarms_.shrink_to_fit();
-    ids_.shrink_to_fit();
+    room.clear();
+    runs.swap(room);
+}
+
+// A copied vector takes room for its elements only.
+template <class V>
+void giveBack(std::vector<V>& runs, std::vector<V>& room)
+{
+    std::vector<V> fitted(runs);
+    runs.swap(room);
+    runs = std::move(fitted);
+}
+
+} // namespace
+
+void ConsoleColumns::borrowRuns(RunRoom& room)
+{
+    borrow(widths_, room.widths);
+    borrow(specified_, room.specified);
+    borrow(alarms_, room.alarms);
+    borrow(ids_, room.ids);
+}
+
+void ConsoleColumns::fitRuns(RunRoom& room)
+{
+    giveBack(widths_, room.widths);
+    giveBack(specified_, room.specified);
+    giveBack(alarms_, room.alarms);
+    giveBack(ids_, room.ids);
 }
 
 ConsoleColumns::Time ConsoleColumns::timeAt(std::size_t i) const

@@ -48,9 +48,15 @@ public:
     // Empties the columns and keeps their room.
     void clear();
     std::unique_ptr<ConsoleColumns> takeFitted();
+    // Room for the runs of equal values, lent to the columns of one track
+    // after another while a reader builds them: the runs grow in room that
+    // is already there, and take room of their exact size once, at the end.
+    struct RunRoom;
+    // Columns that hold no runs yet take the room for them.
+    void borrowRuns(RunRoom& room);
     // The runs of equal values in room of their exact size, for columns
-    // reserved to the size they reach.
-    void fitRuns();
+    // reserved to the size they reach; the room borrowed goes back.
+    void fitRuns(RunRoom& room);
 
     // Where look-ups along the runs of equal values left off; a thread that
     // reads beside others keeps its own.
@@ -246,6 +252,13 @@ private:
     std::vector<Run<std::uint32_t>> ids_;
     // The runs valueAt found last, one per column of runs.
     mutable Hints hints_;
+};
+
+struct ConsoleColumns::RunRoom {
+    std::vector<Run<float>> widths;
+    std::vector<Run<Doses>> specified;
+    std::vector<Run<std::int32_t>> alarms;
+    std::vector<Run<std::uint32_t>> ids;
 };
 
 static_assert(TrackRecords<ConsoleColumns>);

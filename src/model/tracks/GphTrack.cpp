@@ -65,10 +65,16 @@ std::shared_ptr<GphTrack> GphTrack::takeFitted()
     return fitted;
 }
 
-void GphTrack::fitRuns()
+void GphTrack::borrowRuns(ConsoleColumns::RunRoom& room)
 {
     if (holdsColumns())
-        consoleColumns().fitRuns();
+        consoleColumns().borrowRuns(room);
+}
+
+void GphTrack::fitRuns(ConsoleColumns::RunRoom& room)
+{
+    if (holdsColumns())
+        consoleColumns().fitRuns(room);
 }
 
 RecordList& GphTrack::makeRecords()

@@ -83,9 +83,14 @@ public:
     // this one empty with its room kept: a reader builds every track of a file
     // in the same roomy storage, and the tracks it keeps hold no slack.
     std::shared_ptr<GphTrack> takeFitted();
+    // The console columns of a track started with startConsolePoints take
+    // the room for their runs (see ConsoleColumns::RunRoom).
+    void borrowRuns(ConsoleColumns::RunRoom& room);
     // For a track reserved to the points it holds, whose points and console
-    // values then have their exact room: the runs of equal values take theirs.
-    void fitRuns();
+    // values then have their exact room: the runs of equal values take
+    // theirs, and the room borrowed goes back. After takeFitted() it only
+    // goes back.
+    void fitRuns(ConsoleColumns::RunRoom& room);
 
     // Sets the working width of every point.
     void trocha(float w);
