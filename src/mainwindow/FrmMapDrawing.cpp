@@ -65,12 +65,7 @@ void FrmMap::plotAll(bool onClearedPicture)
         std::vector<GphPtr> copy;
         for (int i = fileFormats::g_fileCount - 1; i >= 0; --i)
             for (const GphPtr& g : graphicsOf(*fileFormats::g_files[std::size_t(i)], copy)) {
-                // A track told by its exact type first: the cast searches the
-                // bases of every one of a season's tracks.
-                Gph* const graphic = g.get();
-                GphTrack* track = graphic && typeid(*graphic) == typeid(GphTrack) ? static_cast<GphTrack*>(graphic)
-                                                                                  : dynamic_cast<GphTrack*>(graphic);
-                if (track) {
+                if (GphTrack* track = asTrack(g.get())) {
                     tracks.push_back(track);
                     continue;
                 }

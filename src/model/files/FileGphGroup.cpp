@@ -9,7 +9,6 @@
 #include "model/numbers/Vb.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 void FileGphGroup::addGph(const GphPtr& newOne)
 {
@@ -58,15 +57,11 @@ void FileGphGroup::clearAlarmas()
 int FileGphGroup::channelCount() const
 {
     int most = 0;
-    for (const GphPtr& g : graphics_) {
-        // A track told by its exact type first, without a count of owners
-        // taken and dropped: a season's file holds tens of thousands.
-        const Gph* const graphic = g.get();
-        const auto* track = graphic && typeid(*graphic) == typeid(GphTrack) ? static_cast<const GphTrack*>(graphic)
-                                                                            : dynamic_cast<const GphTrack*>(graphic);
-        if (track)
+    // No count of owners taken and dropped: a season's file holds tens of
+    // thousands of tracks.
+    for (const GphPtr& g : graphics_)
+        if (const GphTrack* track = asTrack(g.get()))
             most = std::max(most, track->channelCount());
-    }
     return most;
 }
 

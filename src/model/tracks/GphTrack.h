@@ -31,6 +31,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -392,3 +393,14 @@ private:
 };
 
 using GphTrackPtr = std::shared_ptr<GphTrack>;
+
+// The graphic g as a track, or null: told by its exact type first, since the
+// cast searches a track's several bases, once for each of a season's tracks.
+inline const GphTrack* asTrack(const Gph* g)
+{
+    return g && typeid(*g) == typeid(GphTrack) ? static_cast<const GphTrack*>(g) : dynamic_cast<const GphTrack*>(g);
+}
+inline GphTrack* asTrack(Gph* g)
+{
+    return const_cast<GphTrack*>(asTrack(static_cast<const Gph*>(g)));
+}
