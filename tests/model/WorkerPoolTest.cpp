@@ -4,8 +4,16 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,6 +77,156 @@ TEST(WorkerPool, ABatchRunsEveryJobOnceBesideTheCallersWorkAndThrowsItsFailureIn
         EXPECT_EQ(after.load(), 50) << threads;
     }
     WorkerPool::setThreads(0);
+}
+
+// Ends the whole test program when no round ends within the bound: a pool
+// that hangs fails the test instead of stalling the suite until ctest's own
+// time-out.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds bound)
+        : thread_([this, bound] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              while (!stopping_) {
+                  if (!woken_.wait_for(lock, bound, [&] { return stopping_ || beat_; })) {
+                      std::fprintf(stderr, "WorkerPool: no batch ended for %lld s after round %zu: the pool hangs\n",
+                                   static_cast<long long>(bound.count()), round_);
+                      std::fflush(stderr);
+                      std::_Exit(3);
+                  }
+                  beat_ = false;
+              }
+          })
+    {
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        woken_.notify_one();
+        thread_.join();
+    }
+
+    void roundEnded(std::size_t round)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            beat_ = true;
+            round_ = round;
+        }
+        woken_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool beat_ = false, stopping_ = false;
+    std::size_t round_ = 0;
+    std::thread thread_;
+};
+
+// The reader's look-ahead and the drawing's rounds hand the pool one batch
+// right after another, of every size, some as a forEach, some as a Batch
+// beside the caller's own work, and a job may start a batch of its own. A
+// worker woken for one batch that arrives after it ended must not take part
+// in the next: every job of every batch runs exactly once, and the pool
+// never hangs.
+TEST(WorkerPool, BackToBackBatchesOfChangingSizesRunEveryJobExactlyOnce)
+{
+    // Five threads on two processors: workers are often late to a batch, and
+    // a late worker is what the pool must cope with.
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    WorkerPool::setThreads(5);
+    Watchdog watchdog(std::chrono::seconds(20));
+    std::mt19937 random(43);
+    // The race this holds off showed about once in 600,000 rounds on two
+    // processors; under ThreadSanitizer, which tells a race without waiting
+    // for it to strike and runs the rounds far slower, fewer are enough.
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::size_t Rounds = 20000;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    constexpr std::size_t Rounds = 20000;
+#else
+    constexpr std::size_t Rounds = 1000000;
+#endif
+#else
+    constexpr std::size_t Rounds = 1000000;
+#endif
+    // Each job marks its slot with its round, so that no slot needs clearing
+    // between the rounds, which follow one another with no pause, as the
+    // reader's windows do.
+    std::vector<std::atomic<std::size_t>> lastRound(500), innerLastRound(40);
+    for (auto& r : lastRound)
+        r.store(Rounds);
+    for (auto& r : innerLastRound)
+        r.store(Rounds);
+    std::atomic<std::size_t> ran{0}, innerRan{0}, twice{0};
+    for (std::size_t round = 0; round < Rounds; ++round) {
+        // Small batches most of the time, as the drawing's rounds over short
+        // tracks and the reader's windows near a file's end give.
+        const std::size_t count = 1 + (random() % 4 == 0 ? random() % 500 : random() % 40);
+        const int way = int(random() % 3);
+        const bool nested = random() % 8 == 0;
+        // Most jobs take next to no time, so that the caller often does a
+        // whole batch before a worker wakes; a few take longer.
+        const std::size_t spin = random() % 8 == 0 ? random() % 64 : 0;
+        const std::size_t innerCount = 1 + round % innerLastRound.size();
+        auto job = [&, round, count, spin, nested, innerCount](std::size_t k) {
+            if (k >= count || lastRound[k].exchange(round) == round)
+                twice.fetch_add(1);
+            ran.fetch_add(1);
+            volatile std::size_t sink = 0;
+            for (std::size_t s = 0; s < spin * (k % 3); ++s)
+                sink = sink + s;
+            if (nested && k == count / 2) {
+                auto innerJob = [&, round](std::size_t i) {
+                    if (innerLastRound[i].exchange(round) == round)
+                        twice.fetch_add(1);
+                    innerRan.fetch_add(1);
+                };
+                if (round % 2 == 0) {
+                    WorkerPool::forEach(innerCount, innerJob);
+                } else {
+                    WorkerPool::Batch inner(innerCount, innerJob);
+                    inner.finish();
+                }
+            }
+        };
+        if (way == 0) {
+            WorkerPool::forEach(count, job);
+        } else {
+            WorkerPool::Batch batch(count, job);
+            if (way == 2) {
+                volatile std::size_t own = 0;
+                for (std::size_t s = 0; s < spin * 16; ++s)
+                    own = own + s;
+            }
+            batch.finish();
+        }
+        ASSERT_EQ(twice.load(), 0u) << "a job ran twice in round " << round << " of " << count << " jobs";
+        ASSERT_EQ(ran.exchange(0), count) << "round " << round;
+        if (nested) {
+            ASSERT_EQ(innerRan.exchange(0), innerCount) << "the batch started inside a job of round " << round;
+        }
+        watchdog.roundEnded(round);
+    }
+    WorkerPool::setThreads(0);
+    sched_setaffinity(0, sizeof all, &all);
 }
 
 } // namespace

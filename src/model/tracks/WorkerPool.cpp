@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -12,7 +13,22 @@
 
 namespace WorkerPool {
 
+// One batch as the pool runs it. It lives in forEach's frame or in its
+// Batch, and the header's invariants keep every worker out of it before it
+// goes.
+struct Batch::Run {
+    Run(const std::function<void(std::size_t)>& j, std::size_t c) : job(j), count(c) {}
+
+    const std::function<void(std::size_t)>& job;
+    const std::size_t count;
+    std::atomic<std::size_t> next{0}; // the next job number to hand out
+    std::size_t inside = 0;           // workers in the run; under the pool's lock
+    std::exception_ptr failure;       // the first a job threw; under the pool's lock
+};
+
 namespace {
+
+using Run = Batch::Run;
 
 // The processors this process may run on: a process started under taskset or
 // in a container limited to a few cores gains nothing from a thread per core
@@ -53,127 +69,90 @@ public:
 
     void setThreads(std::size_t n) { wanted_.store(n); }
 
-    void forEach(std::size_t count, const std::function<void(std::size_t)>& job)
+    // Offers the run to `helpers` workers; false, and nothing offered, while
+    // another run is offered.
+    bool offer(Run& run, std::size_t helpers)
     {
-        const std::size_t helpers = std::min(threads(), count) - (count > 0 ? 1 : 0);
-        if (helpers == 0) {
-            for (std::size_t k = 0; k < count; ++k)
-                job(k);
-            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (offered_ != nullptr)
+                return false;
+            while (workers_.size() < helpers)
+                workers_.emplace_back([this] { serve(); });
+            offered_ = &run;
+            seats_ = helpers;
+            ++offers_;
         }
-        // One batch at a time: a job that starts a batch of its own runs it in
-        // its own thread.
-        if (!runMutex_.try_lock()) {
-            for (std::size_t k = 0; k < count; ++k)
-                job(k);
-            return;
-        }
-        hand(count, job, helpers);
-        join();
-    }
-
-    // Hands the batch to the workers alone; false when its jobs are to run
-    // in the caller's thread. The batch holds the pool until join().
-    bool start(std::size_t count, const std::function<void(std::size_t)>& job)
-    {
-        const std::size_t helpers = std::min(threads() - 1, count);
-        if (helpers == 0 || !runMutex_.try_lock())
-            return false;
-        hand(count, job, helpers);
+        wake_.notify_all();
         return true;
     }
 
-    // Takes part in the batch handed over and returns once every job has run.
-    void join()
+    // Takes part in the run offered, withdraws it and returns once no worker
+    // is inside it, throwing the first failure of a job.
+    void join(Run& run)
     {
-        work();
+        work(run);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return left_ == 0 && busy_ == 0; });
-        job_ = nullptr;
-        std::exception_ptr failure = failure_;
-        failure_ = nullptr;
+        assert(offered_ == &run);
+        offered_ = nullptr;
+        seats_ = 0;
+        done_.wait(lock, [&] { return run.inside == 0; });
+        assert(run.next.load() >= run.count);
+        std::exception_ptr failure = std::move(run.failure);
         lock.unlock();
-        runMutex_.unlock();
         if (failure)
             std::rethrow_exception(failure);
     }
 
 private:
-    void startWorkers(std::size_t n)
-    {
-        while (workers_.size() < n)
-            workers_.emplace_back([this] { serve(); });
-    }
-
-    void hand(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t helpers)
-    {
-        startWorkers(helpers);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job_ = &job;
-            count_ = count;
-            next_.store(0);
-            left_ = count;
-            failure_ = nullptr;
-            helping_ = helpers;
-            ++batch_;
-        }
-        wake_.notify_all();
-    }
-
-    // Takes numbers until none is left.
-    void work()
+    // Takes numbers of the run until none is left.
+    void work(Run& run)
     {
         for (;;) {
-            const std::size_t k = next_.fetch_add(1);
-            if (k >= count_)
+            const std::size_t k = run.next.fetch_add(1);
+            if (k >= run.count)
                 return;
             try {
-                (*job_)(k);
+                run.job(k);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (!failure_)
-                    failure_ = std::current_exception();
+                if (!run.failure)
+                    run.failure = std::current_exception();
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--left_ == 0)
-                done_.notify_all();
         }
     }
 
     void serve()
     {
-        std::size_t seen = 0;
+        std::size_t seen = 0; // the last offer this worker took a seat of
+        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || (batch_ != seen && helping_ > 0); });
-                if (stopping_)
-                    return;
-                seen = batch_;
-                --helping_;
-                ++busy_;
-            }
-            work();
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--busy_ == 0)
+            wake_.wait(lock, [&] { return stopping_ || (offered_ != nullptr && seats_ > 0 && offers_ != seen); });
+            if (stopping_)
+                return;
+            Run& run = *offered_;
+            seen = offers_;
+            --seats_;
+            ++run.inside;
+            lock.unlock();
+            work(run);
+            lock.lock();
+            // Only a caller that withdrew its run waits for it to empty.
+            if (--run.inside == 0 && offered_ != &run)
                 done_.notify_all();
         }
     }
 
-    std::mutex runMutex_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
+    // Under mutex_: the workers, the run offered, its seats left, the number
+    // of offers made (so that a worker takes one seat of an offer at most),
+    // and the pool's end.
     std::vector<std::thread> workers_;
-    const std::function<void(std::size_t)>* job_ = nullptr;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::size_t left_ = 0;
-    std::size_t helping_ = 0; // workers still to join the batch
-    std::size_t busy_ = 0;    // workers inside it
-    std::size_t batch_ = 0;
+    Run* offered_ = nullptr;
+    std::size_t seats_ = 0;
+    std::size_t offers_ = 0;
     bool stopping_ = false;
-    std::exception_ptr failure_;
     std::atomic<std::size_t> wanted_{0};
 };
 
@@ -183,11 +162,23 @@ Pool& pool()
     return p;
 }
 
+std::size_t helpersFor(std::size_t count)
+{
+    return std::min(pool().threads() - 1, count > 0 ? count - 1 : 0);
+}
+
 } // namespace
 
 void forEach(std::size_t count, const std::function<void(std::size_t)>& job)
 {
-    pool().forEach(count, job);
+    Run run(job, count);
+    const std::size_t helpers = helpersFor(count);
+    if (helpers == 0 || !pool().offer(run, helpers)) {
+        for (std::size_t k = 0; k < count; ++k)
+            job(k);
+        return;
+    }
+    pool().join(run);
 }
 
 std::size_t threads()
@@ -201,8 +192,11 @@ void setThreads(std::size_t n)
 }
 
 Batch::Batch(std::size_t count, std::function<void(std::size_t)> job)
-    : job_(std::move(job)), count_(count), started_(pool().start(count_, job_))
+    : job_(std::move(job)), run_(std::make_unique<Run>(job_, count))
 {
+    // The caller goes on with its own work, so every job may go to a worker.
+    const std::size_t helpers = std::min(pool().threads() - 1, count);
+    offered_ = helpers > 0 && pool().offer(*run_, helpers);
 }
 
 Batch::~Batch()
@@ -221,11 +215,11 @@ void Batch::finish()
     if (finished_)
         return;
     finished_ = true;
-    if (started_) {
-        pool().join();
+    if (offered_) {
+        pool().join(*run_);
         return;
     }
-    for (std::size_t k = 0; k < count_; ++k)
+    for (std::size_t k = 0; k < run_->count; ++k)
         job_(k);
 }
 

@@ -4,9 +4,26 @@
 // drawing prepares the swath pieces of many tracks at once, each part on its
 // own, and paints them afterwards in their order, so that the picture is the
 // one a single core would paint.
+//
+// How the pool keeps each job to one run, and each batch to its own threads
+// (WorkerPool.cpp holds to these; its tests run under ThreadSanitizer):
+// - A batch is a run of its own: its job, its count and its own counter of
+//   job numbers, all set before it is offered and never changed after.
+// - At most one run is offered at a time. A worker takes part in a run only
+//   by taking a seat of that run, under the pool's lock, while it is offered,
+//   and counts as inside it until it leaves, under the lock again; a worker
+//   that wakes after the run was withdrawn never reaches it.
+// - Job numbers come from the run's own counter, so each number below the
+//   count is handed out once, to one thread.
+// - The caller withdraws its run under the lock once its own share is done
+//   (every number is then handed out), and returns only when no worker is
+//   inside it: from then on nothing of the pool touches the run.
+// - A batch asked for while a run is offered (a second caller, or a job that
+//   starts a batch of its own) runs its jobs in its own thread, in order.
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace WorkerPool {
 
@@ -28,10 +45,12 @@ public:
     ~Batch();
     void finish();
 
+    struct Run;
+
 private:
     std::function<void(std::size_t)> job_;
-    std::size_t count_;
-    bool started_;
+    std::unique_ptr<Run> run_;
+    bool offered_; // to the pool; else finish() runs every job
     bool finished_ = false;
 };
 
