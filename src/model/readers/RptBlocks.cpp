@@ -14,6 +14,7 @@
 #include "model/tracks/WorkerPool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -238,7 +239,11 @@ private:
     DoseStatistics& stats_;
     FileGphGroup& group_;
     Mapping& mapping_;
-    // Per record: 1 when it is added to a track.
+    // Per record: 1 when it is added to a track. Shared by the threads of a
+    // read: scan() writes the records of the window judged on the cores,
+    // takeFirst() those of the window taken on the reading thread, and
+    // build() reads those of the tracks cut before the window taken, on the
+    // cores, all at once; read() asserts that the three lie apart.
     std::unique_ptr<std::uint8_t[]> added_;
 
     // What runs on from block to block: the loop's position history after the
@@ -678,6 +683,11 @@ void BlockReader<Channels, L>::read(Figures& figures)
             scanned = windowEnd < count_ ? startWindow(windowEnd, next) : 0;
         else
             n = scanned = startWindow(w, next);
+        // The tracks to build end before the window taken, whose blocks end
+        // where the next window's, judged meanwhile, begin: what each of the
+        // three touches of added_ lies apart from the others'.
+        assert(building.plans.empty() || building.plans.back().end <= w);
+        assert(!ahead || scanned == 0 || next[0].begin == windowEnd);
         // The mapping goes first, then the tracks' parts, the longer jobs.
         const std::size_t parts = building.parts.size() - 1;
         const std::int64_t mapped = (ahead ? windowEnd : w) + windowRecords;

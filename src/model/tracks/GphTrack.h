@@ -389,6 +389,11 @@ private:
         if (drawing_)
             drawing_->colors.clear();
     }
+    // Written on the pool's threads while a drawing runs: planPieces makes and
+    // sets it in the one job that plans the track (plotTracks asserts that no
+    // track is drawn twice at once), then preparePieces fills the kept
+    // colour of each piece start in the one job that holds that piece; the
+    // key's walk only reads it, in a drawing's absence.
     mutable std::unique_ptr<Drawing> drawing_;
 };
 

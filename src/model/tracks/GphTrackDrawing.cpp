@@ -15,6 +15,7 @@
 #include "model/numbers/Vb.h"
 #include "model/tracks/WorkerPool.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
@@ -574,6 +575,13 @@ namespace {
 struct PiecePart {
     std::size_t plan, from, to;
 };
+
+[[maybe_unused]] bool eachTrackOnce(std::span<GphTrack* const> tracks)
+{
+    std::vector<const GphTrack*> sorted(tracks.begin(), tracks.end());
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
 } // namespace
 
 // What a drawing works in, kept from one drawing to the next: freed at the
@@ -619,7 +627,9 @@ void GphTrack::plotTracks(std::span<GphTrack* const> tracks)
         inputs = last;
     }
     // Each track planned on its own, on every core: a season's hundreds of
-    // thousands of tracks lie all over memory.
+    // thousands of tracks lie all over memory. A track drawn twice here would
+    // have two threads write its drawing state.
+    assert(eachTrackOnce(tracks));
     plans.resize(tracks.size());
     constexpr std::size_t TracksPerPlanJob = 1024;
     WorkerPool::forEach((tracks.size() + TracksPerPlanJob - 1) / TracksPerPlanJob, [&](std::size_t job) {
