@@ -170,6 +170,11 @@ void BM_SeasonFirstMap(benchmark::State& state)
         g_peakHeapPerRecord = double(CountedHeap::g_peakBytes.load() - heapBefore) / double(seasonRecordsRead());
         g_peakResidentOverEmptyPerRecord = (peakResident() - emptyResident) / double(seasonRecordsRead());
     }
+    // The window lives on into the next benchmarks, whose redraws would count
+    // into this loop's counter, long gone from the stack: its picture goes
+    // back to refreshing the map alone.
+    FrmMap& kept = window();
+    kept.picture().setRefreshHandler([&kept] { kept.map->update(); });
     g_peakResidentPerRecord = peakResident() / double(seasonRecordsRead());
     record(state, "firstMap", total);
     state.counters["drawings"] = g_drawings;
