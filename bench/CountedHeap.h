@@ -52,6 +52,14 @@ inline std::int64_t restartPeak()
 
 } // namespace CountedHeap
 
+// The sanitizers bring their own operator new and delete, and a run under
+// one (scripts/tsan) measures nothing: the heap then counts nothing.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define FIELDORA_COUNTED_HEAP_OFF
+#endif
+#endif
+#ifndef FIELDORA_COUNTED_HEAP_OFF
 void* operator new(std::size_t n)
 {
     if (void* p = CountedHeap::allocate(n))
@@ -94,3 +102,4 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     CountedHeap::release(p);
 }
+#endif
