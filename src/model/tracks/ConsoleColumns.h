@@ -250,7 +250,9 @@ private:
     // The record number less the point's index: it steps only where the
     // reader dropped or replaced a record or repeated one at a turn.
     std::vector<Run<std::uint32_t>> ids_;
-    // The runs valueAt found last, one per column of runs.
+    // The runs valueAt found last, one per column of runs. Written by the
+    // const look-ups of one thread only, the window's (a record, a cell, an
+    // export's row); the drawing's threads pass Hints of their own.
     mutable Hints hints_;
 };
 
