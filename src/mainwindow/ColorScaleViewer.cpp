@@ -56,12 +56,12 @@ long rounded(double x)
     return long(Vb::roundHalfEven(x));
 }
 
-// An answer of a prompt as a Single, its decimal mark "." or the user
+// An answer of a prompt as a Single, its decimal mark ".", "," or the user
 // locale's; nothing when it is no number.
 std::optional<float> answerNumber(const QString& answer)
 {
     double value = 0;
-    if (!Vb::tryParseEitherMark(answer.toStdString(), value))
+    if (!Vb::tryParseTypedNumber(answer.toStdString(), value))
         return std::nullopt;
     try {
         return Vb::CSng(value);

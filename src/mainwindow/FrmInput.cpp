@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QValidator>
+
+#include <functional>
+#include <utility>
 
 // Keeps the digits of whatever is put into the box, typed or pasted, and the
 // decimal marks when the box takes a number with decimals, and drops every
@@ -23,6 +27,8 @@ public:
     void setPrevious(const QString& text) { previous_ = text; }
     // The characters let through beside the digits.
     void setMarks(const QString& marks) { marks_ = marks; }
+    // Told whenever a change loses characters, so that the user learns why.
+    void setOnRefused(std::function<void()> refused) { refused_ = std::move(refused); }
 
     State validate(QString& input, int& pos) const override
     {
@@ -42,6 +48,8 @@ public:
         if (digits.size() != inserted.size()) {
             input = input.left(prefix) + digits + input.right(suffix);
             pos = int(prefix + digits.size());
+            if (refused_)
+                refused_();
         }
         return Acceptable;
     }
@@ -49,6 +57,7 @@ public:
 private:
     QString previous_;
     QString marks_;
+    std::function<void()> refused_;
 };
 
 namespace {
@@ -57,6 +66,15 @@ constexpr int twips(int t)
 {
     return t / 15;
 }
+
+// How long the hint of a refused key stays, as desktop number fields keep
+// theirs: long enough to read, gone by itself.
+constexpr int RefusedHintMilliseconds = 4000;
+
+// String-table texts of the hints: a box of whole numbers, and one of numbers
+// with decimals.
+constexpr int DigitsOnlyHintText = 295;
+constexpr int NumberHintText = 296;
 
 // The window's inner sizes; the outer heights of the design are 1440 and 2955
 // twips, of which the frame takes about 480.
@@ -86,6 +104,7 @@ frmInput::frmInput()
     setFixedSize(InnerWidth, SingleLineHeight);
 
     filter_ = new NumberFilter(this);
+    filter_->setOnRefused([this] { showRefusedHint(); });
     connect(txt, &QLineEdit::textChanged, this, [this](const QString& text) { filter_->setPrevious(text); });
     connect(cmdAccept, &QPushButton::clicked, this, &frmInput::cmdAccept_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmInput::reject);
@@ -95,13 +114,15 @@ QString frmInput::showInput(const QString& prompt, QWidget* ownerform, const QSt
                             bool numeric, bool multiline)
 {
     filter_->setMarks({});
+    hintText_ = DigitsOnlyHintText;
     return ask(prompt, ownerform, title, defaultText, numeric, multiline);
 }
 
 QString frmInput::showNumberInput(const QString& prompt, QWidget* ownerform, const QString& title,
                                   const QString& defaultText)
 {
-    filter_->setMarks(QString::fromStdString(Vb::decimalMarks()));
+    filter_->setMarks(QString::fromStdString(Vb::typedDecimalMarks()));
+    hintText_ = NumberHintText;
     return ask(prompt, ownerform, title, defaultText, true, false);
 }
 
@@ -111,6 +132,7 @@ QString frmInput::ask(const QString& prompt, QWidget* ownerform, const QString& 
     if (parentWidget() != ownerform)
         setParent(ownerform, windowFlags() | Qt::Dialog);
     inputResult.clear();
+    refusedHint.clear();
     setWindowTitle(title);
     lblTitle->setText(prompt);
     numeric_ = numeric;
@@ -139,7 +161,21 @@ QString frmInput::ask(const QString& prompt, QWidget* ownerform, const QString& 
     }
     setCaptions();
     modalForms().runModal(*this);
+    // A hint still up would point at a box that is gone.
+    if (!refusedHint.isEmpty())
+        QToolTip::hideText();
     return inputResult;
+}
+
+void frmInput::showRefusedHint()
+{
+    // Below the box, where the eye is, and only while the box is there to
+    // point at: the hint goes with the prompt.
+    refusedHint = StringTable::text(hintText_);
+    if (!txt->isVisible())
+        return;
+    QToolTip::showText(txt->mapToGlobal(QPoint(0, txt->height())), refusedHint, txt, txt->rect(),
+                       RefusedHintMilliseconds);
 }
 
 void frmInput::setCaptions()

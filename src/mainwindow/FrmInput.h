@@ -31,13 +31,15 @@ public:
     // Shows the prompt modal over ownerform (none: a window of its own) and
     // returns the answer once it closes. In numeric mode the one-line box takes
     // only digits, typed or pasted; what the default already holds stays
-    // editable. The multi-line box takes Enter as a new line, so only the
+    // editable. A refused character shows a short hint below the box, in the
+    // window's language, that only whole numbers go there. The multi-line box takes Enter as a new line, so only the
     // Accept button answers there.
     QString showInput(const QString& prompt, QWidget* ownerform, const QString& title, const QString& defaultText,
                       bool numeric, bool multiline);
     // A numeric single-line showInput for a number that may have decimals:
     // the box also takes the decimal marks such a number is read with
-    // (Vb::tryParseEitherMark).
+    // (Vb::tryParseTypedNumber: ".", "," and the user locale's), and its hint
+    // names them.
     QString showNumberInput(const QString& prompt, QWidget* ownerform, const QString& title,
                             const QString& defaultText);
 
@@ -47,6 +49,9 @@ public:
     void reject() override;
 
     QString inputResult;
+    // The hint the box showed last for a refused character in this prompt;
+    // empty while none was refused.
+    QString refusedHint;
 
     QLabel* lblTitle;
     QLineEdit* txt;
@@ -61,7 +66,9 @@ private:
                 bool numeric, bool multiline);
     void setCaptions();
     void cmdAccept_Click();
+    void showRefusedHint();
 
     bool numeric_ = false;
+    int hintText_ = 0;
     NumberFilter* filter_;
 };

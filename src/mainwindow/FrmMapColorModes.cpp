@@ -220,7 +220,7 @@ void FrmMap::mnuColorErrorMapMin_Click()
     if (answer.empty())
         return;
     double value = 0;
-    if (!Vb::tryParseEitherMark(answer, value) || value < 0 || value > MaxErrorThreshold) {
+    if (!Vb::tryParseTypedNumber(answer, value) || value < 0 || value > MaxErrorThreshold) {
         messageSink().show(ErrorThresholdRefused, MessageButtons::Ok, MessageIcon::Exclamation);
         return;
     }

@@ -153,10 +153,11 @@ void frmSelectDosis::rbManual_Click()
 void frmSelectDosis::cmdOk_Click()
 {
     if (rbManual->isChecked()) {
-        // A dose has no thousands marks: the "." the box proposes and the
-        // user's own mark both read as the decimal mark.
+        // A dose has no thousands marks: the "." the box proposes, a ","
+        // (in a "." locale too) and the user's own mark all read as the
+        // decimal mark.
         double typed = 0;
-        if (!Vb::tryParseEitherMark(txtNewDosis->text().toStdString(), typed) || !std::isfinite(float(typed))) {
+        if (!Vb::tryParseTypedNumber(txtNewDosis->text().toStdString(), typed) || !std::isfinite(float(typed))) {
             messageSink().show("La dosis debe ser un valor numérico", MessageButtons::Ok, MessageIcon::Exclamation);
             return;
         }

@@ -503,8 +503,9 @@ TEST_F(ColorScaleViewerTest, ChangingTheRangeAsksMinimumThenMaximum)
     }
 }
 
-// A value typed with decimals keeps them, written with the user's mark or a
-// point: the prompt lets both through and the answer is read with either.
+// A value typed with decimals keeps them, written with the user's mark, a
+// point or a comma: the prompt lets them through and the answer is read with
+// any of them.
 TEST_F(ColorScaleViewerTest, TypedValuesKeepTheirDecimalsWithEitherMark)
 {
     struct Case {
@@ -518,6 +519,7 @@ TEST_F(ColorScaleViewerTest, TypedValuesKeepTheirDecimalsWithEitherMark)
         {",", "12,5", "7,5", "30.25", 12.5, 7.5, 30.25},
         {".", "12.5", "7.5", "30.25", 12.5, 7.5, 30.25},
         {",", "0.75", "0,5", "1", 0.75, 0.5, 1},
+        {".", "12,5", "7,5", "30.25", 12.5, 7.5, 30.25}, // a comma in a "." locale too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.separator + std::string(" ") + c.value);

@@ -4,6 +4,7 @@
 
 #include "platform/StringTable.h"
 #include "support/FakeSystemServices.h"
+#include "support/QtPrinting.h"
 #include "support/ScriptedModalForms.h"
 
 #include <QApplication>
@@ -13,7 +14,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -101,7 +105,8 @@ TEST_F(FrmInputTest, NumberBoxAlsoKeepsThePointAndTheUserLocalesDecimalMark)
     const Case cases[] = {
         {",", "12,5", "12,5"}, {",", "7.5", "7.5"},   // either mark, as the answer is read
         {",", "1a-2 ;", "12"},                        // letters, signs and blanks are dropped
-        {".", "12,5", "125"},  {".", "0.75", "0.75"}, // the comma is no mark of this user's
+        {".", "12,5", "12,5"}, {".", "0.75", "0.75"}, // a comma is a decimal mark in a "." locale too
+        {".", "97,5", "97,5"},
     };
     ScopedFakeSystemServices services;
     for (const auto& c : cases) {
@@ -122,6 +127,64 @@ TEST_F(FrmInputTest, NumberBoxAlsoKeepsThePointAndTheUserLocalesDecimalMark)
         f.cmdAccept->click();
     });
     EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", true, false), "75");
+}
+
+// A character the box refuses is not lost without a word: a hint below the
+// box, in the window's language, says what the box takes. The digits-only box
+// still keeps whole numbers only.
+TEST_F(FrmInputTest, ARefusedCharacterShowsAHintInTheWindowsLanguage)
+{
+    struct Case {
+        int langOffset;
+        bool decimals; // the number box, else the digits-only one
+        const char* typed;
+        const char* answer;
+        const char* hint; // "" for none
+    };
+    const Case cases[] = {
+        {0, false, "12,5", "125", "Solo se pueden escribir números enteros"},
+        {300, false, "12.5", "125", "Só é possível digitar números inteiros"},
+        {600, false, "x7", "7", "Only whole numbers can be typed here"},
+        {600, false, "75", "75", ""}, // nothing refused, no hint
+        {0, true, "7a", "7", "Solo se pueden escribir números, con coma o punto decimal"},
+        {300, true, "-7", "7", "Só é possível digitar números, com vírgula ou ponto decimal"},
+        {600, true, "97,5", "97,5", ""},
+        {600, true, "9 7", "97", "Only numbers can be typed here, with a decimal point or comma"},
+    };
+    ScopedFakeSystemServices services;
+    services.fake.separator = ".";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.langOffset));
+        StringTable::g_langOffset = c.langOffset;
+        QToolTip::hideText();
+        forms.expectDialog<frmInput>([&](frmInput& f) {
+            typeKeys(f.txt, c.typed);
+            EXPECT_EQ(f.refusedHint, QString::fromUtf8(c.hint));
+            EXPECT_EQ(QToolTip::isVisible(), *c.hint != 0);
+            if (*c.hint) {
+                EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.hint));
+            }
+            f.cmdAccept->click();
+        });
+        const QString answer = c.decimals ? frmInput::instance().showNumberInput("?", nullptr, "t", "")
+                                          : frmInput::instance().showInput("?", nullptr, "t", "", true, false);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_FALSE(QToolTip::isVisible()) << "the hint outlived its prompt";
+    }
+    // A pasted text that loses characters says so too; a free text box refuses nothing.
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        QApplication::clipboard()->setText("4x5");
+        f.txt->paste();
+        EXPECT_EQ(f.refusedHint, "Only whole numbers can be typed here");
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", true, false), "45");
+    forms.expectDialog<frmInput>([](frmInput& f) {
+        typeKeys(f.txt, "a,b");
+        EXPECT_TRUE(f.refusedHint.isEmpty());
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", false, false), "a,b");
 }
 
 TEST_F(FrmInputTest, NumericDefaultWithADecimalMarkStaysEditable)

@@ -468,7 +468,7 @@ TEST_F(FrmMapColorModes, ThresholdTypedWithDecimalsKeepsThem)
         const char* separator;
         const char* typed;
     };
-    for (const Case& c : {Case{",", "7,5"}, Case{",", "7.5"}, Case{".", "7.5"}}) {
+    for (const Case& c : {Case{",", "7,5"}, Case{",", "7.5"}, Case{".", "7.5"}, Case{".", "7,5"}}) {
         SCOPED_TRACE(c.typed);
         services.fake.separator = c.separator;
         FrmMap& w = loadedWindow();

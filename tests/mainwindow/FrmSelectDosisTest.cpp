@@ -123,7 +123,7 @@ TEST_F(FrmSelectDosisTest, WithoutAScaleOnlyATypedDoseIsOffered)
     }
 }
 
-TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithAPointOrTheUserLocalesDecimalMark)
+TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithAPointACommaOrTheUserLocalesDecimalMark)
 {
     struct Case {
         const char* separator;
@@ -145,7 +145,10 @@ TEST_F(FrmSelectDosisTest, TypedDoseIsReadWithAPointOrTheUserLocalesDecimalMark)
         {",", "12.5", true, 12.5f},
         {",", "0.75", true, 0.75f},
         {",", "1.234,5", false, 0},
-        {".", "12,5", false, 0},
+        // and a comma is one in a "." locale too
+        {".", "12,5", true, 12.5f},
+        {".", " 97,5 ", true, 97.5f},
+        {".", "1,234.5", false, 0},
     };
     for (const Case& c : cases) {
         services.fake.separator = c.separator;

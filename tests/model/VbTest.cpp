@@ -268,6 +268,41 @@ TEST(Vb, ParseNumberWithEitherDecimalMark)
     EXPECT_EQ(Vb::decimalMarks(), ".");
 }
 
+// What the user types into a number box: "," is a decimal mark in a "."
+// locale too, and a locale's own mark beside both.
+TEST(Vb, TypedNumbersTakeAPointOrACommaInEveryLocale)
+{
+    struct Case {
+        const char* separator;
+        const char* text;
+        bool numeric;
+        double value;
+    };
+    const Case cases[] = {
+        {".", "12,5", true, 12.5},  {".", "97,5", true, 97.5}, {".", "12.5", true, 12.5},
+        {",", "12,5", true, 12.5},  {",", "0.75", true, 0.75}, {".", " -0,25 ", true, -0.25},
+        {".", "1,234.5", false, 0}, {".", "1,2,3", false, 0}, // a second mark is no thousands mark
+        {",", "1.234,5", false, 0}, {".", "12,5kg", false, 0}, {".", ",", false, 0},
+        {".", "", false, 0},        {"'", "3'5", true, 3.5},   {"'", "3,5", true, 3.5},
+        {"", "0,5", true, 0.5}, // a locale that cannot be read
+    };
+    ScopedFakeSystemServices services;
+    for (const auto& c : cases) {
+        services.fake.separator = c.separator;
+        double v = -1;
+        EXPECT_EQ(Vb::tryParseTypedNumber(c.text, v), c.numeric) << c.text << " with " << c.separator;
+        if (c.numeric) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text << " with " << c.separator;
+        }
+    }
+    services.fake.separator = ".";
+    EXPECT_EQ(Vb::typedDecimalMarks(), ".,");
+    services.fake.separator = ",";
+    EXPECT_EQ(Vb::typedDecimalMarks(), ".,");
+    services.fake.separator = "'";
+    EXPECT_EQ(Vb::typedDecimalMarks(), ".,'");
+}
+
 // The number-to-text conversions as they were written first, on printf and
 // strtod: the faster ones must give the same characters.
 namespace {

@@ -170,12 +170,22 @@ bool tryParseNumber(std::string_view text, std::string_view decimalSeparator, do
 // The user locale's decimal mark, "." when it cannot be read.
 std::string localeDecimalSeparator();
 
-// The marks a number typed by the user or kept as text in a table may carry
-// as its decimal mark: "." and the user locale's. Such numbers have no
+// The marks a number kept as text in a table (a dose column) may carry as
+// its decimal mark: "." and the user locale's. Such numbers have no
 // thousands marks, so neither mark is taken for one.
 std::string decimalMarks();
 // Reads a whole text as a number whose decimal mark is any of decimalMarks();
 // false when the text (blanks around it aside) is not one number.
 bool tryParseEitherMark(std::string_view text, double& value);
+
+// The marks a number the user types into a box may carry as its decimal mark:
+// ".", "," and the user locale's, whatever that locale is. A comma typed in a
+// "." locale is a decimal mark too (the keypad of many keyboards gives one),
+// never a thousands mark: such numbers have none.
+std::string typedDecimalMarks();
+// Reads a whole text as a number whose decimal mark is any of
+// typedDecimalMarks(); false when the text (blanks around it aside) is not
+// one number, two marks included.
+bool tryParseTypedNumber(std::string_view text, double& value);
 
 } // namespace Vb

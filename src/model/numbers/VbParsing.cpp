@@ -179,4 +179,23 @@ bool tryParseEitherMark(std::string_view text, double& value)
     return tryParseNumber(pointed, ".", value);
 }
 
+std::string typedDecimalMarks()
+{
+    const std::string mark = localeDecimalSeparator();
+    return mark == "." || mark == "," ? std::string(".,") : ".," + mark;
+}
+
+bool tryParseTypedNumber(std::string_view text, double& value)
+{
+    std::string pointed(text);
+    const std::string mark = localeDecimalSeparator();
+    for (const std::string& other : {std::string(","), mark}) {
+        if (other.empty() || other == ".")
+            continue;
+        for (std::size_t at = pointed.find(other); at != std::string::npos; at = pointed.find(other, at + 1))
+            pointed.replace(at, other.size(), ".");
+    }
+    return tryParseNumber(pointed, ".", value);
+}
+
 } // namespace Vb
