@@ -23,10 +23,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
 constexpr int Backspace = 8;
+
+constexpr double MaxLatitude = 90;
+constexpr double MaxLongitude = 180;
+// String-table text of the refusal of a position off the Earth.
+constexpr int OffTheEarthText = 297;
 
 QColor colorOf(long value)
 {
@@ -294,6 +300,10 @@ int FrmCoord::keyFilter(int key) const
         return key;
     if (!decimalSep_.isEmpty() && key == decimalSep_.at(0).unicode())
         return key;
+    // The other mark, typed as a pasted text brings it, becomes the user's in
+    // the box's change: dropped, "60.51" would read as 6051 degrees.
+    if (!otherSep_.isEmpty() && key == otherSep_.at(0).unicode())
+        return key;
     return 0;
 }
 
@@ -318,6 +328,13 @@ void FrmCoord::cmdAcept_Click()
     getPoint(lat, lon, valid);
     if (!valid) {
         messageSink().show("Coordenada invalida", MessageButtons::Ok, MessageIcon::Exclamation, "Error");
+        return;
+    }
+    // Nothing takes a vertex off the Earth: its area and its KML would be
+    // nonsense (the poles and the antimeridian themselves are on it).
+    if (!(std::fabs(lat) <= MaxLatitude) || !(std::fabs(lon) <= MaxLongitude)) {
+        messageSink().show(StringTable::text(OffTheEarthText).toStdString(), MessageButtons::Ok,
+                           MessageIcon::Exclamation, "Error");
         return;
     }
     if (FrmCreateLote::isLoaded()) {

@@ -68,12 +68,14 @@ public:
     QPushButton* cmdAcept;
     QPushButton* CmdCancel;
 
-    // A valid entry becomes the editor's answer and closes the dialog. Cancel,
-    // Escape and the close box leave the answer not valid.
+    // A valid entry becomes the editor's answer and closes the dialog; a
+    // position off the Earth (a latitude beyond 90 degrees, a longitude beyond
+    // 180) is refused with a message and the dialog stays. Cancel, Escape and
+    // the close box leave the answer not valid.
     void cmdAcept_Click();
 
-    // The decimal mark the boxes take, and the other one, which a pasted text
-    // has replaced by it.
+    // The decimal mark the boxes take, and the other one, which a typed or
+    // pasted text has replaced by it.
     const QString& decimalSep() const { return decimalSep_; }
     const QString& otherSep() const { return otherSep_; }
 
@@ -85,8 +87,8 @@ private:
     FrmCoord();
 
     void setCaptions();
-    // The typed character when the boxes take it (a digit, the decimal mark,
-    // Backspace), 0 when it is swallowed.
+    // The typed character when the boxes take it (a digit, either decimal
+    // mark, Backspace), 0 when it is swallowed.
     int keyFilter(int key) const;
     void refreshDisplay();
     void format_Click();

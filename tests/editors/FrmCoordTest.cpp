@@ -6,10 +6,12 @@
 
 #include "mainwindow/FrmMapFixture.h"
 
+#include "QtPrinting.h"
 #include "ScriptedModalForms.h"
 
 #include "editors/FrmCoord.h"
 #include "editors/FrmCreateLote.h"
+#include "platform/StringTable.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -182,13 +185,38 @@ TEST_F(FrmCoordTest, BoxWithoutANumberTurnsLightRedAndAcceptRefuses)
     EXPECT_FALSE(FrmCoord::isLoaded()); // the next opening starts afresh
 }
 
-TEST_F(FrmCoordTest, TypingTakesDigitsAndTheDecimalMarkOnly)
+// Digits and either decimal mark can be typed, the other mark taken as the
+// user's as a pasted one is: "60.51" typed in a comma locale is 60.51
+// degrees, not 6051.
+TEST_F(FrmCoordTest, TypingTakesDigitsAndEitherDecimalMark)
 {
+    struct Case {
+        const char* separator;
+        const char* typed;
+        const char* shown;
+        double lat;
+    };
+    const Case cases[] = {
+        {",", "a-3.4", "3,4", -3.4},     {",", "60.51", "60,51", -60.51}, {",", "60,51", "60,51", -60.51},
+        {".", "60,51", "60.51", -60.51}, {".", "x6+0.5", "60.5", -60.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " with " + c.separator);
+        services.fake.separator = c.separator;
+        FrmCoord& dialog = FrmCoord::instance();
+        dialog.txtLatG->clear();
+        type(dialog.txtLatG, c.typed);
+        EXPECT_EQ(dialog.txtLatG->text(), c.shown);
+        double lat = 0;
+        double lon = 0;
+        bool valid = false;
+        dialog.getPoint(lat, lon, valid);
+        EXPECT_TRUE(valid);
+        EXPECT_NEAR(lat, c.lat, 1e-12);
+        FrmCoord::unload();
+    }
     services.fake.separator = ",";
     FrmCoord& dialog = FrmCoord::instance();
-    dialog.txtLatG->clear();
-    type(dialog.txtLatG, "a-3.4,5");
-    EXPECT_EQ(dialog.txtLatG->text(), "34,5");
     // A pasted number keeps its value with the user's decimal mark.
     dialog.txtLongG->setText("58.25");
     EXPECT_EQ(dialog.txtLongG->text(), "58,25");
@@ -197,8 +225,54 @@ TEST_F(FrmCoordTest, TypingTakesDigitsAndTheDecimalMarkOnly)
     bool valid = false;
     dialog.getPoint(lat, lon, valid);
     EXPECT_TRUE(valid);
-    EXPECT_EQ(lat, -34.5);
     EXPECT_EQ(lon, -58.25);
+}
+
+// A position off the Earth is refused with a message in the window's
+// language and the dialog stays open; the poles and the antimeridian are on it.
+TEST_F(FrmCoordTest, APositionOffTheEarthIsRefused)
+{
+    struct Case {
+        const char* latG;
+        const char* latM;
+        const char* longG;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"6051", "0", "58", false},                            // "60.51" as a dropped mark made it
+        {"34", "0", "181", false},  {"89", "75", "58", false}, // 75 minutes take it past the pole
+        {"90", "0", "180", true},   {"34", "75", "58", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.latG) + " " + c.latM + " " + c.longG);
+        openAndDrive([&](FrmCoord& dialog) {
+            dialog.txtLatG->setText(c.latG);
+            dialog.txtLatM->setText(c.latM);
+            dialog.txtLongG->setText(c.longG);
+            if (!c.taken) {
+                messages.expect(MessageAnswer::Ok, "La posición está fuera de la Tierra: la latitud llega hasta 90 "
+                                                   "grados y la longitud hasta 180");
+                dialog.cmdAcept->click();
+                EXPECT_TRUE(dialog.isVisible());
+                ASSERT_FALSE(messages.shown.empty());
+                EXPECT_EQ(messages.shown.back().title, "Error");
+                EXPECT_EQ(messages.shown.back().icon, MessageIcon::Exclamation);
+                dialog.CmdCancel->click();
+                return;
+            }
+            dialog.cmdAcept->click();
+        });
+        EXPECT_EQ(editor->coordResultValid, c.taken);
+    }
+    StringTable::g_langOffset = 600;
+    openAndDrive([&](FrmCoord& dialog) {
+        dialog.txtLongG->setText("300");
+        messages.expect(MessageAnswer::Ok,
+                        "The position is off the Earth: latitude goes up to 90 degrees and longitude up to 180");
+        dialog.cmdAcept->click();
+        dialog.CmdCancel->click();
+    });
+    EXPECT_FALSE(editor->coordResultValid);
 }
 
 TEST_F(FrmCoordTest, CancelAfterAValidEntryLeavesNoAnswer)
