@@ -266,13 +266,19 @@ void ColorScaleViewer::drawScale()
 {
     const long offset = scrollOffset();
     clearPicture();
+    paintRows(image_, offset);
+}
+
+void ColorScaleViewer::paintRows(QImage& image, long offset) const
+{
+    image.fill(pic->palette().color(QPalette::Base));
     const QColor fore = pic->palette().color(QPalette::Text);
-    QPainter painter(&image_);
+    QPainter painter(&image);
     painter.setFont(pic->font());
     const int ascent = painter.fontMetrics().ascent();
     for (int i = 0; i < currentScale_->count(); ++i) {
         const long y = rounded(double(RowPitch) * i + SwatchTop - offset);
-        if (y < -SwatchHeight || y > pic->height())
+        if (y < -SwatchHeight || y > image.height())
             continue;
         painter.setPen(fore);
         painter.setBrush(MapPicture::toQColor(currentScale_->getClass(i)->color));
@@ -301,12 +307,14 @@ void ColorScaleViewer::paintSelector()
 
 QImage ColorScaleViewer::pict()
 {
-    const int oldHeight = pic->height();
-    pic->resize(pic->width(), currentScale_->count() * RowPitch + SwatchTop);
-    drawScale();
-    QImage whole = image_;
-    pic->resize(pic->width(), oldHeight);
-    pic->update();
+    // Drawn apart, as the legend would show in a box as high as its rows
+    // (where the scroll bar counts as shown, an exact fit): the legend on
+    // screen keeps its size, its bar and its picture, which a print must not
+    // leave resized, scrolled back or drawn over.
+    const int rowsHeight = currentScale_->count() * RowPitch + SwatchTop;
+    QImage whole(QSize(width() - VScroll->sizeHint().width(), rowsHeight).expandedTo(QSize(1, 1)),
+                 QImage::Format_RGB32);
+    paintRows(whole, 0);
     return whole;
 }
 

@@ -52,7 +52,8 @@ public:
     void allowColorsSelect(bool b);
     void setUnit(const std::string& s);
     std::string unit() const;
-    // The legend with every row from the first, whatever the scroll position.
+    // The legend with every row from the first, whatever the scroll position;
+    // the legend on screen stays as it is.
     QImage pict();
     // Shows s (nothing when it is the scale shown). The selection stays unless
     // s has no class of that index.
@@ -109,6 +110,8 @@ private:
     void layoutControls();
     long scrollOffset();
     void drawScale();
+    // Paints the rows on image, the first offset pixels scrolled out above.
+    void paintRows(QImage& image, long offset) const;
     void clearPicture();
     void paintPicture();
     void paintSelector();

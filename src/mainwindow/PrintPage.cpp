@@ -11,6 +11,7 @@
 #include "PrintSettings.h"
 #include "model/display/DrawingSettings.h"
 #include "model/numbers/General.h"
+#include "platform/MapPicture.h"
 #include "platform/ProgramFont.h"
 
 #include <QImage>
@@ -28,12 +29,54 @@ constexpr long White = 16777215;
 constexpr long DarkBlue = 8388608;
 constexpr const char* LegendHeading = "Referencias";
 
-// The page draws the map on white; whatever ends the page, the window gets
-// its own background back (a white one is left as it is, with the scale bar
-// burnt in).
+// The map picture as the window shows it, pixels and drawing state.
+class PictureSnapshot {
+public:
+    explicit PictureSnapshot(MapPicture& picture)
+        : pixels_(picture.image().copy()), foreColor_(picture.foreColor()), fillColor_(picture.fillColor()),
+          backColor_(picture.backColor()), drawWidth_(picture.drawWidth()), fillStyle_(picture.fillStyle()),
+          drawStyle_(picture.drawStyle()), fontBold_(picture.fontBold()), textAlign_(picture.textAlign()),
+          currentX_(picture.currentX()), currentY_(picture.currentY())
+    {
+    }
+
+    // False, with nothing changed, when the picture has another size now.
+    bool putBack(MapPicture& picture) const
+    {
+        if (!picture.replacePixels(pixels_))
+            return false;
+        picture.setForeColor(foreColor_);
+        picture.setFillColor(fillColor_);
+        picture.setBackColor(backColor_);
+        picture.setDrawWidth(drawWidth_);
+        picture.setFillStyle(fillStyle_);
+        picture.setDrawStyle(drawStyle_);
+        picture.setFontBold(fontBold_);
+        picture.setTextAlign(textAlign_);
+        picture.setCurrentX(currentX_);
+        picture.setCurrentY(currentY_);
+        picture.refresh();
+        return true;
+    }
+
+private:
+    QImage pixels_;
+    long foreColor_, fillColor_, backColor_, drawWidth_;
+    FillStyle fillStyle_;
+    DrawStyle drawStyle_;
+    bool fontBold_;
+    TextAlign textAlign_;
+    float currentX_, currentY_;
+};
+
+// The page draws the map on white with the scale bar and the arrows burnt in;
+// whatever ends the page, the window gets its own map back: drawn again on
+// its own background, or, when that is white, the picture it showed put back
+// without a second drawing. Left burnt in, the scale bar's text stood on
+// screen twice, under the window's own caption.
 class MapBackgroundGuard {
 public:
-    explicit MapBackgroundGuard(FrmMap& window) : window_(window) {}
+    MapBackgroundGuard(FrmMap& window, const PictureSnapshot& shown) : window_(window), shown_(shown) {}
     ~MapBackgroundGuard()
     {
         try {
@@ -49,12 +92,13 @@ public:
         if (done_)
             return;
         done_ = true;
-        if (DrawingSettings::colorValue(DrawingSettings::mapBackcolor) != White)
+        if (DrawingSettings::colorValue(DrawingSettings::mapBackcolor) != White || !shown_.putBack(window_.picture()))
             window_.refrescar("-1");
     }
 
 private:
     FrmMap& window_;
+    const PictureSnapshot& shown_;
     bool done_ = false;
 };
 
@@ -98,8 +142,9 @@ void FrmPrev::drawPage(PrintSurface& surface, QPrinter* targetPrinter)
 {
     drawTarget = &surface;
     FrmMap& w = frmMap();
+    const PictureSnapshot shown(w.picture());
     w.refrescar(std::to_string(White));
-    MapBackgroundGuard background(w);
+    MapBackgroundGuard background(w, shown);
     w.DrawMap();
 
     // The page is laid out for the printer, also in the preview.

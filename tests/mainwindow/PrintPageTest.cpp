@@ -1,12 +1,16 @@
 #include "PrintPageFixture.h"
 
 #include "mainwindow/ColorScaleViewer.h"
+#include "mainwindow/MapPictureBox.h"
+#include "model/display/ColorScale.h"
 #include "mainwindow/PrintPage.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -348,7 +352,7 @@ TEST_F(PrintPage_, FrameAndNorthArrowAndTheMapFramesColour)
     }
 }
 
-TEST_F(PrintPage_, TheWindowGetsItsOwnBackgroundBackAWhiteOneKeepsTheBurntScaleBar)
+TEST_F(PrintPage_, TheWindowGetsItsOwnBackgroundBackAWhiteOneItsPictureWithoutTheBurntScaleBar)
 {
     FrmMap& w = loadedWindow();
     QPrinter& printer = usePrinter(w);
@@ -365,10 +369,62 @@ TEST_F(PrintPage_, TheWindowGetsItsOwnBackgroundBackAWhiteOneKeepsTheBurntScaleB
     EXPECT_EQ(w.picture().image().pixel(2, 2), grey);
     EXPECT_EQ(w.picture().image().pixel(40, 32), grey);
 
+    // On a white background the window is not drawn again: it gets back the
+    // picture it showed, without the scale bar burnt in for the page.
     DrawingSettings::mapBackcolor = "16777215";
     w.refrescar("-1");
+    const QImage shown = w.picture().image().copy();
     render(printer);
-    EXPECT_EQ(w.picture().image().pixel(40, 32), qRgb(0, 0, 0));
+    EXPECT_EQ(w.picture().image().pixel(40, 32), qRgb(255, 255, 255));
+    EXPECT_TRUE(w.picture().image() == shown);
+}
+
+// The page takes the legend's picture whole, every row from the first; the
+// window's legend stays as it was: its scroll bar shown only where the rows
+// need it, at its place, and the rows drawn once, where they were; and the
+// map shows its scale bar's caption once, without the one burnt in for the
+// page (the saved background is white).
+TEST_F(PrintPage_, ThePageLeavesTheWindowsLegendAsItWas)
+{
+    FrmMap& w = loadedWindow();
+    QPrinter& printer = usePrinter(w);
+    w.loadFile(sample("seeding.rpt"), true, true, true);
+    w.showColorScaleLegend();
+    w.show();
+    QApplication::processEvents();
+    ColorScaleViewer& legend = *w.ColorClass;
+    struct Case {
+        const char* what;
+        int classes;    // 0: the job's own scale
+        int scrolledTo; // of the bar's 32767
+    };
+    const Case cases[] = {{"the job's scale", 0, 0}, {"rows past the box", 40, 0}, {"scrolled rows", 40, 20000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.classes)
+            w.defaultColorScale()->setClassNumberExt(c.classes, 0, 100);
+        legend.VScroll->setValue(c.scrolledTo);
+        QApplication::processEvents();
+        const bool barShown = legend.VScroll->isVisible();
+        const int barValue = legend.VScroll->value();
+        const QRect picture = legend.pic->geometry();
+        const QImage before = legend.grab().toImage();
+        const QImage mapBefore = w.map->grab().toImage();
+        EXPECT_EQ(barShown, c.classes > 0);
+
+        const Page page = render(printer);
+        QApplication::processEvents();
+        EXPECT_EQ(legend.VScroll->isVisible(), barShown);
+        EXPECT_EQ(legend.VScroll->value(), barValue);
+        EXPECT_EQ(legend.pic->geometry(), picture);
+        EXPECT_TRUE(legend.grab().toImage() == before) << "the legend on screen changed";
+        // The map with its scale bar and caption once, as the window drew them.
+        EXPECT_TRUE(w.map->grab().toImage() == mapBefore) << "the map on screen changed";
+        // And the page holds the whole scale.
+        const Drawn& printed = page.of(Drawn::Picture).at(1);
+        const int rows = w.defaultColorScale()->count();
+        EXPECT_NEAR(printed.y2 - printed.y1, float((rows * 25 + 8) * 15), 15);
+    }
 }
 
 TEST_F(PrintPage_, PrintingOnAPdfPrinterUsesItsPrintableAreaAndLeavesNoWindowLoaded)
