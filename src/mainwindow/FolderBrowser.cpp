@@ -1,5 +1,7 @@
 #include "FolderBrowser.h"
 
+#include "FolderIcons.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -16,8 +18,12 @@
 #include <vector>
 
 FolderBrowser::FolderBrowser(QComboBox* driveList, QTreeView* folderTree, QObject* parent)
-    : QObject(parent), driveList_(driveList), folderTree_(folderTree), folders_(new QFileSystemModel(this))
+    : QObject(parent), driveList_(driveList), folderTree_(folderTree), folders_(new QFileSystemModel(this)),
+      icons_(std::make_unique<FolderIcons>())
 {
+    // Before the model looks at any folder: its own provider asks the icon
+    // theme for every entry it learns of, on and on while folders change.
+    folders_->setIconProvider(icons_.get());
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setRootPath(QDir::rootPath());
     folderTree_->setModel(folders_);
@@ -63,6 +69,12 @@ FolderBrowser::FolderBrowser(QComboBox* driveList, QTreeView* folderTree, QObjec
         connect(bar, &QAbstractSlider::actionTriggered, this, [this] { following_ = false; });
     folderTree_->installEventFilter(this);
     folderTree_->viewport()->installEventFilter(this);
+}
+
+FolderBrowser::~FolderBrowser()
+{
+    // Its gathering thread may be asking for an icon until it is stopped.
+    delete folders_;
 }
 
 bool FolderBrowser::eventFilter(QObject* watched, QEvent* event)

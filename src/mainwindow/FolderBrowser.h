@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class FolderIcons;
 class QComboBox;
 class QFileSystemModel;
 class QModelIndex;
@@ -30,6 +33,8 @@ public:
     // Fills driveList with the mounted volumes and puts the folders of the
     // file system in folderTree.
     FolderBrowser(QComboBox* driveList, QTreeView* folderTree, QObject* parent);
+    // The model goes before the icons it asks for.
+    ~FolderBrowser() override;
 
     // The mounted volumes that can be read, and always the root, sorted.
     static QStringList volumeRoots();
@@ -80,6 +85,7 @@ private:
     QComboBox* driveList_;
     QTreeView* folderTree_;
     QFileSystemModel* folders_;
+    std::unique_ptr<FolderIcons> icons_;
     QString dirPath_;
     QHash<QString, QString> driveFolders_;
 };
