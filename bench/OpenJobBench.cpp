@@ -10,14 +10,23 @@
 // types registered, the empty map shown): what the job adds to a start. The
 // map is to be drawn once on the way.
 //
+// Beside them, the step out that lands a unit of the last place beside the
+// fitted scale, as it does on maps of some sizes (for this job on a map as
+// wide as the benchmark's, 1581 pixels on an offscreen screen, the first such
+// height is 922): that view is kept too.
+//
 // Goals: a redraw after a zoom step within the 150 ms of the fitted draw of
 // the track benchmark; the closing lines give the figures and how the opening
 // divides into reading and drawing.
 
 #include "BenchWindow.h"
 
+#include "mainwindow/MapViewMath.h"
+#include "model/numbers/Vb.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -79,6 +88,73 @@ void BM_ZoomInPlain(benchmark::State& state)
     KeptPicture::setPlain(false);
 }
 
+// The first map height from the benchmark's down at which a zoom step in
+// from the fitted view and the step back out land a unit of the last place
+// beside the fitted scale (zoomIn and zoomOut work in Singles): for this job,
+// whose height fits the map, 922 pixels; the season's job lands beside it at
+// the benchmark's size. The map keeps its width and the margins of the job's
+// opening. 0 for none.
+int heightForAStepOutBesideTheFit(FrmMap& w)
+{
+    for (int height = MapHeight; height > MapHeight - 300; --height) {
+        const float fit = std::max(MapViewMath::fitAllScaleX(w.g_bound->Width, w.g_marginX, w.map->width()),
+                                   MapViewMath::fitAllScaleY(w.g_bound->Height, w.g_marginY, height));
+        const float in = Vb::CSng(double(fit) / MapViewMath::ZoomStep);
+        if (Vb::CSng(double(in) * MapViewMath::zoomOutFactor(in, fit)) != fit)
+            return height;
+    }
+    return 0;
+}
+
+// The step out that lands beside the fitted scale, timed as "besideFit" (with
+// suffix): each time from the fitted view, a step in, then the step out.
+void stepOutBesideTheFit(benchmark::State& state, const std::string& suffix)
+{
+    FrmMap& w = windowWithJob();
+    const QSize benchmarkMap = w.map->size();
+    const QSize map(benchmarkMap.width(), heightForAStepOutBesideTheFit(w));
+    w.resize(w.size() + (map - w.map->size()));
+    QApplication::processEvents();
+    if (map.height() == 0 || w.map->size() != map) {
+        state.SkipWithError("no map of the benchmark's width lands a step out beside the fitted scale");
+        return;
+    }
+    double total = 0;
+    bool beside = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.ZoomUno();
+        const float fit = CoordFunctions::g_scaleX;
+        w.zoomIn();
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        w.zoomOut();
+        const double took = secondsSince(start);
+        state.SetIterationTime(took);
+        total += took;
+        beside = beside && CoordFunctions::g_scaleX != fit;
+    }
+    record(state, "besideFit" + suffix, total);
+    setCounters(state, w);
+    state.counters["landedBesideTheFit"] = beside ? 1 : 0;
+    // The benchmark's map again, for what follows.
+    w.resize(w.size() + (benchmarkMap - w.map->size()));
+    QApplication::processEvents();
+}
+
+void BM_StepOutBesideTheFit(benchmark::State& state)
+{
+    stepOutBesideTheFit(state, "");
+}
+
+// The same with the kept picture's plain switch: the step out draws the job.
+void BM_StepOutBesideTheFitPlain(benchmark::State& state)
+{
+    KeptPicture::setPlain(true);
+    stepOutBesideTheFit(state, "Plain");
+    KeptPicture::setPlain(false);
+}
+
 int g_startDrawings = 0;
 
 // The program's start with the given command line, from no window to the
@@ -127,6 +203,8 @@ BENCHMARK(BM_OpenFromCommandLine)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_RedrawFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ZoomIn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ZoomInPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StepOutBesideTheFit)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StepOutBesideTheFitPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -167,6 +245,15 @@ int main(int argc, char** argv)
         if (g_seconds.count("zoomOutPlain"))
             std::printf("out to the fitted view without the kept picture (its plain switch): %.0f ms, %.1f times\n",
                         g_seconds["zoomOutPlain"] * 1000, g_seconds["zoomOutPlain"] / out);
+        if (g_seconds.count("besideFit"))
+            std::printf("a step out landing a unit of the last place beside the fitted scale: %.0f ms (goal at most "
+                        "150)\n",
+                        g_seconds["besideFit"] * 1000);
+        if (g_seconds.count("besideFit") && g_seconds.count("besideFitPlain"))
+            std::printf("  without the kept picture (its plain switch): %.0f ms, %.1f times\n",
+                        g_seconds["besideFitPlain"] * 1000, g_seconds["besideFitPlain"] / g_seconds["besideFit"]);
+        if (g_seconds.count("besideFit") && g_seconds["besideFit"] > 0.150)
+            status = 1;
         if (in > 0.150 || out > 0.150) {
             std::printf("a redraw after a zoom step is over its goal\n");
             status = 1;

@@ -239,6 +239,9 @@ public:
     MapPicture& picture() { return picture_; }
     // The picture of the whole job as last drawn, which a redraw of it copies.
     const KeptPicture& keptPicture() const { return keptPicture_; }
+    // The picture kept of the view a zoom step out lands on when it comes
+    // back one unit of the last place beside the fitted scale.
+    const KeptPicture& keptStepOutPicture() const { return keptStepOut_; }
 
     // ---- Start-up and load ------------------------------------------------
     // The program's arguments as given, without the program itself.
@@ -599,9 +602,14 @@ private:
     // Adds to key everything a redraw of the open files reads besides the
     // picture; false when a file holds a graphic that no key can stand for.
     bool addDrawingKey(DrawingKey& key);
+    // The kept picture that stands for the view as it is (the whole job, or
+    // the view a step out lands on within a unit of the last place of the
+    // fitted scale); nullptr for any other view.
+    KeptPicture* keptPictureOfView();
 
     MapPicture picture_;
     KeptPicture keptPicture_;
+    KeptPicture keptStepOut_;
     QWidget* form_ = nullptr;
     QStringList commandLine_;
     bool loaded_ = false;

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 
 namespace {
@@ -50,11 +52,12 @@ void FrmMap::plotAll(bool onClearedPicture)
     DrawingKey start;
     KeptPicture::addPicture(picture_, start);
     DrawingKey key = start;
-    // Only the whole job is ever kept, so only its view has a key to work
-    // out: a zoomed view of a season would walk every track for nothing.
-    const bool keyed = onClearedPicture && g_offsetX == 0 && g_offsetY == 0 &&
-                       CoordFunctions::g_scaleX == fitAllScale && addDrawingKey(key);
-    if (!keyed || !keptPicture_.restore(key, picture_)) {
+    // Only the whole job and the view a step out lands on beside it are
+    // kept, so only their views have a key to work out: a zoomed view of a
+    // season would walk every track for nothing.
+    KeptPicture* const kept = onClearedPicture ? keptPictureOfView() : nullptr;
+    const bool keyed = kept && addDrawingKey(key);
+    if (!keyed || !kept->restore(key, picture_)) {
         // Runs of tracks go to the track drawing together, which works out
         // their pieces on every core and paints them in this same order.
         std::vector<GphTrack*> tracks;
@@ -76,9 +79,8 @@ void FrmMap::plotAll(bool onClearedPicture)
         // The whole job is kept, for zooming out to it again; the key is
         // taken after the drawing, which may have renewed the tracks' colours.
         DrawingKey drawn = std::move(start);
-        if (keyed && g_offsetX == 0 && g_offsetY == 0 && CoordFunctions::g_scaleX == fitAllScale &&
-            addDrawingKey(drawn))
-            keptPicture_.keep(std::move(drawn), picture_);
+        if (keyed && keptPictureOfView() == kept && addDrawingKey(drawn))
+            kept->keep(std::move(drawn), picture_);
     }
     if (!picInfo->isHidden()) {
         picInfo->hide();
@@ -86,8 +88,25 @@ void FrmMap::plotAll(bool onClearedPicture)
     }
 }
 
+KeptPicture* FrmMap::keptPictureOfView()
+{
+    const float scale = CoordFunctions::g_scaleX;
+    if (g_offsetX == 0 && g_offsetY == 0 && scale == fitAllScale)
+        return &keptPicture_;
+    // zoomIn and zoomOut work in Singles: a step in and the step back out
+    // may land a unit of the last place beside the fitted scale, on a view
+    // the user takes for the whole job again and comes back to as often.
+    if (scale == fitAllScale || scale == std::nextafter(fitAllScale, std::numeric_limits<float>::infinity()) ||
+        scale == std::nextafter(fitAllScale, -std::numeric_limits<float>::infinity()))
+        return &keptStepOut_;
+    return nullptr;
+}
+
 bool FrmMap::addDrawingKey(DrawingKey& key)
 {
+    // The exact scales: the two kept views lie a unit of the last place apart.
+    key.addNumber(CoordFunctions::g_scaleX);
+    key.addNumber(CoordFunctions::g_scaleY);
     for (const std::int32_t v : {g_offsetX, g_offsetY, g_marginX, g_marginY})
         key.addNumber(static_cast<long>(v));
     key.addFlag(g_bound != nullptr);

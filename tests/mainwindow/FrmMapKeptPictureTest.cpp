@@ -1,6 +1,9 @@
 #include "FrmMapFixture.h"
 
 #include "mainwindow/MapPictureBox.h"
+#include "mainwindow/MapViewMath.h"
+#include "model/geometry/CoordFunctions.h"
+#include "model/numbers/Vb.h"
 #include "model/display/ColorScale.h"
 #include "model/display/DrawingSettings.h"
 #include "model/files/FileGphGroup.h"
@@ -10,6 +13,7 @@
 #include <QSize>
 #include <QSignalBlocker>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +38,33 @@ void check(QAction* action, bool on)
 {
     const QSignalBlocker quiet(action);
     action->setChecked(on);
+}
+
+// Narrows the map, from its own width down, to the first width at which a
+// zoom step in from the fitted view and the step back out land a unit of the
+// last place beside the fitted scale, as zoomIn and zoomOut work them out in
+// Singles; answers that width, 0 for none.
+int narrowToAStepOutBesideTheFit(FrmMap& w)
+{
+    const QSize size = w.map->size();
+    for (int width = size.width(); width > size.width() - 300; --width) {
+        w.map->resize(width, size.height());
+        w.ZoomUno();
+        const float fit = CoordFunctions::g_scaleX;
+        const float in = Vb::CSng(double(fit) / MapViewMath::ZoomStep);
+        if (Vb::CSng(double(in) * MapViewMath::zoomOutFactor(in, fit)) != fit)
+            return width;
+    }
+    return 0;
+}
+
+// The picture the plain drawing paints of the view as it stands.
+QImage plainDrawing(FrmMap& w)
+{
+    KeptPicture::setPlain(true);
+    w.refrescar("-1");
+    KeptPicture::setPlain(false);
+    return w.picture().image().copy();
 }
 
 } // namespace
@@ -174,4 +205,66 @@ TEST_F(FrmMapKeptPicture, ThePlainSwitchDrawsWhatTheKeptPictureCopies)
     EXPECT_EQ(afterKeep, restores);
     EXPECT_FALSE(drawn.isNull());
     EXPECT_TRUE(drawn == copied);
+}
+
+// A step out that lands a unit of the last place beside the fitted scale
+// shows the whole job to the user and draws it as slowly: that view is kept
+// too, under its exact scale and offsets, beside the fitted one. The next step
+// out to it copies the picture the plain drawing paints; a change that the
+// drawing shows draws it again.
+TEST_F(FrmMapKeptPicture, AStepOutLandingBesideTheFittedScaleIsCopiedToo)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    ASSERT_GT(narrowToAStepOutBesideTheFit(w), 0) << "no map width lands a step out beside the fit";
+    const auto stepInAndOut = [&w] {
+        w.ZoomUno();
+        w.zoomIn();
+        w.zoomOut();
+    };
+    w.ZoomUno();
+    const float fit = CoordFunctions::g_scaleX;
+    w.zoomIn();
+    w.zoomOut();
+    const float landed = CoordFunctions::g_scaleX;
+    ASSERT_NE(landed, fit);
+    EXPECT_TRUE(landed == std::nextafter(fit, 1e30f) || landed == std::nextafter(fit, -1e30f)) << landed;
+    const std::int32_t offsetX = w.g_offsetX, offsetY = w.g_offsetY;
+    const QImage drawn = w.picture().image().copy();
+
+    // Again from the fitted view, which is copied in turn: the same landing, copied.
+    const long fitted = w.keptPicture().restores();
+    long restores = w.keptStepOutPicture().restores();
+    stepInAndOut();
+    EXPECT_EQ(w.keptPicture().restores(), fitted + 1);
+    ASSERT_EQ(CoordFunctions::g_scaleX, landed);
+    EXPECT_EQ(w.g_offsetX, offsetX);
+    EXPECT_EQ(w.g_offsetY, offsetY);
+    EXPECT_EQ(w.keptStepOutPicture().restores(), restores + 1);
+    EXPECT_TRUE(drawn == w.picture().image());
+
+    // The plain switch draws the view every time, the same pixels, and keeps nothing.
+    KeptPicture::setPlain(true);
+    restores = w.keptStepOutPicture().restores();
+    stepInAndOut();
+    const QImage plain = w.picture().image().copy();
+    stepInAndOut();
+    KeptPicture::setPlain(false);
+    EXPECT_EQ(w.keptStepOutPicture().restores(), restores);
+    EXPECT_TRUE(plain == drawn);
+    stepInAndOut(); // kept anew
+    stepInAndOut();
+    EXPECT_EQ(w.keptStepOutPicture().restores(), restores + 1);
+
+    // A change that the drawing shows draws again, as the plain drawing does.
+    const FilePtr file = fileFormats::g_files[0];
+    tracksOf(file).front()->trocha(3);
+    restores = w.keptStepOutPicture().restores();
+    stepInAndOut();
+    EXPECT_EQ(w.keptStepOutPicture().restores(), restores);
+    ASSERT_EQ(CoordFunctions::g_scaleX, landed);
+    const QImage changed = w.picture().image().copy();
+    EXPECT_FALSE(changed == drawn);
+    EXPECT_TRUE(changed == plainDrawing(w));
 }
