@@ -421,7 +421,7 @@ TEST_F(PrintPage_, ThePageLeavesTheWindowsLegendAsItWas)
         // The map with its scale bar and caption once, as the window drew them.
         EXPECT_TRUE(w.map->grab().toImage() == mapBefore) << "the map on screen changed";
         // And the page holds the whole scale.
-        const Drawn& printed = page.of(Drawn::Picture).at(1);
+        const Drawn printed = page.of(Drawn::Picture).at(1);
         const int rows = w.defaultColorScale()->count();
         EXPECT_NEAR(printed.y2 - printed.y1, float((rows * 25 + 8) * 15), 15);
     }
