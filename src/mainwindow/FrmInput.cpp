@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolTip>
+#include <QTimer>
 #include <QValidator>
 
 #include <functional>
@@ -68,7 +68,7 @@ constexpr int twips(int t)
 }
 
 // How long the hint of a refused key stays, as desktop number fields keep
-// theirs: long enough to read, gone by itself.
+// theirs: long enough to read while typing on, gone by itself.
 constexpr int RefusedHintMilliseconds = 4000;
 
 // String-table texts of the hints: a box of whole numbers, and one of numbers
@@ -103,6 +103,19 @@ frmInput::frmInput()
     cmdCancel->setGeometry(twips(3360), twips(520), twips(855), twips(375));
     setFixedSize(InnerWidth, SingleLineHeight);
 
+    // A tip window of its own below the box: the tool tips of Qt go at the
+    // next key, before the user has looked up.
+    lblHint = new QLabel(this, Qt::ToolTip);
+    lblHint->setForegroundRole(QPalette::ToolTipText);
+    lblHint->setBackgroundRole(QPalette::ToolTipBase);
+    lblHint->setAutoFillBackground(true);
+    lblHint->setFrameShape(QFrame::Box);
+    lblHint->setMargin(2);
+    lblHint->hide();
+    hintTimer_ = new QTimer(this);
+    hintTimer_->setSingleShot(true);
+    connect(hintTimer_, &QTimer::timeout, lblHint, &QWidget::hide);
+
     filter_ = new NumberFilter(this);
     filter_->setOnRefused([this] { showRefusedHint(); });
     connect(txt, &QLineEdit::textChanged, this, [this](const QString& text) { filter_->setPrevious(text); });
@@ -132,7 +145,8 @@ QString frmInput::ask(const QString& prompt, QWidget* ownerform, const QString& 
     if (parentWidget() != ownerform)
         setParent(ownerform, windowFlags() | Qt::Dialog);
     inputResult.clear();
-    refusedHint.clear();
+    hideRefusedHint();
+    lblHint->clear();
     setWindowTitle(title);
     lblTitle->setText(prompt);
     numeric_ = numeric;
@@ -162,8 +176,7 @@ QString frmInput::ask(const QString& prompt, QWidget* ownerform, const QString& 
     setCaptions();
     modalForms().runModal(*this);
     // A hint still up would point at a box that is gone.
-    if (!refusedHint.isEmpty())
-        QToolTip::hideText();
+    hideRefusedHint();
     return inputResult;
 }
 
@@ -171,11 +184,19 @@ void frmInput::showRefusedHint()
 {
     // Below the box, where the eye is, and only while the box is there to
     // point at: the hint goes with the prompt.
-    refusedHint = StringTable::text(hintText_);
+    lblHint->setText(StringTable::text(hintText_));
     if (!txt->isVisible())
         return;
-    QToolTip::showText(txt->mapToGlobal(QPoint(0, txt->height())), refusedHint, txt, txt->rect(),
-                       RefusedHintMilliseconds);
+    lblHint->adjustSize();
+    lblHint->move(txt->mapToGlobal(QPoint(0, txt->height())));
+    lblHint->show();
+    hintTimer_->start(RefusedHintMilliseconds);
+}
+
+void frmInput::hideRefusedHint()
+{
+    hintTimer_->stop();
+    lblHint->hide();
 }
 
 void frmInput::setCaptions()

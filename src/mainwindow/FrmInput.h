@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class NumberFilter;
 
 // The prompt of the whole program: asks for one text or number, modal over the
@@ -32,8 +33,8 @@ public:
     // returns the answer once it closes. In numeric mode the one-line box takes
     // only digits, typed or pasted; what the default already holds stays
     // editable. A refused character shows a short hint below the box, in the
-    // window's language, that only whole numbers go there. The multi-line box takes Enter as a new line, so only the
-    // Accept button answers there.
+    // window's language, that only whole numbers go there. The multi-line box
+    // takes Enter as a new line, so only the Accept button answers there.
     QString showInput(const QString& prompt, QWidget* ownerform, const QString& title, const QString& defaultText,
                       bool numeric, bool multiline);
     // A numeric single-line showInput for a number that may have decimals:
@@ -49,15 +50,16 @@ public:
     void reject() override;
 
     QString inputResult;
-    // The hint the box showed last for a refused character in this prompt;
-    // empty while none was refused.
-    QString refusedHint;
 
     QLabel* lblTitle;
     QLineEdit* txt;
     QPlainTextEdit* txtM;
     QPushButton* cmdAccept;
     QPushButton* cmdCancel;
+    // The hint below the box when it refuses a character: shown for a few
+    // seconds, gone with the prompt. Its text stays until the next prompt,
+    // empty while nothing was refused.
+    QLabel* lblHint;
 
 private:
     friend class SingleInstance<frmInput>;
@@ -67,8 +69,10 @@ private:
     void setCaptions();
     void cmdAccept_Click();
     void showRefusedHint();
+    void hideRefusedHint();
 
     bool numeric_ = false;
     int hintText_ = 0;
     NumberFilter* filter_;
+    QTimer* hintTimer_;
 };

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -156,32 +155,37 @@ TEST_F(FrmInputTest, ARefusedCharacterShowsAHintInTheWindowsLanguage)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.langOffset));
         StringTable::g_langOffset = c.langOffset;
-        QToolTip::hideText();
         forms.expectDialog<frmInput>([&](frmInput& f) {
             typeKeys(f.txt, c.typed);
-            EXPECT_EQ(f.refusedHint, QString::fromUtf8(c.hint));
-            EXPECT_EQ(QToolTip::isVisible(), *c.hint != 0);
+            EXPECT_EQ(f.lblHint->text(), QString::fromUtf8(c.hint));
+            EXPECT_EQ(f.lblHint->isVisible(), *c.hint != 0);
             if (*c.hint) {
-                EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.hint));
+                // Below the box, and still there after the keys typed on.
+                const QPoint boxBottom = f.txt->mapToGlobal(QPoint(0, f.txt->height()));
+                EXPECT_EQ(f.lblHint->pos(), boxBottom);
+                typeKeys(f.txt, "1");
+                QApplication::processEvents();
+                EXPECT_TRUE(f.lblHint->isVisible());
             }
             f.cmdAccept->click();
         });
         const QString answer = c.decimals ? frmInput::instance().showNumberInput("?", nullptr, "t", "")
                                           : frmInput::instance().showInput("?", nullptr, "t", "", true, false);
-        EXPECT_EQ(answer, c.answer);
-        EXPECT_FALSE(QToolTip::isVisible()) << "the hint outlived its prompt";
+        EXPECT_EQ(answer, QString::fromUtf8(c.answer) + (*c.hint ? "1" : ""));
+        EXPECT_FALSE(frmInput::instance().lblHint->isVisible()) << "the hint outlived its prompt";
     }
     // A pasted text that loses characters says so too; a free text box refuses nothing.
     forms.expectDialog<frmInput>([](frmInput& f) {
         QApplication::clipboard()->setText("4x5");
         f.txt->paste();
-        EXPECT_EQ(f.refusedHint, "Only whole numbers can be typed here");
+        EXPECT_EQ(f.lblHint->text(), "Only whole numbers can be typed here");
         f.cmdAccept->click();
     });
     EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", true, false), "45");
     forms.expectDialog<frmInput>([](frmInput& f) {
         typeKeys(f.txt, "a,b");
-        EXPECT_TRUE(f.refusedHint.isEmpty());
+        EXPECT_TRUE(f.lblHint->text().isEmpty());
+        EXPECT_FALSE(f.lblHint->isVisible());
         f.cmdAccept->click();
     });
     EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", false, false), "a,b");
