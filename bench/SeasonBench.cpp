@@ -9,10 +9,12 @@
 // the whole map on the way (goal one) and the peak memory per record, of the
 // heap (counted on operator new) and of the process (peak resident size).
 // Then one redraw each of the fitted view, a zoom step in and the step back
-// out. Beside them, in the same run, the plain baselines: a lean decode of
-// the same files (each mapped into memory and passed over once, the position,
-// total applied dose and width of every record written into fresh memory of
-// 16 bytes a record) and the plain fill of the same pieces (PlainFill.h), of
+// out, and that step out taken again from the fitted view (it lands a unit of
+// the last place beside the fitted scale, a view the window keeps). Beside
+// them, in the same run, the plain baselines: a lean decode of the same files
+// (each mapped into memory and passed over once, the position, total applied
+// dose and width of every record written into fresh memory of 16 bytes a
+// record) and the plain fill of the same pieces (PlainFill.h), of
 // the fitted view and of the view a zoom step in.
 //
 // Run on demand only, as it takes minutes and gigabytes:
@@ -164,17 +166,17 @@ void BM_SeasonFirstMap(benchmark::State& state)
         });
         FirstPaint painted(w.map);
         openSeason(w);
-        if (!painted.timed(state, start, total))
+        const bool timed = painted.timed(state, start, total);
+        // The window stays for the benchmarks after this one: its picture's
+        // refreshes go to the map again, not to this loop's counter, gone
+        // with it.
+        w.picture().setRefreshHandler([map = w.map] { map->update(); });
+        if (!timed)
             break;
         g_drawings = drawings;
         g_peakHeapPerRecord = double(CountedHeap::g_peakBytes.load() - heapBefore) / double(seasonRecordsRead());
         g_peakResidentOverEmptyPerRecord = (peakResident() - emptyResident) / double(seasonRecordsRead());
     }
-    // The window lives on into the next benchmarks, whose redraws would count
-    // into this loop's counter, long gone from the stack: its picture goes
-    // back to refreshing the map alone.
-    FrmMap& kept = window();
-    kept.picture().setRefreshHandler([&kept] { kept.map->update(); });
     g_peakResidentPerRecord = peakResident() / double(seasonRecordsRead());
     record(state, "firstMap", total);
     state.counters["drawings"] = g_drawings;
@@ -200,6 +202,34 @@ void BM_SeasonRedrawFitted(benchmark::State& state)
 void BM_SeasonZoomInAndOut(benchmark::State& state)
 {
     zoomInAndOut(state, windowWithSeason());
+}
+
+// The step out of BM_SeasonZoomInAndOut taken again, each time from the
+// fitted view and a step in: on the benchmark's map it lands a unit of the
+// last place beside the fitted scale, a view the window keeps once it has
+// drawn it. That first step out goes outside the measure.
+void BM_SeasonStepOutAgain(benchmark::State& state)
+{
+    FrmMap& w = windowWithSeason();
+    const auto stepIn = [&w] {
+        w.ZoomUno();
+        w.zoomIn();
+    };
+    stepIn();
+    w.zoomOut();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stepIn();
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        w.zoomOut();
+        const double took = secondsSince(start);
+        state.SetIterationTime(took);
+        total += took;
+    }
+    record(state, "stepOutAgain", total);
+    state.counters["besideTheFit"] = CoordFunctions::g_scaleX != w.fitAllScale ? 1 : 0;
 }
 
 // What the plain decode keeps of a record.
@@ -292,6 +322,7 @@ void BM_SeasonPlainFillZoomedIn(benchmark::State& state)
 BENCHMARK(BM_SeasonFirstMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SeasonRedrawFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SeasonZoomInAndOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeasonStepOutAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SeasonPlainDecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SeasonPlainFillFitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SeasonPlainFillZoomedIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -358,6 +389,7 @@ void printBesidePrevious(const std::map<std::string, double>& now, const std::ma
         {"fitted", "fitted redraw, s"},
         {"zoomIn", "zoom step in, s"},
         {"zoomOut", "zoom step out to the fitted view, s"},
+        {"stepOutAgain", "the same step out again, s"},
         {"peakHeapPerRecord", "peak heap a record, bytes"},
         {"peakResidentPerRecord", "peak resident a record, bytes"},
         {"peakResidentOverEmptyPerRecord", "peak resident over the empty program a record, bytes"},
@@ -406,6 +438,7 @@ int main(int argc, char** argv)
     ratio("fitted redraw", "fitted", "plainFitted");
     ratio("zoom step in", "zoomIn", "plainZoomedIn");
     ratio("zoom step out to the fitted view", "zoomOut", "plainFitted");
+    ratio("the same step out again", "stepOutAgain", "plainFitted");
 
     const std::map<std::string, double> figures = runFigures();
     if (const char* previous = std::getenv("SEASON_PREVIOUS"))
