@@ -251,9 +251,9 @@ public:
     void Form_Load();
     bool isLoaded() const { return loaded_; }
     // Finishes or undoes the saves that were stopped half way in the folders
-    // the program works in (the last folders of the settings) and removes
-    // their leftovers, telling the user when a set had to be finished or
-    // undone. The load handler calls it.
+    // the program works in (the last folders of the settings, and that of the
+    // record of the saves under way) and removes their leftovers, telling the
+    // user when a set had to be finished or undone. The load handler calls it.
     void recoverInterruptedSaves();
     // The three fixed legend swatches in the track colours.
     void updateLegendSwatches();

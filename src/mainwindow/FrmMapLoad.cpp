@@ -14,6 +14,7 @@
 #include "SaveRecoveryNotice.h"
 #include "model/display/DrawingSettings.h"
 #include "model/saving/FileReplacement.h"
+#include "model/saving/ReplacementRecord.h"
 #include "model/numbers/General.h"
 #include "model/display/MessageSink.h"
 #include "model/tracks/NroSerieTranslate.h"
@@ -120,6 +121,10 @@ void FrmMap::Form_Load()
     });
     ignoringErrors([&] { loadChannelItems(); });
     ignoringErrors([&] {
+        // The record of this user's saves under way lives beside the
+        // settings, where only the user reads it.
+        FileReplacement::setRecordFolder(
+            QFile::encodeName(QFileInfo(QtSettingsStore::defaultFilePath()).absolutePath()).toStdString());
         installSaveRecoveryNotice();
         recoverInterruptedSaves();
     });
@@ -135,6 +140,11 @@ void FrmMap::recoverInterruptedSaves()
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             folders.insert(QFile::encodeName(QFileInfo(folder).absoluteFilePath()).toStdString());
     }
+    // The record's own folder too, for what a save stopped while it wrote
+    // a token left.
+    if (const std::string record = FileReplacement::recordFiles();
+        !record.empty() && QFileInfo(QFile::decodeName(record.c_str())).isDir())
+        folders.insert(record);
     // One message for every folder, shown once their locks are released.
     const FileReplacement::NoticeBatch notices;
     for (const std::string& folder : folders)

@@ -18,6 +18,11 @@ constexpr int UndoneText = 257;
 constexpr int FailedText = 258;
 constexpr int NotRemovedText = 259;
 
+// "The record of an interrupted save of %1 ... new files: %2; earlier files:
+// %3", and "none" for a list of no file.
+constexpr int LeftSetText = 245;
+constexpr int NoFileText = 248;
+
 // A box of many lines is read no further than this.
 constexpr std::size_t MostLines = 8;
 
@@ -37,6 +42,17 @@ QString filesOf(const FileReplacement::Recovery& recovery)
     return names.join(QStringLiteral(", "));
 }
 
+// The hidden files of a set left as it is, by their names in the set's folder.
+QString hiddenFilesOf(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return StringTable::text(NoFileText);
+    QStringList names;
+    for (const std::string& path : paths)
+        names << fileName(path.substr(path.find_last_of('/') + 1));
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 std::string saveRecoveryText(const FileReplacement::Recovery& recovery)
@@ -50,7 +66,15 @@ std::string saveRecoveryText(const FileReplacement::Recovery& recovery)
     case Outcome::Undone: text = StringTable::text(UndoneText).arg(file); break;
     case Outcome::Failed: text = StringTable::text(FailedText).arg(filesOf(recovery), reason); break;
     case Outcome::NotRemoved: text = StringTable::text(NotRemovedText).arg(file, reason); break;
-    case Outcome::Left: text = StringTable::text(262).arg(file, reason); break;
+    case Outcome::Left:
+        // A journal of the program's form tells which set it is of, and where
+        // the user finds that set's new files and its old ones.
+        if (recovery.members.empty())
+            text = StringTable::text(262).arg(file, reason);
+        else
+            text = StringTable::text(LeftSetText)
+                       .arg(filesOf(recovery), hiddenFilesOf(recovery.newFiles), hiddenFilesOf(recovery.oldFiles));
+        break;
     case Outcome::Mixed: text = StringTable::text(263).arg(filesOf(recovery), reason); break;
     }
     return text.toStdString();

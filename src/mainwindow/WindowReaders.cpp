@@ -96,6 +96,11 @@ std::optional<ReadReason> PreGrids::refusal(const std::string& path)
     bool ok = false;
     try {
         ok = grid->loadFromFile(path);
+    } catch (const Vb::Error& e) {
+        // A grid that may be mixed is refused with why, not as no grid.
+        if (e.number() == GphPRE::InterruptedSaveError)
+            return ReadReason::failedWith(path);
+        ok = false;
     } catch (...) {
         ok = false;
     }

@@ -26,6 +26,8 @@ QString replacementReason(FileReplacement::ReplacementError reason)
     case ReplacementError::JournalDamaged: return StringTable::text(268);
     case ReplacementError::JournalNamesOthers: return StringTable::text(269);
     case ReplacementError::MemberChanged: return StringTable::text(271);
+    case ReplacementError::JournalNotOurs: return StringTable::text(246);
+    case ReplacementError::SetInterrupted: return StringTable::text(247);
     }
     return {};
 }

@@ -67,6 +67,11 @@ bool GphPRE::loadFromFile(const std::string& path)
     // The last three labels may hold anything; only the width after the first counts.
     if (all.size() < PG::HeaderSize)
         return false;
+    // A grid whose save could be neither finished nor undone here may have
+    // been left mixed with its companion.
+    if (FileReplacement::underInterruptedSave(path) || FileReplacement::underInterruptedSave(PG::companionPath(path)))
+        throw Vb::Error(InterruptedSaveError, "GphPRE.loadFromFile",
+                        path + ": " + FileReplacement::reasonText(FileReplacement::ReplacementError::SetInterrupted));
     const std::int16_t width = PG::int16At(all, 69);
     const int channels = all[PG::ChannelByteOffset] == 0 ? 1 : static_cast<std::uint8_t>(all[PG::ChannelByteOffset]);
 

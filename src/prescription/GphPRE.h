@@ -17,10 +17,15 @@ public:
 
     GphPRE();
 
+    // The error a grid whose save with its companion stopped, and could be
+    // neither finished nor undone, is refused with.
+    static constexpr long InterruptedSaveError = 75;
+
     // Reads the PRE grid at path. False, with this object unchanged, when the
     // first four header labels do not match or the file is too short for the
     // grid its header announces (or announces no cell at all). A file that
-    // cannot be opened throws Vb::Error 53 to the caller.
+    // cannot be opened throws Vb::Error 53 to the caller, a grid whose save
+    // stopped InterruptedSaveError, whose text names the file.
     bool loadFromFile(const std::string& path);
 
     std::string icon() override;

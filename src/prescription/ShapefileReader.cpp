@@ -241,12 +241,16 @@ void ShapefileReader::open(const std::string& path)
         (ext[3] == 'p' || ext[3] == 'P'))
         base.replace_extension();
     // A save of the set stopped half way is finished or undone first: the
-    // reader never opens new shapes with an old table.
+    // reader never opens new shapes with an old table, nor a set whose save
+    // could be neither (a folder it may not write, another's save).
     {
         const FileReplacement::NoticeBatch notices;
         for (const char* member : {".shp", ".shx", ".dbf"})
             FileReplacement::recoverBeside(base.string() + member);
     }
+    for (const char* member : {".shp", ".shx", ".dbf"})
+        if (FileReplacement::underInterruptedSave(base.string() + member))
+            fail(InterruptedSaveError, FileReplacement::reasonText(FileReplacement::ReplacementError::SetInterrupted));
     const std::string shpPath = sibling(base, ".shp", ".SHP");
     if (shpPath.empty())
         fail(FileNotFoundError, "no se encontró el archivo " + path);

@@ -35,6 +35,8 @@ public:
     static constexpr long NoCurrentRecordError = 3021;
     static constexpr long DamagedFileError = 321; // cut short or inconsistent
     static constexpr long NotDegreesError = 5;    // coordinates that are not longitude/latitude
+    // A save of the set stopped, and could be neither finished nor undone.
+    static constexpr long InterruptedSaveError = 75;
 
     // How the files are read: through windows of them kept in memory
     // (ReadAheadFiles), each shape into one buffer that serves every record

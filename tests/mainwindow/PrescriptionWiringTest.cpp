@@ -20,6 +20,7 @@
 #include "prescription/GphPRE.h"
 #include "prescription/GphPrescOrv.h"
 #include "prescription/GphVRT.h"
+#include "prescription/PreGridFile.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,8 +31,10 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -303,6 +306,68 @@ TEST_F(PrescriptionWiringTest, ADamagedShapefileThroughLoadFileIsReportedAndRefu
     EXPECT_EQ(w.currentPresc, nullptr);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("Error al intentar abrir el archivo Shape"), std::string::npos);
+}
+
+// A set whose save stopped half way, in a folder that takes no change (a
+// read-only medium): the read can neither finish nor undo it, and refuses it
+// with why rather than show new shapes with an old table, or a new grid with
+// an old companion; what was open stays open.
+TEST_F(PrescriptionWiringTest, AnInterruptedSetThatCannotBeRecoveredHereIsRefused)
+{
+    FrmMap& w = loadedWindow();
+    const fs::path open = TestEnvironment::makeTempFolder("open") / "abierto.pre";
+    TestEnvironment::writeFile(open, smallPre());
+    w.loadFile(open.string(), true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+
+    const fs::path base = folder / "lote";
+    ShapefileFixture::write(base, {{"DOSIS"}}, {{{ShapefileFixture::square(-60.02, -34.01, 0.01)}, {"100"}}});
+    const fs::path next = TestEnvironment::makeTempFolder("next") / "lote";
+    ShapefileFixture::write(next, {{"DOSIS"}},
+                            {{{ShapefileFixture::square(-60.02, -34.01, 0.01)}, {"100"}},
+                             {{ShapefileFixture::square(-60.01, -34.01, 0.01)}, {"150"}}});
+    std::vector<std::string> shapes, newShapes;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        shapes.push_back(ShapefileFixture::path(base, ext));
+        newShapes.push_back(TestEnvironment::readFile(ShapefileFixture::path(next, ext)));
+    }
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(shapes, newShapes), StoppedSave::End::Stopped);
+    const fs::path grid = folder / "grilla.pre";
+    const std::string companion = PreGridFile::companionPath(grid.string());
+    TestEnvironment::writeFile(grid, smallPre());
+    TestEnvironment::writeFile(companion, std::string(12, '\0'));
+    GridFixture::PreLayout newer;
+    newer.doses = {5, 5, 5, 5, 5, 5};
+    ASSERT_EQ(
+        StoppedSave::stopSetHalfWay({companion, grid.string()}, {std::string(24, '\0'), GridFixture::preBytes(newer)}),
+        StoppedSave::End::Stopped);
+    std::map<std::string, std::string> before;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        before[e.path().filename().string()] = TestEnvironment::readFile(e.path());
+
+    // Every change in the folder refused, as a read-only medium refuses it.
+    FileReplacement::setCallHook([&](FileReplacement::Call kind, const char* path) {
+        return kind != FileReplacement::Call::Fsync && fs::path(path).parent_path() == folder ? EROFS : 0;
+    });
+    const std::string why = "un guardado de estos archivos quedó interrumpido y aquí no se pudo completar ni deshacer";
+    messages.expect(MessageAnswer::Ok); // the read could not undo the save
+    messages.expect(MessageAnswer::Ok, "Error al intentar abrir el archivo Shape: " + why);
+    forms.expectDialog<frmDosisColumn>([](frmDosisColumn& d) { d.cmdCancel->click(); });
+    w.loadFile(shapes[0], true, false, true);
+    messages.expect(MessageAnswer::Ok);
+    messages.expect(MessageAnswer::Ok, grid.string() + ": " + why);
+    EXPECT_FALSE(w.loadChosenFile(grid.string(), false, true));
+    FileReplacement::setCallHook({});
+
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_NE(messages.shown[0].text.find("No se pudo completar ni deshacer"), std::string::npos)
+        << messages.shown[0].text;
+    EXPECT_EQ(fileFormats::g_fileCount, 1);
+    EXPECT_EQ(w.currentPresc, nullptr);
+    std::map<std::string, std::string> after;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        after[e.path().filename().string()] = TestEnvironment::readFile(e.path());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PrescriptionWiringTest, RemovingThePrescriptionsEntryClosesThePrescription)

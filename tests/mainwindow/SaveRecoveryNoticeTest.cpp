@@ -119,6 +119,30 @@ TEST_F(SaveRecoveryNoticeTest, EachOutcomeIsWordedInTheWindowsLanguage)
           FileReplacement::ReplacementError::JournalForeign},
          "O registro de um salvamento interrompido não foi usado e ficou como estava: "
          "/a/.campo.shp.ab12CD34.fieldora-journal (pertence a outro usuário)"},
+        // A journal of the program's form left as it is tells its set, and
+        // where the user finds the set's new files and its old ones.
+        {0,
+         {Recovery::Outcome::Left,
+          "/a/.campo.shp.ab12CD34.fieldora-journal",
+          FileReplacement::ReplacementError::JournalNotOurs,
+          {"/a/campo.shp", "/a/campo.shx"},
+          {"/a/.campo.shx.ab12CD34.fieldora-new"},
+          {"/a/.campo.shp.ab12CD34.fieldora-old", "/a/.campo.shx.ab12CD34.fieldora-old"}},
+         "No se usó el registro de un guardado interrumpido de /a/campo.shp, /a/campo.shx, que no dejó un guardado de "
+         "este usuario y quedó como estaba; archivos nuevos: .campo.shx.ab12CD34.fieldora-new; archivos anteriores: "
+         ".campo.shp.ab12CD34.fieldora-old, .campo.shx.ab12CD34.fieldora-old"},
+        {300,
+         {Recovery::Outcome::Left,
+          "/a/.lote.pre.ab12CD34.fieldora-journal",
+          FileReplacement::ReplacementError::JournalNotOurs,
+          {"/a/lote.pre", "/a/lote.rpt"}},
+         "O registro de um salvamento interrompido de /a/lote.pre, /a/lote.rpt não foi usado, pois não foi deixado por "
+         "um salvamento deste usuário, e ficou como estava; arquivos novos: nenhum; arquivos anteriores: nenhum"},
+        {600,
+         {Recovery::Outcome::Left, "/a/.lote.pre.ab12CD34.fieldora-journal",
+          FileReplacement::ReplacementError::JournalNotOurs},
+         "The record of an interrupted save was not used and was left as it was: "
+         "/a/.lote.pre.ab12CD34.fieldora-journal (no save of this user left it)"},
         {0,
          {Recovery::Outcome::Mixed,
           "/a/campo.shp",

@@ -5,6 +5,8 @@
 #include "model/saving/FileReplacement.h"
 
 #include "model/saving/ReplacementCalls.h"
+#include "model/saving/ReplacementJournal.h"
+#include "model/saving/ReplacementRecord.h"
 #include "model/saving/ReplacingFile.h"
 #include "support/CrashStates.h"
 #include "support/FileSizeLimit.h"
@@ -123,32 +125,66 @@ std::map<std::string, std::string> treeOf(const fs::path& root)
     return tree;
 }
 
-// A journal's text as the program writes it, by hand.
+// A journal's text in the program's form, by hand, as anyone who may write
+// the folder can plant one: a token's name and a seal, but not a token the
+// user's record keeps, nor its secret's seal.
 std::string field(const std::string& s)
 {
     return std::to_string(s.size()) + " " + s + "\n";
 }
 
 struct Member {
-    std::string target, temporary, aside, stamp;
+    std::string target, temporary, aside, proof;
 };
 
-std::string journalText(const std::vector<Member>& members, const std::string& way = "undecided")
+const std::string PlantedToken = "0123456789abcdef0123456789abcdef";
+
+std::string journalText(const std::vector<Member>& members, const std::string& way = "undecided",
+                        const std::string& token = PlantedToken)
 {
-    std::string text = "fieldora-journal 2\n" + field(way) + field(std::to_string(members.size()));
+    std::string text = "fieldora-journal 3\n" + field(token) + field("host boot 1 1") + field(way) +
+                       field(std::to_string(members.size()));
     for (const Member& m : members)
-        text += field(m.target) + field(m.temporary) + field(m.aside) + field(m.stamp);
-    return text + "end\n";
+        text += field(m.target) + field(m.temporary) + field(m.aside) + field(m.proof);
+    return text + field(std::string(64, '0')) + "end\n";
 }
 
-// The stamp the journal keeps of a file: size, seconds, nanoseconds.
-std::string stampOf(const fs::path& path)
+// The proof the journal keeps of a file: its size and the hash of its bytes.
+std::string proofOf(const fs::path& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return "0 0 0";
-    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
-           std::to_string(st.st_mtim.tv_nsec);
+    const std::optional<FileReplacement::FileProof> proof = FileReplacement::proofOf(path.string());
+    return proof ? std::to_string(proof->size) + " " + proof->hash : "0 " + std::string(32, '0');
+}
+
+// The proof of a file of this many bytes that is not there.
+std::string proofOfNone(int size)
+{
+    return std::to_string(size) + " " + std::string(32, '0');
+}
+
+// A journal as one of this user's own saves writes it: its token in the
+// user's record, sealed with its secret.
+void writeOwnJournal(const fs::path& path, const std::vector<Member>& members, const std::string& way = "undecided")
+{
+    FileReplacement::Journal journal;
+    journal.way = way == "back"      ? FileReplacement::Journal::Way::Back
+                  : way == "forward" ? FileReplacement::Journal::Way::Forward
+                                     : FileReplacement::Journal::Way::Undecided;
+    const std::optional<FileReplacement::SaveToken> token = FileReplacement::recordToken(path.string());
+    ASSERT_TRUE(token);
+    journal.token = token->name;
+    journal.secret = token->secret;
+    const fs::path folder = path.parent_path();
+    for (const Member& m : members) {
+        FileReplacement::JournalMember member{(folder / m.target).string(),
+                                              (folder / m.temporary).string(),
+                                              m.aside.empty() ? std::string() : (folder / m.aside).string(),
+                                              {}};
+        const std::size_t blank = m.proof.find(' ');
+        member.made = {std::stoll(m.proof.substr(0, blank)), m.proof.substr(blank + 1)};
+        journal.members.push_back(member);
+    }
+    ASSERT_FALSE(FileReplacement::writeJournal(path.string(), journal));
 }
 
 // Runs work in a child that an alarm ends after seconds: its answer, or -1
@@ -209,9 +245,10 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
 {
     const std::string tmp = ".campo.shx.aaaaaaaa.fieldora-new";
     const std::string old = ".campo.shp.bbbbbbbb.fieldora-old";
+    const std::string nine = proofOfNone(9);
     // A journal in the program's own form, for the cases that spoil it otherwise.
     const std::string sound =
-        journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}});
+        journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, nine}, {"campo.shx", tmp, "", nine}});
     using Plant = std::function<void(const fs::path& folder, const fs::path& journal)>;
     struct Case {
         const char* what;
@@ -225,27 +262,27 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
         {"an absolute path",
          {},
          [&](const fs::path& f, const fs::path& j) {
-             TestEnvironment::writeFile(
-                 j, journalText({{"campo.shp", (f.parent_path() / "thesis.doc").string(), "", "9 0 0"},
-                                 {"campo.shx", tmp, "", "9 0 0"}}));
+             TestEnvironment::writeFile(j,
+                                        journalText({{"campo.shp", (f.parent_path() / "thesis.doc").string(), "", nine},
+                                                     {"campo.shx", tmp, "", nine}}));
          },
          others},
         {"a name out of the folder",
-         {{"campo.shp", "../thesis.doc", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}},
+         {{"campo.shp", "../thesis.doc", old, nine}, {"campo.shx", tmp, "", nine}},
          {},
          others},
         {"a target out of the folder",
-         {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", "9 0 0"},
-          {"../thesis.doc", ".thesis.doc.aaaaaaaa.fieldora-new", "", "9 0 0"}},
+         {{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", nine},
+          {"../thesis.doc", ".thesis.doc.aaaaaaaa.fieldora-new", "", nine}},
          {},
          others},
         {"a plain file of the folder",
-         {{"campo.shp", "notes.txt", old, "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}},
+         {{"campo.shp", "notes.txt", old, nine}, {"campo.shx", tmp, "", nine}},
          {},
          others},
-        {"another member's key", {{"campo.shp", tmp, "", "9 0 0"}, {"campo.shx", tmp, "", "9 0 0"}}, {}, others},
+        {"another member's key", {{"campo.shp", tmp, "", nine}, {"campo.shx", tmp, "", nine}}, {}, others},
         {"another set's first member",
-         {{"campo.shx", tmp, "", "9 0 0"}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", "9 0 0"}},
+         {{"campo.shx", tmp, "", nine}, {"campo.dbf", ".campo.dbf.aaaaaaaa.fieldora-new", "", nine}},
          {},
          others},
         {"a link out of the folder",
@@ -281,6 +318,28 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
          {},
          [&](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, sound.substr(0, sound.size() / 2)); },
          ReplacementError::JournalDamaged},
+        {"a token the user's record does not keep",
+         {},
+         [&](const fs::path&, const fs::path& j) { TestEnvironment::writeFile(j, sound); },
+         ReplacementError::JournalNotOurs},
+        {"a recorded token under another seal",
+         {},
+         [&](const fs::path&, const fs::path& j) {
+             const std::optional<FileReplacement::SaveToken> token = FileReplacement::recordToken(j.string());
+             ASSERT_TRUE(token);
+             TestEnvironment::writeFile(j, journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", old, nine},
+                                                        {"campo.shx", tmp, "", nine}},
+                                                       "back", token->name));
+         },
+         ReplacementError::JournalNotOurs},
+        {"a journal of the versions before the token",
+         {},
+         [&](const fs::path&, const fs::path& j) {
+             TestEnvironment::writeFile(j, "fieldora-journal 2\n" + field("back") + field("2") + field("campo.shp") +
+                                               field(".campo.shp.aaaaaaaa.fieldora-new") + field(old) + field("9 0 0") +
+                                               field("campo.shx") + field(tmp) + field("") + field("9 0 0") + "end\n");
+         },
+         ReplacementError::JournalNotOurs},
         {"a journal of an earlier version",
          {},
          [](const fs::path&, const fs::path& j) {
@@ -323,6 +382,8 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
         // and the user hears of it once.
         EXPECT_EQ(runWithin(10,
                             [&] {
+                                // Not a start whose telling the record remembers.
+                                FileReplacement::setRecordFolder({});
                                 FileReplacement::recoverFolder(folder.string());
                                 FileReplacement::recoverBeside(set[0].string());
                                 return 0;
@@ -352,20 +413,116 @@ TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndTold
     }
 }
 
-// A journal in the program's own form may still name a user's file as a
-// member: only the very file its save made is ever freed or replaced.
+// Journals of the program's current form, as anyone who may write the folder
+// can leave them (or an archive unpacked there brings), each way, naming a
+// user's file with its very size and hash: none changes a file of the
+// user's, at the start, at a read of the set or at the next save of its
+// other members. The user hears of each once, with the set it names and
+// where its new and old files stand.
+TEST(ReplacementJournalTest, APlantedJournalOfTheProgramsFormChangesNoFileOfTheUsers)
+{
+    enum class Aside { None, Planted, TheUsersNotes };
+    struct Case {
+        std::string what;
+        std::string way;
+        Aside aside;
+        bool later;   // the user's file is the journal's second member
+        bool lineEnd; // the user's file has a line end in its name
+    };
+    std::vector<Case> cases;
+    for (const char* way : {"back", "undecided", "forward"})
+        for (Aside aside : {Aside::None, Aside::Planted, Aside::TheUsersNotes})
+            for (auto [later, lineEnd] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+                const char* asideText = aside == Aside::None      ? "no aside"
+                                        : aside == Aside::Planted ? "a planted aside"
+                                                                  : "an aside linked to the user's notes";
+                cases.push_back({std::string(way) + ", " + asideText + (later ? ", the user's file later" : "") +
+                                     (lineEnd ? ", a line end in its name" : ""),
+                                 way, aside, later, lineEnd});
+            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Guard guard;
+        const fs::path root = TestEnvironment::makeTempFolder("planted own form");
+        const fs::path folder = root / "f";
+        const std::string thesis = c.lineEnd ? "my\nthesis.odt" : "thesis.odt";
+        TestEnvironment::writeFile(folder / thesis, "my thesis");
+        TestEnvironment::writeFile(folder / "notes.txt", "my notes");
+        const std::vector<fs::path> campo = {folder / "campo.shp", folder / "campo.shx", folder / "campo.dbf"};
+        for (const fs::path& m : campo)
+            TestEnvironment::writeFile(m, "the user's " + m.filename().string());
+        // The user's file seems placed (no temporary of its own), the other
+        // member's new file waits under its temporary name.
+        const std::string other = c.later ? "campo.shp" : "campo.shx";
+        const std::string otherNew = "." + other + ".aaaaaaaa.fieldora-new";
+        TestEnvironment::writeFile(folder / otherNew, "planted new " + other);
+        std::string aside;
+        if (c.aside != Aside::None) {
+            aside = "." + thesis + ".bbbbbbbb.fieldora-old";
+            if (c.aside == Aside::Planted)
+                TestEnvironment::writeFile(folder / aside, "planted old");
+            else
+                fs::create_hard_link(folder / "notes.txt", folder / aside);
+        }
+        const Member theirs{thesis, "." + thesis + ".aaaaaaaa.fieldora-new", aside, proofOf(folder / thesis)};
+        const Member placed{other, otherNew, "", proofOf(folder / otherNew)};
+        const std::vector<Member> members =
+            c.later ? std::vector<Member>{placed, theirs} : std::vector<Member>{theirs, placed};
+        const fs::path journal = folder / ("." + members.front().target + ".cccccccc.fieldora-journal");
+        TestEnvironment::writeFile(journal, journalText(members, c.way));
+        const auto before = treeOf(root);
+
+        FileReplacement::recoverFolder(folder.string());
+        EXPECT_EQ(treeOf(root), before) << "the start";
+        for (const Member& m : members)
+            FileReplacement::recoverBeside((folder / m.target).string());
+        EXPECT_EQ(treeOf(root), before) << "a read";
+        EXPECT_TRUE(FileReplacement::underInterruptedSave((folder / thesis).string()));
+        ASSERT_EQ(guard.told.size(), 1u);
+        const Recovery& left = guard.told[0];
+        EXPECT_EQ(left.outcome, Recovery::Outcome::Left);
+        EXPECT_EQ(left.error, ReplacementError::JournalNotOurs);
+        std::vector<std::string> set;
+        for (const Member& m : members)
+            set.push_back((folder / m.target).string());
+        EXPECT_EQ(left.members, set);
+        EXPECT_EQ(left.newFiles, std::vector<std::string>{(folder / otherNew).string()});
+        EXPECT_EQ(left.oldFiles,
+                  aside.empty() ? std::vector<std::string>{} : std::vector<std::string>{(folder / aside).string()});
+
+        // The user saves the shapefile: it is the user's new one, and the
+        // rest stands as it was.
+        ASSERT_TRUE(StoppedSave::saveSet(pathsOf(campo), {"new shp", "new shx", "new dbf"}));
+        EXPECT_EQ(contentsOf(campo), (std::vector<std::string>{"new shp", "new shx", "new dbf"}));
+        EXPECT_EQ(TestEnvironment::readFile(folder / thesis), "my thesis");
+        EXPECT_EQ(TestEnvironment::readFile(folder / "notes.txt"), "my notes");
+        EXPECT_TRUE(fs::exists(journal));
+        EXPECT_EQ(guard.told.size(), 1u) << "told again";
+    }
+}
+
+// A journal of one of this user's own saves may still name a file that is no
+// longer its save's (the user put one there since): only the very file its
+// save made is ever freed or replaced, and it is looked at where the
+// recovery moved it, so that a file that takes the name just before the step
+// is put back, not removed.
 TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
 {
     struct Case {
         const char* what;
         bool asideIsLink; // the aside is a link to the user's thesis
         bool withAside;   // the journal names an aside for notes.txt
+        bool swapped;     // notes.txt holds the save's file until the user's takes its name before the step
         Recovery::Outcome outcome;
     };
     const Case cases[] = {
-        {"no old file: the user's file is not removed", false, false, Recovery::Outcome::Undone},
-        {"an old file aside: the user's file is not replaced", false, true, Recovery::Outcome::Failed},
-        {"an aside that is a link: it never takes the name", true, true, Recovery::Outcome::Failed},
+        {"no old file: the user's file is not removed", false, false, false, Recovery::Outcome::Undone},
+        {"an old file aside: the user's file is not replaced", false, true, false, Recovery::Outcome::Failed},
+        {"an aside that is a link: it never takes the name", true, true, false, Recovery::Outcome::Failed},
+        {"no old file, the user's file just before the step: it is put back", false, false, true,
+         Recovery::Outcome::Undone},
+        {"an old file aside, the user's file just before the step: it is put back", false, true, true,
+         Recovery::Outcome::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,7 +530,7 @@ TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
         const fs::path root = TestEnvironment::makeTempFolder("own form");
         const fs::path folder = root / "f";
         TestEnvironment::writeFile(root / "thesis.doc", "my thesis");
-        TestEnvironment::writeFile(folder / "notes.txt", "notes");
+        TestEnvironment::writeFile(folder / "notes.txt", c.swapped ? "the save's notes" : "notes");
         const std::string aside = ".notes.txt.bbbbbbbb.fieldora-old";
         if (c.asideIsLink)
             fs::create_symlink(root / "thesis.doc", folder / aside);
@@ -382,12 +539,27 @@ TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
         const std::string newShx = ".campo.shx.aaaaaaaa.fieldora-new";
         TestEnvironment::writeFile(folder / newShx, "new shx");
         const fs::path journal = folder / ".notes.txt.cccccccc.fieldora-journal";
-        TestEnvironment::writeFile(
-            journal, journalText({{"notes.txt", ".notes.txt.aaaaaaaa.fieldora-new", c.withAside ? aside : "", "5 1 2"},
-                                  {"campo.shx", newShx, "", stampOf(folder / newShx)}}));
+        // The same size as the user's notes, other bytes, unless the name
+        // holds the save's file.
+        writeOwnJournal(journal, {{"notes.txt", ".notes.txt.aaaaaaaa.fieldora-new", c.withAside ? aside : "",
+                                   c.swapped ? proofOf(folder / "notes.txt") : proofOfNone(5)},
+                                  {"campo.shx", newShx, "", proofOf(folder / newShx)}});
         if (c.asideIsLink)
             fs::remove(folder / "notes.txt");
+        bool swapped = false;
+        FileReplacement::setCallHook([&](Call kind, const char* path) {
+            const std::string to = fs::path(path).filename().string();
+            if (c.swapped && !swapped && kind == Call::Rename && to.starts_with(".notes.txt.") &&
+                to.ends_with(".fieldora-new")) {
+                TestEnvironment::writeFile(root / "incoming", "notes");
+                fs::rename(root / "incoming", folder / "notes.txt");
+                swapped = true;
+            }
+            return 0;
+        });
         FileReplacement::recoverFolder(folder.string());
+        FileReplacement::setCallHook({});
+        EXPECT_EQ(swapped, c.swapped);
         EXPECT_EQ(TestEnvironment::readFile(root / "thesis.doc"), "my thesis");
         if (!c.asideIsLink) {
             EXPECT_EQ(TestEnvironment::readFile(folder / "notes.txt"), "notes");
@@ -407,6 +579,312 @@ TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
             EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), std::vector<std::string>{"notes.txt"});
         }
     }
+}
+
+// A save's token stands in the user's record, where only the user may read
+// it, from before its journal is written until after the journal's end: a
+// save that finished leaves none, a stopped one's goes with its recovery.
+// Without a record, a stopped save's journal is told, not obeyed.
+TEST(ReplacementJournalTest, ASavesTokenStandsInTheUsersRecordWhileItsJournalDoes)
+{
+    Guard guard;
+    const fs::path record = FileReplacement::recordFiles();
+    auto tokens = [&] {
+        std::vector<std::string> names;
+        if (!fs::exists(record))
+            return names;
+        for (const std::string& name : FileSizeLimit::namesIn(record.string()))
+            if (name.size() == 32)
+                names.push_back(name);
+        return names;
+    };
+    const std::vector<std::string> before = tokens();
+    const fs::path folder = TestEnvironment::makeTempFolder("token");
+    const std::vector<fs::path> set = placeSet(folder, {"campo.shp", "campo.shx", "campo.dbf"}, numbered("old", 3));
+    ASSERT_TRUE(StoppedSave::saveSet(pathsOf(set), numbered("new", 3)));
+    EXPECT_EQ(tokens(), before);
+
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(pathsOf(set), numbered("newer", 3)), End::Stopped);
+    const std::vector<std::string> during = tokens();
+    ASSERT_EQ(during.size(), before.size() + 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(record.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const std::string& name : during) {
+        ASSERT_EQ(::stat((record / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    FileReplacement::recoverFolder(folder.string());
+    ASSERT_EQ(guard.told.size(), 1u);
+    EXPECT_EQ(guard.told[0].outcome, Recovery::Outcome::Undone);
+    EXPECT_EQ(contentsOf(set), numbered("new", 3));
+    EXPECT_EQ(tokens(), before);
+
+    // A program without the record saves all the same.
+    const std::string kept = (TestEnvironment::homeFolder() / ".config" / "Fieldora").string();
+    FileReplacement::setRecordFolder({});
+    ASSERT_TRUE(StoppedSave::saveSet(pathsOf(set), numbered("newest", 3)));
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(pathsOf(set), numbered("last", 3)), End::Stopped);
+    FileReplacement::recoverFolder(folder.string());
+    FileReplacement::setRecordFolder(kept);
+    ASSERT_EQ(guard.told.size(), 2u);
+    EXPECT_EQ(guard.told[1].outcome, Recovery::Outcome::Left);
+    EXPECT_EQ(guard.told[1].error, ReplacementError::JournalNotOurs);
+}
+
+// Runs a program's tool with its arguments (no shell), answering its exit code.
+int runTool(const std::vector<std::string>& arguments)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A set stopped at any step of its save, its folder then copied as a user
+// copies one: cp -r gives every file a new time and every name a file of its
+// own, tar keeps whole seconds. The copy's start makes the copy whole, old
+// or new, with nothing left over, and the start in the original folder then
+// makes that one whole too.
+TEST(ReplacementJournalTest, AStoppedSaveIsMadeWholeInACopyOfItsFolder)
+{
+    struct Case {
+        const char* what;
+        bool linksRefused;
+        bool tar;
+    };
+    const Case cases[] = {
+        {"cp -r", false, false},
+        {"cp -r, no links", true, false},
+        {"tar", false, true},
+        {"tar, no links", true, true},
+    };
+    const Guard guard;
+    const std::vector<std::string> names = {"campo.shp", "campo.shx", "campo.dbf"};
+    const std::vector<std::string> oldBytes = numbered("old", names.size());
+    const std::vector<std::string> newBytes = numbered("new", names.size());
+    for (const Case& c : cases) {
+        const FileReplacement::CallHook refuse = [&](Call kind, const char*) {
+            return kind == Call::Link && c.linksRefused ? EPERM : 0;
+        };
+        bool finished = false;
+        for (int call = 1; call < 100 && !finished; ++call) {
+            const std::string where = std::string(c.what) + ", stopped at call " + std::to_string(call);
+            FileReplacement::setCallHook(quickSyncs);
+            const StepFolder step("copied");
+            const fs::path folder = step.path() / "campos";
+            fs::create_directories(folder);
+            const std::vector<fs::path> members = placeSet(folder, names, oldBytes);
+            const End end = StoppedSave::runStoppedAt(
+                call, [&] { return StoppedSave::saveSet(pathsOf(members), newBytes); }, refuse);
+            ASSERT_TRUE(end == End::Stopped || end == End::Finished) << where;
+            finished = end == End::Finished;
+            const fs::path copy = step.path() / "copy";
+            if (c.tar) {
+                const std::string archive = (step.path() / "campos.tar").string();
+                ASSERT_EQ(runTool({"tar", "-cf", archive, "-C", folder.string(), "."}), 0) << where;
+                fs::create_directories(copy);
+                ASSERT_EQ(runTool({"tar", "-xf", archive, "-C", copy.string()}), 0) << where;
+            } else {
+                ASSERT_EQ(runTool({"cp", "-r", folder.string(), copy.string()}), 0) << where;
+            }
+            FileReplacement::setCallHook([&](Call kind, const char* path) {
+                return refuse(kind, path) ? refuse(kind, path) : quickSyncs(kind, path);
+            });
+            for (const fs::path& there : {copy, folder}) {
+                FileReplacement::recoverFolder(there.string());
+                std::vector<fs::path> set;
+                for (const std::string& name : names)
+                    set.push_back(there / name);
+                const std::vector<std::string> now = contentsOf(set);
+                EXPECT_TRUE(now == oldBytes || now == newBytes)
+                    << where << ", " << there.filename() << ": " << ::testing::PrintToString(now);
+                EXPECT_EQ(FileSizeLimit::namesIn(there.string()), sorted(names)) << where << ", " << there.filename();
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        EXPECT_TRUE(finished) << c.what;
+    }
+}
+
+// The proof that a name holds its save's file, and that a temporary still
+// waits with it, is the file's size and its bytes: a set stopped with a new
+// file still under its temporary name goes back; one whose names all hold
+// their new files goes forward, though a file of the same size lies under a
+// member's temporary name; and a member whose name holds a file of the same
+// size with other bytes holds no file of the save's.
+TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
+{
+    struct Case {
+        const char* what;
+        bool allPlaced;     // stopped after the last rename, else before the second
+        bool decoy;         // a file of the same size under the second member's temporary name
+        bool sameSizeLater; // the third member's file changed since, to bytes of the same size
+        Recovery::Outcome outcome;
+        const char* kept; // "old", "new", or "mixed": the new files, the third member's changed one
+    };
+    const Case cases[] = {
+        {"a new file waiting under its temporary name", false, false, false, Recovery::Outcome::Undone, "old"},
+        {"every name placed, a file of the same size under a temporary name", true, true, false,
+         Recovery::Outcome::Finished, "new"},
+        {"every name placed, then one changed to bytes of the same size", true, false, true, Recovery::Outcome::Failed,
+         "mixed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Guard guard;
+        const fs::path folder = TestEnvironment::makeTempFolder("proof");
+        const std::vector<fs::path> set =
+            placeSet(folder, {"campo.shp", "campo.shx", "campo.dbf"}, {"old 0", "old 1", "old 2"});
+        const std::vector<std::string> newBytes = {"new 0", "new 1", "new 2"};
+        const End end = StoppedSave::runStopped(
+            [&](Call kind, const char* path) {
+                const std::string p(path);
+                // Before the second member's rename, or after the renames,
+                // as the first old member goes.
+                if (!c.allPlaced)
+                    return kind == Call::Rename && p == set[1].string();
+                return kind == Call::Unlink && p.find(".fieldora-old") != std::string::npos;
+            },
+            [&] { return StoppedSave::saveSet(pathsOf(set), newBytes); });
+        ASSERT_EQ(end, End::Stopped);
+        const std::string journalName = [&] {
+            for (const std::string& name : FileSizeLimit::namesIn(folder.string()))
+                if (name.ends_with(".fieldora-journal"))
+                    return name;
+            return std::string();
+        }();
+        ASSERT_FALSE(journalName.empty());
+        if (c.decoy) {
+            // The temporary's name, read from the journal, holding bytes of
+            // the new file's size.
+            const std::string text = TestEnvironment::readFile(folder / journalName);
+            const std::size_t at = text.find(".campo.shx.");
+            ASSERT_NE(at, std::string::npos);
+            const std::string name = text.substr(at, text.find('\n', at) - at);
+            TestEnvironment::writeFile(folder / name, "odd 1");
+        }
+        if (c.sameSizeLater)
+            TestEnvironment::writeFile(set[2], "odd 2");
+        FileReplacement::recoverFolder(folder.string());
+        ASSERT_EQ(guard.told.size(), 1u);
+        EXPECT_EQ(guard.told[0].outcome, c.outcome);
+        const std::string kept(c.kept);
+        const std::vector<std::string> expected = kept == "old"   ? std::vector<std::string>{"old 0", "old 1", "old 2"}
+                                                  : kept == "new" ? newBytes
+                                                                  : std::vector<std::string>{"new 0", "new 1", "odd 2"};
+        EXPECT_EQ(contentsOf(set), expected);
+        if (c.outcome != Recovery::Outcome::Failed) {
+            EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+                      (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
+        }
+    }
+}
+
+// Where nothing can lock (flock fails, as on a network folder without a lock
+// service), the start, the reads and the saves of a second instance leave a
+// set's save under way in another instance to it at any of its steps, and
+// tell nothing of it: its save ends as it would have.
+TEST(ReplacementJournalTest, ASaveUnderWayInAnotherInstanceIsLeftToItWhereNothingCanLock)
+{
+    const FileReplacement::CallHook noLocks = [](Call kind, const char*) { return kind == Call::Flock ? ENOLCK : 0; };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::vector<fs::path>&, Call, const std::string&)> waitsAt;
+    };
+    const Case cases[] = {
+        {"writing its new files",
+         [](const std::vector<fs::path>&, Call kind, const std::string&) { return kind == Call::Write; }},
+        {"its journal written",
+         [](const std::vector<fs::path>& set, Call kind, const std::string& path) {
+             return kind == Call::Link && fs::path(path).parent_path() == set[0].parent_path();
+         }},
+        {"half its members placed",
+         [](const std::vector<fs::path>& set, Call kind, const std::string& path) {
+             return kind == Call::Rename && path == set[1].string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Guard guard;
+        FileReplacement::setLockWait(std::chrono::milliseconds(50));
+        const fs::path folder = TestEnvironment::makeTempFolder("under way");
+        const std::vector<fs::path> set = placeSet(folder, {"lote.pre", "lote.rpt"}, numbered("old", 2));
+        StoppedSave::PausedSave other(
+            pathsOf(set), numbered("new", 2), [&](Call kind, const char* path) { return c.waitsAt(set, kind, path); },
+            noLocks);
+        ASSERT_TRUE(other.paused());
+        const auto during = treeOf(folder);
+
+        FileReplacement::setCallHook(noLocks);
+        FileReplacement::recoverFolder(folder.string());
+        for (const fs::path& m : set)
+            FileReplacement::recoverBeside(m.string());
+        EXPECT_EQ(ReplacingFile::saveWhole(set[0].string(), "this instance's"), ReplacementError::InUse);
+        EXPECT_FALSE(ReplacingFile::saveWhole((folder / "lote.kml").string(), "kml"));
+        FileReplacement::setCallHook({});
+        std::map<std::string, std::string> now = treeOf(folder);
+        now.erase("lote.kml");
+        EXPECT_EQ(now, during) << "the other instance's files";
+        EXPECT_TRUE(guard.told.empty()) << "told of a save that was not stopped";
+
+        EXPECT_TRUE(other.resume()) << "the other instance's save";
+        EXPECT_EQ(contentsOf(set), numbered("new", 2));
+        EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+                  (std::vector<std::string>{"lote.kml", "lote.pre", "lote.rpt"}));
+    }
+}
+
+// A journal that cannot be obeyed (damaged, of another set, of none of this
+// user's saves) keeps only the leftovers of the sets it names, or of its own
+// set's name where nothing of it can be read: the others in its folder go
+// at the start. It is told once, across starts too, until it changes.
+TEST(ReplacementJournalTest, AJournalThatCannotBeObeyedKeepsOnlyItsSetsLeftoversAndIsToldOnce)
+{
+    Guard guard;
+    const fs::path folder = TestEnvironment::makeTempFolder("kept back");
+    const std::string nine = proofOfNone(9);
+    TestEnvironment::writeFile(folder / ".lote.pre.abcdefgh.fieldora-journal", "\x01 damaged");
+    const fs::path notOurs = folder / ".campo.shp.cccccccc.fieldora-journal";
+    TestEnvironment::writeFile(notOurs, journalText({{"campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", "", nine},
+                                                     {"campo.shx", ".campo.shx.aaaaaaaa.fieldora-new", "", nine}}));
+    const std::vector<std::string> kept = {".campo.shp.aaaaaaaa.fieldora-new", ".campo.shx.bbbbbbbb.fieldora-old",
+                                           ".lote.pre.aaaaaaaa.fieldora-new", ".lote.rpt.bbbbbbbb.fieldora-old"};
+    const std::vector<std::string> gone = {".campo.dbf.aaaaaaaa.fieldora-new", ".informe.kml.aaaaaaaa.fieldora-new",
+                                           ".notas.txt.bbbbbbbb.fieldora-old"};
+    for (const std::string& name : kept)
+        TestEnvironment::writeFile(folder / name, "kept");
+    for (const std::string& name : gone)
+        TestEnvironment::writeFile(folder / name, std::string(100000, 'x'));
+
+    // Each start in a process of its own, as the program's: how many
+    // recoveries it told.
+    auto start = [&] {
+        return runWithin(10, [&] {
+            std::size_t told = 0;
+            FileReplacement::setRecoveryNotice([&](const std::vector<Recovery>& rs) { told += rs.size(); });
+            FileReplacement::recoverFolder(folder.string());
+            return static_cast<int>(told);
+        });
+    };
+    EXPECT_EQ(start(), 2);
+    std::vector<std::string> left = kept;
+    left.push_back(".campo.shp.cccccccc.fieldora-journal");
+    left.push_back(".lote.pre.abcdefgh.fieldora-journal");
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(left));
+    EXPECT_EQ(start(), 0) << "told again at the next start";
+    TestEnvironment::writeFile(folder / ".lote.pre.abcdefgh.fieldora-journal", "\x01 damaged again");
+    EXPECT_EQ(start(), 1) << "a journal that changed is news";
+    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(left));
 }
 
 // The states a stopped save leaves, each recovered by a recovery that is in
@@ -512,12 +990,13 @@ TEST(ReplacementJournalTest, AFailedSaveThatCannotBeUndoneSaysWhichMembersAreNot
             TestEnvironment::writeFile(m, "old " + m.filename().string());
         const std::vector<std::string> old = contentsOf(members);
         int renames = 0;
-        FileReplacement::setCallHook([&](Call kind, const char*) {
+        FileReplacement::setCallHook([&](Call kind, const char* path) {
             if (kind == Call::Link && c.linksRefused)
                 return EPERM;
-            // The journal's own rename, the set-asides without links, then the members.
+            // In the set's folder (the token goes to the user's record): the
+            // journal's own rename, the set-asides without links, then the members.
             const int before = 1 + (c.linksRefused ? 3 : 0) + 2;
-            return kind == Call::Rename && ++renames > before ? EIO : 0;
+            return kind == Call::Rename && fs::path(path).parent_path() == folder && ++renames > before ? EIO : 0;
         });
         EXPECT_FALSE(StoppedSave::saveSet(pathsOf(members), {"new shp", "new shx", "new dbf"}));
         FileReplacement::setCallHook({});
@@ -657,8 +1136,14 @@ TEST(ReplacementJournalTest, APowerCutAtAnyMomentOfASaveOrItsRecoveryLeavesOneSe
         {"grid and companion, no links", {"lote.pre", "lote.rpt"}, true, true},
     };
     const Guard guard;
+    // The model is of the set's folder. A token is forgotten only once its
+    // journal's end is on the disk, so that every state holding a journal
+    // had its token still in the user's record: the record keeps them here.
+    const std::string record = FileReplacement::recordFiles();
     for (const Case& c : cases) {
         FileReplacement::setCallHook([&](Call kind, const char* path) {
+            if (kind == Call::Unlink && fs::path(path).parent_path() == record)
+                return FileReplacement::SkipCall;
             return kind == Call::Link && c.linksRefused ? EPERM : quickSyncs(kind, path);
         });
         const std::vector<std::string> oldBytes = numbered("old", c.names.size(), c.hadOld);

@@ -101,7 +101,9 @@ public:
                 for (const Change& c : changes_)
                     applyChange(durableNames_, c);
                 changes_.clear();
-            } else if (auto it = files_.find(d.fd); it != files_.end()) {
+            } else if (auto it = files_.find(d.fd); it != files_.end() && nameIn(d.path, name)) {
+                // A descriptor of another folder (the user's record of the
+                // saves) may have the number of one of ours, closed since.
                 const std::string open = "/proc/self/fd/" + std::to_string(d.fd);
                 struct stat st {};
                 if (::fstat(d.fd, &st) == 0)

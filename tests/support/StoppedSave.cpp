@@ -130,4 +130,65 @@ bool SaveUnderWay::finish()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+PausedSave::PausedSave(const std::vector<std::string>& members, const std::vector<std::string>& bytes,
+                       const std::function<bool(FileReplacement::Call call, const char* path)>& pauseHere,
+                       const FileReplacement::CallHook& refuse)
+{
+    int reached[2];
+    int stop[2];
+    if (::pipe(reached) != 0)
+        return;
+    if (::pipe(stop) != 0) {
+        ::close(reached[0]);
+        ::close(reached[1]);
+        return;
+    }
+    child_ = ::fork();
+    if (child_ == 0) {
+        ::close(reached[0]);
+        ::close(stop[1]);
+        bool waited = false;
+        FileReplacement::setCallHook([&](FileReplacement::Call kind, const char* path) {
+            if (!waited && pauseHere(kind, path)) {
+                waited = true;
+                char c = 1;
+                static_cast<void>(::write(reached[1], &c, 1));
+                static_cast<void>(::read(stop[0], &c, 1));
+            }
+            if (const int refused = refuse ? refuse(kind, path) : 0)
+                return refused;
+            return kind == FileReplacement::Call::Fsync ? FileReplacement::SkipCall : 0;
+        });
+        const bool saved = saveSet(members, bytes);
+        ::_exit(saved ? 0 : 1);
+    }
+    ::close(reached[1]);
+    ::close(stop[0]);
+    char c = 0;
+    // The child's end closes the pipe where it never reached the call.
+    paused_ = child_ > 0 && ::read(reached[0], &c, 1) == 1;
+    ::close(reached[0]);
+    stop_ = stop[1];
+}
+
+PausedSave::~PausedSave()
+{
+    resume();
+}
+
+bool PausedSave::resume()
+{
+    if (child_ <= 0)
+        return false;
+    // A child that never waited has no reader left on the pipe.
+    const char c = 1;
+    if (paused_)
+        static_cast<void>(::write(stop_, &c, 1));
+    ::close(stop_);
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+    child_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace StoppedSave

@@ -59,4 +59,29 @@ private:
     bool started_ = false;
 };
 
+// Another instance of the program in the middle of a save of a set: a child
+// that saves every member with its bytes (as saveSet) and waits just before
+// the first call for which pauseHere answers true, until resume(). refuse,
+// when given, answers the error number a call fails with untried (0 runs it),
+// in the child, as a file system that cannot lock would.
+class PausedSave {
+public:
+    PausedSave(const std::vector<std::string>& members, const std::vector<std::string>& bytes,
+               const std::function<bool(FileReplacement::Call call, const char* path)>& pauseHere,
+               const FileReplacement::CallHook& refuse = {});
+    ~PausedSave();
+    PausedSave(const PausedSave&) = delete;
+    PausedSave& operator=(const PausedSave&) = delete;
+
+    // Whether the child reached the call it waits at.
+    bool paused() const { return paused_; }
+    // Lets the child go on; true when its save answered true.
+    bool resume();
+
+private:
+    int child_ = -1;
+    int stop_ = -1;
+    bool paused_ = false;
+};
+
 } // namespace StoppedSave

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "model/saving/ReplacementRecord.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +30,9 @@ void isolateUserFolders()
     setenv("XDG_DATA_HOME", (g_home / ".local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (g_home / ".cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", g_home.c_str(), 1);
+    // The record of the saves under way in the settings folder, as the
+    // program's window names it, so that a stopped save is recovered.
+    FileReplacement::setRecordFolder((g_home / ".config" / "Fieldora").string());
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(g_home, ignored);

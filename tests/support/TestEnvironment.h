@@ -7,7 +7,8 @@
 namespace TestEnvironment {
 
 // Points HOME and the XDG folders at a fresh temporary folder, so that no test
-// reads or writes the real user's settings. Called once by the test mains.
+// reads or writes the real user's settings, and gives the saves the record
+// of their journals there. Called once by the test mains.
 void isolateUserFolders();
 
 // The temporary folder made by isolateUserFolders().

@@ -4,6 +4,8 @@
 #include "model/saving/ReplacementJournal.h"
 #include "model/saving/ReplacementLocks.h"
 #include "model/saving/ReplacementNames.h"
+#include "model/saving/ReplacementProofs.h"
+#include "model/saving/ReplacementRecord.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,7 +147,10 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
         if (!own || own->kind != Leftover::Kind::New || own->key != keyOf(fileNameOf(m.target)) ||
             !sameFolder(folderOf(m.temporary), folder))
             return std::make_error_code(std::errc::invalid_argument);
-        const std::optional<FileStamp> made = stampOf(m.temporary);
+        // What later proves that a name holds this very file, also in a copy
+        // of the folder: its size and the hash of its bytes, read back as
+        // they stand on the disk.
+        const std::optional<FileProof> made = proofOf(m.temporary);
         if (!made)
             return std::make_error_code(std::errc::no_such_file_or_directory);
         m.made = *made;
@@ -157,8 +162,15 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
     const std::string journalPath = freshName(journalName, journal.members.front().target);
     // The new files stand on the disk under their names before the journal
     // that names them, and the journal before a new file takes a name (a link
-    // aside harms nothing meanwhile).
+    // aside harms nothing meanwhile). Its token stands in the user's record
+    // before the journal: a journal whose token is not there is never
+    // obeyed. Where no record can keep one, the save goes on, and a journal
+    // it leaves is told, not obeyed.
     syncFolder(folder);
+    if (const std::optional<SaveToken> token = recordToken(journalPath)) {
+        journal.token = token->name;
+        journal.secret = token->secret;
+    }
     if (const std::error_code error = writeJournal(journalPath, journal, false))
         return error;
     journalled = true;

@@ -14,10 +14,12 @@
 // hidden names are those of ReplacementNames.h.
 //
 // What is found beside the user's files is not trusted: a journal is obeyed
-// only when it is a small plain file of the user's that names members of its
-// own folder and their own hidden names, and a member's name is given back to
-// its old file, or freed, only while it holds the very file the save made.
-// Anything else is left as it is and the user told.
+// only when one of this user's own saves wrote it (its token stands in the
+// user's record, ReplacementRecord.h) and it is a small plain file of the
+// user's that names members of its own folder and their own hidden names, and
+// a member's name is given back to its old file, or freed, only while it holds
+// the very file the save made. Anything else is left as it is and the user
+// told, once.
 //
 // A target that is a symbolic link is written through: its linked file is
 // replaced and the link stays. A target the user may not write (read-only,
@@ -100,6 +102,11 @@ struct Recovery {
     std::string file;      // the set's first member, the journal, or the leftover
     std::error_code error; // why, for Failed, NotRemoved, Left and Mixed
     std::vector<std::string> members = {};
+    // For a journal of the program's form left as it is (members then names
+    // its set): the set's new files still under their hidden names, and
+    // the old files kept aside.
+    std::vector<std::string> newFiles = {};
+    std::vector<std::string> oldFiles = {};
 };
 
 // Finishes or undoes every stopped save in folder and removes the leftovers
@@ -109,6 +116,12 @@ struct Recovery {
 std::vector<Recovery> recoverFolder(const std::string& folder);
 // The same for the saves that concern the file at path (the next read of it).
 std::vector<Recovery> recoverBeside(const std::string& path);
+// Whether a journal still stands beside the file at path that names it (or,
+// another user's that may not be read, is of its name): a save of its set
+// stopped and was neither finished nor undone, here, or still runs
+// elsewhere. Such a set may be mixed, and is not to be read. A damaged
+// journal, or one of no set's files, tells of no save.
+bool underInterruptedSave(const std::string& path);
 
 // Told of the Recoveries the steps above had to make, wherever they ran (a
 // save, a read, the start), all at once when each step is over and its locks

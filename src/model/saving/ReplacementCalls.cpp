@@ -113,6 +113,25 @@ int rename(const char* from, const char* to)
                    from);
 }
 
+int renameNoReplace(const char* from, const char* to)
+{
+    return watched(answer(refusedByHook(Call::Rename, to), 0,
+                          [&] {
+                              const int done = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+                              if (done == 0 || (errno != EINVAL && errno != ENOSYS))
+                                  return done;
+                              // A file system that cannot refuse to replace: the
+                              // name is looked at just before.
+                              struct stat st {};
+                              if (::lstat(to, &st) == 0) {
+                                  errno = EEXIST;
+                                  return -1;
+                              }
+                              return ::rename(from, to);
+                          }),
+                   Call::Rename, to, from);
+}
+
 int link(const char* from, const char* to)
 {
     return watched(answer(refusedByHook(Call::Link, to), 0, [&] { return ::link(from, to); }), Call::Link, to, from);
@@ -166,6 +185,9 @@ public:
         case ReplacementError::JournalDamaged: return "the journal is damaged";
         case ReplacementError::JournalNamesOthers: return "the journal names files that are not its own";
         case ReplacementError::MemberChanged: return "a file of the set was changed after the save";
+        case ReplacementError::JournalNotOurs: return "the journal was not written by a save of this user";
+        case ReplacementError::SetInterrupted:
+            return "a save of these files was interrupted and could not be completed or undone here";
         }
         return "replacement error";
     }

@@ -53,6 +53,9 @@ namespace calls {
 ssize_t write(int fd, const void* data, std::size_t size);
 int fsync(int fd);
 int rename(const char* from, const char* to);
+// A rename that never replaces a file under to (EEXIST then), where the file
+// system can tell; a Rename to the hook and the watch.
+int renameNoReplace(const char* from, const char* to);
 int link(const char* from, const char* to);
 int unlink(const char* path);
 int fchmod(int fd, mode_t mode);
@@ -74,6 +77,8 @@ enum class ReplacementError {
     JournalDamaged,     // a journal that cannot be read
     JournalNamesOthers, // a journal naming files that are not its set's
     MemberChanged,      // a member no longer holds the file its save made
+    JournalNotOurs,     // a journal that none of this user's saves wrote
+    SetInterrupted,     // a save of the set stopped, and is neither finished nor undone
 };
 
 const std::error_category& replacementErrorCategory();

@@ -3,6 +3,7 @@
 #include "model/saving/ReplacementCalls.h"
 #include "model/saving/ReplacementLocks.h"
 #include "model/saving/ReplacementNames.h"
+#include "model/saving/ReplacementRecord.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,9 @@ namespace FileReplacement {
 
 namespace {
 
-constexpr std::string_view Heading = "fieldora-journal 2\n";
+constexpr std::string_view Heading = "fieldora-journal 3\n";
+// The journals of the versions before the token, read for the telling only.
+constexpr std::string_view TokenlessHeading = "fieldora-journal 2\n";
 constexpr std::string_view Ending = "end\n";
 // The program's sets have two or three members, and a journal of the most
 // members with the longest names stays well within these.
@@ -34,7 +37,10 @@ struct Notices {
     std::vector<Recovery> pending;
     // The journals and leftovers already told as left or failed, as they were then.
     std::set<std::string> told;
-    // The folders where a journal that cannot be obeyed kept the leftovers.
+    // The journals told as left in this batch, for the record to remember
+    // across starts.
+    std::vector<std::string> toldToRemember;
+    // The folders where a journal that cannot be obeyed kept leftovers.
     std::set<std::string> blocked;
 };
 
@@ -47,6 +53,11 @@ Notices& notices()
 void deliver()
 {
     Notices& n = notices();
+    if (!n.toldToRemember.empty()) {
+        std::vector<std::string> keys;
+        keys.swap(n.toldToRemember);
+        rememberTold(keys);
+    }
     if (n.pending.empty())
         return;
     std::vector<Recovery> all;
@@ -72,12 +83,6 @@ bool isOwnPlainFile(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-FileStamp stampOfStat(const struct stat& st)
-{
-    return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
 // A field as its length, a blank, its bytes and a line end: names may hold
@@ -114,20 +119,43 @@ bool takeNumber(std::string_view& in, std::int64_t& value)
     return true;
 }
 
-std::string stampText(const FileStamp& s)
+std::string proofText(const FileProof& p)
 {
-    return std::to_string(s.size) + ' ' + std::to_string(s.seconds) + ' ' + std::to_string(s.nanoseconds);
+    return std::to_string(p.size) + ' ' + p.hash;
 }
 
-bool parseStamp(std::string_view text, FileStamp& s)
+bool isHexDigits(std::string_view s, std::size_t digits)
 {
-    if (!takeNumber(text, s.size) || text.empty() || text.front() != ' ')
+    return s.size() == digits &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool parseProof(std::string_view text, FileProof& p)
+{
+    if (!takeNumber(text, p.size) || p.size < 0 || text.empty() || text.front() != ' ')
         return false;
     text.remove_prefix(1);
-    if (!takeNumber(text, s.seconds) || text.empty() || text.front() != ' ')
+    if (!isHexDigits(text, HashDigits))
         return false;
-    text.remove_prefix(1);
-    return takeNumber(text, s.nanoseconds) && text.empty() && s.size >= 0;
+    p.hash.assign(text);
+    return true;
+}
+
+// The stamp of a journal of the versions before the token: its size, seconds
+// and nanoseconds, read only to be told.
+bool parseOldStamp(std::string_view text)
+{
+    std::int64_t value = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (text.empty() || text.front() != ' ')
+                return false;
+            text.remove_prefix(1);
+        }
+        if (!takeNumber(text, value))
+            return false;
+    }
+    return text.empty();
 }
 
 constexpr std::string_view wayText(Journal::Way way)
@@ -166,63 +194,99 @@ bool isOwnHiddenName(const std::string& name, Leftover::Kind kind, const std::st
     return leftover && leftover->kind == kind && leftover->key == keyOf(target);
 }
 
-// The text of a journal: the members by their names alone, all in the
-// journal's folder.
-std::string journalText(const Journal& journal)
+// The text of a journal up to its seal: the token's name, the writer, the
+// way and the members by their names alone, all in the journal's folder.
+std::string sealedPart(const Journal& journal)
 {
     std::string text(Heading);
+    putField(text, journal.token);
+    putField(text, identityText(journal.writer));
     putField(text, wayText(journal.way));
     putField(text, std::to_string(journal.members.size()));
     for (const JournalMember& m : journal.members) {
         putField(text, fileNameOf(m.target));
         putField(text, fileNameOf(m.temporary));
         putField(text, m.aside.empty() ? std::string() : fileNameOf(m.aside));
-        putField(text, stampText(m.made));
+        putField(text, proofText(m.made));
     }
-    text += Ending;
     return text;
 }
 
-// The members of a journal's text, or why it is none the program obeys.
-std::error_code parseJournal(std::string_view rest, const std::string& journalPath, Journal& journal)
+// What a journal's text holds, before anything of it is trusted.
+struct ParsedJournal {
+    Journal journal;
+    bool tokenless = false;  // a journal of an older version
+    std::string_view sealed; // the text the seal is of
+    std::string seal;
+};
+
+std::error_code parseText(std::string_view text, ParsedJournal& parsed)
 {
     const std::error_code damaged = ReplacementError::JournalDamaged;
-    if (rest.substr(0, Heading.size()) != Heading)
-        return damaged;
-    rest.remove_prefix(Heading.size());
+    std::string_view rest = text;
+    Journal& journal = parsed.journal;
     std::string field;
+    if (rest.substr(0, Heading.size()) == Heading) {
+        rest.remove_prefix(Heading.size());
+        if (!takeField(rest, journal.token) || !takeField(rest, field))
+            return damaged;
+        const std::optional<ProcessIdentity> writer = identityFromText(field);
+        if (!writer)
+            return damaged;
+        journal.writer = *writer;
+    } else if (rest.substr(0, TokenlessHeading.size()) == TokenlessHeading) {
+        rest.remove_prefix(TokenlessHeading.size());
+        parsed.tokenless = true;
+    } else {
+        return damaged;
+    }
     if (!takeField(rest, field) || !parseWay(field, journal.way))
         return damaged;
     std::size_t count = 0;
     if (!takeField(rest, field) ||
         std::from_chars(field.data(), field.data() + field.size(), count).ec != std::errc() || count > MaxMembers)
         return damaged;
-    std::vector<JournalMember> members;
     for (std::size_t i = 0; i < count; ++i) {
         JournalMember m;
         if (!takeField(rest, m.target) || !takeField(rest, m.temporary) || !takeField(rest, m.aside) ||
-            !takeField(rest, field) || !parseStamp(field, m.made))
+            !takeField(rest, field) || !(parsed.tokenless ? parseOldStamp(field) : parseProof(field, m.made)))
             return damaged;
-        members.push_back(std::move(m));
+        journal.members.push_back(std::move(m));
     }
+    parsed.sealed = text.substr(0, text.size() - rest.size());
+    if (!parsed.tokenless && !takeField(rest, parsed.seal))
+        return damaged;
     if (rest != Ending)
         return damaged;
+    return {};
+}
+
+// The members of a journal's text, or why it is none the program obeys: the
+// journal to obey in read.journal, else the reason in read.left and, for a
+// journal of the program's form, what it names in read.seen.
+void parseJournal(std::string_view text, const std::string& journalPath, JournalRead& read)
+{
+    ParsedJournal parsed;
+    if ((read.left = parseText(text, parsed)))
+        return;
+    std::vector<JournalMember>& members = parsed.journal.members;
 
     // Only the set whose first member gave the journal its name, with the
     // members' own hidden names, in this folder.
     const std::error_code others = ReplacementError::JournalNamesOthers;
     const std::optional<Leftover> own = leftoverOf(fileNameOf(journalPath));
+    read.left = others;
     if (members.size() < 2 || !own || own->kind != Leftover::Kind::Journal)
-        return others;
+        return;
     std::set<std::string> targets;
     for (const JournalMember& m : members) {
         if (!isPlainName(m.target) || !targets.insert(m.target).second ||
             !isOwnHiddenName(m.temporary, Leftover::Kind::New, m.target) ||
             (!m.aside.empty() && !isOwnHiddenName(m.aside, Leftover::Kind::Old, m.target)))
-            return others;
+            return;
     }
     if (keyOf(members.front().target) != own->key)
-        return others;
+        return;
     const std::string folder = folderOf(journalPath);
     for (JournalMember& m : members) {
         m.target = inFolder(folder, m.target);
@@ -230,8 +294,18 @@ std::error_code parseJournal(std::string_view rest, const std::string& journalPa
         if (!m.aside.empty())
             m.aside = inFolder(folder, m.aside);
     }
-    journal.members = std::move(members);
-    return {};
+
+    // Obeyed only when one of this user's own saves wrote it: its token is
+    // still in the user's record, and the seal is the one its secret makes.
+    read.left = ReplacementError::JournalNotOurs;
+    const std::optional<std::string> secret = parsed.tokenless ? std::nullopt : recordedSecret(parsed.journal.token);
+    if (!secret || !sealHolds(*secret, parsed.sealed, parsed.seal)) {
+        read.seen = std::move(parsed.journal);
+        return;
+    }
+    read.left = {};
+    parsed.journal.secret = *secret;
+    read.journal = std::move(parsed.journal);
 }
 
 std::vector<std::string> entriesOf(const std::string& folder)
@@ -255,6 +329,46 @@ void removeFile(const std::string& path, std::error_code& error)
         error = systemError();
 }
 
+// Whether the member's name holds its old file and so needs no step to go
+// back: the old file itself, still linked aside, or the same bytes as the
+// copy aside where the folder was copied (which gives the two names files of
+// their own).
+bool holdsOldFile(const JournalMember& m)
+{
+    return !m.aside.empty() && isPlainFile(m.aside) && isPlainFile(m.target) &&
+           (sameFile(m.aside, m.target) || sameBytes(m.aside, m.target));
+}
+
+// Moves the file under the member's name to a hidden name of the recovery's
+// own and answers that name when the file moved is the one its save made.
+// One that is not goes back under the member's name (unless a file took it
+// meanwhile) and answers "": only the file itself is looked at, never the
+// name, which anyone who may write the folder can change between a look and
+// a step.
+std::string moveAwayIfNew(const JournalMember& m, std::error_code& error)
+{
+    const std::string away = newFileName(m.target);
+    const int fd = ::open(m.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    errno = 0;
+    if (calls::renameNoReplace(m.target.c_str(), away.c_str()) != 0) {
+        error = systemError();
+        ::close(fd);
+        return {};
+    }
+    struct stat open {};
+    struct stat moved {};
+    const bool same = ::fstat(fd, &open) == 0 && ::lstat(away.c_str(), &moved) == 0 && open.st_dev == moved.st_dev &&
+                      open.st_ino == moved.st_ino;
+    const std::optional<FileProof> proof = same ? proofOfOpen(fd) : std::nullopt;
+    ::close(fd);
+    if (proof && *proof == m.made)
+        return away;
+    calls::renameNoReplace(away.c_str(), m.target.c_str());
+    return {};
+}
+
 // The member's name given back to its old file, or freed where it had none,
 // while the name holds what the save made. Answers the system's error of a
 // step that failed; a member that cannot be put back as it was goes into
@@ -267,28 +381,39 @@ std::error_code restoreMember(const JournalMember& m, std::vector<std::string>& 
             why = reason;
         return std::error_code();
     };
-    const bool placed = holdsNewFile(m);
-    errno = 0;
-    if (!m.aside.empty()) {
-        if (isPlainFile(m.aside)) {
-            // Still the same file as the target when it was linked aside and
-            // the new one never came: the link goes with the temporaries.
-            if (sameFile(m.aside, m.target))
-                return {};
-            // A file the save did not make took the name meanwhile.
-            if (!placed && exists(m.target))
-                return cannot(ReplacementError::MemberChanged);
-            return calls::rename(m.aside.c_str(), m.target.c_str()) == 0 ? std::error_code() : systemError();
-        }
-        // The old file is gone where the new one stands, or nowhere: it can
-        // not be put back. Else an earlier undo already put it back.
-        if (placed || !exists(m.target))
-            return cannot(std::make_error_code(std::errc::no_such_file_or_directory));
+    const bool hadOld = !m.aside.empty();
+    const bool asideThere = hadOld && isPlainFile(m.aside);
+    // The old file still under its name (linked aside, the new one never
+    // came), or the same bytes there: the aside goes with the temporaries.
+    if (holdsOldFile(m))
         return {};
+    errno = 0;
+    if (!exists(m.target)) {
+        if (asideThere)
+            return calls::renameNoReplace(m.aside.c_str(), m.target.c_str()) == 0 ? std::error_code() : systemError();
+        return hadOld ? cannot(std::make_error_code(std::errc::no_such_file_or_directory)) : std::error_code();
     }
-    if (placed && calls::unlink(m.target.c_str()) != 0 && errno != ENOENT)
+    if (!holdsNewFile(m)) {
+        // A file the save did not make took the name meanwhile; where the old
+        // file is gone, an earlier undo already put it back.
+        return asideThere ? cannot(ReplacementError::MemberChanged) : std::error_code();
+    }
+    // The new file stands where its old one cannot come back.
+    if (hadOld && !asideThere)
+        return cannot(std::make_error_code(std::errc::no_such_file_or_directory));
+    std::error_code error;
+    const std::string away = moveAwayIfNew(m, error);
+    if (error)
+        return error;
+    if (away.empty())
+        return hadOld ? cannot(ReplacementError::MemberChanged) : std::error_code();
+    errno = 0;
+    if (hadOld && calls::renameNoReplace(m.aside.c_str(), m.target.c_str()) != 0)
         return systemError();
-    return {};
+    // The new file under the recovery's name is a leftover of no journal
+    // where this removal fails or a power cut loses it.
+    removeFile(away, error);
+    return error;
 }
 
 Recovery goForward(const std::string& journalPath, const Journal& journal, const std::string& first)
@@ -311,6 +436,9 @@ Recovery goForward(const std::string& journalPath, const Journal& journal, const
     if (error)
         return {Recovery::Outcome::NotRemoved, journalPath, error};
     syncFolder(folderOf(journalPath));
+    // Only once the journal is gone for good: a token forgotten first could
+    // leave a journal a power cut kept that nothing obeys.
+    forgetToken(journal.token, journalPath);
     return {Recovery::Outcome::Finished, first, {}};
 }
 
@@ -332,7 +460,7 @@ Recovery goBack(const std::string& journalPath, const Journal& journal, const st
     for (const JournalMember& m : journal.members) {
         if (isPlainFile(m.temporary))
             removeFile(m.temporary, error);
-        if (!m.aside.empty() && isPlainFile(m.aside) && sameFile(m.aside, m.target))
+        if (holdsOldFile(m))
             removeFile(m.aside, error);
     }
     syncFolder(folder);
@@ -346,24 +474,36 @@ Recovery goBack(const std::string& journalPath, const Journal& journal, const st
     if (error)
         return {Recovery::Outcome::NotRemoved, journalPath, error};
     syncFolder(folder);
+    forgetToken(journal.token, journalPath);
     return {Recovery::Outcome::Undone, first, {}};
 }
 
 // The way the files on the disk say: back while a new file is still under its
 // temporary name, or while none took its name; forward once every member's
-// name holds its new file.
+// name holds its new file. Where some names hold their new files and the
+// others their old ones (or nothing, their old files aside), with no new
+// file left to place, going back is the way that makes the set whole again,
+// when every old file it needs is there. A name that holds a file neither
+// the save nor the old set had decides nothing.
 Journal::Way wayOnTheDisk(const Journal& journal)
 {
-    const auto& m = journal.members;
-    const auto waiting = [](const JournalMember& one) {
-        const std::optional<FileStamp> now = stampOf(one.temporary);
-        return now && *now == one.made;
-    };
-    if (std::any_of(m.begin(), m.end(), waiting) || std::none_of(m.begin(), m.end(), holdsNewFile))
+    bool waiting = false;
+    bool allPlaced = true;
+    bool nonePlaced = true;
+    bool wholeBack = true;
+    for (const JournalMember& m : journal.members) {
+        waiting = waiting || isProvenBy(m.temporary, m.made);
+        const bool placed = holdsNewFile(m);
+        allPlaced = allPlaced && placed;
+        nonePlaced = nonePlaced && !placed;
+        const bool asideThere = m.aside.empty() || isPlainFile(m.aside);
+        wholeBack = wholeBack && asideThere && (placed || !exists(m.target) || holdsOldFile(m));
+    }
+    if (waiting || nonePlaced)
         return Journal::Way::Back;
-    if (std::all_of(m.begin(), m.end(), holdsNewFile))
+    if (allPlaced)
         return Journal::Way::Forward;
-    return Journal::Way::Undecided;
+    return wholeBack ? Journal::Way::Back : Journal::Way::Undecided;
 }
 
 // What makes a notice news: the same outcome of the same file (a journal has
@@ -377,16 +517,61 @@ std::string toldKey(const Recovery& recovery)
     return key;
 }
 
-// Tells a recovery that would be the same at every later look only once.
-// What was told is forgotten by the thousand, at worst to be told once more.
+// A journal left as it is, as it stands: one changed or made anew under the
+// same name is news again.
+std::string leftKey(const Recovery& recovery)
+{
+    std::string key = toldKey(recovery);
+    struct stat st {};
+    if (::lstat(recovery.file.c_str(), &st) == 0)
+        key += '\n' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' +
+               std::to_string(st.st_mtim.tv_sec) + ' ' + std::to_string(st.st_mtim.tv_nsec);
+    return key;
+}
+
+// Tells a recovery that would be the same at every later look only once; a
+// journal left as it is only once across starts too, which the user's record
+// remembers. What was told is forgotten by the thousand, at worst to be told
+// once more.
 void tellOnce(std::vector<Recovery>& list, Recovery recovery)
 {
     constexpr std::size_t MostRemembered = 1000;
-    std::set<std::string>& told = notices().told;
-    if (told.size() >= MostRemembered)
-        told.clear();
-    if (told.insert(toldKey(recovery)).second)
-        tell(list, std::move(recovery));
+    Notices& n = notices();
+    if (n.told.size() >= MostRemembered)
+        n.told.clear();
+    const bool left = recovery.outcome == Recovery::Outcome::Left;
+    const std::string key = left ? leftKey(recovery) : toldKey(recovery);
+    if (!n.told.insert(key).second || (left && toldBefore(key)))
+        return;
+    if (left)
+        n.toldToRemember.push_back(key);
+    tell(list, std::move(recovery));
+}
+
+// What the user is told of a journal left as it is: why, and for one of the
+// program's form, which set it is of and where that set's new files and
+// the old ones kept aside stand.
+Recovery leftRecovery(const std::string& path, const JournalRead& read)
+{
+    Recovery left{Recovery::Outcome::Left, path, read.left};
+    if (!read.seen)
+        return left;
+    for (const JournalMember& m : read.seen->members) {
+        left.members.push_back(m.target);
+        if (isPlainFile(m.temporary))
+            left.newFiles.push_back(m.temporary);
+        if (!m.aside.empty() && isPlainFile(m.aside))
+            left.oldFiles.push_back(m.aside);
+    }
+    return left;
+}
+
+// A key without its last extension: the set a journal that cannot be read
+// belongs to, by its first member's name.
+std::string stemOf(const std::string& key)
+{
+    const std::size_t dot = key.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? key : key.substr(0, dot);
 }
 
 // The locks of every member, without waiting: a set whose save is under way
@@ -460,14 +645,21 @@ std::set<std::string> namedByJournals(const std::string& folder, const std::vect
 }
 
 // Recovers the journals of folder for which concerns() holds, then removes
-// the leftovers of the keys for which wanted() holds, unless a journal that
-// cannot be obeyed stands there.
+// the leftovers of the keys for which wanted() holds. A journal that cannot
+// be obeyed, or whose save still runs elsewhere, keeps the leftovers of the
+// sets it names (of its own set's name, where nothing of it can be read):
+// they may be the only copies of a set's files.
 template <class Concerns, class Wanted>
 std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wanted wanted)
 {
     const NoticeBatch batch;
     std::vector<Recovery> list;
-    bool unusable = false;
+    std::set<std::string> heldKeys;
+    std::set<std::string> heldStems;
+    auto holdTheSet = [&](const Journal& journal) {
+        for (const JournalMember& m : journal.members)
+            heldKeys.insert(keyOf(fileNameOf(m.target)));
+    };
     for (const std::string& name : entriesOf(folder)) {
         const auto leftover = leftoverOf(name);
         if (!leftover || leftover->kind != Leftover::Kind::Journal)
@@ -477,23 +669,30 @@ std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wa
         if (read.gone)
             continue;
         if (!read.journal) {
-            unusable = true;
+            if (read.seen)
+                holdTheSet(*read.seen);
+            else
+                heldStems.insert(stemOf(leftover->key));
             if (wanted(leftover->key))
-                tellOnce(list, {Recovery::Outcome::Left, path, read.left});
+                tellOnce(list, leftRecovery(path, read));
+        } else if (runsElsewhere(read.journal->writer)) {
+            // Another instance's save, under way where nothing could lock:
+            // not stopped, so nothing to tell.
+            holdTheSet(*read.journal);
         } else if (concerns(read.journal->members)) {
             recoverJournal(path, read, list);
         }
     }
-    if (unusable) {
+    if (heldKeys.empty() && heldStems.empty())
+        notices().blocked.erase(folder);
+    else
         notices().blocked.insert(folder);
-        return list;
-    }
-    notices().blocked.erase(folder);
     const std::vector<std::string> names = entriesOf(folder);
     const std::set<std::string> named = namedByJournals(folder, names);
     for (const std::string& name : names) {
         const auto leftover = leftoverOf(name);
-        if (!leftover || !wanted(leftover->key))
+        if (!leftover || !wanted(leftover->key) || heldKeys.count(leftover->key) ||
+            heldStems.count(stemOf(leftover->key)))
             continue;
         const std::string path = inFolder(folder, name);
         if (leftover->kind == Leftover::Kind::New || leftover->kind == Leftover::Kind::Old) {
@@ -508,23 +707,24 @@ std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wa
 
 } // namespace
 
-std::optional<FileStamp> stampOf(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return stampOfStat(st);
-}
-
 bool holdsNewFile(const JournalMember& m)
 {
-    const std::optional<FileStamp> now = stampOf(m.target);
-    return now && *now == m.made;
+    return isProvenBy(m.target, m.made);
+}
+
+std::string journalText(const Journal& journal)
+{
+    std::string text = sealedPart(journal);
+    putField(text, sealOf(journal.secret, text));
+    text += Ending;
+    return text;
 }
 
 std::error_code writeJournal(const std::string& path, const Journal& journal, bool syncTheFolder)
 {
-    const std::string text = journalText(journal);
+    Journal written = journal;
+    written.writer = currentProcess();
+    const std::string text = journalText(written);
     // The journal's own temporary, beside the first member so that a stopped
     // save's leftovers go with that name's.
     const std::string& first = journal.members.empty() ? path : journal.members.front().target;
@@ -578,13 +778,15 @@ JournalRead readJournal(const std::string& path)
     }
     struct stat st {};
     std::string text;
+    // Another user's journal is never obeyed; where it may be read, what it
+    // names is seen all the same.
+    bool foreign = false;
     if (::fstat(fd, &st) != 0) {
         read.left = systemError();
     } else {
+        foreign = st.st_uid != ::geteuid();
         if (!S_ISREG(st.st_mode))
             read.left = ReplacementError::JournalNotAFile;
-        else if (st.st_uid != ::geteuid())
-            read.left = ReplacementError::JournalForeign;
         else if (st.st_size > static_cast<off_t>(MaxJournalBytes))
             read.left = ReplacementError::JournalTooLarge;
     }
@@ -608,10 +810,13 @@ JournalRead readJournal(const std::string& path)
     ::close(fd);
     if (read.left)
         return read;
-    Journal journal;
-    if ((read.left = parseJournal(text, path, journal)))
-        return read;
-    read.journal = std::move(journal);
+    parseJournal(text, path, read);
+    if (foreign) {
+        if (read.journal)
+            read.seen = std::move(read.journal);
+        read.journal.reset();
+        read.left = ReplacementError::JournalForeign;
+    }
     return read;
 }
 
@@ -746,6 +951,33 @@ std::vector<Recovery> recoverBeside(const std::string& path)
                                [&](const JournalMember& m) { return fileNameOf(m.target) == name; });
         },
         [&](const std::string& leftoverKey) { return leftoverKey == key; });
+}
+
+bool underInterruptedSave(const std::string& path)
+{
+    const std::string target = followLinks(path);
+    const std::string folder = folderOf(target);
+    const std::string name = fileNameOf(target);
+    const std::string key = keyOf(name);
+    for (const std::string& entry : entriesOf(folder)) {
+        const auto leftover = leftoverOf(entry);
+        if (!leftover || leftover->kind != Leftover::Kind::Journal)
+            continue;
+        const JournalRead read = readJournal(inFolder(folder, entry));
+        if (read.gone)
+            continue;
+        const std::optional<Journal>& journal = read.journal ? read.journal : read.seen;
+        if (journal && std::any_of(journal->members.begin(), journal->members.end(),
+                                   [&](const JournalMember& m) { return fileNameOf(m.target) == name; }))
+            return true;
+        // Another user's journal that may not be read is of its first
+        // member's set; a damaged one tells of no save at all.
+        if (!journal && leftover->key == key && read.left != ReplacementError::JournalDamaged &&
+            read.left != ReplacementError::JournalTooLarge && read.left != ReplacementError::JournalNotAFile &&
+            read.left != ReplacementError::JournalNamesOthers)
+            return true;
+    }
+    return false;
 }
 
 } // namespace FileReplacement

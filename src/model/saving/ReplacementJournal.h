@@ -11,11 +11,18 @@
 //
 // A journal is read as outside input: only a small plain file of the user's,
 // whose members lie in its own folder and whose temporaries and set-aside
-// copies are those members' own hidden names, is obeyed. A member's name is
-// given back to its old file, or freed, only while it holds the file the save
-// made (its size and modification time, as the journal keeps them).
+// copies are those members' own hidden names, and which carries the name of
+// a token the user's record keeps and the seal made with its secret
+// (ReplacementRecord.h), is obeyed. A journal whose save still runs in another
+// process of this machine is left to it. A member's name is given back to its
+// old file, or freed, only while it holds the file the save made (its size
+// and the hash of its bytes, as the journal keeps them), and only once that
+// file was moved to a hidden name of the recovery's own and found to be it
+// there: a file that is not is put back.
 
 #include "model/saving/FileReplacement.h"
+#include "model/saving/ReplacementProcess.h"
+#include "model/saving/ReplacementProofs.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,43 +32,38 @@
 
 namespace FileReplacement {
 
-// The new file of a member as the save finished it.
-struct FileStamp {
-    std::int64_t size = 0;
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
 struct JournalMember {
     std::string target;
     std::string temporary;
     std::string aside; // "" when the member had no old file
-    FileStamp made;
+    FileProof made;    // the new file as the save finished it
 };
 
 struct Journal {
     enum class Way { Undecided, Back, Forward };
     Way way = Way::Undecided;
     std::vector<JournalMember> members;
+    std::string token;      // the name of its token in the user's record
+    std::string secret;     // that token's secret, "" for none: never written
+    ProcessIdentity writer; // the process that wrote it last
 };
-
-// The stamp of the plain file at path; nothing when there is none.
-std::optional<FileStamp> stampOf(const std::string& path);
 
 // Whether the member's name holds the very file its save made.
 bool holdsNewFile(const JournalMember& m);
 
-// Writes the journal at path atomically; the system's error when it could not.
-// Without syncTheFolder its name is on the disk only once the folder is next
-// synced.
+// Writes the journal at path atomically, sealed with its secret and naming
+// this process as its writer; the system's error when it could not. Without
+// syncTheFolder its name is on the disk only once the folder is next synced.
 std::error_code writeJournal(const std::string& path, const Journal& journal, bool syncTheFolder = true);
 
 // A journal as found on the disk: the journal to obey, or why it is left
 // (a ReplacementError, or the system's error of a journal that could not be
-// opened); gone when it went meanwhile.
+// opened); gone when it went meanwhile. A journal of the program's form that
+// is not to be obeyed (not this user's saves', or of an older version) is
+// seen: what it names, for the telling, never for a step.
 struct JournalRead {
     std::optional<Journal> journal;
+    std::optional<Journal> seen;
     std::error_code left;
     bool gone = false;
 };
@@ -84,5 +86,9 @@ void sweepAfterWholeSet(const std::vector<std::string>& targets);
 
 // Hands a Recovery to the notices waiting in the current batch and to list.
 void tell(std::vector<Recovery>& list, Recovery recovery);
+
+// The text of a journal, as written (for the tests and the fuzz target that
+// plant one in the program's form).
+std::string journalText(const Journal& journal);
 
 } // namespace FileReplacement

@@ -1,9 +1,11 @@
 #include "model/saving/ReplacementLocks.h"
 
 #include "model/saving/ReplacementCalls.h"
+#include "model/saving/ReplacementProcess.h"
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -19,7 +21,7 @@ struct Held {
     int fd = -1; // the open lock file, -1 where none could be opened
     int count = 0;
     bool locked = false; // the flock is ours
-    bool made = false;   // this save made the lock file
+    bool made = false;   // this save made the lock file, or wrote its name in it
 };
 
 std::map<std::string, Held>& held()
@@ -76,6 +78,33 @@ bool stillNamed(int fd, const std::string& lockPath)
            open.st_ino == named.st_ino;
 }
 
+// Where the folder cannot lock, the lock file names the process that holds
+// it instead (one line, ReplacementProcess.h). Its holder, when the lock
+// file names one.
+std::optional<ProcessIdentity> holderIn(int fd)
+{
+    std::string text(160, '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    if (n <= 1 || static_cast<std::size_t>(n) == text.size() || text[static_cast<std::size_t>(n) - 1] != '\n')
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(n) - 1);
+    return identityFromText(text);
+}
+
+bool heldElsewhere(int fd)
+{
+    const std::optional<ProcessIdentity> holder = holderIn(fd);
+    return holder && runsElsewhere(*holder);
+}
+
+// Writes this process in as the holder; false where the file takes no
+// writing (another user's, opened for reading only).
+bool nameHolder(int fd)
+{
+    const std::string text = identityText(currentProcess()) + '\n';
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
 } // namespace
 
 std::error_code takeLock(const std::string& lockPath, bool wait)
@@ -107,10 +136,12 @@ std::error_code takeLock(const std::string& lockPath, bool wait)
             continue;
         }
         const int error = errno;
-        if (error != EWOULDBLOCK && error != EINTR) {
-            // The file system cannot lock: the save goes on, and the file it
-            // made goes with it.
-            held()[lockPath] = {fd, 1, false, made};
+        if (error != EWOULDBLOCK && error != EINTR && !heldElsewhere(fd)) {
+            // The file system cannot lock: the save goes on, naming itself in
+            // the lock file for another instance to see, and the file goes
+            // with it.
+            const bool named = nameHolder(fd);
+            held()[lockPath] = {fd, 1, false, made || named};
             return {};
         }
         ::close(fd);
@@ -151,10 +182,12 @@ void removeStaleLock(const std::string& lockPath)
     if (fd < 0)
         return;
     struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size == 0;
+    const bool ours =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_size == 0 || holderIn(fd));
     if (ours) {
         errno = 0;
-        const bool free = calls::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+        const bool free =
+            calls::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR && !heldElsewhere(fd));
         if (free && stillNamed(fd, lockPath))
             calls::unlink(lockPath.c_str());
     }

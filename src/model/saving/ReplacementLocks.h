@@ -10,7 +10,10 @@
 // Where the folder cannot lock (a network or FUSE mount without lock service)
 // or the lock file cannot be made or opened (another user's, in a shared
 // folder), a save goes on without the lock rather than not at all, and a lock
-// file it made is removed with its save all the same.
+// file it made is removed with its save all the same. Without the lock, the
+// lock file names the process that holds it, and a process of this machine
+// that still runs holds it as the lock would: another instance's save under
+// way is waited for, and its temporaries are no leftovers.
 
 #include <chrono>
 #include <string>

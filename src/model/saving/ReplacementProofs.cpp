@@ -1,0 +1,180 @@
+#include "model/saving/ReplacementProofs.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileReplacement {
+
+namespace {
+
+// Read in pieces that stay in the processor's cache while they are hashed.
+constexpr std::size_t PieceBytes = 256 * 1024;
+
+std::string hexOf(const unsigned char* bytes, std::size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * size);
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+struct StateFree {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
+// Reads count bytes at offset, short only at the end of the file.
+ssize_t readAt(int fd, char* into, std::size_t count, off_t offset)
+{
+    std::size_t have = 0;
+    while (have < count) {
+        const ssize_t n = ::pread(fd, into + have, count - have, offset + static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(have);
+}
+
+int openPlain(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+} // namespace
+
+std::optional<FileProof> proofOfOpen(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const std::unique_ptr<XXH3_state_t, StateFree> state(XXH3_createState());
+    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+        return std::nullopt;
+    std::vector<char> piece(PieceBytes);
+    std::int64_t size = 0;
+    for (;;) {
+        const ssize_t n = readAt(fd, piece.data(), piece.size(), static_cast<off_t>(size));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (XXH3_128bits_update(state.get(), piece.data(), static_cast<std::size_t>(n)) != XXH_OK)
+            return std::nullopt;
+        size += n;
+    }
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
+    return FileProof{size, hexOf(canonical.digest, sizeof canonical.digest)};
+}
+
+std::optional<FileProof> proofOf(const std::string& path)
+{
+    const int fd = openPlain(path);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<FileProof> proof = proofOfOpen(fd);
+    ::close(fd);
+    return proof;
+}
+
+std::string hashOfText(std::string_view text)
+{
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(text.data(), text.size()));
+    return hexOf(canonical.digest, sizeof canonical.digest);
+}
+
+bool isProvenBy(const std::string& path, const FileProof& proof)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != proof.size)
+        return false;
+    const std::optional<FileProof> now = proofOf(path);
+    return now && *now == proof;
+}
+
+bool sameBytes(const std::string& a, const std::string& b)
+{
+    const int fa = openPlain(a);
+    if (fa < 0)
+        return false;
+    const int fb = openPlain(b);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
+    }
+    struct stat sa {};
+    struct stat sb {};
+    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+                sa.st_size == sb.st_size;
+    if (same && !(sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)) {
+        std::vector<char> pa(PieceBytes);
+        std::vector<char> pb(PieceBytes);
+        for (off_t at = 0; same;) {
+            const ssize_t na = readAt(fa, pa.data(), pa.size(), at);
+            const ssize_t nb = readAt(fb, pb.data(), pb.size(), at);
+            same = na >= 0 && na == nb && std::equal(pa.begin(), pa.begin() + na, pb.begin());
+            if (na <= 0)
+                break;
+            at += na;
+        }
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
+std::string sealOf(std::string_view secret, std::string_view text)
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> code{};
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(), code.data(), &length))
+        return {};
+    return hexOf(code.data(), length);
+}
+
+bool sealHolds(std::string_view secret, std::string_view text, std::string_view seal)
+{
+    const std::string expected = sealOf(secret, text);
+    return !secret.empty() && expected.size() == SealDigits && seal.size() == SealDigits &&
+           CRYPTO_memcmp(expected.data(), seal.data(), SealDigits) == 0;
+}
+
+std::string randomHex(std::size_t bytes)
+{
+    std::vector<unsigned char> random(bytes);
+    std::size_t have = 0;
+    while (have < bytes) {
+        const ssize_t n = ::getrandom(random.data() + have, bytes - have, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        have += static_cast<std::size_t>(n);
+    }
+    return hexOf(random.data(), bytes);
+}
+
+} // namespace FileReplacement

@@ -1,0 +1,59 @@
+#pragma once
+
+// What tells a recovery that a name still holds the very file a save made,
+// and that a journal is one of this user's own saves wrote.
+//
+// A file is known by its size and a hash of its bytes, worked out when the
+// save put its temporary on the disk: unlike its modification time or its
+// place on the disk, both survive a copy of the folder (cp -r, tar, zip, a
+// file manager, a medium that keeps whole seconds). The hash tells files
+// apart that a save and its user made, not files made to match one: what
+// keeps those out is the journal's seal, a keyed code over the journal's
+// text made with a secret that only the user's own record keeps
+// (ReplacementRecord.h), so that no one who can write the folder, or read
+// the journal, can write one the program obeys.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace FileReplacement {
+
+struct FileProof {
+    std::int64_t size = 0;
+    std::string hash; // hexadecimal, HashDigits long
+    bool operator==(const FileProof&) const = default;
+};
+
+constexpr std::size_t HashDigits = 32;
+
+// The proof of the plain file at path (a link is not followed, a FIFO not
+// waited on); nothing when there is none or it cannot be read.
+std::optional<FileProof> proofOf(const std::string& path);
+// The proof of an open file, read from its start; nothing when it is no
+// plain file or cannot be read.
+std::optional<FileProof> proofOfOpen(int fd);
+// Whether the plain file at path is the one the proof tells; its size is
+// looked at first, so that another file is told apart without reading it.
+bool isProvenBy(const std::string& path, const FileProof& proof);
+
+// The hash of a text, as of a file's bytes.
+std::string hashOfText(std::string_view text);
+
+// Whether the two names hold plain files of the same bytes (one file under
+// two names, or a copy).
+bool sameBytes(const std::string& a, const std::string& b);
+
+// The seal of a journal's text under a secret: hexadecimal, SealDigits long.
+constexpr std::size_t SealDigits = 64;
+std::string sealOf(std::string_view secret, std::string_view text);
+// Whether seal is the text's under the secret, compared in a time that does
+// not tell how much of it was right.
+bool sealHolds(std::string_view secret, std::string_view text, std::string_view seal);
+
+// Random bytes of the system's generator as hexadecimal, twice as many
+// digits as bytes; "" when the system gave none.
+std::string randomHex(std::size_t bytes);
+
+} // namespace FileReplacement
