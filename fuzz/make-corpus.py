@@ -140,20 +140,59 @@ def field(text):
 
 
 def journal(way, members):
+    """A journal of the versions before the token: stamps of size and time."""
     text = "fieldora-journal 2\n" + field(way) + field(str(len(members)))
     for target, temporary, aside, stamp in members:
         text += field(target) + field(temporary) + field(aside) + field(stamp)
     return text + "end\n"
 
 
-# The names FuzzJournal plants: placed.shp holds its save's new file (10 bytes,
-# modified at 1000000000.5), the others hold the user's files.
+def journal3(way, members, token="0" * 32, seal="0" * 64):
+    """A journal of the program's current form: a token's name, its writer,
+    and proofs of size and hash; FuzzJournal seals it anew for the journal it
+    plants as the user's own."""
+    text = "fieldora-journal 3\n" + field(token) + field("host boot 1 1") + field(way) + field(str(len(members)))
+    for target, temporary, aside, proof in members:
+        text += field(target) + field(temporary) + field(aside) + field(proof)
+    return text + field(seal) + "end\n"
+
+
+# The names FuzzJournal plants, each modified at 1000000000.5: placed.shp
+# holds its save's new file, the others hold the user's files. The proofs
+# are the sizes and XXH3-128 hashes of their bytes, as the program keeps them.
+proof = {
+    "placed new": "10 c8644235ca0cb097662128488ce8a137",
+    "new placed shx": "14 8d940bd9f125113821b1aaea34267c13",
+    "the user's shapes": "17 2e3ad659d297a8ba21d65d31b7a1177b",
+    "the user's index": "16 c038ee50428d739d895bfed5091d0771",
+    "the user's table": "16 2b3b1b037421f1ff98b2ad02750fb8df",
+    "the user's notes": "16 836ae90619156b6cdf48aaa87dd90436",
+    "new shapes": "10 62fef0c2f883f251a814b2561606edb9",
+    "new index": "9 ec31f29451f6a5dcb4b653a2415a985f",
+}
 placed = ("placed.shp", ".placed.shp.aaaaaaaa.fieldora-new", ".placed.shp.bbbbbbbb.fieldora-old", "10 1000000000 500000000")
-placed_shx = ("placed.shx", ".placed.shx.aaaaaaaa.fieldora-new", ".placed.shx.bbbbbbbb.fieldora-old", "14 0 0")
-campo = ("campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", ".campo.shp.bbbbbbbb.fieldora-old", "17 0 0")
-campo_shx = ("campo.shx", ".campo.shx.aaaaaaaa.fieldora-new", "", "9 0 0")
+placed_shx = ("placed.shx", ".placed.shx.aaaaaaaa.fieldora-new", ".placed.shx.bbbbbbbb.fieldora-old", "14 1000000000 500000000")
+campo = ("campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", ".campo.shp.bbbbbbbb.fieldora-old", "17 1000000000 500000000")
+campo_shx = ("campo.shx", ".campo.shx.aaaaaaaa.fieldora-new", "", "16 1000000000 500000000")
 put("FuzzJournal", "undecided", journal("undecided", [placed, placed_shx]))
 put("FuzzJournal", "back", journal("back", [placed, placed_shx]))
 put("FuzzJournal", "forward", journal("forward", [placed, placed_shx]))
 put("FuzzJournal", "user-files", journal("undecided", [campo, campo_shx]))
 put("FuzzJournal", "outside", journal("back", [("campo.shp", "../outside.txt", "", "7 0 0"), campo_shx]))
+# The same in the current form.
+placed3 = ("placed.shp", ".placed.shp.aaaaaaaa.fieldora-new", ".placed.shp.bbbbbbbb.fieldora-old", proof["placed new"])
+placed_shx3 = ("placed.shx", ".placed.shx.aaaaaaaa.fieldora-new", ".placed.shx.bbbbbbbb.fieldora-old",
+               proof["new placed shx"])
+campo3 = ("campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", ".campo.shp.bbbbbbbb.fieldora-old",
+          proof["the user's shapes"])
+campo_shx3 = ("campo.shx", ".campo.shx.aaaaaaaa.fieldora-new", "", proof["the user's index"])
+notes3 = ("notes.txt", ".notes.txt.aaaaaaaa.fieldora-new", ".notes.txt.bbbbbbbb.fieldora-old",
+          proof["the user's notes"])
+for way in ("undecided", "back", "forward"):
+    put("FuzzJournal", "placed-" + way + "-3", journal3(way, [placed3, placed_shx3]))
+    put("FuzzJournal", "user-files-" + way + "-3", journal3(way, [campo3, campo_shx3]))
+    put("FuzzJournal", "user-notes-" + way + "-3", journal3(way, [placed3, notes3]))
+put("FuzzJournal", "new-shapes-back-3",
+    journal3("back", [("campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", ".campo.shp.bbbbbbbb.fieldora-old",
+                       proof["new shapes"]), ("campo.shx", ".campo.shx.aaaaaaaa.fieldora-new", "",
+                                              proof["new index"])]))

@@ -546,11 +546,14 @@ TEST(ReplacementJournalTest, AMembersNameIsOnlyTakenBackFromTheFileItsSaveMade)
                                   {"campo.shx", newShx, "", proofOf(folder / newShx)}});
         if (c.asideIsLink)
             fs::remove(folder / "notes.txt");
+        // The user's file comes just before the first step on the name: a
+        // rename or a removal of it, or a move of it away.
         bool swapped = false;
         FileReplacement::setCallHook([&](Call kind, const char* path) {
             const std::string to = fs::path(path).filename().string();
-            if (c.swapped && !swapped && kind == Call::Rename && to.starts_with(".notes.txt.") &&
-                to.ends_with(".fieldora-new")) {
+            const bool onTheName =
+                to == "notes.txt" || (to.starts_with(".notes.txt.") && to.ends_with(".fieldora-new"));
+            if (c.swapped && !swapped && (kind == Call::Rename || kind == Call::Unlink) && onTheName) {
                 TestEnvironment::writeFile(root / "incoming", "notes");
                 fs::rename(root / "incoming", folder / "notes.txt");
                 swapped = true;
@@ -790,6 +793,42 @@ TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
     }
 }
 
+// A set is never left mixed while the files that make it whole are there:
+// where some names hold their new files and the others their old ones, with
+// no new file left to place (lost, or never copied), the old set comes back.
+TEST(ReplacementJournalTest, ASetWhoseOldFilesAreAllThereIsNotLeftMixed)
+{
+    struct Case {
+        const char* what;
+        bool linksRefused;
+    };
+    const Case cases[] = {{"the old files linked aside", false}, {"the old files moved aside", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Guard guard;
+        const fs::path folder = TestEnvironment::makeTempFolder("parts there");
+        const std::vector<fs::path> set =
+            placeSet(folder, {"campo.shp", "campo.shx", "campo.dbf"}, {"old 0", "old 1", "old 2"});
+        const End end = StoppedSave::runStopped(
+            [&](Call kind, const char* path) { return kind == Call::Rename && std::string(path) == set[1].string(); },
+            [&] {
+                return StoppedSave::saveSet(pathsOf(set), {"new 0", "new 1", "new 2"});
+            },
+            [&](Call kind, const char*) { return kind == Call::Link && c.linksRefused ? EPERM : 0; });
+        ASSERT_EQ(end, End::Stopped);
+        // The second and third new files are lost.
+        for (const std::string& name : FileSizeLimit::namesIn(folder.string()))
+            if ((name.starts_with(".campo.shx.") || name.starts_with(".campo.dbf.")) && name.ends_with(".fieldora-new"))
+                fs::remove(folder / name);
+        FileReplacement::recoverFolder(folder.string());
+        ASSERT_EQ(guard.told.size(), 1u);
+        EXPECT_EQ(guard.told[0].outcome, Recovery::Outcome::Undone);
+        EXPECT_EQ(contentsOf(set), (std::vector<std::string>{"old 0", "old 1", "old 2"}));
+        EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+                  (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
+    }
+}
+
 // Where nothing can lock (flock fails, as on a network folder without a lock
 // service), the start, the reads and the saves of a second instance leave a
 // set's save under way in another instance to it at any of its steps, and
@@ -797,21 +836,31 @@ TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
 TEST(ReplacementJournalTest, ASaveUnderWayInAnotherInstanceIsLeftToItWhereNothingCanLock)
 {
     const FileReplacement::CallHook noLocks = [](Call kind, const char*) { return kind == Call::Flock ? ENOLCK : 0; };
+    // Nor can a lock file be made there: only the journal tells who writes.
+    const FileReplacement::CallHook noLockFiles = [](Call kind, const char* path) {
+        return kind == Call::Flock || (kind == Call::Create && std::string(path).ends_with(".fieldora-lock")) ? ENOLCK
+                                                                                                              : 0;
+    };
     struct Case {
         const char* what;
         std::function<bool(const std::vector<fs::path>&, Call, const std::string&)> waitsAt;
+        const FileReplacement::CallHook* locks;
+    };
+    const auto writing = [](const std::vector<fs::path>&, Call kind, const std::string&) {
+        return kind == Call::Write;
+    };
+    const auto journalWritten = [](const std::vector<fs::path>& set, Call kind, const std::string& path) {
+        return kind == Call::Link && fs::path(path).parent_path() == set[0].parent_path();
+    };
+    const auto halfPlaced = [](const std::vector<fs::path>& set, Call kind, const std::string& path) {
+        return kind == Call::Rename && path == set[1].string();
     };
     const Case cases[] = {
-        {"writing its new files",
-         [](const std::vector<fs::path>&, Call kind, const std::string&) { return kind == Call::Write; }},
-        {"its journal written",
-         [](const std::vector<fs::path>& set, Call kind, const std::string& path) {
-             return kind == Call::Link && fs::path(path).parent_path() == set[0].parent_path();
-         }},
-        {"half its members placed",
-         [](const std::vector<fs::path>& set, Call kind, const std::string& path) {
-             return kind == Call::Rename && path == set[1].string();
-         }},
+        {"writing its new files", writing, &noLocks},
+        {"its journal written", journalWritten, &noLocks},
+        {"half its members placed", halfPlaced, &noLocks},
+        {"its journal written, no lock file", journalWritten, &noLockFiles},
+        {"half its members placed, no lock file", halfPlaced, &noLockFiles},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -821,15 +870,18 @@ TEST(ReplacementJournalTest, ASaveUnderWayInAnotherInstanceIsLeftToItWhereNothin
         const std::vector<fs::path> set = placeSet(folder, {"lote.pre", "lote.rpt"}, numbered("old", 2));
         StoppedSave::PausedSave other(
             pathsOf(set), numbered("new", 2), [&](Call kind, const char* path) { return c.waitsAt(set, kind, path); },
-            noLocks);
+            *c.locks);
         ASSERT_TRUE(other.paused());
         const auto during = treeOf(folder);
 
-        FileReplacement::setCallHook(noLocks);
+        FileReplacement::setCallHook(*c.locks);
         FileReplacement::recoverFolder(folder.string());
         for (const fs::path& m : set)
             FileReplacement::recoverBeside(m.string());
-        EXPECT_EQ(ReplacingFile::saveWhole(set[0].string(), "this instance's"), ReplacementError::InUse);
+        // Without a lock file, nothing keeps a second save of the name away.
+        if (c.locks == &noLocks) {
+            EXPECT_EQ(ReplacingFile::saveWhole(set[0].string(), "this instance's"), ReplacementError::InUse);
+        }
         EXPECT_FALSE(ReplacingFile::saveWhole((folder / "lote.kml").string(), "kml"));
         FileReplacement::setCallHook({});
         std::map<std::string, std::string> now = treeOf(folder);

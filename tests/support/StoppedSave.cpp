@@ -39,13 +39,13 @@ End runWithHook(const FileReplacement::CallHook& hook, const std::function<bool(
 } // namespace
 
 End runStopped(const std::function<bool(FileReplacement::Call call, const char* path)>& stopHere,
-               const std::function<bool()>& save)
+               const std::function<bool()>& save, const FileReplacement::CallHook& refuse)
 {
     return runWithHook(
         [&](FileReplacement::Call call, const char* path) {
             if (stopHere(call, path))
                 ::raise(SIGKILL);
-            return 0;
+            return refuse ? refuse(call, path) : 0;
         },
         save);
 }

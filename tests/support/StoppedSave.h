@@ -21,9 +21,10 @@ enum class End {
     Crashed,  // the child ended in any other way
 };
 
-// Kills the child before the first call for which stopHere answers true.
+// Kills the child before the first call for which stopHere answers true;
+// refuse as for runStoppedAt.
 End runStopped(const std::function<bool(FileReplacement::Call call, const char* path)>& stopHere,
-               const std::function<bool()>& save);
+               const std::function<bool()>& save, const FileReplacement::CallHook& refuse = {});
 
 // Kills the child before its call number `call` (1 for the first). refuse,
 // when given, answers the error number a call fails with untried (0 runs

@@ -518,7 +518,7 @@ std::string toldKey(const Recovery& recovery)
 }
 
 // A journal left as it is, as it stands: one changed or made anew under the
-// same name is news again.
+// same name is news again at the next start.
 std::string leftKey(const Recovery& recovery)
 {
     std::string key = toldKey(recovery);
@@ -539,12 +539,14 @@ void tellOnce(std::vector<Recovery>& list, Recovery recovery)
     Notices& n = notices();
     if (n.told.size() >= MostRemembered)
         n.told.clear();
-    const bool left = recovery.outcome == Recovery::Outcome::Left;
-    const std::string key = left ? leftKey(recovery) : toldKey(recovery);
-    if (!n.told.insert(key).second || (left && toldBefore(key)))
+    if (!n.told.insert(toldKey(recovery)).second)
         return;
-    if (left)
+    if (recovery.outcome == Recovery::Outcome::Left) {
+        const std::string key = leftKey(recovery);
+        if (toldBefore(key))
+            return;
         n.toldToRemember.push_back(key);
+    }
     tell(list, std::move(recovery));
 }
 

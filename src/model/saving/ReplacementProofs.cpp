@@ -56,6 +56,13 @@ ssize_t readAt(int fd, char* into, std::size_t count, off_t offset)
     return static_cast<ssize_t>(have);
 }
 
+// A small file is read in one piece of its own size (and one byte more, to
+// see its end).
+std::size_t pieceFor(const struct stat& st)
+{
+    return st.st_size < static_cast<off_t>(PieceBytes) ? static_cast<std::size_t>(st.st_size) + 1 : PieceBytes;
+}
+
 int openPlain(const std::string& path)
 {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -71,7 +78,7 @@ std::optional<FileProof> proofOfOpen(int fd)
     const std::unique_ptr<XXH3_state_t, StateFree> state(XXH3_createState());
     if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
         return std::nullopt;
-    std::vector<char> piece(PieceBytes);
+    std::vector<char> piece(pieceFor(st));
     std::int64_t size = 0;
     for (;;) {
         const ssize_t n = readAt(fd, piece.data(), piece.size(), static_cast<off_t>(size));
@@ -129,8 +136,8 @@ bool sameBytes(const std::string& a, const std::string& b)
     bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
                 sa.st_size == sb.st_size;
     if (same && !(sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)) {
-        std::vector<char> pa(PieceBytes);
-        std::vector<char> pb(PieceBytes);
+        std::vector<char> pa(pieceFor(sa));
+        std::vector<char> pb(pieceFor(sa));
         for (off_t at = 0; same;) {
             const ssize_t na = readAt(fa, pa.data(), pa.size(), at);
             const ssize_t nb = readAt(fb, pb.data(), pb.size(), at);
