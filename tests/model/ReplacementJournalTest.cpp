@@ -721,10 +721,11 @@ TEST(ReplacementJournalTest, AStoppedSaveIsMadeWholeInACopyOfItsFolder)
 
 // The proof that a name holds its save's file, and that a temporary still
 // waits with it, is the file's size and its bytes: a set stopped with a new
-// file still under its temporary name goes back; one whose names all hold
-// their new files goes forward, though a file of the same size lies under a
-// member's temporary name; and a member whose name holds a file of the same
-// size with other bytes holds no file of the save's.
+// file still under its temporary name goes back, its other members too where
+// one of them holds a file the user put there since; one whose names all
+// hold their new files goes forward, though a file of the same size lies
+// under a member's temporary name; and a member whose name holds a file of
+// the same size with other bytes holds no file of the save's.
 TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
 {
     struct Case {
@@ -733,10 +734,13 @@ TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
         bool decoy;         // a file of the same size under the second member's temporary name
         bool sameSizeLater; // the third member's file changed since, to bytes of the same size
         Recovery::Outcome outcome;
-        const char* kept; // "old", "new", or "mixed": the new files, the third member's changed one
+        const char* kept; // "old", "new", "mixed" (the new files, the third member's changed one) or
+                          // "old, changed" (the old files, the third member's changed one)
     };
     const Case cases[] = {
         {"a new file waiting under its temporary name", false, false, false, Recovery::Outcome::Undone, "old"},
+        {"a new file waiting, another name taken since by the user's file", false, false, true,
+         Recovery::Outcome::Failed, "old, changed"},
         {"every name placed, a file of the same size under a temporary name", true, true, false,
          Recovery::Outcome::Finished, "new"},
         {"every name placed, then one changed to bytes of the same size", true, false, true, Recovery::Outcome::Failed,
@@ -776,15 +780,20 @@ TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
             const std::string name = text.substr(at, text.find('\n', at) - at);
             TestEnvironment::writeFile(folder / name, "odd 1");
         }
-        if (c.sameSizeLater)
+        // A file of its own, as a program that saves anew makes one.
+        if (c.sameSizeLater) {
+            fs::remove(set[2]);
             TestEnvironment::writeFile(set[2], "odd 2");
+        }
         FileReplacement::recoverFolder(folder.string());
         ASSERT_EQ(guard.told.size(), 1u);
         EXPECT_EQ(guard.told[0].outcome, c.outcome);
         const std::string kept(c.kept);
         const std::vector<std::string> expected = kept == "old"   ? std::vector<std::string>{"old 0", "old 1", "old 2"}
                                                   : kept == "new" ? newBytes
-                                                                  : std::vector<std::string>{"new 0", "new 1", "odd 2"};
+                                                  : kept == "old, changed"
+                                                      ? std::vector<std::string>{"old 0", "old 1", "odd 2"}
+                                                      : std::vector<std::string>{"new 0", "new 1", "odd 2"};
         EXPECT_EQ(contentsOf(set), expected);
         if (c.outcome != Recovery::Outcome::Failed) {
             EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
