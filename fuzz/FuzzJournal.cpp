@@ -75,11 +75,12 @@ constexpr std::string_view Heading = "fieldora-journal 3\n";
 constexpr std::string_view Ending = "end\n";
 
 // The input as one of the user's own saves would have written it, or nothing
-// where it names a user's file by that file's hash.
-std::optional<std::string> sealed(std::string text, const std::string& journalPath)
+// where it names a user's file (in folder) by that file's hash.
+std::optional<std::string> sealed(std::string text, const fs::path& folder, const std::string& journalPath)
 {
     for (const auto& [name, bytes] : UserFiles)
-        if (text.find(FileReplacement::hashOfText(bytes)) != std::string::npos)
+        if (const auto proof = FileReplacement::proofOf((folder / name).string());
+            !proof || text.find(proof->hash) != std::string::npos)
             return std::nullopt;
     const std::optional<FileReplacement::SaveToken> token = FileReplacement::recordToken(journalPath);
     if (!token)
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_symlink("../outside.txt", folder / ".placed.shx.bbbbbbbb.fieldora-old", ignored);
     const std::string journal(reinterpret_cast<const char*>(data), size);
     const fs::path placedJournal = folder / ".placed.shp.cccccccc.fieldora-journal";
-    put(placedJournal, sealed(journal, placedJournal.string()).value_or(journal));
+    put(placedJournal, sealed(journal, folder, placedJournal.string()).value_or(journal));
     put(folder / ".campo.shp.cccccccc.fieldora-journal", journal);
 
     FileReplacement::recoverFolder(folder.string());

@@ -159,16 +159,18 @@ def journal3(way, members, token="0" * 32, seal="0" * 64):
 
 # The names FuzzJournal plants, each modified at 1000000000.5: placed.shp
 # holds its save's new file, the others hold the user's files. The proofs
-# are the sizes and XXH3-128 hashes of their bytes, as the program keeps them.
+# are their sizes and hashes as the program works them out
+# (src/model/saving/ReplacementProofs.h: XXH3-128 of the first 4096 bytes and
+# the XXH3-128 of the rest).
 proof = {
-    "placed new": "10 c8644235ca0cb097662128488ce8a137",
-    "new placed shx": "14 8d940bd9f125113821b1aaea34267c13",
-    "the user's shapes": "17 2e3ad659d297a8ba21d65d31b7a1177b",
-    "the user's index": "16 c038ee50428d739d895bfed5091d0771",
-    "the user's table": "16 2b3b1b037421f1ff98b2ad02750fb8df",
-    "the user's notes": "16 836ae90619156b6cdf48aaa87dd90436",
-    "new shapes": "10 62fef0c2f883f251a814b2561606edb9",
-    "new index": "9 ec31f29451f6a5dcb4b653a2415a985f",
+    "placed new": "10 5b574429c7f17cdd877b1c7b1e2920ad",
+    "new placed shx": "14 c4867ee0a611fdfae5f344a447bd8d6c",
+    "the user's shapes": "17 c250f3f9ad44fe02de54406409b98743",
+    "the user's index": "16 f38fc18a9b7c56177bc83d6478ef1201",
+    "the user's table": "16 c79daf9aa8dc1f66e0a9e1dd59310cc2",
+    "the user's notes": "16 8df83db8744a54872089c23f7625dd1d",
+    "new shapes": "10 8c0e262ecc3374adc82e91a5797c7cd5",
+    "new index": "9 042ca97ad22429c931e84995ecb191df",
 }
 placed = ("placed.shp", ".placed.shp.aaaaaaaa.fieldora-new", ".placed.shp.bbbbbbbb.fieldora-old", "10 1000000000 500000000")
 placed_shx = ("placed.shx", ".placed.shx.aaaaaaaa.fieldora-new", ".placed.shx.bbbbbbbb.fieldora-old", "14 1000000000 500000000")

@@ -150,7 +150,9 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
         // What later proves that a name holds this very file, also in a copy
         // of the folder: its size and the hash of its bytes, read back as
         // they stand on the disk.
-        const std::optional<FileProof> made = proofOf(m.temporary);
+        std::optional<FileProof> made = rememberedProof(m.temporary);
+        if (!made)
+            made = proofOf(m.temporary);
         if (!made)
             return std::make_error_code(std::errc::no_such_file_or_directory);
         m.made = *made;
@@ -239,7 +241,8 @@ Temporary createBeside(const std::string& given)
     for (int i = 0; i < NameAttempts && result.fd < 0; ++i) {
         const std::string name = newFileName(target);
         errno = 0;
-        const int fd = calls::create(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // For reading too: the head of the file is read again for its proof.
+        const int fd = calls::create(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             result.fd = fd;
             result.path = name;
@@ -272,7 +275,7 @@ std::FILE* openBeside(const std::string& target, std::string& temporaryPath, std
     error = temporary.error;
     if (temporary.fd < 0)
         return nullptr;
-    std::FILE* file = ::fdopen(temporary.fd, "wb");
+    std::FILE* file = openProvingStream(temporary.fd, temporary.path);
     if (!file) {
         error = systemError();
         ::close(temporary.fd);
@@ -319,6 +322,7 @@ bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
         if (error && !journalled)
             ::unlink(move.temporary.c_str());
         dropLiveTemporary(move.temporary);
+        forgetProof(move.temporary);
     }
     // A set's steps synced its folder themselves.
     if (moves.size() == 1)
@@ -343,6 +347,7 @@ bool removeTemporary(const std::string& path)
     const bool removed = calls::unlink(path.c_str()) == 0 || errno == ENOENT;
     const int error = errno;
     dropLiveTemporary(path);
+    forgetProof(path);
     errno = error;
     return removed;
 }

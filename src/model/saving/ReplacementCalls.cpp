@@ -1,5 +1,7 @@
 #include "model/saving/ReplacementCalls.h"
 
+#include "model/saving/ReplacementProofs.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -252,12 +254,103 @@ bool syncAndClose(int fd)
     return synced && closed;
 }
 
+namespace {
+
+struct ProvingStream {
+    int fd = -1;
+    std::string path;
+    std::int64_t at = 0;
+    ProofWhileWritten proof;
+    std::FILE* file = nullptr;
+};
+
+// The proving streams open, by their streams; one thread writes a program's
+// files.
+std::map<std::FILE*, ProvingStream*>& provingStreams()
+{
+    static std::map<std::FILE*, ProvingStream*> open;
+    return open;
+}
+
+ProvingStream* provingStreamOf(std::FILE* file)
+{
+    const auto it = provingStreams().find(file);
+    return it == provingStreams().end() ? nullptr : it->second;
+}
+
+// What the stream's buffer hands on: written whole, and counted.
+ssize_t streamWrite(void* cookie, const char* data, std::size_t size)
+{
+    ProvingStream& s = *static_cast<ProvingStream*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(s.fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    s.proof.wrote(s.at, data, done);
+    s.at += static_cast<std::int64_t>(done);
+    // The stream takes 0 for a failure, errno telling why.
+    return static_cast<ssize_t>(done);
+}
+
+int streamSeek(void* cookie, off64_t* offset, int whence)
+{
+    ProvingStream& s = *static_cast<ProvingStream*>(cookie);
+    const off_t at = ::lseek(s.fd, static_cast<off_t>(*offset), whence);
+    if (at < 0)
+        return -1;
+    s.at = at;
+    *offset = at;
+    return 0;
+}
+
+int streamClose(void* cookie)
+{
+    ProvingStream* s = static_cast<ProvingStream*>(cookie);
+    const int closed = ::close(s->fd);
+    provingStreams().erase(s->file);
+    delete s;
+    return closed;
+}
+
+} // namespace
+
+std::FILE* openProvingStream(int fd, const std::string& path)
+{
+    auto* stream = new ProvingStream;
+    stream->fd = fd;
+    stream->path = path;
+    stream->at = ::lseek(fd, 0, SEEK_CUR);
+    std::FILE* file = ::fopencookie(stream, "wb", {nullptr, streamWrite, streamSeek, streamClose});
+    if (!file) {
+        delete stream;
+        return nullptr;
+    }
+    stream->file = file;
+    provingStreams()[file] = stream;
+    return file;
+}
+
+int descriptorOf(std::FILE* file)
+{
+    const ProvingStream* s = provingStreamOf(file);
+    return s ? s->fd : ::fileno(file);
+}
+
 bool syncAndClose(std::FILE* file)
 {
     if (!file)
         return false;
     const bool flushed = std::fflush(file) == 0;
-    const bool synced = flushed && calls::fsync(::fileno(file)) == 0;
+    const int fd = descriptorOf(file);
+    if (ProvingStream* s = provingStreamOf(file); s && flushed)
+        if (const std::optional<FileProof> proof = s->proof.finish(fd))
+            rememberProof(s->path, fd, *proof);
+    const bool synced = flushed && calls::fsync(fd) == 0;
     const int error = errno;
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !synced)

@@ -8,10 +8,11 @@
 // to the system.
 //
 // Beside them, what every step of a replacement builds on: whole writes,
-// syncs, the system's error of a failed step and the replacement's own
-// reasons. This is the lowest of the replacement's headers: FileReplacement.h,
-// ReplacingFile.h and the Replacement* files build on it, and it on nothing
-// of theirs.
+// syncs, streams that work out a new file's proof while it is written, the
+// system's error of a failed step and the replacement's own reasons. This is
+// the lowest of the replacement's headers but ReplacementProofs.h:
+// FileReplacement.h, ReplacingFile.h and the other Replacement* files build on
+// it.
 
 #include <cstddef>
 #include <cstdio>
@@ -104,9 +105,16 @@ bool sameFile(const std::string& a, const std::string& b);
 // Writes every byte; false when the disk refused some (errno says why).
 bool writeAll(int fd, const void* data, std::size_t size);
 
+// A stream that writes to fd, the new file at path, and works out the file's
+// proof (ReplacementProofs.h) from the bytes as they are written; nullptr
+// when none could be made. descriptorOf gives the descriptor a stream writes
+// to, a proving stream's too.
+std::FILE* openProvingStream(int fd, const std::string& path);
+int descriptorOf(std::FILE* file);
+
 // Makes sure the bytes reached the disk, then closes; false when either step
 // failed (a full disk often shows only here). The descriptor is closed in any
-// case.
+// case. A proving stream's proof is kept for its file's replacement.
 bool syncAndClose(int fd);
 bool syncAndClose(std::FILE* file);
 

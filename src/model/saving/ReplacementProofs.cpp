@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,58 @@ std::string hexOf(const unsigned char* bytes, std::size_t size)
 struct StateFree {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
 };
+
+using HashState = std::unique_ptr<XXH3_state_t, StateFree>;
+
+HashState freshState()
+{
+    HashState state(XXH3_createState());
+    if (state && XXH3_128bits_reset(state.get()) != XXH_OK)
+        state.reset();
+    return state;
+}
+
+// The hash of a file: its head, then the hash of its rest.
+std::string hashOfFile(std::string_view head, const XXH3_state_t* rest)
+{
+    XXH128_canonical_t restHash;
+    XXH128_canonicalFromHash(&restHash, XXH3_128bits_digest(rest));
+    std::string bytes(head);
+    bytes.append(reinterpret_cast<const char*>(restHash.digest), sizeof restHash.digest);
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
+    return hexOf(canonical.digest, sizeof canonical.digest);
+}
+
+// A file's identity as it stands: a proof worked out for it holds while it
+// is the same file of the same size, not written since.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identityOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+struct Remembered {
+    FileProof proof;
+    Identity identity;
+};
+
+// The proofs worked out while the temporaries were written, until their
+// replacement; one thread writes and replaces a program's files.
+std::map<std::string, Remembered>& remembered()
+{
+    static std::map<std::string, Remembered> proofs;
+    return proofs;
+}
 
 // Reads count bytes at offset, short only at the end of the file.
 ssize_t readAt(int fd, char* into, std::size_t count, off_t offset)
@@ -75,24 +128,94 @@ std::optional<FileProof> proofOfOpen(int fd)
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    const std::unique_ptr<XXH3_state_t, StateFree> state(XXH3_createState());
-    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+    const HashState state = freshState();
+    if (!state)
         return std::nullopt;
-    std::vector<char> piece(pieceFor(st));
-    std::int64_t size = 0;
-    for (;;) {
-        const ssize_t n = readAt(fd, piece.data(), piece.size(), static_cast<off_t>(size));
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        if (XXH3_128bits_update(state.get(), piece.data(), static_cast<std::size_t>(n)) != XXH_OK)
-            return std::nullopt;
-        size += n;
+    std::string head(static_cast<std::size_t>(HeadBytes), '\0');
+    const ssize_t headRead = readAt(fd, head.data(), head.size(), 0);
+    if (headRead < 0)
+        return std::nullopt;
+    head.resize(static_cast<std::size_t>(headRead));
+    std::int64_t size = headRead;
+    if (headRead == HeadBytes) {
+        std::vector<char> piece(pieceFor(st));
+        for (;;) {
+            const ssize_t n = readAt(fd, piece.data(), piece.size(), static_cast<off_t>(size));
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            if (XXH3_128bits_update(state.get(), piece.data(), static_cast<std::size_t>(n)) != XXH_OK)
+                return std::nullopt;
+            size += n;
+        }
     }
-    XXH128_canonical_t canonical;
-    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
-    return FileProof{size, hexOf(canonical.digest, sizeof canonical.digest)};
+    return FileProof{size, hashOfFile(head, state.get())};
+}
+
+struct ProofWhileWritten::State {
+    HashState rest = freshState();
+    std::int64_t counted = HeadBytes; // the rest counted up to here
+    std::int64_t size = 0;            // the file's size as written
+    bool lost = false;
+};
+
+ProofWhileWritten::ProofWhileWritten() : state_(std::make_unique<State>()) {}
+ProofWhileWritten::~ProofWhileWritten() = default;
+
+void ProofWhileWritten::wrote(std::int64_t offset, const void* data, std::size_t size)
+{
+    State& s = *state_;
+    const std::int64_t end = offset + static_cast<std::int64_t>(size);
+    s.size = std::max(s.size, end);
+    if (end <= HeadBytes || s.lost)
+        return;
+    const std::int64_t from = std::max(offset, HeadBytes);
+    if (from != s.counted || !s.rest) {
+        s.lost = true;
+        return;
+    }
+    const char* bytes = static_cast<const char*>(data) + (from - offset);
+    s.lost = XXH3_128bits_update(s.rest.get(), bytes, static_cast<std::size_t>(end - from)) != XXH_OK;
+    s.counted = end;
+}
+
+std::optional<FileProof> ProofWhileWritten::finish(int fd)
+{
+    const State& s = *state_;
+    struct stat st {};
+    if (s.lost || !s.rest || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != s.size ||
+        (s.size > HeadBytes && s.counted != s.size))
+        return std::nullopt;
+    std::string head(static_cast<std::size_t>(std::min(s.size, HeadBytes)), '\0');
+    if (readAt(fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()))
+        return std::nullopt;
+    return FileProof{s.size, hashOfFile(head, s.rest.get())};
+}
+
+void rememberProof(const std::string& path, int fd, const FileProof& proof)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        remembered()[path] = {proof, identityOf(st)};
+}
+
+std::optional<FileProof> rememberedProof(const std::string& path)
+{
+    const auto it = remembered().find(path);
+    if (it == remembered().end())
+        return std::nullopt;
+    const Remembered kept = it->second;
+    remembered().erase(it);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == kept.identity))
+        return std::nullopt;
+    return kept.proof;
+}
+
+void forgetProof(const std::string& path)
+{
+    remembered().erase(path);
 }
 
 std::optional<FileProof> proofOf(const std::string& path)

@@ -3,10 +3,13 @@
 // What tells a recovery that a name still holds the very file a save made,
 // and that a journal is one of this user's own saves wrote.
 //
-// A file is known by its size and a hash of its bytes, worked out when the
-// save put its temporary on the disk: unlike its modification time or its
-// place on the disk, both survive a copy of the folder (cp -r, tar, zip, a
-// file manager, a medium that keeps whole seconds). The hash tells files
+// A file is known by its size and a hash of its bytes, worked out as the
+// save writes its temporary: unlike its modification time or its place on
+// the disk, both survive a copy of the folder (cp -r, tar, zip, a file
+// manager, a medium that keeps whole seconds). The hash is of the file's
+// head (its first HeadBytes, where writers fill in a header once the rest
+// is written) followed by the hash of the rest, so that the rest is counted
+// as it is written and only the head is read again. The hash tells files
 // apart that a save and its user made, not files made to match one: what
 // keeps those out is the journal's seal, a keyed code over the journal's
 // text made with a secret that only the user's own record keeps
@@ -14,6 +17,7 @@
 // the journal, can write one the program obeys.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +31,7 @@ struct FileProof {
 };
 
 constexpr std::size_t HashDigits = 32;
+constexpr std::int64_t HeadBytes = 4096;
 
 // The proof of the plain file at path (a link is not followed, a FIFO not
 // waited on); nothing when there is none or it cannot be read.
@@ -38,8 +43,35 @@ std::optional<FileProof> proofOfOpen(int fd);
 // looked at first, so that another file is told apart without reading it.
 bool isProvenBy(const std::string& path, const FileProof& proof);
 
-// The hash of a text, as of a file's bytes.
+// The hash of a text, in the same hexadecimal digits.
 std::string hashOfText(std::string_view text);
+
+// The proof of a file worked out from its bytes as they are written, in
+// order past the head; a write that counts again what was counted past the
+// head, or leaves a gap there, leaves none (the file is then read whole).
+class ProofWhileWritten {
+public:
+    ProofWhileWritten();
+    ~ProofWhileWritten();
+    ProofWhileWritten(const ProofWhileWritten&) = delete;
+    ProofWhileWritten& operator=(const ProofWhileWritten&) = delete;
+
+    // size bytes written at offset.
+    void wrote(std::int64_t offset, const void* data, std::size_t size);
+    // The proof of the file open at fd, as written, its head read again.
+    std::optional<FileProof> finish(int fd);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The proof worked out for the file open at fd, whose name is path, kept for
+// the replacement that names that file; rememberedProof gives it back (and
+// forgets it) while the file under path is still that one, unchanged.
+void rememberProof(const std::string& path, int fd, const FileProof& proof);
+std::optional<FileProof> rememberedProof(const std::string& path);
+void forgetProof(const std::string& path);
 
 // Whether the two names hold plain files of the same bytes (one file under
 // two names, or a copy).

@@ -5,6 +5,8 @@
 // to write a quarter of a gigabyte at the end waits for all of it, while
 // writing that started as the blocks left overlaps with the export.
 
+#include "model/saving/ReplacementCalls.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -43,7 +45,7 @@ inline bool start(std::FILE* f, std::int64_t& from, std::int64_t to)
         return true;
     if (std::fflush(f) != 0)
         return false;
-    request(::fileno(f), from, to);
+    request(FileReplacement::descriptorOf(f), from, to);
     from = to;
     return true;
 }

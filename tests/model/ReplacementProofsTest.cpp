@@ -1,0 +1,116 @@
+// The proof a save keeps of its new file, worked out as the file is written,
+// against the proof a recovery works out from the file on the disk.
+
+#include "model/saving/ReplacementProofs.h"
+
+#include "model/saving/FileReplacement.h"
+#include "model/saving/ReplacementCalls.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using FileReplacement::FileProof;
+using FileReplacement::HeadBytes;
+
+struct Write {
+    std::int64_t offset;
+    std::string bytes;
+};
+
+std::string bytesOf(std::size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + static_cast<char>(i * 7 % 251));
+    return bytes;
+}
+
+TEST(ReplacementProofsTest, TheProofWorkedOutWhileWrittenIsTheProofOfTheFile)
+{
+    const std::size_t head = static_cast<std::size_t>(HeadBytes);
+    struct Case {
+        const char* what;
+        std::vector<Write> writes;
+        bool counted; // else the file has to be read again
+    };
+    const Case cases[] = {
+        {"nothing", {}, true},
+        {"shorter than the head", {{0, bytesOf(100, 'a')}}, true},
+        {"the head exactly", {{0, bytesOf(head, 'b')}}, true},
+        {"in pieces across the head", {{0, bytesOf(1000, 'c')}, {1000, bytesOf(9000, 'd')}, {10000, "e"}}, true},
+        // A header filled in once the rest is written, as the shapefile and
+        // table writers do.
+        {"a header filled in at the end",
+         {{0, bytesOf(100, 'f')}, {100, bytesOf(300000, 'g')}, {24, "LENGTH"}, {36, bytesOf(64, 'h')}},
+         true},
+        {"written again past the head", {{0, bytesOf(20000, 'i')}, {8000, "again"}}, false},
+        {"a gap past the head", {{0, bytesOf(5000, 'j')}, {9000, "after a gap"}}, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = TestEnvironment::makeTempFolder("proofs") / "file";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        FileReplacement::ProofWhileWritten proof;
+        for (const Write& w : c.writes) {
+            ASSERT_EQ(::pwrite(fd, w.bytes.data(), w.bytes.size(), w.offset), static_cast<ssize_t>(w.bytes.size()));
+            proof.wrote(w.offset, w.bytes.data(), w.bytes.size());
+        }
+        const std::optional<FileProof> whileWritten = proof.finish(fd);
+        ::close(fd);
+        const std::optional<FileProof> ofTheFile = FileReplacement::proofOf(path.string());
+        ASSERT_TRUE(ofTheFile) << c.what;
+        EXPECT_EQ(ofTheFile->size, static_cast<std::int64_t>(fs::file_size(path))) << c.what;
+        EXPECT_EQ(whileWritten.has_value(), c.counted) << c.what;
+        if (whileWritten) {
+            EXPECT_EQ(*whileWritten, *ofTheFile) << c.what;
+        }
+    }
+}
+
+// The stream a shapefile's writer gets works the proof out as the writer
+// writes, its header filled in last, and the replacement is handed that
+// proof while the file is the one it was worked out for.
+TEST(ReplacementProofsTest, ANewFilesStreamKeepsItsProofForItsReplacement)
+{
+    const fs::path target = TestEnvironment::makeTempFolder("stream") / "campo.shp";
+    std::string temporary;
+    std::error_code error;
+    std::FILE* file = FileReplacement::openBeside(target.string(), temporary, error);
+    ASSERT_NE(file, nullptr) << error.message();
+    const std::string body = bytesOf(200000, 'k');
+    ASSERT_EQ(std::fwrite(std::string(100, '\0').data(), 1, 100, file), 100u);
+    ASSERT_EQ(std::fwrite(body.data(), 1, body.size(), file), body.size());
+    ASSERT_EQ(std::fseek(file, 24, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite("LENGTH", 1, 6, file), 6u);
+    EXPECT_GE(FileReplacement::descriptorOf(file), 0);
+    ASSERT_TRUE(FileReplacement::syncAndClose(file));
+    const std::optional<FileProof> kept = FileReplacement::rememberedProof(temporary);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, *FileReplacement::proofOf(temporary));
+    EXPECT_EQ(kept->size, 100 + static_cast<std::int64_t>(body.size()));
+    EXPECT_FALSE(FileReplacement::rememberedProof(temporary)) << "handed over once";
+    EXPECT_TRUE(FileReplacement::removeTemporary(temporary));
+
+    // A file changed after its proof was worked out is read again.
+    file = FileReplacement::openBeside(target.string(), temporary, error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(body.data(), 1, body.size(), file), body.size());
+    ASSERT_TRUE(FileReplacement::syncAndClose(file));
+    TestEnvironment::writeFile(temporary, "changed since");
+    EXPECT_FALSE(FileReplacement::rememberedProof(temporary));
+    EXPECT_TRUE(FileReplacement::removeTemporary(temporary));
+}
+
+} // namespace
