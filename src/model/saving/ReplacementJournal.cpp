@@ -347,7 +347,7 @@ bool holdsOldFile(const JournalMember& m)
 // a step.
 std::string moveAwayIfNew(const JournalMember& m, std::error_code& error)
 {
-    const std::string away = newFileName(m.target);
+    std::string away = newFileName(m.target);
     const int fd = ::open(m.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};

@@ -27,7 +27,7 @@ constexpr std::string_view ToldFile = "told";
 constexpr std::string_view ToldHeading = "fieldora-told 1\n";
 constexpr std::size_t MostTold = 500;
 // Far more than a token or the list of what was told takes.
-constexpr std::size_t MostRecordBytes = 64 * 1024;
+constexpr std::size_t MostRecordBytes = std::size_t(64) * 1024;
 
 std::string& folderSetting()
 {
@@ -118,7 +118,7 @@ std::string placeOf(const std::string& journalPath)
 {
     const std::string folder = folderOf(journalPath);
     char* real = ::realpath(folder.c_str(), nullptr);
-    const std::string named = inFolder(real ? std::string(real) : folder, fileNameOf(journalPath));
+    std::string named = inFolder(real ? std::string(real) : folder, fileNameOf(journalPath));
     std::free(real);
     return named;
 }
@@ -190,7 +190,7 @@ std::optional<SaveToken> recordToken(const std::string& journalPath)
     const std::string text = std::string(TokenHeading) + token.secret + "\n" + placeOf(journalPath);
     // The replacement syncs the file and then the folder: the token stands
     // on the disk before its name goes into a journal.
-    if (!writePrivate(tokenPath(token.name), [&] { return text; }))
+    if (!writePrivate(tokenPath(token.name), [&] { return std::string(text); }))
         return std::nullopt;
     return token;
 }
