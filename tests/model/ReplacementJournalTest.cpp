@@ -477,7 +477,10 @@ TEST(ReplacementJournalTest, APlantedJournalOfTheProgramsFormChangesNoFileOfTheU
         for (const Member& m : members)
             FileReplacement::recoverBeside((folder / m.target).string());
         EXPECT_EQ(treeOf(root), before) << "a read";
-        EXPECT_TRUE(FileReplacement::underInterruptedSave((folder / thesis).string()));
+        // A read of the member whose new file waits is refused, and one of
+        // the user's file where the journal keeps an old file of it aside.
+        EXPECT_TRUE(FileReplacement::underInterruptedSave((folder / other).string()));
+        EXPECT_EQ(FileReplacement::underInterruptedSave((folder / thesis).string()), !aside.empty());
         ASSERT_EQ(guard.told.size(), 1u);
         const Recovery& left = guard.told[0];
         EXPECT_EQ(left.outcome, Recovery::Outcome::Left);
@@ -494,6 +497,8 @@ TEST(ReplacementJournalTest, APlantedJournalOfTheProgramsFormChangesNoFileOfTheU
         // rest stands as it was.
         ASSERT_TRUE(StoppedSave::saveSet(pathsOf(campo), {"new shp", "new shx", "new dbf"}));
         EXPECT_EQ(contentsOf(campo), (std::vector<std::string>{"new shp", "new shx", "new dbf"}));
+        for (const fs::path& m : campo)
+            EXPECT_FALSE(FileReplacement::underInterruptedSave(m.string())) << m << " is read again";
         EXPECT_EQ(TestEnvironment::readFile(folder / thesis), "my thesis");
         EXPECT_EQ(TestEnvironment::readFile(folder / "notes.txt"), "my notes");
         EXPECT_TRUE(fs::exists(journal));

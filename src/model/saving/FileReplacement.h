@@ -116,11 +116,12 @@ struct Recovery {
 std::vector<Recovery> recoverFolder(const std::string& folder);
 // The same for the saves that concern the file at path (the next read of it).
 std::vector<Recovery> recoverBeside(const std::string& path);
-// Whether a journal still stands beside the file at path that names it (or,
-// another user's that may not be read, is of its name): a save of its set
-// stopped and was neither finished nor undone, here, or still runs
-// elsewhere. Such a set may be mixed, and is not to be read. A damaged
-// journal, or one of no set's files, tells of no save.
+// Whether a journal still stands beside the file at path that names it, with
+// the file's new one or its old one still under a hidden name (or, another
+// user's that may not be read, is of its name): a save of its set stopped and
+// was neither finished nor undone, here, or still runs elsewhere. Such a set
+// may be mixed, and is not to be read. A damaged journal, one of no set's
+// files, or one whose files for path a save since took away, tells of none.
 bool underInterruptedSave(const std::string& path);
 
 // Told of the Recoveries the steps above had to make, wherever they ran (a

@@ -212,6 +212,15 @@ std::string sealedPart(const Journal& journal)
     return text;
 }
 
+// The text of a journal, as written: sealed with its secret.
+std::string journalText(const Journal& journal)
+{
+    std::string text = sealedPart(journal);
+    putField(text, sealOf(journal.secret, text));
+    text += Ending;
+    return text;
+}
+
 // What a journal's text holds, before anything of it is trusted.
 struct ParsedJournal {
     Journal journal;
@@ -714,14 +723,6 @@ bool holdsNewFile(const JournalMember& m)
     return isProvenBy(m.target, m.made);
 }
 
-std::string journalText(const Journal& journal)
-{
-    std::string text = sealedPart(journal);
-    putField(text, sealOf(journal.secret, text));
-    text += Ending;
-    return text;
-}
-
 std::error_code writeJournal(const std::string& path, const Journal& journal, bool syncTheFolder)
 {
     Journal written = journal;
@@ -968,9 +969,14 @@ bool underInterruptedSave(const std::string& path)
         const JournalRead read = readJournal(inFolder(folder, entry));
         if (read.gone)
             continue;
+        // The member's own new file still waits, or its old one is kept
+        // aside: its name may not hold the file the rest of the set goes
+        // with. Once a save of the name stood whole, neither is left.
         const std::optional<Journal>& journal = read.journal ? read.journal : read.seen;
-        if (journal && std::any_of(journal->members.begin(), journal->members.end(),
-                                   [&](const JournalMember& m) { return fileNameOf(m.target) == name; }))
+        if (journal && std::any_of(journal->members.begin(), journal->members.end(), [&](const JournalMember& m) {
+                return fileNameOf(m.target) == name &&
+                       (isPlainFile(m.temporary) || (!m.aside.empty() && isPlainFile(m.aside)));
+            }))
             return true;
         // Another user's journal that may not be read is of its first
         // member's set; a damaged one tells of no save at all.

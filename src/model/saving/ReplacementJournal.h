@@ -87,8 +87,4 @@ void sweepAfterWholeSet(const std::vector<std::string>& targets);
 // Hands a Recovery to the notices waiting in the current batch and to list.
 void tell(std::vector<Recovery>& list, Recovery recovery);
 
-// The text of a journal, as written (for the tests and the fuzz target that
-// plant one in the program's form).
-std::string journalText(const Journal& journal);
-
 } // namespace FileReplacement
