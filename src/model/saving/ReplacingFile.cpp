@@ -78,7 +78,6 @@ void ReplacingFile::writeOut(const void* data, std::size_t size)
         fail(Failure::Write, errno);
         return;
     }
-    proof_.wrote(written_, data, size);
     written_ += static_cast<std::int64_t>(size);
     if (written_ - handedToDisk_ >= writeback::Stretch) {
         writeback::request(fd_, handedToDisk_, written_);
@@ -94,8 +93,6 @@ bool ReplacingFile::finishWriting()
     if (ok() && flush()) {
         const int fd = fd_;
         fd_ = -1;
-        if (const std::optional<FileReplacement::FileProof> proof = proof_.finish(fd))
-            FileReplacement::rememberProof(temporary_, fd, *proof);
         errno = 0;
         if (!FileReplacement::syncAndClose(fd))
             fail(Failure::Write, errno);

@@ -10,8 +10,6 @@
 // nothing, and commit() then refuses. Writers that report failures as errors
 // use throwOnFailure().
 
-#include "model/saving/ReplacementProofs.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,8 +86,6 @@ private:
     std::string buffer_;
     std::int64_t written_ = 0;      // bytes handed to the system
     std::int64_t handedToDisk_ = 0; // of those, bytes the disk was asked to write early
-    // The new file's proof, for a set's journal, worked out as it is written.
-    FileReplacement::ProofWhileWritten proof_;
     Failure failure_ = Failure::None;
     std::error_code error_;
     bool finished_ = false;
