@@ -1,8 +1,7 @@
 #include "model/saving/ReplacementProofs.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
 #include <xxhash.h>
 #if defined(__x86_64__) || defined(__i386__)
 // The hashes through the processor's widest vector instructions, chosen as
@@ -283,19 +282,19 @@ bool sameBytes(const std::string& a, const std::string& b)
 
 std::string sealOf(std::string_view secret, std::string_view text)
 {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> code{};
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-              reinterpret_cast<const unsigned char*>(text.data()), text.size(), code.data(), &length))
-        return {};
-    return hexOf(code.data(), length);
+    hmac_sha256_ctx context;
+    hmac_sha256_set_key(&context, secret.size(), reinterpret_cast<const std::uint8_t*>(secret.data()));
+    hmac_sha256_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> code{};
+    hmac_sha256_digest(&context, code.size(), code.data());
+    return hexOf(code.data(), code.size());
 }
 
 bool sealHolds(std::string_view secret, std::string_view text, std::string_view seal)
 {
     const std::string expected = sealOf(secret, text);
     return !secret.empty() && expected.size() == SealDigits && seal.size() == SealDigits &&
-           CRYPTO_memcmp(expected.data(), seal.data(), SealDigits) == 0;
+           memeql_sec(expected.data(), seal.data(), SealDigits) != 0;
 }
 
 std::string randomHex(std::size_t bytes)
