@@ -43,6 +43,10 @@ public:
     void addFile(const FilePtr&, bool, bool) override {}
     void setDrawAllCaption(const std::string&) override {}
     void fileEndsEarly(const std::string& path, std::int64_t) override { std::cerr << path << " ends early\n"; }
+    void damagedRecordsLeftOut(const std::string& path, std::int64_t) override
+    {
+        std::cerr << path << " holds damaged records\n";
+    }
     DoseStatistics statistics;
 };
 

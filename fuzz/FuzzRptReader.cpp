@@ -54,6 +54,10 @@ public:
     {
         told += "ends early after " + std::to_string(recordsRead) + "\n";
     }
+    void damagedRecordsLeftOut(const std::string&, std::int64_t count) override
+    {
+        told += "left out " + std::to_string(count) + "\n";
+    }
 };
 
 class QuietMessages : public MessageSink {

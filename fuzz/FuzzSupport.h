@@ -82,6 +82,7 @@ public:
     void addFile(const FilePtr& newOne, bool, bool) override { last = newOne; }
     void setDrawAllCaption(const std::string&) override {}
     void fileEndsEarly(const std::string&, std::int64_t) override {}
+    void damagedRecordsLeftOut(const std::string&, std::int64_t) override {}
 };
 
 // Writes the input to the scratch file name and hands its path to read, with

@@ -49,6 +49,10 @@ public:
     {
         std::cerr << "rpt-summary: " << path << " ends inside a record; " << recordsRead << " records were read\n";
     }
+    void damagedRecordsLeftOut(const std::string& path, std::int64_t count) override
+    {
+        std::cerr << "rpt-summary: " << path << " holds damaged records; " << count << " were left out\n";
+    }
 
 private:
     std::string width_;

@@ -39,6 +39,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -325,6 +326,8 @@ public:
     // the disk) in one opening: a preview and the open that follows it tell
     // it once, the next opening of the same file tells it again.
     void fileEndsEarly(const std::string& path, std::int64_t recordsRead) override;
+    // The same for the damaged records a reader left out, with their count.
+    void damagedRecordsLeftOut(const std::string& path, std::int64_t count) override;
 
     // ---- Colour modes and alarm filter -------------------------------------
     // MapState: the marks of the colour menus, read afresh at every call.
@@ -620,9 +623,14 @@ private:
     bool writingPrescription_ = false;
     // The inner size the controls were last laid out for.
     QSize arrangedFormSize_;
-    // The files the user was told end inside a record in this opening: path
-    // and size.
-    std::set<std::pair<QString, std::uintmax_t>> toldEndingEarly_;
+    // What the user was told of a file in this opening: that it ends inside
+    // a record, or that damaged records of it were left out.
+    enum class FileNote { EndsEarly, DamagedRecords };
+    // Whether the note of the file at path is still to be told in this
+    // opening; from then on it counts as told.
+    bool noteToTell(FileNote note, const std::string& path);
+    // The notes told, each with the file's path and size.
+    std::set<std::tuple<FileNote, QString, std::uintmax_t>> toldNotes_;
     // One opening of files: a load, File > Open with the previews of its
     // dialog and the open that follows them, the RPT-to-text command. Those
     // inside another belong to it; when the outermost ends, what was told is
@@ -633,7 +641,7 @@ private:
         ~Opening()
         {
             if (--window_.openings_ == 0)
-                window_.toldEndingEarly_.clear();
+                window_.toldNotes_.clear();
         }
         Opening(const Opening&) = delete;
         Opening& operator=(const Opening&) = delete;

@@ -107,15 +107,31 @@ void FrmMap::loadFile(const std::string& FileName, bool, bool doReset, bool doUp
     ignoringErrors([&] { loadFileList(true); });
 }
 
-void FrmMap::fileEndsEarly(const std::string& path, std::int64_t recordsRead)
+bool FrmMap::noteToTell(FileNote note, const std::string& path)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
-    if (!toldEndingEarly_.insert({sameFileKey(path), error ? 0 : size}).second)
+    return toldNotes_.insert({note, sameFileKey(path), error ? 0 : size}).second;
+}
+
+void FrmMap::fileEndsEarly(const std::string& path, std::int64_t recordsRead)
+{
+    if (!noteToTell(FileNote::EndsEarly, path))
         return;
-    // "El archivo está incompleto: se leyeron N registros", then the path
+    // "El archivo está incompleto: se leyeron N registros", then the path;
+    // one record has a text of its own: "se leyó 1 registro".
+    const QString text = StringTable::text(recordsRead == 1 ? 291 : 250)
+                             .arg(QString::fromStdString(path), QString::fromStdString(Vb::CStr(recordsRead)));
+    messageSink().show(text.toStdString(), MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+void FrmMap::damagedRecordsLeftOut(const std::string& path, std::int64_t count)
+{
+    if (!noteToTell(FileNote::DamagedRecords, path))
+        return;
+    // "El archivo tiene registros dañados, que se dejaron fuera: N", then the path
     const QString text =
-        StringTable::text(250).arg(QString::fromStdString(path), QString::fromStdString(Vb::CStr(recordsRead)));
+        StringTable::text(290).arg(QString::fromStdString(path), QString::fromStdString(Vb::CStr(count)));
     messageSink().show(text.toStdString(), MessageButtons::Ok, MessageIcon::Exclamation);
 }
 

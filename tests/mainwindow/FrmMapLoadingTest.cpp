@@ -419,6 +419,81 @@ TEST_F(FrmMapLoading, AWorkRecordCutShortLoadsWhatItHoldsAndSaysSoOnceInTheWindo
     }
 }
 
+// A cut after one whole record says so in the singular, in every language;
+// the record alone has no step to show, and nothing loads.
+TEST_F(FrmMapLoading, ACutAfterOneRecordIsToldInTheSingular)
+{
+    FrmMap& w = loadedWindow();
+    const fs::path cut = folder / "uno.rpt";
+    writeText(cut, TestEnvironment::readFile(sample("seeding.rpt")).substr(0, 32 + 32 + 10));
+    const std::pair<std::int32_t, const char*> languages[] = {
+        {StringTable::Spanish, "El archivo está incompleto: se leyó 1 registro\n"},
+        {StringTable::Portuguese, "O arquivo está incompleto: foi lido 1 registro\n"},
+        {StringTable::English, "The file is incomplete: 1 record was read\n"},
+    };
+    for (const auto& [number, told] : languages) {
+        SCOPED_TRACE(told);
+        std::int32_t language = number;
+        w.setLanguage(language);
+        messages.expect(MessageAnswer::Ok, told + cut.string());
+        w.loadFile(cut.string(), true, true, true);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        messages.shown.clear();
+        EXPECT_EQ(fileFormats::g_fileCount, 0);
+    }
+}
+
+// Records that a failing card or a broken copy changed into what no console
+// writes are left out of the job, and the window says once a read, in its
+// language, how many: the job shows what the job without them shows.
+TEST_F(FrmMapLoading, DamagedRecordsAreLeftOutAndToldOnceInTheWindowsLanguage)
+{
+    FrmMap& w = loadedWindow();
+    const std::string whole = TestEnvironment::readFile(sample("seeding.rpt"));
+    const auto at = [](std::size_t record) { return 32 + (record - 1) * 32; };
+    std::string damaged = whole;
+    damaged[at(1000) + 8 + 3] = '\xFF';                               // the dose, negative
+    damaged.replace(at(2000), 4, std::string("\x00\x00\xC0\x7F", 4)); // the latitude, no number
+    std::string without = whole;
+    without.erase(at(2000), 32);
+    without.erase(at(1000), 32);
+    const fs::path path = folder / "dañado.rpt";
+    writeText(path, damaged);
+    writeText(folder / "sin.rpt", without);
+    // The summary but for the file's name.
+    const auto summary = [&] {
+        std::vector<std::string> rows;
+        for (int i = 1; i < w.DataList->topLevelItemCount(); ++i)
+            rows.push_back(
+                (w.DataList->topLevelItem(i)->text(0) + "|" + w.DataList->topLevelItem(i)->text(1)).toStdString());
+        return rows;
+    };
+    w.loadFile((folder / "sin.rpt").string(), true, true, true);
+    const std::vector<std::string> expected = summary();
+    ASSERT_GT(expected.size(), 3u);
+
+    const std::pair<std::int32_t, const char*> languages[] = {
+        {StringTable::Spanish, "El archivo tiene registros dañados, que se dejaron fuera: 2\n"},
+        {StringTable::Portuguese, "O arquivo tem registros danificados, que foram deixados de fora: 2\n"},
+        {StringTable::English, "The file has damaged records, which were left out: 2\n"},
+    };
+    for (const auto& [number, told] : languages) {
+        SCOPED_TRACE(told);
+        std::int32_t language = number;
+        w.setLanguage(language);
+        messages.expect(MessageAnswer::Ok, told + path.string());
+        w.loadFile(path.string(), true, true, true);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+        messages.shown.clear();
+        ASSERT_EQ(fileFormats::g_fileCount, 1);
+        EXPECT_EQ(summary(), expected);
+        // Beside itself it is open already: not read, not told.
+        w.loadFile(path.string(), true, false, true);
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
+
 // A work record of more channels than the program reads passes the
 // judgement, and its read tells why it is not read: once, after the reset that
 // a load from File > Open asks for, and beside the files open without one.

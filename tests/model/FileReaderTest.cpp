@@ -62,15 +62,6 @@ private:
 
 class FileReaderTest : public RptFileTest {};
 
-// The records with the times of day a console of the old layouts writes, a
-// second apart, in place of packed dates.
-std::vector<Rec> withTimesOfDay(std::vector<Rec> recs)
-{
-    for (std::size_t i = 0; i < recs.size(); ++i)
-        recs[i].time = timeOfDay(9, 30 + int(i) / 60, int(i) % 60);
-    return recs;
-}
-
 const char* kindName(Kind kind)
 {
     switch (kind) {

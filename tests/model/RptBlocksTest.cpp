@@ -41,6 +41,8 @@ public:
             text += "caption " + host.drawAllCaption + "\nadded " + std::to_string(host.files.size()) + "\n";
             for (const auto& e : host.endedEarly)
                 text += "ends early " + std::to_string(e.recordsRead) + "\n";
+            for (const auto& l : host.leftOut)
+                text += "left out " + std::to_string(l.count) + "\n";
             for (const auto& answer : host.inputResults)
                 text += "answer " + answer + "\n";
         }
@@ -115,10 +117,15 @@ protected:
 // A console's day at work with everything that can happen in a file: records
 // without position, stray points, jumps, sharp turns, exact repeats, pauses
 // and a clock going back, new days, months and years, an alarm field that
-// counts, doses at and past the limit and negative, a width of 0.
+// counts, doses at and past the limit, negative ones in the pairs beyond the
+// file's channels, a width of 0. Every record is one a console writes.
 class RandomJob {
 public:
-    RandomJob(std::uint32_t seed, int records, bool dated) : rng_(seed), records_(records), dated_(dated) {}
+    // channels: the dose pairs that are the file's.
+    RandomJob(std::uint32_t seed, int records, bool dated, int channels)
+        : rng_(seed), records_(records), dated_(dated), channels_(channels)
+    {
+    }
 
     std::vector<Rec> records()
     {
@@ -127,8 +134,12 @@ public:
         const bool allInvalid = chance(0.05);
         for (int i = 0; i < records_; ++i) {
             Rec r = next();
-            if (i < startInvalid || allInvalid || chance(0.04))
-                (chance(0.5) ? r.lat : r.lon) = chance(0.8) ? 0.0f : 95.0f + 100;
+            // No fix: 0, or the very edge of the Earth.
+            if (i < startInvalid || allInvalid || chance(0.04)) {
+                const bool lat = chance(0.5);
+                const float edge = chance(0.8) ? 0.0f : (lat ? 90.0f : 180.0f) * (chance(0.5) ? 1 : -1);
+                (lat ? r.lat : r.lon) = edge;
+            }
             out.push_back(r);
         }
         return out;
@@ -187,11 +198,14 @@ private:
                 specified_[k] = 100 + 10 * below(6);
             r.specified[k] = specified_[k];
             r.applied[k] = specified_[k] + below(21) - 10;
+            const bool theFiles = int(k) < channels_;
             if (chance(0.01))
                 r.applied[k] = 4998 + below(4); // about the dose limit
-            else if (chance(0.005))
-                r.applied[k] = -below(1000);
             else if (chance(0.002))
+                r.applied[k] = std::numeric_limits<std::int32_t>::max() - below(3);
+            else if (!theFiles && chance(0.005))
+                r.applied[k] = -below(1000);
+            else if (!theFiles && chance(0.002))
                 r.applied[k] = std::numeric_limits<std::int32_t>::min() + below(3);
         }
         if (chance(0.005))
@@ -203,6 +217,7 @@ private:
     std::mt19937 rng_;
     int records_;
     bool dated_;
+    int channels_;
     double east_ = 0, north_ = 0, heading_ = 0;
     std::int64_t seconds_ = 9 * 3600;
     int month_ = 10, year_ = 2023;
@@ -212,51 +227,203 @@ private:
     std::int32_t width_ = 1200;
 };
 
+// What a failing card or a broken copy leaves among a console's records:
+// copies of their neighbours with one field that no console writes (a
+// position that is no number or lies off the Earth, a negative dose or set
+// dose on the file's channels, a time past 23:59:59), alone and in runs, at the
+// file's start, at its end and anywhere between.
+class Damage {
+public:
+    // channels: the dose pairs that are the file's; fourColumns: the oldest
+    // layout, of a position and a dose only; dated: times with their date.
+    Damage(std::uint32_t seed, int channels, bool fourColumns, bool dated)
+        : rng_(seed * 7919u + 13u), channels_(channels), fourColumns_(fourColumns), dated_(dated)
+    {
+    }
+
+    // The records with damaged ones among them, the first whole of them
+    // first and undamaged; added counts the damaged ones.
+    std::vector<Rec> among(const std::vector<Rec>& records, std::size_t whole, int& added)
+    {
+        std::vector<Rec> out;
+        added = 0;
+        for (std::size_t i = 0; i <= records.size(); ++i) {
+            const int run = i < whole ? 0 : chance(0.03) ? 1 + (chance(0.3) ? below(6) : 0) : 0;
+            for (int k = 0; k < run; ++k, ++added)
+                out.push_back(damaged(records[std::min(i, records.size() - 1)]));
+            if (i < records.size())
+                out.push_back(records[i]);
+        }
+        return out;
+    }
+
+private:
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    float sign() { return chance(0.5) ? 1.0f : -1.0f; }
+
+    Rec damaged(Rec r)
+    {
+        const auto k = static_cast<std::size_t>(below(channels_));
+        switch (below(fourColumns_ ? 5 : 7)) {
+        case 0: r.lat = std::numeric_limits<float>::quiet_NaN(); break;
+        case 1: r.lon = sign() * std::numeric_limits<float>::infinity(); break;
+        case 2: r.lat = sign() * (90.5f + float(below(1000))); break;
+        case 3: r.lon = sign() * (180.5f + float(below(1000))); break;
+        case 4:
+            r.applied[fourColumns_ ? 0 : k] = chance(0.2) ? std::numeric_limits<std::int32_t>::min() : -1 - below(1000);
+            break;
+        case 5: r.specified[k] = -1 - below(1000); break;
+        default: r.time = pastMidnight(r.time); break;
+        }
+        return r;
+    }
+
+    // A time field with its hour, minutes or seconds past a day's.
+    std::int32_t pastMidnight(std::int32_t time)
+    {
+        auto bits = static_cast<std::uint32_t>(time);
+        const int field = below(3);
+        if (dated_) {
+            // Hours in 5 bits from bit 11, minutes in 6 from bit 5, seconds
+            // halved in the lowest 5.
+            const std::uint32_t masks[] = {0xF800u, 0x07E0u, 0x001Fu};
+            const std::uint32_t values[] = {std::uint32_t(24 + below(8)) << 11, std::uint32_t(60 + below(4)) << 5,
+                                            std::uint32_t(30 + below(2))};
+            bits = (bits & ~masks[field]) | values[field];
+        } else {
+            // A byte each for the hour, the minutes and the seconds.
+            const auto value = std::uint32_t(field == 0 ? 24 + below(232) : 60 + below(196));
+            bits = (bits & ~(0xFFu << (8 * field))) | value << (8 * field);
+        }
+        return static_cast<std::int32_t>(bits);
+    }
+
+    std::mt19937 rng_;
+    int channels_;
+    bool fourColumns_;
+    bool dated_;
+};
+
+// A random job of every layout by its seed: header files of 0 to 4 channels,
+// with and without versions, and the two old layouts; with damaged records
+// among its own when asked. The width answers the 4-column layout's prompt.
+struct JobFile {
+    std::string bytes;
+    std::string width;
+    int damaged = 0;
+};
+
+JobFile randomJob(std::uint32_t seed, bool withDamage)
+{
+    const int kind = int(seed % 8);
+    const std::int32_t versions = seed % 3 == 0 ? 0 : 0x00010203;
+    const bool dated = kind < 5 && versions != 0;
+    const int channels = kind < 5 ? std::max(kind, 1) : 1;
+    RandomJob job(seed, 200 + int(seed * 37 % 1300), dated, channels);
+    std::vector<Rec> recs = job.records();
+    // The old 4-column layout is told by the latitude of its second
+    // record, which must be a valid one.
+    if (kind == 7)
+        recs[1].lat = recs[0].lat = BaseLat;
+    JobFile file;
+    if (withDamage)
+        recs = Damage(seed, channels, kind == 7, dated).among(recs, kind == 7 ? 2 : 0, file.damaged);
+    Bytes b;
+    if (kind < 5) {
+        b.header(seed % 2 ? 0x6A1C : 0x1A2B, 0x0001D4C3, kind, versions);
+        for (const Rec& r : recs)
+            b.record(r, kind < 2 ? 1 : 4);
+    } else if (kind == 5 || kind == 6) {
+        b.text() = headerlessFile(recs, false);
+    } else {
+        b.text() = headerlessFile(recs, true);
+        file.width = seed % 16 == 7 ? "0" : seed % 16 == 15 ? "350" : "12";
+    }
+    // A last record cut short.
+    if (seed % 5 == 0)
+        b.text().append(std::size_t(1 + seed % 15), '\x07');
+    file.bytes = b.text();
+    return file;
+}
+
+// The read's text without its notes of a cut and of damaged records left
+// out, and the counts of those notes in their order.
+struct Notes {
+    std::string rest;
+    std::vector<std::int64_t> endsEarly, leftOut;
+};
+
+Notes notesOf(const std::string& text)
+{
+    Notes notes;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ends early ", 0) == 0)
+            notes.endsEarly.push_back(std::stoll(line.substr(11)));
+        else if (line.rfind("left out ", 0) == 0)
+            notes.leftOut.push_back(std::stoll(line.substr(9)));
+        else
+            notes.rest += line + "\n";
+    }
+    return notes;
+}
+
 TEST_F(RptBlocksTest, GeneratedRecordsOfEveryLayoutReadAsTheRecordLoopReadsThem)
 {
     const std::vector<Tuning> tunings = {{1, 1}, {2, 3}, {3, 1}, {7, 2}, {64, 2}};
     // The fingerprints of the reads of the record loop the reader had before
-    // it read every file in blocks.
+    // it read every file in blocks (recorded from the reader in blocks that
+    // read as it did, before it left damaged records out, for jobs without
+    // such records).
     const std::uint64_t recorded[] = {
-        0x9D5715B2F8A75C64u, 0x771D85B69969E97Du, 0x8222D8245AC30F4Eu, 0x46E093912916F999u, 0x6B98B9D8D05EE986u,
-        0xB747D6799203EBE6u, 0xA0020CD6E5D66AACu, 0xB3045DC0B8C470ACu, 0xCB78214FE9A568B1u, 0xD3D7187DC48B78A4u,
-        0x89D64C231029AE22u, 0x9C0113EEF391B2E7u, 0x4B2085123627221Fu, 0x645CC33F98796695u, 0xB5441A1F69F63939u,
-        0xF189BCE8F6C34E3Au, 0x015B9AE97E46D3FAu, 0xEAF0CC4B29FB6FF9u, 0x90D2A266B502A5D4u, 0x1721B30B3309BB74u,
-        0x53EB7FEAEFE4C026u, 0xAD16CFF152BD9AE6u, 0xA19DE520D46AD53Eu, 0x58A4A8BB86B13018u, 0xD4E6B1F91AA3C893u,
-        0x006B4B10115DB346u, 0xBEBEF6DE6873D008u, 0x17E579A30226A1E9u, 0x5E1F2E90D9650A07u, 0xDD71EB8D49DB98CAu,
-        0x2BC4B4B24A8E5FA2u, 0xF94F3DDB19E7019Eu, 0xF2AE4ED23E9CEE54u, 0x8095C2E5318C32F2u, 0x9E9F7FB40C012CA0u,
-        0xBEF4D809B6394C79u,
+        0xC4F0FEEB623626F2u, 0xE683B25D14AF81DFu, 0xFFEA136223037018u, 0x03C5D29C2DD3ECBBu, 0x7A87A321D803CCDAu,
+        0x854CB56C52850072u, 0x3AFE1E025F70594Fu, 0x86091C1467C38EF0u, 0x758F1B5C3E7098ADu, 0xE52F098637979122u,
+        0x1FFD2A2A1E27A536u, 0x76F9278CBC41D204u, 0xE32FFF7AA2FD140Au, 0x71DC35DB0507D755u, 0xBBB12A398140FEF1u,
+        0xB9722DC66DEFF31Au, 0xFB6DB7B130CFAFB1u, 0x6FDD5BE209447D61u, 0xCE6C6AB1742F4232u, 0x315FEF0A098D1A19u,
+        0xF349419ABD588AB9u, 0xB9FE0C1BF35E25B1u, 0xD9101AB9A97C36E0u, 0x84EBE8A88153F48Au, 0x3C87F5B858A6EE24u,
+        0xEB71590DD365A129u, 0xB1DEA4E2B6FA5558u, 0x9FBA23C48ECCC72Au, 0x36740D9EEEAC2436u, 0x45BDB9334F673FBFu,
+        0xEC9ED0842EC2B036u, 0x4CAFA15F74772A0Bu, 0x4F780DF91C8AF8A0u, 0xD5CA9ACA3C1A4388u, 0x6017B841AEE26DAAu,
+        0x5E7C33893E9521FFu,
     };
     for (std::uint32_t seed = 1; seed <= 36; ++seed) {
-        // Header files of 0 to 4 channels, with and without versions, and
-        // the two old layouts.
-        const int kind = int(seed % 8);
-        const std::int32_t versions = seed % 3 == 0 ? 0 : 0x00010203;
-        RandomJob job(seed, 200 + int(seed * 37 % 1300), kind < 5 && versions != 0);
-        std::vector<Rec> recs = job.records();
-        // The old 4-column layout is told by the latitude of its second
-        // record, which must be a valid one.
-        if (kind == 7)
-            recs[1].lat = recs[0].lat = BaseLat;
-        Bytes b;
-        std::string width;
-        if (kind < 5) {
-            b.header(seed % 2 ? 0x6A1C : 0x1A2B, 0x0001D4C3, kind, versions);
-            for (const Rec& r : recs)
-                b.record(r, kind < 2 ? 1 : 4);
-        } else if (kind == 5 || kind == 6) {
-            b.text() = headerlessFile(recs, false);
-        } else {
-            b.text() = headerlessFile(recs, true);
-            width = seed % 16 == 7 ? "0" : seed % 16 == 15 ? "350" : "12";
-        }
-        // A last record cut short.
-        if (seed % 5 == 0)
-            b.text().append(std::size_t(1 + seed % 15), '\x07');
-        EXPECT_EQ(expectSameReads(write(b.text(), "job" + std::to_string(seed) + ".rpt"), width, tunings),
+        const JobFile job = randomJob(seed, false);
+        EXPECT_EQ(expectSameReads(write(job.bytes, "job" + std::to_string(seed) + ".rpt"), job.width, tunings),
                   recorded[seed - 1])
             << "job " << seed;
     }
+}
+
+// A damaged record is left out wholly, before anything of it is used: the job
+// read with damaged records among its own, in one block and in blocks and
+// windows whose boundaries fall on them, reads as the job without them, but
+// for its count of whole records in the note of a cut; and every read says
+// how many it left out.
+TEST_F(RptBlocksTest, DamagedRecordsAreLeftOutAsThoughTheyWereNotThere)
+{
+    const std::vector<Tuning> tunings = {{1, 1}, {2, 3}, {5, 1}, {64, 2}};
+    int jobsDamaged = 0;
+    for (std::uint32_t seed = 1; seed <= 36; ++seed) {
+        SCOPED_TRACE(testing::Message() << "job " << seed);
+        const JobFile clean = randomJob(seed, false);
+        const JobFile damaged = randomJob(seed, true);
+        jobsDamaged += damaged.damaged > 0 ? 1 : 0;
+        // One name for both, which the read's text holds.
+        const std::string name = "job" + std::to_string(seed) + ".rpt";
+        const Notes expected = notesOf(readPlain(write(clean.bytes, name), clean.width));
+        const std::string path = write(damaged.bytes, name);
+        expectSameReads(path, damaged.width, tunings);
+        const Notes read = notesOf(readPlain(path, damaged.width));
+        EXPECT_TRUE(read.rest == expected.rest) << firstDifference(expected.rest, read.rest);
+        ASSERT_EQ(read.endsEarly.size(), expected.endsEarly.size());
+        for (std::size_t i = 0; i < read.endsEarly.size(); ++i)
+            EXPECT_EQ(read.endsEarly[i], expected.endsEarly[i] + damaged.damaged);
+        EXPECT_TRUE(expected.leftOut.empty());
+        // The three reads, each told, listed after each.
+        const std::size_t told = damaged.damaged > 0 ? 1 + 2 + 3 : 0;
+        EXPECT_EQ(read.leftOut, std::vector<std::int64_t>(told, damaged.damaged));
+    }
+    EXPECT_EQ(jobsDamaged, 36);
 }
 
 TEST_F(RptBlocksTest, JobsOfTheGeneratorReadAsTheRecordLoopReadsThem)
@@ -310,11 +477,13 @@ TEST_F(RptBlocksTest, SamplesReadAsTheRecordLoopReadsThem)
 
 TEST_F(RptBlocksTest, OneCoreReadsAsManyCoresDo)
 {
-    RandomJob job(99, 3000, true);
+    RandomJob job(99, 3000, true, 3);
+    int damaged = 0;
     Bytes b;
     b.header(0x6A1C, 1, 3, 0x00010203);
-    for (const Rec& r : job.records())
+    for (const Rec& r : Damage(99, 3, false, true).among(job.records(), 0, damaged))
         b.record(r, 4);
+    ASSERT_GT(damaged, 0);
     const std::string path = write(b.text());
     const std::string plain = readPlain(path, "");
     WorkerPool::setThreads(1);

@@ -117,7 +117,7 @@ TEST_F(RptLayoutTest, ProbeOfTheOldLayouts)
     for (const Case c : {Case{0, false}, Case{999, false}, Case{1000, true}, Case{-1, true}}) {
         FakeReaderHost fresh;
         Bytes b;
-        std::vector<Rec> recs = line(3);
+        std::vector<Rec> recs = withTimesOfDay(line(3));
         recs[0].speed = c.probeSpeed;
         for (const Rec& r : recs)
             b.record(r, 1);
@@ -252,8 +252,8 @@ TEST_F(RptLayoutTest, AFileEndingInsideARecordLoadsItsWholeRecordsAndSaysSo)
         {"read aside", seedingFile(line(4)), 16, false, false, 3, 3},
         {"two channels", twoChannels(line(4)), 20, true, false, 3, 3},
         {"two channels whole", twoChannels(line(4)), 0, true, false, 4, -1},
-        {"8 columns", headerlessFile(line(5), false), 5, true, false, 4, 4},
-        {"8 columns whole", headerlessFile(line(5), false), 0, true, false, 5, -1},
+        {"8 columns", headerlessFile(withTimesOfDay(line(5)), false), 5, true, false, 4, 4},
+        {"8 columns whole", headerlessFile(withTimesOfDay(line(5)), false), 0, true, false, 5, -1},
         {"4 columns", headerlessFile(line(5), true), 8, true, true, 4, 4},
         {"4 columns whole", headerlessFile(line(5), true), 0, true, true, 5, -1},
         {"one record and a half: no step", seedingFile(line(2)), 16, true, false, -1, 1},

@@ -1,5 +1,8 @@
 #include "RptTestFile.h"
 
+#include "RptReadDump.h"
+#include "TestEnvironment.h"
+
 #include "model/files/FileGphGroup.h"
 #include "model/readers/RptReader.h"
 
@@ -263,6 +266,45 @@ TEST_F(RptReaderTest, BadFilesLeaveWhatIsOpenAsItWas)
     }
     EXPECT_FALSE(RptReader::readRpt(host, (folder / "missing.rpt").string(), true));
     EXPECT_FALSE(RptReader::readRpt(host, folder.string(), true));
+}
+
+// A failing card or a broken copy changes a byte here and there: here the top
+// byte of the applied dose of the seeding sample's record 1000, which makes
+// the dose negative (an average dose of -41000 read, 70 whole), and the
+// latitude of record 2000, no number any more. The two records are left out
+// wholly, before anything of them is used: the job reads as the job without
+// them, its tracks, summary and the window's figures, in either road; and the
+// host hears of them once a read.
+TEST_F(RptReaderTest, RecordsDamagedInTheSampleAreLeftOutAsThoughTheyWereNotThere)
+{
+    const std::string whole = TestEnvironment::readFile(FIELDORA_SOURCE_DIR "/samples/seeding.rpt");
+    const std::size_t size = whole.at(12) <= 1 ? 32 : 56;
+    const auto at = [&](std::size_t record) { return 32 + (record - 1) * size; };
+    ASSERT_GT(whole.size(), at(2001));
+    std::string damaged = whole;
+    damaged[at(1000) + 8 + 3] = '\xFF';
+    damaged.replace(at(2000), 4, std::string("\x00\x00\xC0\x7F", 4)); // a NaN
+    std::string without = whole;
+    without.erase(at(2000), size);
+    without.erase(at(1000), size);
+
+    for (const bool interactive : {true, false}) {
+        SCOPED_TRACE(interactive ? "for the window" : "for the text export");
+        FakeReaderHost clean;
+        const FilePtr expected = RptReader::readRpt(clean, write(without), interactive);
+        ASSERT_TRUE(expected);
+        FakeReaderHost fresh;
+        const std::string path = write(damaged);
+        const FilePtr f = RptReader::readRpt(fresh, path, interactive);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(rows(f), rows(expected));
+        EXPECT_EQ(rptDump::statistics(fresh.statistics), rptDump::statistics(clean.statistics));
+        EXPECT_GE(fresh.statistics.totalDoseMin, 0);
+        // The tracks too, point by point.
+        EXPECT_TRUE(rptDump::group(f) == rptDump::group(expected));
+        EXPECT_EQ(fresh.leftOut, (std::vector<FakeReaderHost::LeftOut>{{path, 2}}));
+        EXPECT_TRUE(clean.leftOut.empty());
+    }
 }
 
 TEST_F(RptReaderTest, RealSamplesReadWithTheirSummaries)

@@ -81,7 +81,8 @@ TEST_F(RptStatisticsTest, SetDosesReachTheSetsAsIfAddedOneByOne)
 {
     // Pair 0 changes in runs, pair 1 goes through more distinct doses than fit
     // one count table, pair 2 swings between the ends of a Long, pair 3 never
-    // changes. The window's sets start empty, with a whole number, or with a
+    // changes. Pairs 2 and 3 lie beyond the file's two channels, where a
+    // negative set dose is no damage. The window's sets start empty, with a whole number, or with a
     // sum that is not a whole number.
     // The long file takes the reader's counts to the sets several times on the
     // way, in the middle of runs.
@@ -97,7 +98,7 @@ TEST_F(RptStatisticsTest, SetDosesReachTheSetsAsIfAddedOneByOne)
                 }
             }
             Bytes b;
-            b.header(0x1A2B, 1, 4, 0x0101);
+            b.header(0x1A2B, 1, 2, 0x0101);
             std::vector<Rec> recs = line(300);
             recs.resize(n, recs.back());
             for (std::size_t i = 0; i < recs.size(); ++i) {

@@ -156,9 +156,19 @@ inline std::vector<Rec> line(int n, double step = 10)
     std::vector<Rec> recs;
     for (int i = 0; i < n; ++i) {
         Rec r = north(i * step);
-        r.time = dosTime(2023, 10, 16, 9, 30 + i * 10 / 60, i * 10 % 60);
+        const int minutes = 9 * 60 + 30 + i * 10 / 60;
+        r.time = dosTime(2023, 10, 16, minutes / 60, minutes % 60, i * 10 % 60);
         recs.push_back(r);
     }
+    return recs;
+}
+
+// The records with the times of day a console of the old layouts writes, a
+// second apart, in place of packed dates.
+inline std::vector<Rec> withTimesOfDay(std::vector<Rec> recs)
+{
+    for (std::size_t i = 0; i < recs.size(); ++i)
+        recs[i].time = timeOfDay(9, 30 + int(i) / 60, int(i) % 60);
     return recs;
 }
 

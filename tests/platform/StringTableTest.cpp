@@ -34,7 +34,7 @@ struct OffsetGuard {
 TEST(StringTable, EveryEntryHasItsThreeLanguages)
 {
     std::set<int> spanish = spanishIds();
-    EXPECT_EQ(spanish.size(), 150u);
+    EXPECT_EQ(spanish.size(), 154u);
     for (int id : spanish) {
         EXPECT_FALSE(loadResString(id).isEmpty()) << id;
         EXPECT_TRUE(StringTable::hasResString(id + 300)) << id << " has no Portuguese text";

@@ -42,6 +42,17 @@ public:
     };
     // Every file the readers said ends inside a record, in order.
     std::vector<EndsEarly> endedEarly;
+    struct LeftOut {
+        std::string path;
+        std::int64_t count;
+        bool operator==(const LeftOut&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const LeftOut& l)
+        {
+            return os << l.path << " with " << l.count << " damaged records left out";
+        }
+    };
+    // Every file whose damaged records the readers said were left out, in order.
+    std::vector<LeftOut> leftOut;
 
     // Answers the next prompt with answer ("" cancels).
     void answer(const std::string& text) { answers_.push_back(text); }
@@ -81,6 +92,10 @@ public:
     void fileEndsEarly(const std::string& path, std::int64_t recordsRead) override
     {
         endedEarly.push_back({path, recordsRead});
+    }
+    void damagedRecordsLeftOut(const std::string& path, std::int64_t count) override
+    {
+        leftOut.push_back({path, count});
     }
 
 private:

@@ -46,4 +46,11 @@ public:
     // window tells the user so with the number of whole records read. A
     // reader says it once per read of the file.
     virtual void fileEndsEarly(const std::string& path, std::int64_t recordsRead) = 0;
+
+    // Records of the file at path hold what no console writes (a position
+    // that is no number or lies off the Earth, a negative dose on the file's
+    // channels, a time past 23:59:59): a failing card or a broken copy. They
+    // were left out of everything read, and the window tells the user how
+    // many. A reader says it once per read of the file.
+    virtual void damagedRecordsLeftOut(const std::string& path, std::int64_t count) = 0;
 };

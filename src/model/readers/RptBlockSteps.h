@@ -190,11 +190,21 @@ class RecordTimes {
 public:
     RecordTimes(bool dated, double today) : dated_(dated), today_(today) {}
 
-    double of(std::int32_t time)
+    [[gnu::always_inline]] double of(std::int32_t time)
     {
         if (!has_ || time != packed_)
             unpack(time);
         return t_;
+    }
+    // Whether the time field is one a console writes (consoleTime), judged
+    // again only when it changes.
+    [[gnu::always_inline]] bool sound(std::int32_t time)
+    {
+        if (time != judged_) {
+            judged_ = time;
+            sound_ = consoleTime(time, dated_);
+        }
+        return sound_;
     }
     double day() const { return day_; }
 
@@ -232,6 +242,9 @@ private:
 
     bool dated_;
     double today_;
+    // The last field judged, 0:00:00 in either form to begin with.
+    std::int32_t judged_ = 0;
+    bool sound_ = true;
     bool has_ = false;
     std::int32_t packed_ = 0;
     std::int32_t datePacked_ = -1;

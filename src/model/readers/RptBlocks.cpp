@@ -68,6 +68,11 @@ struct Close {
 struct Block {
     std::int64_t begin = 0, end = 0;
     std::int64_t valid = 0;
+    // The damaged records, left out as though they were not there.
+    std::int64_t damaged = 0;
+    // A record without position came before the first valid one, and moved
+    // the history on.
+    bool noFixBeforeFirst = false;
 
     std::int64_t first = -1;
     Point firstPoint;
@@ -108,6 +113,8 @@ struct Block {
         begin = from;
         end = to;
         valid = 0;
+        damaged = 0;
+        noFixBeforeFirst = false;
         first = second = -1;
         secondWaits = false;
         endBefore = endLast = {};
@@ -213,6 +220,17 @@ private:
         return dated_ ? Vb::tenthsToSingle(speed) : static_cast<float>(speed);
     }
     ConsolePoint pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const;
+    // Whether the record's doses or time hold what no console writes (the
+    // file's judgement of its records, rptFormat::consoleRecord, but for the
+    // position): it is left out before anything of it is used.
+    [[gnu::always_inline]] bool damaged(const unsigned char* raw, RecordTimes& times) const
+    {
+        if (!consoleDoses<L, Channels - 1>(raw))
+            return true;
+        if constexpr (L == Layout::Old4)
+            return false;
+        return !times.sound(readLong(raw + TimeField<L, Channels - 1>));
+    }
     // The record's TrackData_caudal: its applied doses summed as Singles.
     static float totalOf(const std::array<std::int32_t, MaxChannels>& applied)
     {
@@ -299,13 +317,22 @@ void BlockReader<Channels, L>::scan(Block& b) const
         const unsigned char* p = raw(r);
         const float lat = readSingle(p);
         const float lon = readSingle(p + 4);
+        // A damaged record is not there: not even the history of positions
+        // moves for it. A position with a fix lies on the Earth.
+        const bool fix = CoordFunctions::isValidLat(lat) && CoordFunctions::isValidLon(lon);
+        if (damaged(p, times) || (!fix && !onTheEarth(lat, lon))) [[unlikely]] {
+            added_[r] = 0;
+            ++b.damaged;
+            continue;
+        }
         // Every pair feeds the sets, also those beyond the file's channels.
         if (interactive)
             for (std::size_t k = 0; k < std::size_t(Pairs); ++k)
                 setDoses[k].add(readLong(p + 12 + 8 * k));
-        if (!CoordFunctions::isValidLat(lat) || !CoordFunctions::isValidLon(lon)) {
+        if (!fix) {
             added_[r] = 0;
             before = last;
+            b.noFixBeforeFirst = b.noFixBeforeFirst || b.valid == 0;
             continue;
         }
         Point cur;
@@ -462,9 +489,9 @@ void BlockReader<Channels, L>::takeFirst(const Block& b)
         figures_.area = static_cast<float>(double(figures_.area) + double(judged.dist) * double(recordBefore_.width));
         figures_.speedSum += f.speed;
         ++figures_.steps;
-        // With no valid record between, the one before the block is the
-        // second previous position.
-        const Position& second = b.first == b.begin ? historyBefore_ : historyLast_;
+        // With no record without position between, the one before the
+        // block is the second previous position.
+        const Position& second = b.noFixBeforeFirst ? historyLast_ : historyBefore_;
         if (addedCount_ >= 2 && turnsSharply(second, historyLast_, f.at))
             cut(b.first, addedCount_, true, historyLast_);
     }
@@ -477,7 +504,8 @@ void BlockReader<Channels, L>::sumDosesInOrder(const Block& b)
 {
     for (std::int64_t r = b.begin; r < b.end; ++r) {
         const unsigned char* p = raw(r);
-        if (!CoordFunctions::isValidLat(readSingle(p)) || !CoordFunctions::isValidLon(readSingle(p + 4)))
+        if (!consoleRecord<L, Channels - 1>(p, dated_) || !CoordFunctions::isValidLat(readSingle(p)) ||
+            !CoordFunctions::isValidLon(readSingle(p + 4)))
             continue;
         for (std::size_t k = 0; k < N; ++k) {
             const std::int32_t a = appliedOf(p, k);
@@ -492,8 +520,8 @@ void BlockReader<Channels, L>::take(const Block& b)
 {
     if (setup_.interactive) {
         // The batches of the set doses end after every Batch records of the
-        // file, for every pair at once; the pairs beyond the layout's hold
-        // nothing to hand over.
+        // file that feed them (all but the damaged ones), for every pair at
+        // once; the pairs beyond the layout's hold nothing to hand over.
         for (std::size_t k = 0; k < std::size_t(Pairs); ++k) {
             std::int64_t left = setBatchLeft_;
             for (Run<std::int32_t> run : b.setDoses[k]) {
@@ -509,7 +537,7 @@ void BlockReader<Channels, L>::take(const Block& b)
                 }
             }
         }
-        setBatchLeft_ -= (b.end - b.begin) % SetDoseCounts::Batch;
+        setBatchLeft_ -= (b.end - b.begin - b.damaged) % SetDoseCounts::Batch;
         if (setBatchLeft_ <= 0)
             setBatchLeft_ += SetDoseCounts::Batch;
     }
@@ -521,8 +549,10 @@ void BlockReader<Channels, L>::take(const Block& b)
         if (b.dateMax > stats_.dateMax)
             stats_.dateMax = b.dateMax;
     }
+    figures_.damaged += b.damaged;
     if (b.valid == 0) {
-        historyBefore_ = historyLast_;
+        if (b.noFixBeforeFirst)
+            historyBefore_ = historyLast_;
         return;
     }
 

@@ -63,6 +63,8 @@ struct Figures {
     std::int32_t firstTime = 0;
     // The whole records, and whether bytes of one cut short follow them.
     std::int64_t records = 0;
+    // The whole records left out as damaged (rptFormat::consoleRecord).
+    std::int64_t damaged = 0;
     bool endsInsideARecord = false;
 };
 

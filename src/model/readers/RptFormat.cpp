@@ -24,30 +24,9 @@ Layout headerlessLayout(const unsigned char* head)
     return speed >= 0 && speed < 1000 ? Layout::Old8 : Layout::Old4;
 }
 
-// Whether a whole record holds what a console writes: a position on the Earth
-// (0 where it had no fix yet), no negative dose on the file's channels, and a
-// time of day no later than 23:59:59. A console's records pass it all but
-// always; random bytes seldom (some 5 in a hundred after a header, 13 in the
-// oldest layout, which has fewer fields to tell).
 bool consoleRecord(const unsigned char* raw, const Header& h)
 {
-    const float lat = readSingle(raw);
-    const float lon = readSingle(raw + 4);
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180)
-        return false;
-    // The oldest layout's third Long is not used: only its applied dose tells.
-    if (h.layout == Layout::Old4)
-        return readLong(raw + 12) >= 0;
-    for (std::ptrdiff_t k = 0; k <= h.lastChannel; ++k)
-        if (readLong(raw + 8 + 8 * k) < 0 || readLong(raw + 12 + 8 * k) < 0)
-            return false;
-    const std::size_t pairs = h.lastChannel == 0 ? 1 : MaxChannels;
-    const auto time = static_cast<std::uint32_t>(readLong(raw + 8 + 8 * pairs + 12));
-    if (h.versions != 0) {
-        const fileFormats::DosDateTime t = fileFormats::unpackDosDateTime(static_cast<std::int32_t>(time));
-        return t.hour <= 23 && t.minute <= 59 && t.second <= 59;
-    }
-    return (time & 0xFF) <= 23 && (time >> 8 & 0xFF) <= 59 && (time >> 16 & 0xFF) <= 59;
+    return consoleRecord(raw, h.layout, h.lastChannel, h.versions != 0);
 }
 
 } // namespace

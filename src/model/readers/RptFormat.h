@@ -5,14 +5,17 @@
 // and the fixed records read a block at a time. Shared by the reader and the
 // quick check of whether a file is a work record at all.
 
+#include "model/files/FileFormats.h"
 #include "model/readers/FileCloser.h"
 #include "model/numbers/Vb.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace rptFormat {
@@ -41,6 +44,82 @@ inline float readSingle(const unsigned char* p)
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
+}
+
+// Whether a record's position is one on the Earth, 0 where the console had no
+// fix yet; not a number is none.
+[[gnu::always_inline]] inline bool onTheEarth(float lat, float lon)
+{
+    return std::fabs(lat) <= 90 && std::fabs(lon) <= 180;
+}
+
+// Whether any of the little-endian Longs at longs + 4 K is negative: the top
+// bit of its last byte set.
+template <std::size_t... K>
+[[gnu::always_inline]] inline bool anyNegative(const unsigned char* longs, std::index_sequence<K...>)
+{
+    return ((longs[4 * K + 3] | ...) & 0x80) != 0;
+}
+
+// Whether a record holds no negative dose or set dose on the file's channels
+// 0 to LastChannel.
+template <Layout L, int LastChannel>
+[[gnu::always_inline]] inline bool consoleDoses(const unsigned char* raw)
+{
+    // The oldest layout's third Long is not used: only its applied dose tells.
+    if constexpr (L == Layout::Old4)
+        return readLong(raw + 12) >= 0;
+    // The dose pairs of the channels lie side by side from offset 8.
+    return !anyNegative(raw + 8, std::make_index_sequence<2 * (LastChannel + 1)>());
+}
+
+// Whether a record's time field holds a time of day no later than 23:59:59,
+// packed with its date when the file is dated.
+[[gnu::always_inline]] inline bool consoleTime(std::int32_t field, bool dated)
+{
+    const auto time = static_cast<std::uint32_t>(field);
+    if (dated) {
+        const fileFormats::DosDateTime t = fileFormats::unpackDosDateTime(field);
+        return t.hour <= 23 && t.minute <= 59 && t.second <= 59;
+    }
+    return (time & 0xFF) <= 23 && (time >> 8 & 0xFF) <= 59 && (time >> 16 & 0xFF) <= 59;
+}
+
+// The offset of the time field in a record of the layout and channels; the
+// oldest layout has none.
+template <Layout L, int LastChannel>
+constexpr std::size_t TimeField = 8 + 8 * std::size_t(LastChannel == 0 ? 1 : MaxChannels) + 12;
+
+// Whether a whole record holds what a console writes: a position on the Earth
+// (onTheEarth), its doses (consoleDoses) and its time (consoleTime). A
+// console's records pass it all but always; random bytes seldom (some 5 in a
+// hundred after a header, 13 in the oldest layout, which has fewer fields to
+// tell), and a record that a failing card or a broken copy changed mostly
+// fails it.
+template <Layout L, int LastChannel>
+[[gnu::always_inline]] inline bool consoleRecord(const unsigned char* raw, bool dated)
+{
+    if (!onTheEarth(readSingle(raw), readSingle(raw + 4)) || !consoleDoses<L, LastChannel>(raw))
+        return false;
+    if constexpr (L == Layout::Old4)
+        return true;
+    return consoleTime(readLong(raw + TimeField<L, LastChannel>), dated);
+}
+
+// The same for a record of the layout and channels of a header.
+inline bool consoleRecord(const unsigned char* raw, Layout layout, int lastChannel, bool dated)
+{
+    switch (layout) {
+    case Layout::Old4: return consoleRecord<Layout::Old4, 0>(raw, false);
+    case Layout::Old8: return consoleRecord<Layout::Old8, 0>(raw, false);
+    case Layout::Header: break;
+    }
+    switch (lastChannel) {
+    case 0: return consoleRecord<Layout::Header, 0>(raw, dated);
+    case 1: return consoleRecord<Layout::Header, 1>(raw, dated);
+    case 2: return consoleRecord<Layout::Header, 2>(raw, dated);
+    default: return consoleRecord<Layout::Header, 3>(raw, dated);
+    }
 }
 
 // Hands out the file's whole records one after another, read in large blocks.

@@ -76,6 +76,8 @@ private:
     bool headerCut_ = false;
     bool endsEarly_ = false;
     std::int64_t recordsRead_ = 0;
+    // The damaged records left out.
+    std::int64_t leftOut_ = 0;
     bool listWasEmpty_ = false;
     DoseStatistics stats_;
 
@@ -103,6 +105,8 @@ ReadResult Reader::read(std::FILE* f)
     // reason why.
     if (endsEarly_)
         host_.fileEndsEarly(path_, recordsRead_);
+    if (leftOut_ > 0)
+        host_.damagedRecordsLeftOut(path_, leftOut_);
     return group;
 }
 
@@ -188,6 +192,7 @@ void Reader::readRecords(std::FILE* f)
         ConsoleColumns::setTime(firstRecord_, figures.firstTime, h_.versions != 0);
     recordsRead_ = figures.records;
     endsEarly_ = headerCut_ || figures.endsInsideARecord;
+    leftOut_ = figures.damaged;
 }
 
 std::int64_t Reader::segmentSeconds(double end) const

@@ -26,10 +26,15 @@ namespace RptReader {
 // the list and the statistics change only when the whole file was read. A
 // file that ends inside its header or inside a record is read up to its last
 // whole record, and the host is told (ReaderHost::fileEndsEarly), in either
-// road. Answers the group, or why it was not read: a channel count out of
-// range (TooManyChannels), the width prompt cancelled (Cancelled), bytes that
-// cannot be read (CannotRead), no step to show (NothingToShow) or an error
-// while reading (Failed). It shows no message of its own.
+// road. Records that no console writes (rptFormat::consoleRecord: a failing
+// card, a broken copy) are left out before anything of them is used, as
+// though they were not in the file, and the host is told how many
+// (ReaderHost::damagedRecordsLeftOut), in either road; doses of 5000 and more
+// are no damage and only stay out of the dose figures. Answers the group, or
+// why it was not read: a channel count out of range (TooManyChannels), the
+// width prompt cancelled (Cancelled), bytes that cannot be read (CannotRead),
+// no step to show (NothingToShow) or an error while reading (Failed). It shows
+// no message of its own.
 ReadResult readRpt(ReaderHost& host, std::FILE* f, const std::string& path, bool interactive);
 
 // The same for the work record at path, opened for the read: the group, or

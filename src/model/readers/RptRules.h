@@ -197,7 +197,7 @@ class LatitudeCosines {
 public:
     LatitudeCosines() : bits_(Size, Empty), cosines_(Size, 1) {}
 
-    double of(float lat)
+    [[gnu::always_inline]] double of(float lat)
     {
         const auto bits = std::bit_cast<std::uint32_t>(lat);
         const std::size_t i = bits % Size;
