@@ -294,36 +294,48 @@ TEST_F(FrmMapLoading, AFileThatIsNoWorkRecordOrGridIsRefusedAndTheWindowKeepsWha
     }
 }
 
-// A work record that is its header alone holds nothing to show: the command
-// line, File > Open and Add refuse it with the message of any other file that
-// is no work record, and the window keeps what it had.
+// A work record that is its header alone holds nothing to show, nor does one
+// whose records all wait for a fix (positions at 0, 0): the command line,
+// File > Open and Add refuse it with the message of any other file that is no
+// work record, and the window keeps what it had.
 TEST_F(FrmMapLoading, AWorkRecordOfItsHeaderAloneIsRefusedWithTheMessage)
 {
     std::string headerOnly;
     for (std::uint32_t field : {0x55AAu, 0x1A2Bu, 1u, 1u, 0u, 0u, 0u, 0u})
         for (int i = 0; i < 4; ++i)
             headerOnly += char((field >> (8 * i)) & 0xFF);
-    const fs::path header = folder / "header.rpt";
-    writeText(header, headerOnly);
-    const std::string told = "El archivo no es un registro de trabajo: " + header.string();
+    // The sample's header and its records with their positions at 0, 0.
+    std::string noFix = TestEnvironment::readFile(sample("seeding.rpt")).substr(0, 32 + 200 * 32);
+    for (std::size_t at = 32; at < noFix.size(); at += 32)
+        noFix.replace(at, 8, std::string(8, '\0'));
+    const std::pair<const char*, std::string> files[] = {{"header.rpt", headerOnly}, {"nofix.rpt", noFix}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const fs::path header = folder / name;
+        writeText(header, bytes);
+        const std::string told = "El archivo no es un registro de trabajo: " + header.string();
 
-    messages.expect(MessageAnswer::Ok, told);
-    FrmMap& w = loadedWindow({QString::fromStdString(header.string())});
-    EXPECT_EQ(fileFormats::g_fileCount, 0);
-
-    w.loadFile(sample("seeding.rpt"), true, true, true);
-    const QString title = w.windowTitle();
-    for (bool reset : {true, false}) {
         messages.expect(MessageAnswer::Ok, told);
-        EXPECT_FALSE(w.loadChosenFile(header.string(), reset, true));
-        EXPECT_EQ(fileFormats::g_fileCount, 1);
-        EXPECT_EQ(fileFormats::g_files[0]->path(), sample("seeding.rpt"));
-        EXPECT_EQ(w.windowTitle(), title);
-    }
-    ASSERT_EQ(messages.shown.size(), 3u);
-    for (const auto& shown : messages.shown) {
-        EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
-        EXPECT_EQ(shown.buttons, MessageButtons::Ok);
+        FrmMap& w = loadedWindow({QString::fromStdString(header.string())});
+        EXPECT_EQ(fileFormats::g_fileCount, 0);
+
+        w.loadFile(sample("seeding.rpt"), true, true, true);
+        const QString title = w.windowTitle();
+        for (bool reset : {true, false}) {
+            messages.expect(MessageAnswer::Ok, told);
+            EXPECT_FALSE(w.loadChosenFile(header.string(), reset, true));
+            EXPECT_EQ(fileFormats::g_fileCount, 1);
+            EXPECT_EQ(fileFormats::g_files[0]->path(), sample("seeding.rpt"));
+            EXPECT_EQ(w.windowTitle(), title);
+        }
+        ASSERT_EQ(messages.shown.size(), 3u);
+        for (const auto& shown : messages.shown) {
+            EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
+            EXPECT_EQ(shown.buttons, MessageButtons::Ok);
+        }
+        messages.shown.clear();
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
     }
 }
 

@@ -170,7 +170,7 @@ TEST_F(FileReaderTest, EachFileThatDoesNotLoadAnswersItsReason)
         {"the header alone", headerOnly.text(), "job.rpt", nullptr, "refused: not a work record", -1},
         {"five channels", fiveChannels.text() + std::string(96, '\1'), "job.rpt", nullptr,
          "not read: too many channels", -1},
-        {"points without a fix", seedingFile(noFix), "job.rpt", nullptr, "not read: nothing to show", -1},
+        {"points without a fix", seedingFile(noFix), "job.rpt", nullptr, "refused: not a work record", -1},
         {"the width prompt cancelled", headerlessFile(line(3), true), "job.rpt", "", "not read: cancelled", -1},
         {"the header and a record cut short", headerOnly.text() + std::string(20, '\1'), "job.rpt", nullptr,
          "not read: nothing to show", 0},

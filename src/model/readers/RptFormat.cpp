@@ -175,6 +175,34 @@ bool headerAlone(std::uintmax_t size, const Head& record)
     return size == HeaderSize && record.read() && readLong(&record.bytes()[0]) == HeaderMagic;
 }
 
+// Whether a file of the current layout holds whole records, and not one that
+// the reader would show: each has no fix yet, or is damaged. Read through, it
+// has nothing to show, like its header alone. A header followed by a record
+// cut short is read, and the cut is told.
+bool nothingWithAFix(std::FILE* f, std::uintmax_t size, const Head& record)
+{
+    Header h;
+    if (!record.read() || readLong(&record.bytes()[0]) != HeaderMagic || !parseHeader(record.bytes(), h) ||
+        size < HeaderSize + h.recordSize || std::fseek(f, long(HeaderSize), SEEK_SET) != 0)
+        return false;
+    const auto shown = [&h](const unsigned char* raw) {
+        return consoleRecord(raw, h) && CoordFunctions::isValidLat(readSingle(raw)) &&
+               CoordFunctions::isValidLon(readSingle(raw + 4));
+    };
+    // A console's file mostly has its fix from its first record on: the rest
+    // is read only for a file that has none there.
+    std::array<unsigned char, 56> first{}; // room for the largest record
+    if (std::fread(first.data(), 1, h.recordSize, f) != h.recordSize)
+        return false;
+    if (shown(first.data()))
+        return false;
+    RecordStream stream(f, h.recordSize);
+    while (const unsigned char* raw = stream.next())
+        if (shown(raw))
+            return false;
+    return true;
+}
+
 // Judges the work record at path, open for the judgement only.
 template <class Judge>
 bool judgeAt(const std::string& path, Judge judge)
@@ -206,9 +234,11 @@ bool holdsConsoleRecords(const std::string& path)
 std::optional<ReadReason> refusal(std::FILE* f, std::uintmax_t size, const std::string& path)
 {
     const Head head(f);
-    // A header alone carries the signature but holds no point to show; a
-    // sound header can also lead bytes that are no console's records.
-    if (!formsTrack(f, head) || headerAlone(size, head) || !holdsConsoleRecords(f, size, head))
+    // A header alone carries the signature but holds no point to show, nor
+    // does one followed by records without a fix; a sound header can also
+    // lead bytes that are no console's records.
+    if (!formsTrack(f, head) || headerAlone(size, head) || !holdsConsoleRecords(f, size, head) ||
+        nothingWithAFix(f, size, head))
         return ReadReason::of(ReadReason::Kind::NotAWorkRecord, path);
     return std::nullopt;
 }

@@ -43,9 +43,10 @@ FilePtr readRpt(ReaderHost& host, const std::string& path, bool interactive);
 
 // Why the work record open as f, of size bytes, is refused, judged on its
 // bytes before it is read: NotAWorkRecord for a file that cannot be a work
-// record (formsTrack), its header alone, with no record to read, and one whose
-// records are mostly no console's (holdsConsoleRecords). Nothing when it may
-// be read.
+// record (formsTrack), its header alone, with no record to read, one whose
+// records are mostly no console's (holdsConsoleRecords), and a header
+// followed only by records without a fix (or damaged ones), which read through
+// show nothing. Nothing when it may be read.
 std::optional<ReadReason> refusal(std::FILE* f, std::uintmax_t size, const std::string& path);
 
 // Whether the file can be a work record, judged without building one: a file

@@ -10,8 +10,8 @@
 class ReaderHost;
 
 // Takes ".rpt". Refuses a file that cannot be read, one that cannot be a work
-// record (RptReader::refusal: no track, a header alone with no record to read,
-// records mostly no console's). Interactive is the window's road, as
+// record (RptReader::refusal: no track, a header alone with no record to read
+// or followed only by records without a fix, records mostly no console's). Interactive is the window's road, as
 // RptReader::readRpt says. Every error of a read comes back as its reason.
 class RptFileReader : public FileReader {
 public:
