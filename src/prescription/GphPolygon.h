@@ -29,6 +29,9 @@ public:
     // multi-polygon and leaves this at 0.
     float value = 0;
     bool isHole = false;
+    // A copy of another ring of its multi-polygon (ShapefilePart::repeats):
+    // the ground they enclose counts once, in the area and in the fill.
+    bool repeats = false;
 
     // Number of points; the ring is open (the first point is not repeated).
     long pointCount() const { return ring_.size(); }

@@ -30,6 +30,8 @@ float GphPolygonMulti::Area() const
     float total = 0;
     for (std::size_t i = 0; i < ringTotal(); ++i) {
         const GphPolygonPtr& r = ringAt(i);
+        if (r->repeats)
+            continue;
         if (r->isHole)
             total -= r->Area();
         else
@@ -68,13 +70,17 @@ void GphPolygonMulti::plot()
     ringCounts.clear();
     corners.clear();
     std::size_t total = 0;
+    // A copy of a ring would cancel it in the even-odd fill.
     for (std::size_t i = 0; i < ringTotal(); ++i) {
+        if (ringAt(i)->repeats)
+            continue;
         ringCounts.push_back(ringAt(i)->pointCount());
         total += static_cast<std::size_t>(ringAt(i)->pointCount());
     }
     corners.reserve(total);
     for (std::size_t i = 0; i < ringTotal(); ++i)
-        ringAt(i)->appendScreenPoints(corners);
+        if (!ringAt(i)->repeats)
+            ringAt(i)->appendScreenPoints(corners);
     MapCanvas& canvas = mapCanvas();
     canvas.setFillColor(color);
     canvas.setForeColor(DrawingSettings::colorValueOrBlack(DrawingSettings::mapForecolor));

@@ -25,7 +25,8 @@ public:
     void addPolygon(const GphPolygonPtr& g);
     // Room for n rings, for a reader that knows how many come.
     void reserveRings(int n);
-    // Net square metres: holes subtract.
+    // Net square metres: holes subtract, and a copy of a ring (repeats)
+    // counts once with it.
     float Area() const;
 
     int ringCount() const { return static_cast<int>(ringTotal()); }

@@ -243,6 +243,7 @@ void GphPresc::loadFromFile(const std::string& path)
                 }
                 if (parts > 1 && part.isHole)
                     ring->isHole = true;
+                ring->repeats = part.repeats;
                 multi->addPolygon(ring);
             }
             addShape(multi, r);

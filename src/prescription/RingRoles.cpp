@@ -447,12 +447,12 @@ void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v
     // Most records are one ring, which is no hole: nothing to measure.
     if (parts.size() < 2) {
         for (ShapefilePart& part : parts)
-            part.isHole = false;
+            part.isHole = part.repeats = false;
         return;
     }
     std::vector<Ring> rings;
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        parts[k].isHole = false;
+        parts[k].isHole = parts[k].repeats = false;
         if (parts[k].lastVertex - parts[k].firstVertex >= 2)
             rings.push_back(ringOf(vertices, parts[k], k));
     }
@@ -469,7 +469,7 @@ void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v
         return a.area > b.area;
     });
     const std::size_t n = rings.size();
-    std::vector<bool> hole(n, false);
+    std::vector<bool> hole(n, false), repeats(n, false);
     Scratch scratch;
     std::vector<std::unique_ptr<EdgeBands>> bands(n);
     const auto takeRole = [&](std::size_t r, std::size_t holder) {
@@ -484,6 +484,7 @@ void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v
         // role of the ring it repeats, not the opposite one.
         const bool same = boxEquals(outer.box, rings[r].box) && ringInside(vertices, outer, rings[r], nullptr, scratch);
         hole[r] = same ? hole[holder] : !hole[holder];
+        repeats[r] = same;
         return true;
     };
 
@@ -506,8 +507,10 @@ void markHoles(std::vector<ShapefilePart>& parts, const std::vector<GeoPoint>& v
                     break;
         }
     }
-    for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t r = 0; r < n; ++r) {
         parts[rings[r].part].isHole = hole[r];
+        parts[rings[r].part].repeats = repeats[r];
+    }
 }
 
 } // namespace RingRoles

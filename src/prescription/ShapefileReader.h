@@ -24,6 +24,11 @@ struct ShapefilePart {
     // the shape between them, whatever way its vertices turn; rings that
     // cross or overlap are outer rings (RingRoles::markHoles).
     bool isHole = false;
+    // A ring that encloses just what another ring of the shape encloses,
+    // whatever its first vertex and its turning: of such rings all but one
+    // are copies, which take the role of the ring they repeat and count once
+    // with it.
+    bool repeats = false;
 };
 
 class ShapefileReader {

@@ -97,6 +97,27 @@ TEST_F(GphPolygonMultiTest, drawsAllRingsInOneEvenOddShapeWithTheMapPen)
     EXPECT_EQ(c.foreColor, 8421504);
 }
 
+// A copy of a ring counts once with it: in the area, and in the even-odd fill,
+// where it would cancel the ring it repeats. It still holds its points.
+TEST_F(GphPolygonMultiTest, aCopyOfARingIsNeitherMeasuredNorFilledAgain)
+{
+    auto m = squareWithHole();
+    const float once = m->Area();
+    for (bool hole : {false, true}) {
+        auto copy = hole ? square(0.002, 0.002, 0.002, true) : square(0.001, 0.001, 0.004);
+        copy->repeats = true;
+        m->addPolygon(copy);
+    }
+    EXPECT_FLOAT_EQ(m->Area(), once);
+    EXPECT_EQ(m->mouseOver(0.0015, 0.0015, 0), 2);
+    EXPECT_EQ(m->mouseOver(0.003, 0.003, 0), -1);
+
+    m->plot();
+    ASSERT_EQ(canvas.calls.size(), 1u);
+    EXPECT_EQ(canvas.calls[0].ringCounts, (std::vector<long>{4, 4}));
+    EXPECT_EQ(canvas.calls[0].points.size(), 8u);
+}
+
 TEST_F(GphPolygonMultiTest, aRecordWithoutRingsIsNeverDrawnNorHitAndHasNoArea)
 {
     GphPolygonMulti empty;

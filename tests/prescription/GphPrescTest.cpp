@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -306,6 +307,74 @@ TEST_F(GphPrescTest, theRolesOfARecordsRingsDecideWhichPointsFindIt)
             EXPECT_EQ(map.getPolygonAtPoint(p.x, p.y), p.expected == -1 ? nullptr : map.polygon(0))
                 << c.what << " at " << p.x << " " << p.y;
         }
+    }
+}
+
+// A record that repeats a ring covers its ground once: the same clockwise
+// 100 m square twice is 1 hectare, not 2, and so are three of it; a 200 m
+// square whose 100 m hole is given twice is 3 hectares, not 2. Each record
+// measures and fills as the record that gives its rings once, whatever way
+// its copy runs and wherever it starts.
+TEST_F(GphPrescTest, aRingThatCopiesAnotherCountsOnceInTheAreaAndTheFill)
+{
+    const double m100 = 100 / 111320.0; // near the equator
+    const auto turned = [](std::vector<GeoPoint> ring) {
+        std::rotate(ring.begin(), ring.begin() + 2, ring.end() - 1);
+        ring.back() = ring.front();
+        return std::vector<GeoPoint>(ring.rbegin(), ring.rend());
+    };
+    const auto square100 = square(0.001, 0.001, m100);
+    const auto square200 = square(0.001, 0.001, 2 * m100);
+    const auto hole100 = square(0.001 + m100 / 2, 0.001 + m100 / 2, m100);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<GeoPoint>> once, repeated;
+        const char* area;
+    };
+    const Case cases[] = {
+        {"a square twice", {square100}, {square100, square100}, "Area calculada: 1 Has\r\n"},
+        {"a square three times", {square100}, {square100, square100, square100}, "Area calculada: 1 Has\r\n"},
+        {"a square and its copy the other way round from another corner",
+         {square100},
+         {square100, turned(square100)},
+         "Area calculada: 1 Has\r\n"},
+        {"a square whose hole is given twice",
+         {square200, hole100},
+         {square200, hole100, hole100},
+         "Area calculada: 3 Has\r\n"},
+        {"a square given twice around its hole",
+         {square200, hole100},
+         {square200, hole100, square200},
+         "Area calculada: 3 Has\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> values = {"100", "7", "Norte", "1", "2,5"};
+        auto map = std::make_shared<GphPresc>();
+        map->loadFromFile(
+            ShapefileFixture::path(writeField("presc-copies", {{c.once, values}, {c.repeated, values}}), ".shp"));
+        ASSERT_EQ(map->count(), 2);
+        const std::string info = map->getInfo(1);
+        EXPECT_EQ(info.substr(info.find("Area calculada")), c.area);
+        EXPECT_EQ(map->getInfo(0), info);
+        EXPECT_FLOAT_EQ(map->polygon(1)->Area(), map->polygon(0)->Area());
+
+        canvas.calls.clear();
+        map->polygon(0)->plot();
+        map->polygon(1)->plot();
+        const auto drawn = canvas.callsOf("polyPolygon");
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[1].ringCounts, drawn[0].ringCounts);
+        // The same ground: the same corners, whichever ring of the copies
+        // stands for them and wherever it closes.
+        auto corners = [](std::vector<CanvasPoint> points) {
+            std::sort(points.begin(), points.end(), [](const CanvasPoint& a, const CanvasPoint& b) {
+                return std::pair(a.x, a.y) < std::pair(b.x, b.y);
+            });
+            points.erase(std::unique(points.begin(), points.end()), points.end());
+            return points;
+        };
+        EXPECT_EQ(corners(drawn[1].points), corners(drawn[0].points));
     }
 }
 

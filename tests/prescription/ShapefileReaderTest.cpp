@@ -301,6 +301,8 @@ struct RingCase {
     std::string what;
     std::vector<std::vector<GeoPoint>> rings;
     std::vector<bool> holes;
+    // Which rings are copies of another, when the case tells.
+    std::vector<bool> repeats = {};
 };
 
 // Writes the rings as the one record of a shapefile and checks the role the
@@ -314,6 +316,8 @@ void expectRingRoles(const RingCase& c, const std::string& hint)
     ASSERT_EQ(reader.partCount(), static_cast<long>(c.holes.size())) << c.what;
     for (std::size_t j = 0; j < c.holes.size(); ++j)
         EXPECT_EQ(reader.part(static_cast<long>(j + 1)).isHole, c.holes[j]) << c.what << ", ring " << j + 1;
+    for (std::size_t j = 0; j < c.repeats.size(); ++j)
+        EXPECT_EQ(reader.part(static_cast<long>(j + 1)).repeats, c.repeats[j]) << c.what << ", ring " << j + 1;
 }
 
 TEST(ShapefileReader, ringRolesComeFromTheGeometryWhateverWayTheRingsTurn)
@@ -378,7 +382,10 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
     const auto cross = ring(
         {{-1, -3}, {-1, -1}, {-3, -1}, {-3, 1}, {-1, 1}, {-1, 3}, {1, 3}, {1, 1}, {3, 1}, {3, -1}, {1, -1}, {1, -3}});
     std::vector<RingCase> cases = {
-        {"two overlapping clockwise rings", {square(-60, -34, s, cw), square(-59.995, -33.995, s, cw)}, {false, false}},
+        {"two overlapping clockwise rings",
+         {square(-60, -34, s, cw), square(-59.995, -33.995, s, cw)},
+         {false, false},
+         {false, false}},
         {"two overlapping counter-clockwise rings",
          {square(-60, -34, s, ccw), square(-59.995, -33.995, s, ccw)},
          {false, false}},
@@ -398,7 +405,8 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
          {true, false}},
         {"a hole strictly inside its outer ring",
          {square(-60, -34, s), square(-59.996, -33.996, 0.002)},
-         {false, true}},
+         {false, true},
+         {false, false}},
         {"an island in a hole",
          {square(-60, -34, s), square(-59.998, -33.998, 0.006, ccw), square(-59.996, -33.996, 0.002)},
          {false, true, false}},
@@ -408,21 +416,28 @@ TEST(ShapefileReader, aRingIsAHoleOnlyWhenItLiesInsideAnotherRingWithoutCrossing
         {"a ring crossing a cross with all its corners in the cross's arms",
          {cross, ring({{0, -2.5}, {-2.5, 0}, {0, 2.5}, {2.5, 0}})},
          {false, false}},
-        {"the same ring twice", {square(-60, -34, s), square(-60, -34, s)}, {false, false}},
+        {"the same ring twice", {square(-60, -34, s), square(-60, -34, s)}, {false, false}, {false, true}},
+        {"the same ring three times",
+         {square(-60, -34, s), square(-60, -34, s), square(-60, -34, s)},
+         {false, false, false},
+         {false, true, true}},
         {"the same ring twice, the second with a corner more in the middle of a side, turning the other way",
          {square(-60, -34, s),
           {{-60, -34}, {-60 + s, -34}, {-60 + s, -34 + s}, {-60 + s / 2, -34 + s}, {-60, -34 + s}, {-60, -34}}},
          {false, false}},
         {"a hole given twice",
          {square(-60, -34, s), square(-59.996, -33.996, 0.002), square(-59.996, -33.996, 0.002)},
-         {false, true, true}},
+         {false, true, true},
+         {false, false, true}},
         {"an outer ring given twice around its hole",
          {square(-60, -34, s), square(-59.996, -33.996, 0.002), square(-60, -34, s)},
-         {false, true, false}},
+         {false, true, false},
+         {false, false, true}},
         {"an island in a hole given twice",
          {square(-60, -34, s), square(-59.998, -33.998, 0.006, ccw), square(-59.998, -33.998, 0.006),
           square(-59.996, -33.996, 0.002)},
-         {false, true, true, false}},
+         {false, true, true, false},
+         {false, false, true, false}},
         {"a square whose corners all lie on the edge of a ring cutting across it",
          {ring({{0, 0}, {2, 1}, {2, 2}, {0, 2}, {-1, 2}, {-1, -1}, {3, -1}, {3, 0}, {2, 0}}),
           ring({{0, 0}, {0, 2}, {2, 2}, {2, 0}})},
