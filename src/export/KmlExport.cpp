@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,105 @@ void appendCoordinate(std::string& out, double v)
         out.resize(start);
         out += '0';
     }
+}
+
+// The value a reader takes a coordinate for once it is written.
+double writtenValue(std::string& text, double v)
+{
+    text.clear();
+    appendCoordinate(text, v);
+    return Vb::decimalValue(text);
+}
+
+// The points as a reader takes them once they are written; a coordinate
+// that is no number stays as it is, for the writer to decide.
+void asWritten(std::vector<GeoPoint>& points)
+{
+    std::string text;
+    for (GeoPoint& p : points)
+        for (double* v : {&p.lon, &p.lat})
+            if (std::isfinite(*v))
+                *v = writtenValue(text, *v);
+}
+
+// Whether corners a, b, c, and d when given, the distinct corners of a ring,
+// lie so close to another or to the line of a side they are not on that the
+// written places may change what the ring is. Twice the area of a triangle of
+// three corners, over a side's length, is how far the third lies from the
+// side's line; no side is longer than the longest.
+[[gnu::always_inline]] inline bool nearTheirPlaces(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
+                                                   const GeoPoint* d)
+{
+    const double x1 = b.lon - a.lon, y1 = b.lat - a.lat;
+    const double x2 = c.lon - a.lon, y2 = c.lat - a.lat;
+    const double x12 = x2 - x1, y12 = y2 - y1;
+    const double t012 = x1 * y2 - y1 * x2;
+    double smallest = std::fabs(t012);
+    double longest2 = std::max(x1 * x1 + y1 * y1, x12 * x12 + y12 * y12);
+    double xLast = x2, yLast = y2;
+    if (d) {
+        const double x3 = d->lon - a.lon, y3 = d->lat - a.lat;
+        const double t013 = x1 * y3 - y1 * x3, t023 = x2 * y3 - y2 * x3;
+        const double x23 = x3 - x2, y23 = y3 - y2;
+        smallest =
+            std::min(std::min(smallest, std::fabs(t013)), std::min(std::fabs(t023), std::fabs(t023 + t012 - t013)));
+        longest2 = std::max(longest2, x23 * x23 + y23 * y23);
+        xLast = x3;
+        yLast = y3;
+    }
+    longest2 = std::max(longest2, xLast * xLast + yLast * yLast);
+    // Rounding moves a point by less than a place on each axis; ten of them
+    // leave room for the rounding of the distances worked out here.
+    constexpr double Near = 1e-9;
+    return !(smallest * smallest > Near * Near * longest2);
+}
+
+// kmlExport::nearItsWrittenPlaces, for the writer's loop.
+[[gnu::always_inline]] inline bool nearWrittenPlaces(const std::vector<GeoPoint>& ring)
+{
+    // A swath piece hands out its four corners.
+    if (ring.size() == 4 && !(ring[0] == ring[1]) && !(ring[1] == ring[2]) && !(ring[2] == ring[3]) &&
+        !(ring[3] == ring[0]))
+        return nearTheirPlaces(ring[0], ring[1], ring[2], &ring[3]);
+    // The distinct corners, the ring closed on its first or not.
+    std::array<const GeoPoint*, 5> c{};
+    std::size_t n = 0;
+    for (const GeoPoint& p : ring) {
+        if (n > 0 && p == *c[n - 1])
+            continue;
+        if (n == c.size())
+            return true;
+        c[n++] = &p;
+    }
+    while (n > 1 && *c[n - 1] == *c[0])
+        --n;
+    // Fewer corners enclose nothing, however they are written.
+    if (n < 3)
+        return false;
+    if (n > 4)
+        return true;
+    return nearTheirPlaces(*c[0], *c[1], *c[2], n == 4 ? c[3] : nullptr);
+}
+
+// The polygons of contours as a reader takes them once they are written:
+// each outer contour with its holes, without a contour that is no valid ring
+// any more (nor the holes of an outer one that is none).
+void keepWritten(std::vector<MergedContour>& contours, ShapeParts& judge)
+{
+    std::vector<MergedContour> kept;
+    bool outerKept = false;
+    for (MergedContour& contour : contours) {
+        bool valid = true;
+        if (nearWrittenPlaces(contour.points)) {
+            asWritten(contour.points);
+            valid = judge.judge(contour.points) == ShapeParts::Kind::Simple;
+        }
+        if (!contour.hole)
+            outerKept = valid;
+        if (valid && outerKept)
+            kept.push_back(std::move(contour));
+    }
+    contours = std::move(kept);
 }
 
 std::string joinLines(const Lines& lines)
@@ -328,6 +428,11 @@ void writeParts(LineWriter& out, CoordinateLines& coordinates, const PlacemarkMa
 
 } // namespace
 
+bool nearItsWrittenPlaces(const std::vector<GeoPoint>& ring)
+{
+    return nearWrittenPlaces(ring);
+}
+
 void copyInclude(const std::string& includeName, std::ostream& out)
 {
     for (const std::string& line : readInclude(includeName))
@@ -356,8 +461,9 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, 
         const std::string polyHeadText = joinLines(polyHead), polyEndText = joinLines(polyEnd);
         const PlacemarkMarkup markup(polyHead, polyEnd);
         CoordinateLines coordinates(out);
-        ShapeParts parts;
+        ShapeParts parts, partJudge;
         std::vector<GeoPoint> ring, partRing;
+        std::vector<MergedContour> written;
         for (const GphPtr& g : objects) {
             auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
             if (!polygons)
@@ -375,7 +481,19 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, 
                     GeoPoint& pt = ring[static_cast<std::size_t>(n - 1 - i)];
                     polygons->polygonNpoint(p, i, pt.lon, pt.lat);
                 }
-                switch (parts.judge(ring)) {
+                // What a reader sees is the ring as it is written: a sliver
+                // whose corners come together there has no area, and the
+                // parts of a ring that crosses itself are written too.
+                if (nearWrittenPlaces(ring))
+                    asWritten(ring);
+                ShapeParts::Kind kind = parts.judge(ring);
+                if (kind == ShapeParts::Kind::Parts) {
+                    written = parts.contours();
+                    keepWritten(written, partJudge);
+                    if (written.empty())
+                        kind = ShapeParts::Kind::NoArea;
+                }
+                switch (kind) {
                 case ShapeParts::Kind::NoArea:
                     // The piece keeps its placemark, with nothing to draw.
                     if (markup.separable) {
@@ -391,7 +509,7 @@ bool exportKml(const std::vector<GphPtr>& objects, const std::string& fileName, 
                     writeRing(coordinates, ring);
                     out.lines(polyEndText);
                     break;
-                case ShapeParts::Kind::Parts: writeParts(out, coordinates, markup, parts.contours(), partRing); break;
+                case ShapeParts::Kind::Parts: writeParts(out, coordinates, markup, written, partRing); break;
                 }
             }
         }

@@ -9,16 +9,20 @@
 #include "model/geometry/GeoPoint.h"
 #include "model/tracks/GphTrack.h"
 #include "model/readers/RptReader.h"
+#include "model/readers/TextLogReader.h"
 #include "model/tracks/TrackDataRPT.h"
 #include "model/numbers/Vb.h"
 
 #include "ExportCheck.h"
+#include "JobGenerator.h"
 #include "FakeReaderHost.h"
 #include "FakeSystemServices.h"
 #include "TestEnvironment.h"
 #include "PlainGph.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -142,8 +146,16 @@ std::string plainMarkerDocument(const std::vector<GphPtr>& objects, const std::s
             lines += coordinate(pt.lon) + "," + coordinate(pt.lat) + ",50\r\n";
         return lines + "Q\r\n";
     };
+    // The ring as a reader takes it from the document.
+    auto written = [&](std::vector<GeoPoint> ring) {
+        for (GeoPoint& p : ring)
+            for (double* v : {&p.lon, &p.lat})
+                if (std::isfinite(*v))
+                    *v = Vb::decimalValue(coordinate(*v));
+        return ring;
+    };
     std::string text = "H1\r\nH2" + nameLine + "B\r\n";
-    ShapeParts parts;
+    ShapeParts parts, contour;
     for (const GphPtr& g : objects) {
         auto polygons = std::dynamic_pointer_cast<ExportablePolygon>(g);
         if (!polygons)
@@ -159,9 +171,13 @@ std::string plainMarkerDocument(const std::vector<GphPtr>& objects, const std::s
                 ring.push_back(pt);
             }
             // The marker includes mark no polygon of their own: a ring
-            // without area has nothing to write, and each part of a ring that
-            // crosses itself is a polygon of its own, its outer ring (clockwise
-            // in the parts) turned counter-clockwise.
+            // without area (as it is written, where that may matter) has
+            // nothing to write, and each part of a ring that crosses itself
+            // is a polygon of its own, its outer ring (clockwise in the parts)
+            // turned counter-clockwise, when it is a ring still as it is
+            // written.
+            if (kmlExport::nearItsWrittenPlaces(ring))
+                ring = written(ring);
             switch (parts.judge(ring)) {
             case ShapeParts::Kind::NoArea: break;
             case ShapeParts::Kind::Simple:
@@ -171,9 +187,9 @@ std::string plainMarkerDocument(const std::vector<GphPtr>& objects, const std::s
                 break;
             case ShapeParts::Kind::Parts:
                 for (const MergedContour& c : parts.contours()) {
-                    if (c.hole)
+                    std::vector<GeoPoint> outer = written({c.points.rbegin(), c.points.rend()});
+                    if (c.hole || contour.judge(outer) != ShapeParts::Kind::Simple)
                         continue;
-                    std::vector<GeoPoint> outer(c.points.rbegin(), c.points.rend());
                     outer.push_back(outer.front());
                     text += polygon(outer);
                 }
@@ -535,6 +551,109 @@ TEST_F(KmlExportTest, SampleSeedingJobGoesOutAsSoundPolygons)
     ASSERT_GT(placemarks, 100);
     EXPECT_TRUE(ExportCheck::ogrReadsCleanly(target.string()));
     EXPECT_TRUE(ExportCheck::ogrGeometriesValid(target.string(), "siembra.kml", placemarks));
+}
+
+// A work record of a console that waits for its fix, writing positions a few
+// 1e-11 degrees from 0, 0 instead of 0: little-endian fields, one channel.
+std::string unfixedJob()
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes += char((v >> (8 * i)) & 0xFF);
+    };
+    const auto putSingle = [&put](float f) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        put(bits);
+    };
+    for (std::uint32_t field : {0x55AAu, 0x1A2Bu, 1u, 1u, 0x0101u, 0u, 0u, 0u})
+        put(field);
+    for (int k = 1; k <= 300; ++k) {
+        putSingle(float(k % 7 + 1) * 3e-11f);
+        putSingle(float(k % 5 + 1) * -2e-11f);
+        for (std::uint32_t field : {100u, 100u, 85u, 0u, 1200u})
+            put(field);
+        put(std::uint32_t(43u << 25 | 10u << 21 | 16u << 16 | 9u << 11 | std::uint32_t(k / 60 % 60) << 5));
+    }
+    return bytes;
+}
+
+// Pieces a few 1e-11 degrees across, of a track whose points wait for a fix
+// near 0, 0, enclose ground, but their corners come together once written
+// with ten places: each goes out as the placemark without a polygon that a
+// piece without area gets. Whatever the job, every polygon a reader finds in
+// the document is valid: the sample log, a generated 8-column log, and pieces
+// and rings that are slivers as they are written.
+TEST_F(KmlExportTest, PiecesWithoutAreaAsTheyAreWrittenKeepTheirPlacemarkWithoutAPolygon)
+{
+    copyProgramIncludes();
+    DrawingSettings::g_drawAll = true;
+    const auto logGraphics = [](const std::string& path) {
+        FakeReaderHost host;
+        bool ok = false;
+        TextLogReader::readTxtLog(host, path, ok);
+        return ok ? host.files.back()->gphList() : std::vector<GphPtr>{};
+    };
+    const fs::path generated = outFolder / "trabajo.txt";
+    std::string error;
+    ASSERT_TRUE(JobGen::JobGenerator(JobGen::makeJobParameters(20000, 1))
+                    .writeFile(generated.string(), JobGen::Format::TextLog8, error))
+        << error;
+    TestEnvironment::writeFile(outFolder / "sinfix.rpt", unfixedJob());
+    FakeReaderHost host;
+    const FilePtr unfixed = RptReader::readRpt(host, (outFolder / "sinfix.rpt").string(), false);
+    ASSERT_TRUE(unfixed);
+
+    // Slivers by hand, near a field and near 0, 0: 3e-11 across, which
+    // collapse when written, and 3e-10 across, which do not; a triangle; a
+    // piece whose sides cross next to a corner; a piece a few places across
+    // whose sides cross, one of whose triangles collapses when written.
+    const double lon = -58.5, lat = -34.5, d = 0.0001, place = 1e-10;
+    const auto quad = [](double x, double y, double w, double h) {
+        return std::vector<GeoPoint>{{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}};
+    };
+    auto slivers = std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{
+        quad(lon, lat, 3e-11, d),
+        quad(lon, lat, d, 3e-11),
+        quad(1e-11, -1e-11, 3e-11, d),
+        quad(lon, lat, 3e-10, d),
+        {{lon, lat}, {lon + d, lat}, {lon + d, lat + 2e-11}},
+        {{lon, lat}, {lon + d, lat + d}, {lon + d, lat}, {lon + 2e-11, lat + d + 1e-11}},
+        {{lon - place, lat - 4 * place},
+         {lon + 3 * place, lat - 4 * place},
+         {lon + place, lat - 3 * place},
+         {lon + 3 * place, lat - 3 * place}},
+        quad(lon, lat, d, d),
+    });
+
+    struct Case {
+        const char* what;
+        std::vector<GphPtr> graphics;
+        long withoutPolygon; // -1: some
+    };
+    const Case cases[] = {
+        {"the sample log", logGraphics(FIELDORA_SOURCE_DIR "/samples/log.txt"), 0},
+        {"a generated 8-column log", logGraphics(generated.string()), 0},
+        {"a track waiting for its fix", unfixed->gphList(), -1},
+        {"slivers", {slivers}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.graphics.empty());
+        const fs::path target = outFolder / "piezas.kml";
+        ASSERT_TRUE(kmlExport::exportKml(c.graphics, target.string()));
+        const std::string text = readFile(target);
+        EXPECT_EQ(elementNestingProblem(text), "");
+        EXPECT_TRUE(ExportCheck::kmlIsSound(target.string()));
+        long withoutPolygon = 0;
+        for (std::size_t at = text.find("<Placemark>"); at != std::string::npos; at = text.find("<Placemark>", at + 1))
+            withoutPolygon += text.substr(at, text.find("</Placemark>", at) - at).find("<Polygon") == std::string::npos;
+        if (c.withoutPolygon < 0)
+            EXPECT_GT(withoutPolygon, 0);
+        else
+            EXPECT_EQ(withoutPolygon, c.withoutPolygon);
+    }
 }
 
 TEST_F(KmlExportTest, FailureLeavesTheFormerFileAlone)
