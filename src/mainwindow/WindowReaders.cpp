@@ -17,7 +17,9 @@ void raiseRefusal(const ReadReason& reason)
     using Kind = ReadReason::Kind;
     switch (reason.kind) {
     case Kind::NoSuchFile: throw Vb::Error(53, "loadFile", "No se encuentra el archivo: " + reason.path);
-    case Kind::CannotRead: throw Vb::Error(75, "loadFile", "No se puede leer el archivo: " + reason.path);
+    case Kind::CannotRead:
+        // "No se puede leer el archivo: "
+        throw Vb::Error(75, "loadFile", StringTable::text(292).toStdString() + reason.path);
     case Kind::NotAGrid:
         // "El archivo no es una grilla de prescripción: "
         throw Vb::Error(321, "loadFile", StringTable::text(289).toStdString() + reason.path);

@@ -20,9 +20,9 @@ class FrmMap;
 class GphPRE;
 
 // Raises why a file is refused to the caller of loadFile, in the window's
-// words: "No se encuentra el archivo: " (error 53) or "No se puede leer el
-// archivo: " (75) and the path, the string table's refusal of a work record
-// (288) or of a grid (289) and the path (321). An error met while judging the
+// words: "No se encuentra el archivo: " (error 53) or the string table's "No
+// se puede leer el archivo: " (292; error 75) and the path, its refusal of a
+// work record (288) or of a grid (289) and the path (321). An error met while judging the
 // file is raised as it was met.
 [[noreturn]] void raiseRefusal(const ReadReason& reason);
 

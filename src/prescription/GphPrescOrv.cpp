@@ -8,6 +8,7 @@
 #include "VrtGridFile.h"
 
 #include "model/geometry/BoundingBox.h"
+#include "model/files/FileFormats.h"
 #include "model/saving/FileReplacement.h"
 #include "model/files/FileProperties.h"
 #include "model/numbers/General.h"
@@ -43,11 +44,15 @@ void warn(const std::string& text)
     messageSink().show(text, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
-// The file and the reason, in the window's language.
+// The file and the reason, in the window's language, as a failed export says
+// it: "No se puede escribir el archivo: ", the path, the reason in brackets.
 void warnNotWritten(const GridFileWriter& file)
 {
+    std::string text = fileFormats::loadString(287);
+    if (text.empty())
+        text = "No se puede escribir el archivo: ";
     const std::string reason = FileReplacement::reasonText(file.error());
-    warn("No se pudo escribir el archivo " + file.target() + (reason.empty() ? "" : " (" + reason + ")"));
+    warn(text + file.target() + (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 // An Integer cell value, or nothing (with the reason shown) when it does not

@@ -3,18 +3,22 @@
 #include "ReadAheadFiles.h"
 #include "RingRoles.h"
 
+#include "model/files/FileFormats.h"
 #include "model/saving/FileReplacement.h"
 #include "model/numbers/PlainText.h"
 #include "model/numbers/Vb.h"
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
+#include <initializer_list>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +41,73 @@ SAHooks quietHooks()
 [[noreturn]] void fail(long number, const std::string& description)
 {
     throw Vb::Error(number, kSource, description);
+}
+
+// What went wrong, told after the prescription's own words: one line each of
+// the string table's text 293, in this order, in the window's language; %1
+// and %2 stand for the name or the numbers the description gives.
+enum class Fault : std::size_t {
+    NoFile,
+    NoIndex,
+    NoTable,
+    NotAShapefile,
+    Damaged,
+    NoPolygons,
+    ShapesMissing,
+    NotDegrees,
+    TableDamaged,
+    TableIncomplete,
+    TableRecords,
+    NoCurrentRecord,
+    UnreadableValue,
+    NotPolygons,
+    InvalidCoordinates,
+    AtRecord,
+};
+
+// The same lines in Spanish, for a program that installed no string table.
+constexpr const char* SpanishFaults[] = {
+    "no se encontró el archivo %1",
+    "falta el índice del archivo (.shx)",
+    "falta la tabla de atributos del archivo (.dbf)",
+    "el archivo está dañado o no es un archivo Shape",
+    "el archivo está dañado o incompleto",
+    "el archivo no contiene polígonos",
+    "el archivo está incompleto: su índice anuncia %1 figuras y faltan datos desde la figura %2",
+    "las coordenadas no están en grados; el archivo debe estar en latitud/longitud (grados decimales)",
+    "la tabla de atributos (.dbf) está dañada",
+    "la tabla de atributos (.dbf) está incompleta",
+    "la tabla de atributos tiene %1 registros y el archivo %2 figuras",
+    "no hay un registro actual",
+    "no se pudo leer el registro %1 de la tabla de atributos",
+    "el archivo contiene figuras que no son polígonos",
+    "el archivo tiene coordenadas inválidas",
+    " (registro %1)",
+};
+static_assert(std::size(SpanishFaults) == static_cast<std::size_t>(Fault::AtRecord) + 1);
+
+std::string describe(Fault fault, std::initializer_list<std::string> values = {})
+{
+    const auto index = static_cast<std::size_t>(fault);
+    const std::string table = fileFormats::loadString(293);
+    std::string text = SpanishFaults[index];
+    std::size_t start = 0;
+    for (std::size_t line = 0; start <= table.size(); ++line) {
+        const std::size_t end = std::min(table.find('\n', start), table.size());
+        if (line == index) {
+            if (end > start)
+                text = table.substr(start, end - start);
+            break;
+        }
+        start = end + 1;
+    }
+    std::size_t mark = 1;
+    for (const std::string& value : values) {
+        const std::string place = "%" + std::to_string(mark++);
+        if (const std::size_t at = text.find(place); at != std::string::npos)
+            text.replace(at, place.size(), value);
+    }
+    return text;
 }
 
 // The file beside the shapefile with the given extension, in lower or upper
@@ -199,8 +270,7 @@ bool isDegrees(double lon, double lat)
 
 [[noreturn]] void failNotDegrees()
 {
-    fail(ShapefileReader::NotDegreesError,
-         "las coordenadas no están en grados; el archivo debe estar en latitud/longitud (grados decimales)");
+    fail(ShapefileReader::NotDegreesError, describe(Fault::NotDegrees));
 }
 
 } // namespace
@@ -253,12 +323,12 @@ void ShapefileReader::open(const std::string& path)
             fail(InterruptedSaveError, FileReplacement::reasonText(FileReplacement::ReplacementError::SetInterrupted));
     const std::string shpPath = sibling(base, ".shp", ".SHP");
     if (shpPath.empty())
-        fail(FileNotFoundError, "no se encontró el archivo " + path);
+        fail(FileNotFoundError, describe(Fault::NoFile, {path}));
     if (sibling(base, ".shx", ".SHX").empty())
-        fail(FileNotFoundError, "falta el índice del archivo (.shx)");
+        fail(FileNotFoundError, describe(Fault::NoIndex));
     const std::string dbfPath = sibling(base, ".dbf", ".DBF");
     if (dbfPath.empty())
-        fail(FileNotFoundError, "falta la tabla de atributos del archivo (.dbf)");
+        fail(FileNotFoundError, describe(Fault::NoTable));
 
     // A shapefile begins with the file code 9994 (big-endian) in a header of
     // 100 bytes; anything else is not one, whatever its name says.
@@ -267,34 +337,33 @@ void ShapefileReader::open(const std::string& path)
         unsigned char header[100] = {};
         if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0 || header[1] != 0 ||
             header[2] != 0x27 || header[3] != 0x0A)
-            fail(DamagedFileError, "el archivo está dañado o no es un archivo Shape");
+            fail(DamagedFileError, describe(Fault::NotAShapefile));
     }
 
     SAHooks hooks = access_ == FileAccess::ReadAhead ? ReadAheadFiles::hooks(quietError) : quietHooks();
     auto files = std::make_unique<Files>();
     files->shp = SHPOpenLL(shpPath.c_str(), "rb", &hooks);
     if (!files->shp)
-        fail(DamagedFileError, "el archivo está dañado o incompleto");
+        fail(DamagedFileError, describe(Fault::Damaged));
     if (access_ == FileAccess::ReadAhead)
         SHPSetFastModeReadObject(files->shp, 1);
     int entities = 0, shapeType = 0;
     SHPGetInfo(files->shp, &entities, &shapeType, nullptr, nullptr);
     if (!isPolygonType(shapeType))
-        fail(IncompatibleError, "el archivo no contiene polígonos");
+        fail(IncompatibleError, describe(Fault::NoPolygons));
     if (entities < 0)
-        fail(DamagedFileError, "el archivo está dañado o incompleto");
+        fail(DamagedFileError, describe(Fault::Damaged));
     // Every shape the index announces must lie within the file, or the map
     // would silently lack the polygons of its end.
     std::error_code sizeError;
     const auto shpSize = std::filesystem::file_size(shpPath, sizeError);
     if (sizeError)
-        fail(DamagedFileError, "el archivo está dañado o incompleto");
+        fail(DamagedFileError, describe(Fault::Damaged));
     for (int i = 0; i < entities; ++i) {
         const std::uint64_t end = static_cast<std::uint64_t>(files->shp->panRecOffset[i]) +
                                   static_cast<std::uint64_t>(files->shp->panRecSize[i]) + 8;
         if (end > shpSize)
-            fail(DamagedFileError, "el archivo está incompleto: su índice anuncia " + std::to_string(entities) +
-                                       " figuras y faltan datos desde la figura " + std::to_string(i + 1));
+            fail(DamagedFileError, describe(Fault::ShapesMissing, {std::to_string(entities), std::to_string(i + 1)}));
     }
     if (entities > 0) {
         double minBound[4] = {}, maxBound[4] = {};
@@ -305,11 +374,11 @@ void ShapefileReader::open(const std::string& path)
 
     files->dbf = DBFOpenLL(dbfPath.c_str(), "rb", &hooks);
     if (!files->dbf)
-        fail(DamagedFileError, "la tabla de atributos (.dbf) está dañada");
+        fail(DamagedFileError, describe(Fault::TableDamaged));
     const int records = DBFGetRecordCount(files->dbf);
     const int fields = DBFGetFieldCount(files->dbf);
     if (records < 0 || fields < 0)
-        fail(DamagedFileError, "la tabla de atributos (.dbf) está dañada");
+        fail(DamagedFileError, describe(Fault::TableDamaged));
     // The table must hold every record its header announces, or a value read
     // later would come from beyond the end of the file.
     std::error_code ec;
@@ -318,10 +387,9 @@ void ShapefileReader::open(const std::string& path)
         static_cast<std::uint64_t>(files->dbf->nHeaderLength) +
         static_cast<std::uint64_t>(records) * static_cast<std::uint64_t>(files->dbf->nRecordLength);
     if (ec || files->dbf->nHeaderLength < 0 || files->dbf->nRecordLength < 0 || dbfSize < needed)
-        fail(DamagedFileError, "la tabla de atributos (.dbf) está incompleta");
+        fail(DamagedFileError, describe(Fault::TableIncomplete));
     if (records != entities)
-        fail(DamagedFileError, "la tabla de atributos tiene " + std::to_string(records) + " registros y el archivo " +
-                                   std::to_string(entities) + " figuras");
+        fail(DamagedFileError, describe(Fault::TableRecords, {std::to_string(records), std::to_string(entities)}));
 
     files->records = entities;
     files->codePage = iconvCodePage(DBFGetCodePage(files->dbf));
@@ -358,7 +426,7 @@ std::string ShapefileReader::fieldName(int field) const
 void ShapefileReader::requireRecord() const
 {
     if (!files_ || current_ < 1 || current_ > files_->records)
-        fail(NoCurrentRecordError, "no hay un registro actual");
+        fail(NoCurrentRecordError, describe(Fault::NoCurrentRecord));
 }
 
 Cell ShapefileReader::fieldValue(int field) const
@@ -368,7 +436,7 @@ Cell ShapefileReader::fieldValue(int field) const
     requireRecord();
     const char* raw = DBFReadStringAttribute(files_->dbf, static_cast<int>(current_ - 1), field - 1);
     if (!raw)
-        fail(DamagedFileError, "no se pudo leer el registro " + std::to_string(current_) + " de la tabla de atributos");
+        fail(DamagedFileError, describe(Fault::UnreadableValue, {std::to_string(current_)}));
     // Tabs and line ends around a field's text count as blanks here.
     const std::string_view trimmed = PlainText::trimmedOf(raw, " \t\r\n");
     const DBFFieldType type = files_->types[static_cast<std::size_t>(field - 1)];
@@ -440,18 +508,18 @@ const ShapefileReader::Shape& ShapefileReader::currentShape()
     requireRecord();
     if (shapeRead_)
         return *shape_;
-    const auto where = [this] { return " (registro " + std::to_string(current_) + ")"; };
+    const auto where = [this] { return describe(Fault::AtRecord, {std::to_string(current_)}); };
     SHPObject* object = SHPReadObject(files_->shp, static_cast<int>(current_ - 1));
     if (!object)
-        fail(DamagedFileError, "el archivo está dañado o incompleto" + where());
+        fail(DamagedFileError, describe(Fault::Damaged) + where());
     std::unique_ptr<SHPObject, void (*)(SHPObject*)> guard(object, SHPDestroyObject);
     if (object->nSHPType != SHPT_NULL && !isPolygonType(object->nSHPType))
-        fail(IncompatibleError, "el archivo contiene figuras que no son polígonos" + where());
+        fail(IncompatibleError, describe(Fault::NotPolygons) + where());
     const int parts = object->nSHPType == SHPT_NULL ? 0 : object->nParts;
     const int vertices = object->nSHPType == SHPT_NULL ? 0 : object->nVertices;
     if (parts < 0 || vertices < 0 || (parts > 0 && !object->panPartStart) ||
         (vertices > 0 && (!object->padfX || !object->padfY)))
-        fail(DamagedFileError, "el archivo está dañado o incompleto" + where());
+        fail(DamagedFileError, describe(Fault::Damaged) + where());
 
     // One shape's lists serve every record in turn, so that a walk through
     // the file does not allocate them again for each.
@@ -465,7 +533,7 @@ const ShapefileReader::Shape& ShapefileReader::currentShape()
         const double x = object->padfX[i];
         const double y = object->padfY[i];
         if (!std::isfinite(x) || !std::isfinite(y))
-            fail(DamagedFileError, "el archivo tiene coordenadas inválidas" + where());
+            fail(DamagedFileError, describe(Fault::InvalidCoordinates) + where());
         if (!isDegrees(x, y))
             failNotDegrees();
         shape->vertices.push_back(GeoPoint{x, y});
@@ -475,7 +543,7 @@ const ShapefileReader::Shape& ShapefileReader::currentShape()
         const int start = object->panPartStart[j];
         const int end = j + 1 < parts ? object->panPartStart[j + 1] : vertices;
         if (start < 0 || start > vertices || end < start || end > vertices)
-            fail(DamagedFileError, "el archivo está dañado o incompleto" + where());
+            fail(DamagedFileError, describe(Fault::Damaged) + where());
         ShapefilePart part;
         part.firstVertex = start;
         part.lastVertex = end - 1;

@@ -1,5 +1,7 @@
 #include "FrmMapFixture.h"
 
+#include "prescription/GphPresc.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -163,19 +165,23 @@ TEST_F(FrmMapLanguage, RefusedFilesAreToldInTheWindowsLanguage)
         std::int32_t number;
         const char* notAWorkRecord;
         const char* notAGrid;
+        const char* cannotRead;
     };
     const Language languages[] = {
-        {StringTable::Spanish,
-         "El archivo no es un registro de trabajo: ", "El archivo no es una grilla de prescripción: "},
-        {StringTable::Portuguese,
-         "O arquivo não é um registro de trabalho: ", "O arquivo não é uma grade de prescrição: "},
-        {StringTable::English, "The file is not a work record: ", "The file is not a prescription grid: "},
+        {StringTable::Spanish, "El archivo no es un registro de trabajo: ",
+         "El archivo no es una grilla de prescripción: ", "No se puede leer el archivo: "},
+        {StringTable::Portuguese, "O arquivo não é um registro de trabalho: ",
+         "O arquivo não é uma grade de prescrição: ", "Não é possível ler o arquivo: "},
+        {StringTable::English,
+         "The file is not a work record: ", "The file is not a prescription grid: ", "Cannot read the file: "},
     };
     const std::filesystem::path folder = TestEnvironment::makeTempFolder("refused");
     const std::string record = (folder / "empty.rpt").string();
     const std::string grid = (folder / "empty.pre").string();
+    const std::string unreadable = (folder / "carpeta.rpt").string();
     TestEnvironment::writeFile(record, "");
     TestEnvironment::writeFile(grid, "");
+    std::filesystem::create_directories(unreadable);
     FrmMap& w = loadedWindow();
     for (const Language& l : languages) {
         SCOPED_TRACE(l.number);
@@ -185,6 +191,63 @@ TEST_F(FrmMapLanguage, RefusedFilesAreToldInTheWindowsLanguage)
         EXPECT_FALSE(w.loadChosenFile(record, true, true));
         messages.expect(MessageAnswer::Ok, std::string(l.notAGrid) + grid);
         EXPECT_FALSE(w.loadChosenFile(grid, true, true));
+        messages.expect(MessageAnswer::Ok, std::string(l.cannotRead) + unreadable);
+        EXPECT_FALSE(w.loadChosenFile(unreadable, true, true));
+    }
+    fileFormats::setStringSource(nullptr);
+}
+
+// What went wrong with a prescription's shapefile is said in the window's
+// language, after the prescription's own words, which stay; each
+// description reads, in Spanish, as the reader's own.
+TEST_F(FrmMapLanguage, ShapefileFailuresAreDescribedInTheWindowsLanguage)
+{
+    const std::filesystem::path folder = TestEnvironment::makeTempFolder("shapes");
+    const auto member = [&](const char* name, const std::string& bytes) {
+        TestEnvironment::writeFile(folder / name, bytes);
+        return (folder / name).string();
+    };
+    // Beside its index and table, bytes that are no shapefile; and a
+    // shapefile whose table is missing.
+    const std::string notAShape = member("basura.shp", std::string(200, 'x'));
+    member("basura.shx", std::string(200, 'x'));
+    member("basura.dbf", std::string(200, 'x'));
+    const std::string noTable = member("sintabla.shp", std::string(200, 'x'));
+    member("sintabla.shx", std::string(200, 'x'));
+    struct Case {
+        std::int32_t language;
+        const char* notAShape;
+        const char* noTable;
+    };
+    const Case cases[] = {
+        {StringTable::Spanish, "el archivo está dañado o no es un archivo Shape",
+         "falta la tabla de atributos del archivo (.dbf)"},
+        {StringTable::Portuguese, "o arquivo está danificado ou não é um arquivo Shape",
+         "falta a tabela de atributos do arquivo (.dbf)"},
+        {StringTable::English, "the file is damaged or is not a shapefile",
+         "the attribute table of the file (.dbf) is missing"},
+    };
+    FrmMap& w = loadedWindow();
+    for (bool table : {false, true}) {
+        if (table)
+            fileFormats::setStringSource([](long id) { return StringTable::text(int(id)).toStdString(); });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.language << (table ? " from the table" : " without the table"));
+            std::int32_t number = c.language;
+            w.setLanguage(number);
+            // Without the table the program speaks Spanish.
+            const Case& told = table ? c : cases[0];
+            for (const auto& [path, description] :
+                 {std::pair{notAShape, told.notAShape}, std::pair{noTable, told.noTable}}) {
+                messages.expect(MessageAnswer::Ok,
+                                "Error al intentar abrir el archivo Shape: " + std::string(description));
+                GphPresc map;
+                map.loadFromFile(path);
+                ASSERT_EQ(messages.shown.size(), 1u);
+                EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
+                messages.shown.clear();
+            }
+        }
     }
     fileFormats::setStringSource(nullptr);
 }

@@ -409,24 +409,37 @@ TEST_F(PrescriptionWiringTest, AWorkingWidthBeyondTheIntegerRangeGetsTheWidthMes
 }
 
 // A grid another instance of the program is saving: the message names the
-// file and the reason, in the window's language.
+// file and the reason, in the window's language, as a failed export does.
 TEST_F(PrescriptionWiringTest, AGridThatCannotBeWrittenIsReportedWithItsReason)
 {
+    fileFormats::setStringSource([](long id) { return StringTable::text(int(id)).toStdString(); });
     FrmMap& w = loadedWindow();
     ASSERT_NO_FATAL_FAILURE(createPrescription(w, true));
     const fs::path pre = folder / "lote7.pre";
     StoppedSave::SaveUnderWay other(pre.string(), "another instance's grid");
     ASSERT_TRUE(other.started());
     FileReplacement::setLockWait(std::chrono::milliseconds(50));
-    dialogs.expectSaveFile(QString::fromStdString(pre.string()));
-    for (const char* answer : {"20", "120"}) // the working width, the backup dose
-        forms.expectDialog<frmInput>([answer](frmInput& prompt) {
-            prompt.txt->setText(answer);
-            prompt.cmdAccept->click();
-        });
-    messages.expect(MessageAnswer::Ok, "No se pudo escribir el archivo " + pre.string() +
-                                           " (otro guardado del mismo archivo está en curso)");
-    w.mnuFileSavePrescript_Click();
+    const std::pair<std::int32_t, std::string> languages[] = {
+        {StringTable::Spanish,
+         "No se puede escribir el archivo: " + pre.string() + " (otro guardado del mismo archivo está en curso)"},
+        {StringTable::Portuguese, "Não é possível escrever o arquivo: " + pre.string() +
+                                      " (outro salvamento do mesmo arquivo está em andamento)"},
+        {StringTable::English,
+         "Cannot write the file: " + pre.string() + " (another save of the same file is in progress)"},
+    };
+    for (const auto& [number, told] : languages) {
+        std::int32_t language = number;
+        w.setLanguage(language);
+        dialogs.expectSaveFile(QString::fromStdString(pre.string()));
+        for (const char* answer : {"20", "120"}) // the working width, the backup dose
+            forms.expectDialog<frmInput>([answer](frmInput& prompt) {
+                prompt.txt->setText(answer);
+                prompt.cmdAccept->click();
+            });
+        messages.expect(MessageAnswer::Ok, told);
+        w.mnuFileSavePrescript_Click();
+    }
+    fileFormats::setStringSource(nullptr);
     FileReplacement::setLockWait(std::chrono::milliseconds(2000));
     EXPECT_FALSE(fs::exists(pre));
     EXPECT_TRUE(other.finish());

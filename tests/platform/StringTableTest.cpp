@@ -78,6 +78,31 @@ TEST(StringTable, TextsKeepTheirQuirks)
         EXPECT_EQ(loadResString(c.id), QString::fromUtf8(c.text)) << c.id;
 }
 
+// A text's marks (%1, %2) are in each of its languages, for the caller that
+// fills them; the descriptions of the shapefile reader (293), one a line, are
+// as many in each language, line by line with the same marks.
+TEST(StringTable, EveryLanguageOfATextHasItsMarks)
+{
+    const QRegularExpression mark(QStringLiteral("%\\d"));
+    const auto marks = [&](const QString& text) {
+        std::set<QString> found;
+        for (auto m = mark.globalMatch(text); m.hasNext();)
+            found.insert(m.next().captured());
+        return found;
+    };
+    for (int id : spanishIds())
+        for (int offset : {300, 600})
+            EXPECT_EQ(marks(loadResString(id + offset)), marks(loadResString(id))) << id << " + " << offset;
+    const QStringList lines = loadResString(293).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 16);
+    for (int offset : {300, 600}) {
+        const QStringList translated = loadResString(293 + offset).split(QLatin1Char('\n'));
+        ASSERT_EQ(translated.size(), lines.size()) << offset;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(marks(translated[i]), marks(lines[i])) << offset << ", line " << i;
+    }
+}
+
 TEST(StringTable, TextIsFoundAtTheIdentifierPlusTheLanguageOffset)
 {
     OffsetGuard guard;

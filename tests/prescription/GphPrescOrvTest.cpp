@@ -479,7 +479,7 @@ TEST_F(GphPrescOrvTest, AFolderThatCannotBeWrittenIsReported)
     const std::string pre = (folder / "no such folder" / "x.pre").string();
     prompt.answers = {"1"};
     // The reason in the system's words: no window has installed its own.
-    messages.expect(MessageAnswer::Ok, "No se pudo escribir el archivo " + pre + " (" +
+    messages.expect(MessageAnswer::Ok, "No se puede escribir el archivo: " + pre + " (" +
                                            std::make_error_code(std::errc::no_such_file_or_directory).message() + ")");
     EXPECT_FALSE(orv->generatePRE(pre, 20));
     EXPECT_EQ(progress.inits, 0);
