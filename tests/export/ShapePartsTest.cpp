@@ -167,11 +167,11 @@ TEST(ShapeParts, randomPiecesCrossedNearACornerAllGoOutValid)
     EXPECT_GT(crossed, 30000);
 }
 
-// Bands of three pieces along a row, one side then the other back, whose
-// middle piece the writer cannot take as turning its neighbours' way: a band
-// whose ring still goes round all the ground its pieces cover is written as
-// that ring, as any band is, and one whose ring leaves ground out is written
-// as the union of its pieces.
+// Bands of three pieces along a row, one side then the other back, one of
+// whose pieces (the middle one, or the first alone) the writer cannot take as
+// turning the others' way: a band whose ring still goes round all the ground
+// its pieces cover is written as that ring, as any band is, and one whose ring
+// leaves ground out is written as the union of its pieces.
 TEST(ShapeParts, aBandWhosePiecesTurnUnlikeBecomesTheirUnionOnlyWhereItsRingLeavesGroundOut)
 {
     const double unit = 1.0 / 1024, lon = -58.5, lat = -34.5;
@@ -199,6 +199,10 @@ TEST(ShapeParts, aBandWhosePiecesTurnUnlikeBecomesTheirUnionOnlyWhereItsRingLeav
         // half of it lies beyond the ring.
         {"crossed", band({at(0, 0), at(1, 0), at(2, 0), at(3, 0)}, {at(0, 1), at(1.6, 1), at(1.3, 1.5), at(3, 1)}),
          false},
+        // The first piece alone steps back to a longer cross line, and the
+        // others go on the other way: the ring passes the first piece by.
+        {"first piece stepped back",
+         band({at(2, 0), at(1.5, -0.5), at(3, 0), at(4, 0)}, {at(2, 1), at(1.5, 1.5), at(3, 1), at(4, 1)}), false},
     };
     GeosShapes geos;
     ShapeParts parts;
