@@ -97,7 +97,9 @@ struct Block {
     std::vector<Close> closes;
     std::vector<Cut> cuts;
     AlarmScore alarms;
-    std::array<std::int64_t, MaxChannels> doseSum{}, doseMagnitude{};
+    // No dose summed here is negative: a record holding one on the file's
+    // channels is damaged and left out, so each sum is its own magnitude.
+    std::array<std::int64_t, MaxChannels> doseSum{};
     Range total;
     std::array<Range, MaxChannels> channel;
     // The doses the ranges above leave out, of every valid record.
@@ -129,7 +131,6 @@ struct Block {
         cuts.clear();
         alarms = {};
         doseSum = {};
-        doseMagnitude = {};
         total = {};
         channel = {};
         totalOverLimit = {};
@@ -349,10 +350,9 @@ void BlockReader<Channels, L>::scan(Block& b) const
         for (std::size_t k = 0; k < N; ++k) {
             applied[k] = appliedOf(p, k);
             total += static_cast<float>(applied[k]);
-            if (applied[k] < DoseLimit) {
+            assert(applied[k] >= 0);
+            if (applied[k] < DoseLimit)
                 b.doseSum[k] += applied[k];
-                b.doseMagnitude[k] += applied[k] < 0 ? -std::int64_t(applied[k]) : std::int64_t(applied[k]);
-            }
         }
         if (dated_)
             days.add(times.day());
@@ -606,7 +606,7 @@ void BlockReader<Channels, L>::take(const Block& b)
     constexpr double Exact = 4503599627370496.0; // 2^52
     bool exact = true;
     for (std::size_t k = 0; k < N; ++k)
-        exact = exact && double(b.doseMagnitude[k]) < Exact && std::fabs(figures_.doseSum[k]) < Exact;
+        exact = exact && double(b.doseSum[k]) < Exact && figures_.doseSum[k] < Exact;
     if (exact) {
         for (std::size_t k = 0; k < N; ++k)
             figures_.doseSum[k] += static_cast<double>(b.doseSum[k]);

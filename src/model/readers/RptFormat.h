@@ -78,10 +78,10 @@ template <Layout L, int LastChannel>
 [[gnu::always_inline]] inline bool consoleTime(std::int32_t field, bool dated)
 {
     const auto time = static_cast<std::uint32_t>(field);
-    if (dated) {
-        const fileFormats::DosDateTime t = fileFormats::unpackDosDateTime(field);
-        return t.hour <= 23 && t.minute <= 59 && t.second <= 59;
-    }
+    // The packed form's fields as fileFormats::unpackDosDateTime takes them
+    // out, its seconds counted in twos.
+    if (dated)
+        return (time >> 11 & 0x1F) <= 23 && (time >> 5 & 0x3F) <= 59 && (time & 0x1F) <= 29;
     return (time & 0xFF) <= 23 && (time >> 8 & 0xFF) <= 59 && (time >> 16 & 0xFF) <= 59;
 }
 

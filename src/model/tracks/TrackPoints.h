@@ -43,7 +43,9 @@ public:
         return true;
     }
 
-    void push_back(const GeoPoint& p)
+    // Inline in a reader's loop, as every step of it is; a point that is
+    // no Single goes the long way.
+    [[gnu::always_inline]] void push_back(const GeoPoint& p)
     {
         if (singles_) {
             const SinglePoint s{static_cast<float>(p.lon), static_cast<float>(p.lat)};
@@ -51,9 +53,8 @@ public:
                 floats_.push_back(s);
                 return;
             }
-            toDoubles();
         }
-        doubles_.push_back(p);
+        pushBackDouble(p);
     }
     void reserve(std::size_t n)
     {
@@ -137,6 +138,12 @@ private:
             doubles_.push_back({double(s.lon), double(s.lat)});
         floats_ = {};
         singles_ = false;
+    }
+    [[gnu::noinline]] void pushBackDouble(const GeoPoint& p)
+    {
+        if (singles_)
+            toDoubles();
+        doubles_.push_back(p);
     }
 
     bool singles_ = true;
