@@ -32,41 +32,21 @@ constexpr const char* LegendHeading = "Referencias";
 // The map picture as the window shows it, pixels and drawing state.
 class PictureSnapshot {
 public:
-    explicit PictureSnapshot(MapPicture& picture)
-        : pixels_(picture.image().copy()), foreColor_(picture.foreColor()), fillColor_(picture.fillColor()),
-          backColor_(picture.backColor()), drawWidth_(picture.drawWidth()), fillStyle_(picture.fillStyle()),
-          drawStyle_(picture.drawStyle()), fontBold_(picture.fontBold()), textAlign_(picture.textAlign()),
-          currentX_(picture.currentX()), currentY_(picture.currentY())
-    {
-    }
+    explicit PictureSnapshot(MapPicture& picture) : pixels_(picture.image().copy()), state_(picture.state()) {}
 
     // False, with nothing changed, when the picture has another size now.
     bool putBack(MapPicture& picture) const
     {
         if (!picture.replacePixels(pixels_))
             return false;
-        picture.setForeColor(foreColor_);
-        picture.setFillColor(fillColor_);
-        picture.setBackColor(backColor_);
-        picture.setDrawWidth(drawWidth_);
-        picture.setFillStyle(fillStyle_);
-        picture.setDrawStyle(drawStyle_);
-        picture.setFontBold(fontBold_);
-        picture.setTextAlign(textAlign_);
-        picture.setCurrentX(currentX_);
-        picture.setCurrentY(currentY_);
+        picture.setState(state_);
         picture.refresh();
         return true;
     }
 
 private:
     QImage pixels_;
-    long foreColor_, fillColor_, backColor_, drawWidth_;
-    FillStyle fillStyle_;
-    DrawStyle drawStyle_;
-    bool fontBold_;
-    TextAlign textAlign_;
-    float currentX_, currentY_;
+    CanvasState state_;
 };
 
 // The page draws the map on white with the scale bar and the arrows burnt in;

@@ -24,16 +24,7 @@ bool KeptPicture::restore(const DrawingKey& key, MapPicture& picture)
 {
     if (g_plain || image_.isNull() || key_.empty() || !(key == key_) || !picture.replacePixels(image_))
         return false;
-    picture.setForeColor(foreColor_);
-    picture.setFillColor(fillColor_);
-    picture.setBackColor(backColor_);
-    picture.setDrawWidth(drawWidth_);
-    picture.setFillStyle(fillStyle_);
-    picture.setDrawStyle(drawStyle_);
-    picture.setFontBold(fontBold_);
-    picture.setTextAlign(textAlign_);
-    picture.setCurrentX(currentX_);
-    picture.setCurrentY(currentY_);
+    picture.setState(state_);
     ++restores_;
     return true;
 }
@@ -46,16 +37,7 @@ void KeptPicture::keep(DrawingKey key, MapPicture& picture)
     }
     image_ = picture.image().copy();
     key_ = image_.isNull() ? DrawingKey() : std::move(key);
-    foreColor_ = picture.foreColor();
-    fillColor_ = picture.fillColor();
-    backColor_ = picture.backColor();
-    drawWidth_ = picture.drawWidth();
-    fillStyle_ = picture.fillStyle();
-    drawStyle_ = picture.drawStyle();
-    fontBold_ = picture.fontBold();
-    textAlign_ = picture.textAlign();
-    currentX_ = picture.currentX();
-    currentY_ = picture.currentY();
+    state_ = picture.state();
 }
 
 void KeptPicture::addPicture(const MapPicture& picture, DrawingKey& key)

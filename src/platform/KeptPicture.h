@@ -33,11 +33,6 @@ public:
 private:
     DrawingKey key_;
     QImage image_;
-    long foreColor_ = 0, fillColor_ = 0, backColor_ = 0, drawWidth_ = 1;
-    FillStyle fillStyle_ = FillStyle::Solid;
-    DrawStyle drawStyle_ = DrawStyle::Solid;
-    bool fontBold_ = false;
-    TextAlign textAlign_ = TextAlign::Left;
-    float currentX_ = 0, currentY_ = 0;
+    CanvasState state_;
     long restores_ = 0;
 };

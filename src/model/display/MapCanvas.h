@@ -55,6 +55,20 @@ public:
 
 using CanvasPicturePtr = std::shared_ptr<CanvasPicture>;
 
+// Everything a picture box carries from one drawing call to the next.
+struct CanvasState {
+    long foreColor = 0;
+    long fillColor = 0;
+    long backColor = 0xFFFFFF;
+    FillStyle fillStyle = FillStyle::Transparent; // a new picture box outlines only
+    long drawWidth = 1;
+    DrawStyle drawStyle = DrawStyle::Solid;
+    bool fontBold = false;
+    TextAlign textAlign = TextAlign::Left;
+    float currentX = 0;
+    float currentY = 0;
+};
+
 class MapCanvas {
 public:
     virtual ~MapCanvas() = default;
@@ -64,30 +78,33 @@ public:
     virtual long scaleHeight() const = 0;
 
     // Lines, outlines, single pixels and text.
-    long foreColor() const { return foreColor_; }
-    void setForeColor(long color) { foreColor_ = color; }
+    long foreColor() const { return state_.foreColor; }
+    void setForeColor(long color) { state_.foreColor = color; }
     // The inside of polygons, rectangles and ellipses.
-    long fillColor() const { return fillColor_; }
-    void setFillColor(long color) { fillColor_ = color; }
+    long fillColor() const { return state_.fillColor; }
+    void setFillColor(long color) { state_.fillColor = color; }
     // What clear() paints.
-    long backColor() const { return backColor_; }
-    void setBackColor(long color) { backColor_ = color; }
-    FillStyle fillStyle() const { return fillStyle_; }
-    void setFillStyle(FillStyle style) { fillStyle_ = style; }
+    long backColor() const { return state_.backColor; }
+    void setBackColor(long color) { state_.backColor = color; }
+    FillStyle fillStyle() const { return state_.fillStyle; }
+    void setFillStyle(FillStyle style) { state_.fillStyle = style; }
     // Pen width in pixels; values below 1 draw as 1.
-    long drawWidth() const { return drawWidth_; }
-    void setDrawWidth(long width) { drawWidth_ = width; }
-    DrawStyle drawStyle() const { return drawStyle_; }
-    void setDrawStyle(DrawStyle style) { drawStyle_ = style; }
-    bool fontBold() const { return fontBold_; }
-    void setFontBold(bool bold) { fontBold_ = bold; }
-    TextAlign textAlign() const { return textAlign_; }
-    void setTextAlign(TextAlign align) { textAlign_ = align; }
+    long drawWidth() const { return state_.drawWidth; }
+    void setDrawWidth(long width) { state_.drawWidth = width; }
+    DrawStyle drawStyle() const { return state_.drawStyle; }
+    void setDrawStyle(DrawStyle style) { state_.drawStyle = style; }
+    bool fontBold() const { return state_.fontBold; }
+    void setFontBold(bool bold) { state_.fontBold = bold; }
+    TextAlign textAlign() const { return state_.textAlign; }
+    void setTextAlign(TextAlign align) { state_.textAlign = align; }
     // The print position, moved by printText and reset by clear.
-    float currentX() const { return currentX_; }
-    void setCurrentX(float x) { currentX_ = x; }
-    float currentY() const { return currentY_; }
-    void setCurrentY(float y) { currentY_ = y; }
+    float currentX() const { return state_.currentX; }
+    void setCurrentX(float x) { state_.currentX = x; }
+    float currentY() const { return state_.currentY; }
+    void setCurrentY(float y) { state_.currentY = y; }
+    // All of it at once, to take a drawing's state away and put it back.
+    const CanvasState& state() const { return state_; }
+    void setState(const CanvasState& state) { state_ = state; }
 
     // Paints the whole picture in the back colour and puts the print position
     // back at the top-left corner.
@@ -134,16 +151,7 @@ public:
     virtual void refresh() = 0;
 
 private:
-    long foreColor_ = 0;
-    long fillColor_ = 0;
-    long backColor_ = 0xFFFFFF;
-    FillStyle fillStyle_ = FillStyle::Transparent; // a new picture box outlines only
-    long drawWidth_ = 1;
-    DrawStyle drawStyle_ = DrawStyle::Solid;
-    bool fontBold_ = false;
-    TextAlign textAlign_ = TextAlign::Left;
-    float currentX_ = 0;
-    float currentY_ = 0;
+    CanvasState state_;
 };
 
 // A picture of size 0 that keeps its state and draws nothing. It stands in,
