@@ -70,7 +70,7 @@ template <Layout L, int LastChannel>
     if constexpr (L == Layout::Old4)
         return readLong(raw + 12) >= 0;
     // The dose pairs of the channels lie side by side from offset 8.
-    return !anyNegative(raw + 8, std::make_index_sequence<2 * (LastChannel + 1)>());
+    return !anyNegative(raw + 8, std::make_index_sequence<2 * std::size_t(LastChannel + 1)>());
 }
 
 // Whether a record's time field holds a time of day no later than 23:59:59,
