@@ -36,6 +36,22 @@ End runWithHook(const FileReplacement::CallHook& hook, const std::function<bool(
     return End::Crashed;
 }
 
+// Lets a child waiting on its stop pipe go on (a byte when it waits for one,
+// else the pipe's end alone) and answers whether it ended its save well.
+bool letGo(pid_t& child, int stop, bool write)
+{
+    if (child <= 0)
+        return false;
+    const char c = 1;
+    if (write)
+        static_cast<void>(::write(stop, &c, 1));
+    ::close(stop);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    child = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 End runStopped(const std::function<bool(FileReplacement::Call call, const char* path)>& stopHere,
@@ -119,15 +135,7 @@ SaveUnderWay::~SaveUnderWay()
 
 bool SaveUnderWay::finish()
 {
-    if (child_ <= 0)
-        return false;
-    const char c = 1;
-    static_cast<void>(::write(stop_, &c, 1));
-    ::close(stop_);
-    int status = 0;
-    ::waitpid(child_, &status, 0);
-    child_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return letGo(child_, stop_, true);
 }
 
 PausedSave::PausedSave(const std::vector<std::string>& members, const std::vector<std::string>& bytes,
@@ -178,17 +186,8 @@ PausedSave::~PausedSave()
 
 bool PausedSave::resume()
 {
-    if (child_ <= 0)
-        return false;
     // A child that never waited has no reader left on the pipe.
-    const char c = 1;
-    if (paused_)
-        static_cast<void>(::write(stop_, &c, 1));
-    ::close(stop_);
-    int status = 0;
-    ::waitpid(child_, &status, 0);
-    child_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return letGo(child_, stop_, paused_);
 }
 
 } // namespace StoppedSave
