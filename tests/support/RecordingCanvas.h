@@ -8,7 +8,7 @@
 #include <vector>
 
 // One drawing operation with the picture's state when it ran.
-struct CanvasCall {
+struct CanvasCall : CanvasState {
     // "clear", "line", "setPixel", "polygon", "polyPolygon", "rectangle",
     // "ellipse", "printText", "drawPicture" or "refresh".
     std::string op;
@@ -19,17 +19,6 @@ struct CanvasCall {
     std::vector<long> ringCounts; // polyPolygon
     std::string text;             // printText: the text; drawPicture: the picture's path
     bool lineEnd = false;         // printText
-
-    long foreColor = 0;
-    long fillColor = 0;
-    long backColor = 0;
-    FillStyle fillStyle = FillStyle::Solid;
-    long drawWidth = 1;
-    DrawStyle drawStyle = DrawStyle::Solid;
-    bool fontBold = false;
-    TextAlign textAlign = TextAlign::Left;
-    float currentX = 0;
-    float currentY = 0;
 };
 
 // A map picture that draws nothing and remembers every operation, for tests
@@ -129,17 +118,8 @@ private:
     CanvasCall& record(const char* op)
     {
         CanvasCall c;
+        static_cast<CanvasState&>(c) = state();
         c.op = op;
-        c.foreColor = foreColor();
-        c.fillColor = fillColor();
-        c.backColor = backColor();
-        c.fillStyle = fillStyle();
-        c.drawWidth = drawWidth();
-        c.drawStyle = drawStyle();
-        c.fontBold = fontBold();
-        c.textAlign = textAlign();
-        c.currentX = currentX();
-        c.currentY = currentY();
         calls.push_back(std::move(c));
         return calls.back();
     }
