@@ -5,15 +5,20 @@
 // beside a plain peer that reads the same files record by record with
 // shapelib, builds the same polygons, buckets them in a grid of about one
 // field and writes the same cells. The load alone is measured beside the
-// peer's reading too.
+// peer's reading too. The load with its dose column is also timed before any
+// save of the process and after a small grid's save with its companion (the
+// set's save: its proofs, seal and record), each time: a save must leave the
+// processor as it found it.
 //
-// Goal: the whole road within 1.5 times the peer. The closing lines give the
-// ratios and whether both wrote the same cells.
+// Goals: the whole road within 1.5 times the peer; the load after a save as
+// fast as before one. The closing lines give the ratios and whether both
+// wrote the same cells.
 
 #include "prescription/GphPresc.h"
 #include "prescription/GphPrescOrv.h"
 #include "prescription/InputPrompt.h"
 #include "prescription/Progress.h"
+#include "prescription/GridFileWriter.h"
 
 #include "model/geometry/BoundingBox.h"
 #include "model/geometry/CoordFunctions.h"
@@ -262,6 +267,39 @@ std::string g_base;
 std::string g_peerBody;
 long g_polygons = 0;
 
+void loadWithItsDoseColumn()
+{
+    auto map = std::make_shared<GphPresc>();
+    map->loadFromFile(g_base + ".shp");
+    map->columnaDosis(2);
+    benchmark::DoNotOptimize(map->count());
+}
+
+// Runs first, before anything of the process has saved.
+void BM_LoadBeforeAnySave(benchmark::State& state)
+{
+    for (auto _ : state)
+        loadWithItsDoseColumn();
+}
+BENCHMARK(BM_LoadBeforeAnySave)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_LoadAfterAGridsSave(benchmark::State& state)
+{
+    const std::string grid = (g_folder / "small.pre").string();
+    const std::string companion = (g_folder / "small.rpt").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        GridFileWriter pre(grid), rpt(companion);
+        pre.writeBytes(std::string(20000, 'p'));
+        rpt.writeBytes(std::string(300, 'r'));
+        if (!GridFileWriter::commitTogether(pre, rpt))
+            state.SkipWithError("the grid was not saved");
+        state.ResumeTiming();
+        loadWithItsDoseColumn();
+    }
+}
+BENCHMARK(BM_LoadAfterAGridsSave)->Unit(benchmark::kMillisecond)->MinTime(3);
+
 void BM_LoadDoseGrid(benchmark::State& state)
 {
     const std::string path = (g_folder / "generated.pre").string();
@@ -337,6 +375,8 @@ int main(int argc, char** argv)
     const double peer = reporter.seconds["BM_PeerLoadBucketGrid"];
     const double load = reporter.seconds["BM_Load"];
     const double peerRead = reporter.seconds["BM_PeerRead"];
+    const double beforeSave = reporter.seconds["BM_LoadBeforeAnySave"];
+    const double afterSave = reporter.seconds["BM_LoadAfterAGridsSave"];
     if (whole > 0 && peer > 0) {
         std::printf(
             "\n%ld polygons\nload + dose column + grid / peer: %.2f times (goal at most 1.5; %.1f ms, peer %.1f ms)\n",
@@ -349,6 +389,10 @@ int main(int argc, char** argv)
     if (load > 0 && peerRead > 0)
         std::printf("load / peer's reading: %.2f times (%.1f ms, peer %.1f ms)\n", load / peerRead, load * 1000,
                     peerRead * 1000);
+    if (beforeSave > 0 && afterSave > 0)
+        std::printf("load with its dose column after a grid's save / before any save: %.2f times (goal 1; %.1f ms, "
+                    "before %.1f ms)\n",
+                    afterSave / beforeSave, afterSave * 1000, beforeSave * 1000);
     fs::remove_all(g_folder);
     return status;
 }

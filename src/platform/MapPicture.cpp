@@ -2,7 +2,7 @@
 
 #include "PictureClipping.h"
 #include "ShapeStamps.h"
-#include "VectorStateReset.h"
+#include "model/numbers/VectorStateReset.h"
 #include "WholeFile.h"
 
 #include <QBuffer>

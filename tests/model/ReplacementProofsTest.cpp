@@ -5,18 +5,24 @@
 
 #include "model/saving/FileReplacement.h"
 #include "model/saving/ReplacementCalls.h"
+#include "model/saving/ReplacingFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -111,6 +117,66 @@ TEST(ReplacementProofsTest, ANewFilesStreamKeepsItsProofForItsReplacement)
     TestEnvironment::writeFile(temporary, "changed since");
     EXPECT_FALSE(FileReplacement::rememberedProof(temporary));
     EXPECT_TRUE(FileReplacement::removeTemporary(temporary));
+}
+
+// Whether the upper halves of the wide vector registers are in use, as the
+// processor tells (XGETBV 1); nothing where it cannot tell.
+std::optional<bool> upperVectorHalvesInUse()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_max(0, nullptr) < 0xD)
+        return std::nullopt;
+    __cpuid_count(1, 0, a, b, c, d);
+    const bool osSaves = (c & bit_OSXSAVE) != 0;
+    __cpuid_count(0xD, 1, a, b, c, d);
+    if (!osSaves || (a & (1u << 2)) == 0)
+        return std::nullopt;
+    std::uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return (low & (1u << 2)) != 0;
+#else
+    return std::nullopt;
+#endif
+}
+
+// The hash of a proof runs on the processor's widest vectors, whose library
+// code leaves their upper halves in use: every plain floating-point
+// instruction after it then ran slower on many processors, until something
+// cleared them (a prescription loaded after a grid's save took 1.4 times as
+// long). Each way into the hash leaves them free.
+TEST(ReplacementProofsTest, EveryHashLeavesTheWideVectorRegistersFree)
+{
+    if (!upperVectorHalvesInUse())
+        GTEST_SKIP() << "this processor does not tell which of its registers are in use";
+    const fs::path folder = TestEnvironment::makeTempFolder("vectors");
+    const std::string longBytes = bytesOf(1 << 20, 'v');
+    TestEnvironment::writeFile(folder / "long", longBytes);
+    struct Case {
+        const char* what;
+        std::function<void()> hash;
+    };
+    const Case cases[] = {
+        {"a file's proof", [&] { ASSERT_TRUE(FileReplacement::proofOf((folder / "long").string())); }},
+        {"a text's hash",
+         [&] { ASSERT_EQ(FileReplacement::hashOfText(longBytes).size(), FileReplacement::HashDigits); }},
+        {"a proof worked out while written",
+         [&] {
+             FileReplacement::ProofWhileWritten proof;
+             proof.wrote(0, longBytes.data(), longBytes.size());
+         }},
+        {"a set's save",
+         [&] {
+             ReplacingFile grid((folder / "lote.pre").string()), companion((folder / "lote.rpt").string());
+             grid.write(longBytes);
+             companion.write(longBytes.substr(0, 5000));
+             ASSERT_TRUE(ReplacingFile::commitAll({&grid, &companion}));
+         }},
+    };
+    for (const Case& c : cases) {
+        c.hash();
+        EXPECT_EQ(upperVectorHalvesInUse(), false) << c.what;
+    }
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "model/saving/ReplacementProofs.h"
 
+#include "model/numbers/VectorStateReset.h"
+
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
 #include <xxhash.h>
 #if defined(__x86_64__) || defined(__i386__)
 // The hashes through the processor's widest vector instructions, chosen as
 // the program runs: the same values, three times as fast as the library's
-// plain build.
+// plain build. Its wide code returns with the vector registers' upper halves
+// in use, so that each hash here clears them on its way out
+// (VectorStateReset.h).
 #include <xxh_x86dispatch.h>
 #endif
 
@@ -58,6 +62,7 @@ HashState freshState()
 // The hash of a file: its head, then the hash of its rest.
 std::string hashOfFile(std::string_view head, const XXH3_state_t* rest)
 {
+    const VectorStateReset clean;
     XXH128_canonical_t restHash;
     XXH128_canonicalFromHash(&restHash, XXH3_128bits_digest(rest));
     std::string bytes(head);
@@ -133,6 +138,7 @@ std::optional<FileProof> proofOfOpen(int fd)
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
+    const VectorStateReset clean;
     const HashState state = freshState();
     if (!state)
         return std::nullopt;
@@ -181,6 +187,7 @@ void ProofWhileWritten::wrote(std::int64_t offset, const void* data, std::size_t
         return;
     }
     const char* bytes = static_cast<const char*>(data) + (from - offset);
+    const VectorStateReset clean;
     s.lost = XXH3_128bits_update(s.rest.get(), bytes, static_cast<std::size_t>(end - from)) != XXH_OK;
     s.counted = end;
 }
@@ -235,6 +242,7 @@ std::optional<FileProof> proofOf(const std::string& path)
 
 std::string hashOfText(std::string_view text)
 {
+    const VectorStateReset clean;
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(text.data(), text.size()));
     return hexOf(canonical.digest, sizeof canonical.digest);

@@ -1,4 +1,4 @@
-#include "VectorStateReset.h"
+#include "model/numbers/VectorStateReset.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
