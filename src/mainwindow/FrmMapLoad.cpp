@@ -122,9 +122,14 @@ void FrmMap::Form_Load()
     ignoringErrors([&] { loadChannelItems(); });
     ignoringErrors([&] {
         // The record of this user's saves under way lives beside the
-        // settings, where only the user reads it.
+        // settings, where only the user reads it, and where they cannot keep
+        // it in the folder the desktop gives each user for its running
+        // programs.
         FileReplacement::setRecordFolder(
             QFile::encodeName(QFileInfo(QtSettingsStore::defaultFilePath()).absolutePath()).toStdString());
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        FileReplacement::setSpareRecordFolder(runtime.startsWith('/') ? runtime.toStdString() + "/Fieldora"
+                                                                      : std::string());
         installSaveRecoveryNotice();
         recoverInterruptedSaves();
     });
@@ -140,15 +145,18 @@ void FrmMap::recoverInterruptedSaves()
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             folders.insert(QFile::encodeName(QFileInfo(folder).absoluteFilePath()).toStdString());
     }
-    // The record's own folder too, for what a save stopped while it wrote
+    // The record's own folders too, for what a save stopped while it wrote
     // a token left.
-    if (const std::string record = FileReplacement::recordFiles();
-        !record.empty() && QFileInfo(QFile::decodeName(record.c_str())).isDir())
-        folders.insert(record);
+    for (const std::string& record : FileReplacement::recordFileFolders())
+        if (QFileInfo(QFile::decodeName(record.c_str())).isDir())
+            folders.insert(record);
     // One message for every folder, shown once their locks are released.
     const FileReplacement::NoticeBatch notices;
     for (const std::string& folder : folders)
         FileReplacement::recoverFolder(folder);
+    // The saves that stopped before their journal, or whose journal ended
+    // where no start looked, leave their tokens behind.
+    FileReplacement::forgetEndedTokens();
 }
 
 void FrmMap::readSettings()

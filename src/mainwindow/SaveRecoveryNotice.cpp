@@ -12,16 +12,30 @@
 
 namespace {
 
-// "An interrupted save was completed: %1" and the others, in this order.
-constexpr int FinishedText = 256;
-constexpr int UndoneText = 257;
-constexpr int FailedText = 258;
-constexpr int NotRemovedText = 259;
-
-// "The record of an interrupted save of %1 ... new files: %2; earlier files:
-// %3", and "none" for a list of no file.
-constexpr int LeftSetText = 245;
-constexpr int NoFileText = 248;
+// The texts of the string table the notices are made of.
+enum Text {
+    // "An interrupted save was completed: %1" and the others, in this order.
+    FinishedText = 256,
+    UndoneText,
+    FailedText,
+    NotRemovedText,
+    // "and %1 more", after the lines a box shows of many.
+    MoreText = 261,
+    // "The record of an interrupted save of %1 was not used (%4) ... new
+    // files: %2; earlier files: %3", and "none" for a list of no file.
+    LeftSetText = 245,
+    NoFileText = 248,
+    // "The record of an interrupted save was not used ...: %1 (%2)" and "A
+    // failed save could not be undone ...: %1 (%2)".
+    LeftText = 262,
+    MixedText,
+    // "A save of %1 was interrupted and its files are mixed ... New files: %2;
+    // earlier files: %3. %4 settles it by opening it with permission to write
+    // in its folder."
+    MixedSetText = 294,
+    // "The save of %1 goes on without the record of saves under way (%2)..."
+    UnrecordedText = 299,
+};
 
 // A box of many lines is read no further than this.
 constexpr std::size_t MostLines = 8;
@@ -42,8 +56,8 @@ QString filesOf(const FileReplacement::Recovery& recovery)
     return names.join(QStringLiteral(", "));
 }
 
-// The hidden files of a set left as it is, by their names in the set's folder.
-QString hiddenFilesOf(const std::vector<std::string>& paths)
+// Files of a set by their names in the set's folder.
+QString namesInTheFolder(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return StringTable::text(NoFileText);
@@ -70,12 +84,14 @@ std::string saveRecoveryText(const FileReplacement::Recovery& recovery)
         // A journal of the program's form tells which set it is of, and where
         // the user finds that set's new files and its old ones.
         if (recovery.members.empty())
-            text = StringTable::text(262).arg(file, reason);
+            text = StringTable::text(LeftText).arg(file, reason);
         else
             text = StringTable::text(LeftSetText)
-                       .arg(filesOf(recovery), hiddenFilesOf(recovery.newFiles), hiddenFilesOf(recovery.oldFiles));
+                       .arg(filesOf(recovery), namesInTheFolder(recovery.newFiles), namesInTheFolder(recovery.oldFiles),
+                            reason);
         break;
-    case Outcome::Mixed: text = StringTable::text(263).arg(filesOf(recovery), reason); break;
+    case Outcome::Mixed: text = StringTable::text(MixedText).arg(filesOf(recovery), reason); break;
+    case Outcome::Unrecorded: text = StringTable::text(UnrecordedText).arg(file, reason); break;
     }
     return text.toStdString();
 }
@@ -87,7 +103,7 @@ std::string saveRecoveryText(const std::vector<FileReplacement::Recovery>& recov
     for (std::size_t i = 0; i < shown; ++i)
         text += (i > 0 ? "\r\n" : "") + saveRecoveryText(recoveries[i]);
     if (shown < recoveries.size())
-        text += "\r\n" + StringTable::text(261).arg(recoveries.size() - shown).toStdString();
+        text += "\r\n" + StringTable::text(MoreText).arg(recoveries.size() - shown).toStdString();
     return text;
 }
 
@@ -104,10 +120,20 @@ void installSaveRecoveryNotice()
     });
     FileReplacement::setReasonWording(
         [](const std::error_code& error) { return saveFailureText(error).toStdString(); });
+    FileReplacement::setMixedSetWording([](const FileReplacement::MixedSet& set) {
+        QStringList members;
+        for (const std::string& member : set.members)
+            members << fileName(member);
+        return StringTable::text(MixedSetText)
+            .arg(members.join(QStringLiteral(", ")), namesInTheFolder(set.newFiles), namesInTheFolder(set.oldFiles),
+                 QString::fromStdString(set.owner))
+            .toStdString();
+    });
 }
 
 void uninstallSaveRecoveryNotice()
 {
     FileReplacement::setRecoveryNotice({});
     FileReplacement::setReasonWording({});
+    FileReplacement::setMixedSetWording({});
 }

@@ -28,6 +28,8 @@ QString replacementReason(FileReplacement::ReplacementError reason)
     case ReplacementError::MemberChanged: return StringTable::text(271);
     case ReplacementError::JournalNotOurs: return StringTable::text(246);
     case ReplacementError::SetInterrupted: return StringTable::text(247);
+    case ReplacementError::JournalUnproven: return StringTable::text(298);
+    case ReplacementError::JournalAway: return StringTable::text(249);
     }
     return {};
 }

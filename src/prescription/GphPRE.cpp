@@ -67,11 +67,12 @@ bool GphPRE::loadFromFile(const std::string& path)
     // The last three labels may hold anything; only the width after the first counts.
     if (all.size() < PG::HeaderSize)
         return false;
-    // A grid whose save could be neither finished nor undone here may have
-    // been left mixed with its companion.
-    if (FileReplacement::underInterruptedSave(path) || FileReplacement::underInterruptedSave(PG::companionPath(path)))
-        throw Vb::Error(InterruptedSaveError, "GphPRE.loadFromFile",
-                        path + ": " + FileReplacement::reasonText(FileReplacement::ReplacementError::SetInterrupted));
+    // A grid whose save could be neither finished nor undone here is not
+    // read while it and its companion are of two saves.
+    for (const std::string& member : {path, PG::companionPath(path)})
+        if (const auto mixed = FileReplacement::mixedSetOf(member))
+            throw Vb::Error(InterruptedSaveError, "GphPRE.loadFromFile",
+                            path + ": " + FileReplacement::mixedSetText(*mixed));
     const std::int16_t width = PG::int16At(all, 69);
     const int channels = all[PG::ChannelByteOffset] == 0 ? 1 : static_cast<std::uint8_t>(all[PG::ChannelByteOffset]);
 

@@ -312,15 +312,16 @@ void ShapefileReader::open(const std::string& path)
         base.replace_extension();
     // A save of the set stopped half way is finished or undone first: the
     // reader never opens new shapes with an old table, nor a set whose save
-    // could be neither (a folder it may not write, another's save).
+    // could be neither (a folder it may not write, another's save) while its
+    // names hold some of its new files and some of its old ones.
     {
         const FileReplacement::NoticeBatch notices;
         for (const char* member : {".shp", ".shx", ".dbf"})
             FileReplacement::recoverBeside(base.string() + member);
     }
     for (const char* member : {".shp", ".shx", ".dbf"})
-        if (FileReplacement::underInterruptedSave(base.string() + member))
-            fail(InterruptedSaveError, FileReplacement::reasonText(FileReplacement::ReplacementError::SetInterrupted));
+        if (const auto mixed = FileReplacement::mixedSetOf(base.string() + member))
+            fail(InterruptedSaveError, FileReplacement::mixedSetText(*mixed));
     const std::string shpPath = sibling(base, ".shp", ".SHP");
     if (shpPath.empty())
         fail(FileNotFoundError, describe(Fault::NoFile, {path}));

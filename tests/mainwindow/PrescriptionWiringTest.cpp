@@ -310,8 +310,9 @@ TEST_F(PrescriptionWiringTest, ADamagedShapefileThroughLoadFileIsReportedAndRefu
 
 // A set whose save stopped half way, in a folder that takes no change (a
 // read-only medium): the read can neither finish nor undo it, and refuses it
-// with why rather than show new shapes with an old table, or a new grid with
-// an old companion; what was open stays open.
+// with where its files lie and who can settle it, rather than show new
+// shapes with an old table, or a new grid with an old companion; what was
+// open stays open.
 TEST_F(PrescriptionWiringTest, AnInterruptedSetThatCannotBeRecoveredHereIsRefused)
 {
     FrmMap& w = loadedWindow();
@@ -349,13 +350,32 @@ TEST_F(PrescriptionWiringTest, AnInterruptedSetThatCannotBeRecoveredHereIsRefuse
     FileReplacement::setCallHook([&](FileReplacement::Call kind, const char* path) {
         return kind != FileReplacement::Call::Fsync && fs::path(path).parent_path() == folder ? EROFS : 0;
     });
-    const std::string why = "un guardado de estos archivos quedó interrumpido y aquí no se pudo completar ni deshacer";
+    // The refusal says where the new files and the earlier ones lie, and who
+    // can settle the set.
+    const auto hidden = [&](const std::string& start, const std::string& end) {
+        for (const auto& [name, bytes] : before)
+            if (name.starts_with(start) && name.ends_with(end))
+                return name;
+        return std::string("<none>");
+    };
+    const std::string settles =
+        ". Lo arregla " + TestEnvironment::userName() + " al abrirlo con permiso para escribir en su carpeta.";
     messages.expect(MessageAnswer::Ok); // the read could not undo the save
-    messages.expect(MessageAnswer::Ok, "Error al intentar abrir el archivo Shape: " + why);
+    messages.expect(
+        MessageAnswer::Ok,
+        "Error al intentar abrir el archivo Shape: Un guardado de " + shapes[0] + ", " + shapes[1] + ", " + shapes[2] +
+            " quedó interrumpido y sus archivos están mezclados; aquí no se puede completar ni deshacer. "
+            "Archivos nuevos: lote.shp, " +
+            hidden(".lote.shx.", ".fieldora-new") + ", " + hidden(".lote.dbf.", ".fieldora-new") +
+            "; archivos anteriores: " + hidden(".lote.shp.", ".fieldora-old") + ", lote.shx, lote.dbf" + settles);
     forms.expectDialog<frmDosisColumn>([](frmDosisColumn& d) { d.cmdCancel->click(); });
     w.loadFile(shapes[0], true, false, true);
     messages.expect(MessageAnswer::Ok);
-    messages.expect(MessageAnswer::Ok, grid.string() + ": " + why);
+    messages.expect(MessageAnswer::Ok, grid.string() + ": Un guardado de " + companion + ", " + grid.string() +
+                                           " quedó interrumpido y sus archivos están mezclados; aquí no se puede "
+                                           "completar ni deshacer. Archivos nuevos: grilla.rpt, " +
+                                           hidden(".grilla.pre.", ".fieldora-new") + "; archivos anteriores: " +
+                                           hidden(".grilla.rpt.", ".fieldora-old") + ", grilla.pre" + settles);
     EXPECT_FALSE(w.loadChosenFile(grid.string(), false, true));
     FileReplacement::setCallHook({});
 

@@ -128,16 +128,40 @@ TEST_F(SaveRecoveryNoticeTest, EachOutcomeIsWordedInTheWindowsLanguage)
           {"/a/campo.shp", "/a/campo.shx"},
           {"/a/.campo.shx.ab12CD34.fieldora-new"},
           {"/a/.campo.shp.ab12CD34.fieldora-old", "/a/.campo.shx.ab12CD34.fieldora-old"}},
-         "No se usó el registro de un guardado interrumpido de /a/campo.shp, /a/campo.shx, que no dejó un guardado de "
-         "este usuario y quedó como estaba; archivos nuevos: .campo.shx.ab12CD34.fieldora-new; archivos anteriores: "
-         ".campo.shp.ab12CD34.fieldora-old, .campo.shx.ab12CD34.fieldora-old"},
+         "No se usó el registro de un guardado interrumpido de /a/campo.shp, /a/campo.shx (no lo dejó un guardado de "
+         "este usuario), que quedó como estaba; archivos nuevos: .campo.shx.ab12CD34.fieldora-new; archivos "
+         "anteriores: .campo.shp.ab12CD34.fieldora-old, .campo.shx.ab12CD34.fieldora-old"},
         {300,
          {Recovery::Outcome::Left,
           "/a/.lote.pre.ab12CD34.fieldora-journal",
           FileReplacement::ReplacementError::JournalNotOurs,
           {"/a/lote.pre", "/a/lote.rpt"}},
-         "O registro de um salvamento interrompido de /a/lote.pre, /a/lote.rpt não foi usado, pois não foi deixado por "
-         "um salvamento deste usuário, e ficou como estava; arquivos novos: nenhum; arquivos anteriores: nenhum"},
+         "O registro de um salvamento interrompido de /a/lote.pre, /a/lote.rpt não foi usado (não foi deixado por "
+         "um salvamento deste usuário) e ficou como estava; arquivos novos: nenhum; arquivos anteriores: nenhum"},
+        // Where the program cannot tell whose save left a journal, it does
+        // not say that it is not the user's.
+        {600,
+         {Recovery::Outcome::Left,
+          "/a/.lote.pre.ab12CD34.fieldora-journal",
+          FileReplacement::ReplacementError::JournalUnproven,
+          {"/a/lote.pre", "/a/lote.rpt"}},
+         "The record of an interrupted save of /a/lote.pre, /a/lote.rpt was not used (it cannot be told whether a save "
+         "of this user left it) and was left as it was; new files: none; earlier files: none"},
+        {0,
+         {Recovery::Outcome::Left,
+          "/b/.lote.pre.ab12CD34.fieldora-journal",
+          FileReplacement::ReplacementError::JournalAway,
+          {"/b/lote.pre", "/b/lote.rpt"},
+          {"/b/.lote.pre.ab12CD34.fieldora-new"}},
+         "No se usó el registro de un guardado interrumpido de /b/lote.pre, /b/lote.rpt (es la copia del registro de "
+         "un guardado hecho en otra carpeta, y aquí no se puede probar que sus archivos sean los de ese guardado), que "
+         "quedó como estaba; archivos nuevos: .lote.pre.ab12CD34.fieldora-new; archivos anteriores: ninguno"},
+        // A save that could keep no record says so once, at the save.
+        {300,
+         {Recovery::Outcome::Unrecorded, "/a/lote.pre", std::make_error_code(std::errc::no_space_on_device)},
+         "O salvamento de /a/lote.pre continua sem o registro dos salvamentos em andamento (não há espaço livre no "
+         "disco): "
+         "se for interrompido, não poderá ser desfeito."},
         {600,
          {Recovery::Outcome::Left, "/a/.lote.pre.ab12CD34.fieldora-journal",
           FileReplacement::ReplacementError::JournalNotOurs},

@@ -10,6 +10,7 @@
 #include "model/saving/ReplacingFile.h"
 #include "support/CrashStates.h"
 #include "support/FileSizeLimit.h"
+#include "support/SavingFixture.h"
 #include "support/StoppedSave.h"
 #include "support/TestEnvironment.h"
 
@@ -33,213 +34,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace SavingFixture;
 using FileReplacement::Call;
 using FileReplacement::Recovery;
 using FileReplacement::ReplacementError;
 using StoppedSave::End;
-
-// Takes back the hook, the watch, the notice and the lock wait a test set.
-struct Guard {
-    Guard()
-    {
-        FileReplacement::setRecoveryNotice(
-            [this](const std::vector<Recovery>& rs) { told.insert(told.end(), rs.begin(), rs.end()); });
-    }
-    ~Guard()
-    {
-        FileReplacement::setCallHook({});
-        FileReplacement::setCallWatch({});
-        FileReplacement::setRecoveryNotice({});
-        FileReplacement::setLockWait(std::chrono::milliseconds(2000));
-    }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    std::vector<Recovery> told;
-};
-
-// Syncs answered at once: the tests stop and model saves, the disk need not wait.
-int quickSyncs(Call kind, const char*)
-{
-    return kind == Call::Fsync ? FileReplacement::SkipCall : 0;
-}
-
-std::vector<std::string> pathsOf(const std::vector<fs::path>& members)
-{
-    std::vector<std::string> paths;
-    for (const fs::path& m : members)
-        paths.push_back(m.string());
-    return paths;
-}
-
-std::vector<std::string> contentsOf(const std::vector<fs::path>& members)
-{
-    std::vector<std::string> contents;
-    for (const fs::path& m : members)
-        contents.push_back(fs::exists(fs::symlink_status(m)) ? TestEnvironment::readFile(m) : "<none>");
-    return contents;
-}
-
-std::vector<std::string> sorted(std::vector<std::string> names)
-{
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// "old 0", "old 1"...: one text a member, or "<none>" each where had is false.
-std::vector<std::string> numbered(const std::string& word, std::size_t count, bool had = true)
-{
-    std::vector<std::string> texts;
-    for (std::size_t i = 0; i < count; ++i)
-        texts.push_back(had ? word + " " + std::to_string(i) : "<none>");
-    return texts;
-}
-
-// The members named in folder, each holding its bytes (none for "<none>").
-std::vector<fs::path> placeSet(const fs::path& folder, const std::vector<std::string>& names,
-                               const std::vector<std::string>& bytes)
-{
-    std::vector<fs::path> members;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        members.push_back(folder / names[i]);
-        if (bytes[i] != "<none>")
-            TestEnvironment::writeFile(members.back(), bytes[i]);
-    }
-    return members;
-}
-
-// Every entry below root as it stands: its kind, owner, mode and bytes (a
-// link's target; a FIFO is never read).
-std::map<std::string, std::string> treeOf(const fs::path& root)
-{
-    std::map<std::string, std::string> tree;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        struct stat st {};
-        EXPECT_EQ(::lstat(it->path().c_str(), &st), 0) << it->path();
-        std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " ";
-        if (S_ISREG(st.st_mode))
-            what += TestEnvironment::readFile(it->path());
-        else if (S_ISLNK(st.st_mode))
-            what += fs::read_symlink(it->path()).string();
-        tree[fs::relative(it->path(), root).string()] = what;
-    }
-    return tree;
-}
-
-// A journal's text in the program's form, by hand, as anyone who may write
-// the folder can plant one: a token's name and a seal, but not a token the
-// user's record keeps, nor its secret's seal.
-std::string field(const std::string& s)
-{
-    return std::to_string(s.size()) + " " + s + "\n";
-}
-
-struct Member {
-    std::string target, temporary, aside, proof;
-};
-
-const std::string PlantedToken = "0123456789abcdef0123456789abcdef";
-
-std::string journalText(const std::vector<Member>& members, const std::string& way = "undecided",
-                        const std::string& token = PlantedToken)
-{
-    std::string text = "fieldora-journal 3\n" + field(token) + field("host boot 1 1") + field(way) +
-                       field(std::to_string(members.size()));
-    for (const Member& m : members)
-        text += field(m.target) + field(m.temporary) + field(m.aside) + field(m.proof);
-    return text + field(std::string(64, '0')) + "end\n";
-}
-
-// The proof the journal keeps of a file: its size and the hash of its bytes.
-std::string proofOf(const fs::path& path)
-{
-    const std::optional<FileReplacement::FileProof> proof = FileReplacement::proofOf(path.string());
-    return proof ? std::to_string(proof->size) + " " + proof->hash : "0 " + std::string(32, '0');
-}
-
-// The proof of a file of this many bytes that is not there.
-std::string proofOfNone(int size)
-{
-    return std::to_string(size) + " " + std::string(32, '0');
-}
-
-// A journal as one of this user's own saves writes it: its token in the
-// user's record, sealed with its secret.
-void writeOwnJournal(const fs::path& path, const std::vector<Member>& members, const std::string& way = "undecided")
-{
-    FileReplacement::Journal journal;
-    journal.way = way == "back"      ? FileReplacement::Journal::Way::Back
-                  : way == "forward" ? FileReplacement::Journal::Way::Forward
-                                     : FileReplacement::Journal::Way::Undecided;
-    const std::optional<FileReplacement::SaveToken> token = FileReplacement::recordToken(path.string());
-    ASSERT_TRUE(token);
-    journal.token = token->name;
-    journal.secret = token->secret;
-    const fs::path folder = path.parent_path();
-    for (const Member& m : members) {
-        FileReplacement::JournalMember member{(folder / m.target).string(),
-                                              (folder / m.temporary).string(),
-                                              m.aside.empty() ? std::string() : (folder / m.aside).string(),
-                                              {}};
-        const std::size_t blank = m.proof.find(' ');
-        member.made = {std::stoll(m.proof.substr(0, blank)), m.proof.substr(blank + 1)};
-        journal.members.push_back(member);
-    }
-    ASSERT_FALSE(FileReplacement::writeJournal(path.string(), journal));
-}
-
-// Runs work in a child that an alarm ends after seconds: its answer, or -1
-// when it hung or died.
-int runWithin(unsigned seconds, const std::function<int()>& work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(seconds);
-        ::_exit(work());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A folder of one step of a long loop, removed when the step ends; in memory
-// where the machine has a folder there, for the thousands of states.
-class StepFolder {
-public:
-    explicit StepFolder(const std::string& hint)
-    {
-        std::error_code ec;
-        const fs::path memory("/dev/shm");
-        if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) {
-            std::string pattern = (memory / ("fieldora-" + hint + "-XXXXXX")).string();
-            if (::mkdtemp(pattern.data()))
-                path_ = pattern;
-        }
-        if (path_.empty())
-            path_ = TestEnvironment::makeTempFolder(hint);
-    }
-    ~StepFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    StepFolder(const StepFolder&) = delete;
-    StepFolder& operator=(const StepFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-constexpr uid_t OtherUser = 65534;
-
-// A folder every user may write in, sticky, as a shared one; its parents let
-// everyone through.
-void shareFolder(const fs::path& folder)
-{
-    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
-    for (fs::path up = folder.parent_path(); up != TestEnvironment::homeFolder().parent_path(); up = up.parent_path())
-        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
-}
 
 TEST(ReplacementJournalTest, AJournalThatIsNotTheProgramsOwnIsLeftAsItWasAndToldOnce)
 {
@@ -477,10 +276,10 @@ TEST(ReplacementJournalTest, APlantedJournalOfTheProgramsFormChangesNoFileOfTheU
         for (const Member& m : members)
             FileReplacement::recoverBeside((folder / m.target).string());
         EXPECT_EQ(treeOf(root), before) << "a read";
-        // A read of the member whose new file waits is refused, and one of
-        // the user's file where the journal keeps an old file of it aside.
-        EXPECT_TRUE(FileReplacement::underInterruptedSave((folder / other).string()));
-        EXPECT_EQ(FileReplacement::underInterruptedSave((folder / thesis).string()), !aside.empty());
+        // A journal that none of this user's saves wrote makes no file of
+        // the user's unreadable, whatever its files say.
+        EXPECT_FALSE(FileReplacement::mixedSetOf((folder / other).string()));
+        EXPECT_FALSE(FileReplacement::mixedSetOf((folder / thesis).string()));
         ASSERT_EQ(guard.told.size(), 1u);
         const Recovery& left = guard.told[0];
         EXPECT_EQ(left.outcome, Recovery::Outcome::Left);
@@ -498,7 +297,7 @@ TEST(ReplacementJournalTest, APlantedJournalOfTheProgramsFormChangesNoFileOfTheU
         ASSERT_TRUE(StoppedSave::saveSet(pathsOf(campo), {"new shp", "new shx", "new dbf"}));
         EXPECT_EQ(contentsOf(campo), (std::vector<std::string>{"new shp", "new shx", "new dbf"}));
         for (const fs::path& m : campo)
-            EXPECT_FALSE(FileReplacement::underInterruptedSave(m.string())) << m << " is read again";
+            EXPECT_FALSE(FileReplacement::mixedSetOf(m.string())) << m << " is read again";
         EXPECT_EQ(TestEnvironment::readFile(folder / thesis), "my thesis");
         EXPECT_EQ(TestEnvironment::readFile(folder / "notes.txt"), "my notes");
         EXPECT_TRUE(fs::exists(journal));
@@ -628,33 +427,18 @@ TEST(ReplacementJournalTest, ASavesTokenStandsInTheUsersRecordWhileItsJournalDoe
     EXPECT_EQ(contentsOf(set), numbered("new", 3));
     EXPECT_EQ(tokens(), before);
 
-    // A program without the record saves all the same.
+    // A program without the record saves all the same, and says so; a
+    // journal such a save leaves is told, not obeyed, and not as another's.
     const std::string kept = (TestEnvironment::homeFolder() / ".config" / "Fieldora").string();
     FileReplacement::setRecordFolder({});
     ASSERT_TRUE(StoppedSave::saveSet(pathsOf(set), numbered("newest", 3)));
     ASSERT_EQ(StoppedSave::stopSetHalfWay(pathsOf(set), numbered("last", 3)), End::Stopped);
     FileReplacement::recoverFolder(folder.string());
     FileReplacement::setRecordFolder(kept);
-    ASSERT_EQ(guard.told.size(), 2u);
-    EXPECT_EQ(guard.told[1].outcome, Recovery::Outcome::Left);
-    EXPECT_EQ(guard.told[1].error, ReplacementError::JournalNotOurs);
-}
-
-// Runs a program's tool with its arguments (no shell), answering its exit code.
-int runTool(const std::vector<std::string>& arguments)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ASSERT_EQ(guard.told.size(), 3u);
+    EXPECT_EQ(guard.told[1].outcome, Recovery::Outcome::Unrecorded);
+    EXPECT_EQ(guard.told[2].outcome, Recovery::Outcome::Left);
+    EXPECT_EQ(guard.told[2].error, ReplacementError::JournalUnproven);
 }
 
 // A set stopped at any step of its save, its folder then copied as a user
@@ -726,8 +510,8 @@ TEST(ReplacementJournalTest, AStoppedSaveIsMadeWholeInACopyOfItsFolder)
 
 // The proof that a name holds its save's file, and that a temporary still
 // waits with it, is the file's size and its bytes: a set stopped with a new
-// file still under its temporary name goes back, its other members too where
-// one of them holds a file the user put there since; one whose names all
+// file still under its temporary name goes back, leaving the file the user
+// put since under a name the save never replaced; one whose names all
 // hold their new files goes forward, though a file of the same size lies
 // under a member's temporary name; and a member whose name holds a file of
 // the same size with other bytes holds no file of the save's.
@@ -744,8 +528,10 @@ TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
     };
     const Case cases[] = {
         {"a new file waiting under its temporary name", false, false, false, Recovery::Outcome::Undone, "old"},
+        // The user's file stands under a name the save never replaced: it is
+        // left as it is, and the rest goes back.
         {"a new file waiting, another name taken since by the user's file", false, false, true,
-         Recovery::Outcome::Failed, "old, changed"},
+         Recovery::Outcome::Undone, "old, changed"},
         {"every name placed, a file of the same size under a temporary name", true, true, false,
          Recovery::Outcome::Finished, "new"},
         {"every name placed, then one changed to bytes of the same size", true, false, true, Recovery::Outcome::Failed,

@@ -34,7 +34,7 @@ struct OffsetGuard {
 TEST(StringTable, EveryEntryHasItsThreeLanguages)
 {
     std::set<int> spanish = spanishIds();
-    EXPECT_EQ(spanish.size(), 154u);
+    EXPECT_EQ(spanish.size(), 158u);
     for (int id : spanish) {
         EXPECT_FALSE(loadResString(id).isEmpty()) << id;
         EXPECT_TRUE(StringTable::hasResString(id + 300)) << id << " has no Portuguese text";
@@ -46,7 +46,7 @@ TEST(StringTable, EveryEntryHasItsThreeLanguages)
     }
     EXPECT_EQ(loadResString(401), "-----ACA EMPIEZA EL PORTUGUES-----");
     EXPECT_EQ(loadResString(701), "-----ACA EMPIEZA EL INGLES-----");
-    for (int missing : {101, 109, 114, 129, 180, 187, 202, 232, 249, 400, 700})
+    for (int missing : {101, 109, 114, 129, 180, 187, 202, 232, 115, 400, 700})
         EXPECT_FALSE(StringTable::hasResString(missing)) << missing;
     EXPECT_EQ(loadResString(109), "");
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <pwd.h>
 #include <unistd.h>
 
 namespace TestEnvironment {
@@ -75,6 +77,12 @@ std::uint64_t digest(const std::string& bytes)
         h *= 1099511628211ull;
     }
     return h;
+}
+
+std::string userName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_name ? entry->pw_name : std::to_string(::geteuid());
 }
 
 } // namespace TestEnvironment

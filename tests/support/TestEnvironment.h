@@ -27,4 +27,7 @@ std::string readFile(const std::filesystem::path& path);
 // test: equal bytes give equal digests, and one changed byte changes it.
 std::uint64_t digest(const std::string& bytes);
 
+// The name of the user the tests run as, as the system's user list gives it.
+std::string userName();
+
 } // namespace TestEnvironment

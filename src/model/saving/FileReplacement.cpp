@@ -4,12 +4,15 @@
 #include "model/saving/ReplacementJournal.h"
 #include "model/saving/ReplacementLocks.h"
 #include "model/saving/ReplacementNames.h"
+#include "model/saving/ReplacementNotices.h"
 #include "model/saving/ReplacementProofs.h"
 #include "model/saving/ReplacementRecord.h"
+#include "model/saving/ReplacementRecovery.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +23,7 @@ namespace FileReplacement {
 namespace {
 
 constexpr int NameAttempts = 100;
+constexpr std::chrono::milliseconds LivePoll{20};
 
 bool isFolder(const std::string& path)
 {
@@ -64,7 +68,7 @@ std::vector<std::string> membersNotAsTheyWere(const Journal& journal)
     std::vector<std::string> changed;
     for (const JournalMember& m : journal.members) {
         struct stat st {};
-        if (holdsNewFile(m) || (!m.aside.empty() && ::lstat(m.target.c_str(), &st) != 0))
+        if ((holdsNewFile(m) && !newFileWaits(m)) || (!m.aside.empty() && ::lstat(m.target.c_str(), &st) != 0))
             changed.push_back(m.target);
     }
     return changed;
@@ -122,6 +126,18 @@ std::string freshName(Name name, const std::string& target)
     return fresh;
 }
 
+// The user hears once while the program runs that its saves of sets go on
+// without the record that lets the next start undo an interrupted one.
+void tellUnrecorded(const std::string& first, const std::error_code& why)
+{
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    std::vector<Recovery> list;
+    tell(list, {Recovery::Outcome::Unrecorded, first, why});
+}
+
 // The set's steps under its journal; the failing step's error, the set as it
 // was before, when one fails.
 // journalled tells that the journal took charge of the temporaries: they are
@@ -141,7 +157,7 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
     Journal journal;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         failed = i;
-        JournalMember m{inFolder(folder, fileNameOf(targets[i])), moves[i].temporary, {}, {}};
+        JournalMember m{inFolder(folder, fileNameOf(targets[i])), moves[i].temporary, {}, {}, {}};
         // Only a temporary of createBeside is one a journal may name.
         const std::optional<Leftover> own = leftoverOf(fileNameOf(m.temporary));
         if (!own || own->kind != Leftover::Kind::New || own->key != keyOf(fileNameOf(m.target)) ||
@@ -156,8 +172,12 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
         if (!made)
             return std::make_error_code(std::errc::no_such_file_or_directory);
         m.made = *made;
-        if (exists(m.target))
+        if (exists(m.target)) {
             m.aside = freshName(oldFileName, m.target);
+            // What proves, in a copy of the folder, that a file kept aside is
+            // the one this save found (ReplacementJournal.h).
+            m.old = proofOf(m.target);
+        }
         journal.members.push_back(std::move(m));
     }
     failed = 0;
@@ -169,12 +189,17 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
     // obeyed. Where no record can keep one, the save goes on, and a journal
     // it leaves is told, not obeyed.
     syncFolder(folder);
-    if (const std::optional<SaveToken> token = recordToken(journalPath)) {
+    std::error_code unrecorded;
+    if (const std::optional<SaveToken> token = recordToken(journalPath, &unrecorded)) {
         journal.token = token->name;
         journal.secret = token->secret;
+    } else {
+        tellUnrecorded(journal.members.front().target, unrecorded);
     }
-    if (const std::error_code error = writeJournal(journalPath, journal, false))
+    if (const std::error_code error = writeJournal(journalPath, journal, false)) {
+        forgetToken(journal.token, journalPath);
         return error;
+    }
     journalled = true;
     std::error_code error;
     bool journalOnDisk = false;
@@ -228,8 +253,20 @@ Temporary createBeside(const std::string& given)
     }
     const std::string target = followLinks(given);
     const std::string lock = lockName(target);
-    // What a stopped save of this name left is settled, and told, first.
-    recoverBeside(target);
+    // What a stopped save of this name left is settled, and told, first. A
+    // journal of a save of the name that still runs in another instance is
+    // waited for as its lock is (rule 3).
+    const auto deadline = std::chrono::steady_clock::now() + lockWait();
+    for (;;) {
+        recoverBeside(target);
+        if (!heldForLiveSave(target))
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.error = ReplacementError::InUse;
+            return result;
+        }
+        std::this_thread::sleep_for(LivePoll);
+    }
     if ((result.error = takeLock(lock, true)))
         return result;
     struct stat st {};

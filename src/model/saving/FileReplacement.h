@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -97,6 +98,8 @@ struct Recovery {
         Left,       // a journal that is not to be obeyed was left as it was
         Mixed,      // a failed save could not be undone: members hold their
                     // new files, the others their old ones
+        Unrecorded, // a save went on without the record of saves under way
+                    // (error says why): an interruption of it cannot be undone
     };
     Outcome outcome;
     std::string file;      // the set's first member, the journal, or the leftover
@@ -116,13 +119,26 @@ struct Recovery {
 std::vector<Recovery> recoverFolder(const std::string& folder);
 // The same for the saves that concern the file at path (the next read of it).
 std::vector<Recovery> recoverBeside(const std::string& path);
-// Whether a journal still stands beside the file at path that names it, with
-// the file's new one or its old one still under a hidden name (or, another
-// user's that may not be read, is of its name): a save of its set stopped and
-// was neither finished nor undone, here, or still runs elsewhere. Such a set
-// may be mixed, and is not to be read. A damaged journal, one of no set's
-// files, or one whose files for path a save since took away, tells of none.
-bool underInterruptedSave(const std::string& path);
+// A set whose save stopped and was neither finished nor undone (here, or
+// still under way elsewhere), and whose names hold some of its new files and
+// some of its old ones (or lack one whose old file waits aside): not to be
+// read. A journal of this user's saves tells it, or another user's over that
+// user's own files; one that is not of this user's saves, or another user's
+// beside files that are not that user's, tells nothing. A set whose names
+// hold its new files, or none of them, is read.
+struct MixedSet {
+    std::vector<std::string> members;
+    std::vector<std::string> newFiles; // where the save's new files lie: names, or hidden names
+    std::vector<std::string> oldFiles; // where the files before it lie
+    std::string owner;                 // the user whose save it was, who may settle it
+};
+std::optional<MixedSet> mixedSetOf(const std::string& path);
+// The reason a reader gives for refusing it: where its copies lie and what
+// would let the program settle it, in the user's language once the window
+// installed its wording.
+using MixedSetWording = std::function<std::string(const MixedSet&)>;
+void setMixedSetWording(MixedSetWording wording);
+std::string mixedSetText(const MixedSet& set);
 
 // Told of the Recoveries the steps above had to make, wherever they ran (a
 // save, a read, the start), all at once when each step is over and its locks

@@ -190,6 +190,10 @@ public:
         case ReplacementError::JournalNotOurs: return "the journal was not written by a save of this user";
         case ReplacementError::SetInterrupted:
             return "a save of these files was interrupted and could not be completed or undone here";
+        case ReplacementError::JournalUnproven:
+            return "it cannot be told whether a save of this user wrote the journal";
+        case ReplacementError::JournalAway:
+            return "the journal is a copy of one written in another folder, and its files here prove no step";
         }
         return "replacement error";
     }
@@ -217,6 +221,18 @@ bool exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isPlainFile(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isOwnPlainFile(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 bool sameFile(const std::string& a, const std::string& b)

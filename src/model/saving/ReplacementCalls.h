@@ -80,6 +80,8 @@ enum class ReplacementError {
     MemberChanged,      // a member no longer holds the file its save made
     JournalNotOurs,     // a journal that none of this user's saves wrote
     SetInterrupted,     // a save of the set stopped, and is neither finished nor undone
+    JournalUnproven,    // a journal that cannot be told to be one of this user's saves or not
+    JournalAway,        // a copy of a journal away from its save's folder, whose files there prove no step
 };
 
 const std::error_category& replacementErrorCategory();
@@ -99,6 +101,10 @@ std::error_code systemError();
 
 // Whether a folder entry stands under path; a link is not followed.
 bool exists(const std::string& path);
+// Whether it is a plain file; one of this user's (not another user's in a
+// shared folder, which is theirs to remove).
+bool isPlainFile(const std::string& path);
+bool isOwnPlainFile(const std::string& path);
 // Whether the two names are one entry of the disk; links are not followed.
 bool sameFile(const std::string& a, const std::string& b);
 

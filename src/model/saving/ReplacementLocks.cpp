@@ -91,8 +91,13 @@ std::optional<ProcessIdentity> holderIn(int fd)
     return identityFromText(text);
 }
 
+// Only a lock file of the user's own names a holder: anyone may write a line
+// into a file of theirs beside the user's (rule 7).
 bool heldElsewhere(int fd)
 {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        return false;
     const std::optional<ProcessIdentity> holder = holderIn(fd);
     return holder && runsElsewhere(*holder);
 }
