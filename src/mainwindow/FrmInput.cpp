@@ -19,16 +19,39 @@
 // other character of it. Only the new characters are looked at: a default
 // holding a decimal mark or a sign stays as it is and can still be edited,
 // where a check of the whole text would refuse every edit of it.
+//
+// A box of whole numbers that refuses a decimal mark also refuses the digits
+// typed after it, for as long as the caret stays where the mark was refused:
+// the user who types "12,5" means twelve and a half, and the "5" taken would
+// make it 125. The user leaves that place by moving the caret (an arrow key,
+// Home, a click) or by deleting there (Backspace, Delete, typing over a
+// selection); what is typed then is a new start. A pasted text is taken the
+// same way: its digits after a decimal mark are dropped with the mark.
 class NumberFilter : public QValidator {
 public:
     explicit NumberFilter(QObject* parent) : QValidator(parent) {}
 
+    // A new question: the text it starts from, and no mark refused yet.
+    void start(const QString& text)
+    {
+        previous_ = text;
+        markPlace_ = -1;
+    }
     // The text the next change starts from.
     void setPrevious(const QString& text) { previous_ = text; }
     // The characters let through beside the digits.
     void setMarks(const QString& marks) { marks_ = marks; }
+    // The decimal marks a number is typed with, whose refusal keeps out the
+    // digits that follow them.
+    void setDecimalMarks(const QString& marks) { decimalMarks_ = marks; }
     // Told whenever a change loses characters, so that the user learns why.
     void setOnRefused(std::function<void()> refused) { refused_ = std::move(refused); }
+    // Told where the caret stands after every move of it.
+    void caretAt(int position)
+    {
+        if (position != markPlace_)
+            markPlace_ = -1;
+    }
 
     State validate(QString& input, int& pos) const override
     {
@@ -40,14 +63,23 @@ public:
         while (suffix < shorter - prefix &&
                input[input.size() - 1 - suffix] == previous_[previous_.size() - 1 - suffix])
             ++suffix;
+        if (prefix + suffix < previous_.size())
+            markPlace_ = -1;
         const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
-        QString digits;
-        for (QChar c : inserted)
-            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || marks_.contains(c))
-                digits += c;
-        if (digits.size() != inserted.size()) {
-            input = input.left(prefix) + digits + input.right(suffix);
-            pos = int(prefix + digits.size());
+        QString kept;
+        for (QChar c : inserted) {
+            const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            if (marks_.contains(c) || (digit && markPlace_ < 0))
+                kept += c;
+            else if (markPlace_ < 0 && decimalMarks_.contains(c))
+                markPlace_ = int(prefix + kept.size());
+        }
+        if (kept.size() != inserted.size()) {
+            input = input.left(prefix) + kept + input.right(suffix);
+            pos = int(prefix + kept.size());
+            // The box takes the text kept and asks again of it: the next
+            // change starts from it, not from the text before the refusal.
+            previous_ = input;
             if (refused_)
                 refused_();
         }
@@ -55,8 +87,13 @@ public:
     }
 
 private:
-    QString previous_;
+    // The two are changed while a change is judged, which Qt asks of a const
+    // validator.
+    mutable QString previous_;
+    // Where a decimal mark was refused, -1 when none is.
+    mutable int markPlace_ = -1;
     QString marks_;
+    QString decimalMarks_;
     std::function<void()> refused_;
 };
 
@@ -119,6 +156,7 @@ frmInput::frmInput()
     filter_ = new NumberFilter(this);
     filter_->setOnRefused([this] { showRefusedHint(); });
     connect(txt, &QLineEdit::textChanged, this, [this](const QString& text) { filter_->setPrevious(text); });
+    connect(txt, &QLineEdit::cursorPositionChanged, this, [this](int, int now) { filter_->caretAt(now); });
     connect(cmdAccept, &QPushButton::clicked, this, &frmInput::cmdAccept_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmInput::reject);
 }
@@ -162,7 +200,8 @@ QString frmInput::ask(const QString& prompt, QWidget* ownerform, const QString& 
         cmdAccept->setDefault(false);
         txtM->setFocus();
     } else {
-        filter_->setPrevious(defaultText);
+        filter_->start(defaultText);
+        filter_->setDecimalMarks(QString::fromStdString(Vb::typedDecimalMarks()));
         if (numeric)
             txt->setValidator(filter_);
         txt->setText(defaultText);

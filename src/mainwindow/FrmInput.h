@@ -33,7 +33,9 @@ public:
     // returns the answer once it closes. In numeric mode the one-line box takes
     // only digits, typed or pasted; what the default already holds stays
     // editable. A refused character shows a short hint below the box, in the
-    // window's language, that only whole numbers go there. The multi-line box
+    // window's language, that only whole numbers go there; after a refused
+    // decimal mark the digits typed in its place are refused too, so that
+    // "12,5" answers 12, never 125. The multi-line box
     // takes Enter as a new line, so only the Accept button answers there.
     QString showInput(const QString& prompt, QWidget* ownerform, const QString& title, const QString& defaultText,
                       bool numeric, bool multiline);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -75,8 +76,10 @@ TEST_F(FrmInputTest, NumericBoxKeepsOnlyTheDigitsTypedOrPasted)
         const char* answer;
     };
     const Case cases[] = {
-        {true, "1a.-,2", "", "12"}, // letters, the decimal mark, minus and comma are dropped
+        {true, "1a-2", "", "12"},   // letters and minus are dropped
+        {true, "1a.-,2", "", "1"},  // and after a decimal mark, the digits too
         {true, "", "4x5 6", "456"}, // pasted letters and blanks are dropped too
+        {true, "", "12,5", "12"},   // a pasted decimal as a typed one
         {true, "", "abc", ""},      // nothing of it is a digit: the box stays empty
         {false, "1a.-,2", "", "1a.-,2"}, {false, "", "4x5 6", "4x5 6"},
     };
@@ -119,13 +122,14 @@ TEST_F(FrmInputTest, NumberBoxAlsoKeepsThePointAndTheUserLocalesDecimalMark)
         EXPECT_EQ(frmInput::instance().showNumberInput("Minimo", nullptr, "Escala", "5"), c.answer)
             << c.typed << " with " << c.separator;
     }
-    // The digits-only box of the next question lets no mark through again.
+    // The digits-only box of the next question lets no mark through again,
+    // nor the digits after it.
     services.fake.separator = ",";
     forms.expectDialog<frmInput>([](frmInput& f) {
         typeKeys(f.txt, "7,5");
         f.cmdAccept->click();
     });
-    EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", true, false), "75");
+    EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", true, false), "7");
 }
 
 // A character the box refuses is not lost without a word: a hint below the
@@ -137,18 +141,19 @@ TEST_F(FrmInputTest, ARefusedCharacterShowsAHintInTheWindowsLanguage)
         int langOffset;
         bool decimals; // the number box, else the digits-only one
         const char* typed;
-        const char* answer;
-        const char* hint; // "" for none
+        const char* answer; // with a "1" typed on after a hint
+        const char* hint;   // "" for none
     };
     const Case cases[] = {
-        {0, false, "12,5", "125", "Solo se pueden escribir números enteros"},
-        {300, false, "12.5", "125", "Só é possível digitar números inteiros"},
-        {600, false, "x7", "7", "Only whole numbers can be typed here"},
+        // The "1" typed on after a refused decimal mark is refused too.
+        {0, false, "12,5", "12", "Solo se pueden escribir números enteros"},
+        {300, false, "12.5", "12", "Só é possível digitar números inteiros"},
+        {600, false, "x7", "71", "Only whole numbers can be typed here"},
         {600, false, "75", "75", ""}, // nothing refused, no hint
-        {0, true, "7a", "7", "Solo se pueden escribir números, con coma o punto decimal"},
-        {300, true, "-7", "7", "Só é possível digitar números, com vírgula ou ponto decimal"},
+        {0, true, "7a", "71", "Solo se pueden escribir números, con coma o punto decimal"},
+        {300, true, "-7", "71", "Só é possível digitar números, com vírgula ou ponto decimal"},
         {600, true, "97,5", "97,5", ""},
-        {600, true, "9 7", "97", "Only numbers can be typed here, with a decimal point or comma"},
+        {600, true, "9 7", "971", "Only numbers can be typed here, with a decimal point or comma"},
     };
     ScopedFakeSystemServices services;
     services.fake.separator = ".";
@@ -171,7 +176,7 @@ TEST_F(FrmInputTest, ARefusedCharacterShowsAHintInTheWindowsLanguage)
         });
         const QString answer = c.decimals ? frmInput::instance().showNumberInput("?", nullptr, "t", "")
                                           : frmInput::instance().showInput("?", nullptr, "t", "", true, false);
-        EXPECT_EQ(answer, QString::fromUtf8(c.answer) + (*c.hint ? "1" : ""));
+        EXPECT_EQ(answer, QString::fromUtf8(c.answer));
         EXPECT_FALSE(frmInput::instance().lblHint->isVisible()) << "the hint outlived its prompt";
     }
     // A pasted text that loses characters says so too; a free text box refuses nothing.
@@ -189,6 +194,82 @@ TEST_F(FrmInputTest, ARefusedCharacterShowsAHintInTheWindowsLanguage)
         f.cmdAccept->click();
     });
     EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", false, false), "a,b");
+}
+
+// "12,5" typed into a box of whole metres is twelve and a half metres, never
+// 125: the digits typed after a refused decimal mark are refused with it, and
+// each one shows the hint again, in each of the window's languages and with
+// either mark.
+TEST_F(FrmInputTest, DigitsTypedAfterARefusedDecimalMarkAreRefusedToo)
+{
+    struct Case {
+        int langOffset;
+        const char* separator; // the user locale's decimal mark
+        const char* hint;
+    };
+    const Case cases[] = {
+        {0, ",", "Solo se pueden escribir números enteros"},
+        {300, ",", "Só é possível digitar números inteiros"},
+        {600, ".", "Only whole numbers can be typed here"},
+    };
+    ScopedFakeSystemServices services;
+    for (const auto& c : cases) {
+        for (const char* mark : {",", "."}) {
+            SCOPED_TRACE(std::string("12") + mark + "5 in " + std::to_string(c.langOffset));
+            StringTable::g_langOffset = c.langOffset;
+            services.fake.separator = c.separator;
+            forms.expectDialog<frmInput>([&](frmInput& f) {
+                // Over the selected default, as a user answers.
+                typeKeys(f.txt, QStringLiteral("12") + mark);
+                EXPECT_EQ(f.txt->text(), QString("12"));
+                f.lblHint->hide();
+                typeKeys(f.txt, "5");
+                EXPECT_EQ(f.txt->text(), QString("12"));
+                EXPECT_EQ(f.lblHint->text(), QString::fromUtf8(c.hint));
+                EXPECT_TRUE(f.lblHint->isVisible()) << "the refused digit shows the hint again";
+                f.cmdAccept->click();
+            });
+            EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "20", true, false), QString("12"));
+        }
+    }
+}
+
+// The digits are the user's again once the caret leaves the place where the
+// mark was refused, or the text there is deleted; a letter is no decimal mark.
+TEST_F(FrmInputTest, DigitsAreTakenAgainOnceTheRefusedMarksPlaceIsLeft)
+{
+    struct Case {
+        const char* what;
+        const char* before;
+        std::function<void(QLineEdit*)> act;
+        const char* after;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"typed on in its place", "12,", [](QLineEdit*) {}, "5", "12"},
+        {"another mark in its place", "12,", [](QLineEdit*) {}, ".5", "12"},
+        {"its digit deleted", "12,", [](QLineEdit* box) { pressKey(box, Qt::Key_Backspace); }, "5", "15"},
+        {"the caret moved left", "12,", [](QLineEdit* box) { pressKey(box, Qt::Key_Left); }, "5", "152"},
+        {"the caret moved home", "12,", [](QLineEdit* box) { pressKey(box, Qt::Key_Home); }, "5", "512"},
+        {"typed over all of it", "12,", [](QLineEdit* box) { box->selectAll(); }, "5", "5"},
+        {"a mark refused within the number", "125",
+         [](QLineEdit* box) {
+             pressKey(box, Qt::Key_Left);
+             typeKeys(box, ",7");
+             pressKey(box, Qt::Key_Delete);
+         },
+         "7", "127"},
+        {"a letter", "1a", [](QLineEdit*) {}, "2", "12"},
+    };
+    for (const auto& c : cases) {
+        forms.expectDialog<frmInput>([&](frmInput& f) {
+            typeKeys(f.txt, c.before);
+            c.act(f.txt);
+            typeKeys(f.txt, c.after);
+            f.cmdAccept->click();
+        });
+        EXPECT_EQ(frmInput::instance().showInput("?", nullptr, "t", "", true, false), QString(c.answer)) << c.what;
+    }
 }
 
 TEST_F(FrmInputTest, NumericDefaultWithADecimalMarkStaysEditable)

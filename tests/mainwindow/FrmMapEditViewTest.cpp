@@ -2,6 +2,7 @@
 #include "FakeClipboard.h"
 #include "FrmMapFixture.h"
 #include "PromptAnswering.h"
+#include "QtPrinting.h"
 #include "ScriptedCommonDialogs.h"
 #include "ScriptedModalForms.h"
 
@@ -31,13 +32,14 @@
 
 namespace {
 
-// A work record of one straight track of three points, each worked at width metres.
-FileGphGroupPtr workRecord(const std::string& name, float width = 10)
+// A work record of one straight track of three points, each worked at width
+// metres, applying the dose applied of a set dose of 100.
+FileGphGroupPtr workRecord(const std::string& name, float width = 10, std::int32_t applied = 100)
 {
     auto track = std::make_shared<GphTrack>();
     for (int i = 0; i < 3; ++i) {
         auto r = std::make_shared<TrackDataRPT>();
-        r->setCaudal({100});
+        r->setCaudal({applied});
         r->setDosis({100});
         r->setTrocha(width);
         track->addPoint(-60.5 + i * 0.0005, -33.2, r);
@@ -386,6 +388,65 @@ TEST_F(FrmMapEditView, WorkingWidthGoesToEveryTrack)
         EXPECT_EQ(redrawn, c.width != 10);
         FrmMap::destroyInstance();
         fileFormats::clearFileList();
+    }
+}
+
+// "12,5" or "12.5" typed key by key into the width prompt sets 12 m, never
+// 125 m, in each of the window's languages, and the error area the summary
+// shows afterwards is the one of 12 m.
+TEST_F(FrmMapEditView, ADecimalTypedIntoTheWidthPromptIsNeverTenTimesTheWidth)
+{
+    struct Language {
+        const char* setting; // of "language"
+        const char* separator;
+        const char* hint;
+    };
+    const Language languages[] = {
+        {"10", ",", "Solo se pueden escribir números enteros"},
+        {"22", ",", "Só é possível digitar números inteiros"},
+        {"9", ".", "Only whole numbers can be typed here"},
+    };
+    struct Outcome {
+        std::vector<float> widths;
+        std::string errorArea;
+        QString hint;
+    };
+    auto changeWidth = [&](const Language& l, const QString& typed) {
+        settings.values = {{"language", l.setting}};
+        services.fake.separator = l.separator;
+        FrmMap& w = loadedWindow();
+        // Half the set dose everywhere: the whole track is in error.
+        auto job = workRecord("a.rpt", 10, 50);
+        w.addFile(job, true, false);
+        w.loadFileList(false);
+        Outcome out;
+        forms.expectDialog<frmInput>([&](frmInput& f) {
+            typeKeys(f.txt, typed);
+            out.hint = f.lblHint->text();
+            f.cmdAccept->click();
+        });
+        w.mnuEditTrocha_Click();
+        w.mnuColorErrorMap->trigger();
+        out.widths = widthsOf(job);
+        for (int i = 0; i < job->resumen()->count(); ++i)
+            if (job->resumen()->property(i) == "Hectareas Error")
+                out.errorArea = job->resumen()->value(i);
+        FrmMap::destroyInstance();
+        fileFormats::clearFileList();
+        return out;
+    };
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.setting);
+        const Outcome whole = changeWidth(l, "12");
+        ASSERT_EQ(whole.widths, std::vector<float>(3, 12));
+        ASSERT_FALSE(whole.errorArea.empty());
+        EXPECT_NE(changeWidth(l, "125").errorArea, whole.errorArea);
+        for (const char* typed : {"12,5", "12.5"}) {
+            const Outcome decimal = changeWidth(l, typed);
+            EXPECT_EQ(decimal.widths, whole.widths) << typed;
+            EXPECT_EQ(decimal.errorArea, whole.errorArea) << typed;
+            EXPECT_EQ(decimal.hint, QString::fromUtf8(l.hint)) << typed;
+        }
     }
 }
 
