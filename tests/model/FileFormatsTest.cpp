@@ -10,6 +10,8 @@
 #include "TestEnvironment.h"
 #include "PlainGph.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -644,10 +646,15 @@ TEST(FileFormats, LoadWrkProperties)
     }
 }
 
+// No file, or one that cannot be read: the rows shown stay, and a pipe under
+// the name is not waited on.
 TEST(FileFormats, LoadWrkPropertiesOfNoFileKeepsTheRows)
 {
     fs::path folder = TestEnvironment::makeTempFolder("wrk");
-    for (const std::string& path : {std::string(), (folder / "missing.txt").string()}) {
+    fs::create_directory(folder / "a folder.txt");
+    ASSERT_EQ(::mkfifo((folder / "a pipe.txt").c_str(), 0600), 0);
+    for (const std::string& path : {std::string(), (folder / "missing.txt").string(),
+                                    (folder / "a folder.txt").string(), (folder / "a pipe.txt").string()}) {
         FileProperties props;
         props.addProperty("old", "1", "u");
         fileFormats::loadWrkProperties(path, props);

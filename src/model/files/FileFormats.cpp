@@ -8,10 +8,15 @@
 #include "model/numbers/TextEncoding.h"
 #include "model/numbers/Vb.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -355,17 +360,47 @@ std::string wrkPathOf(const std::string& path)
     return fileExists(wrk) ? wrk : "";
 }
 
+WrkFileBytes readWrkFile(const std::string& path)
+{
+    WrkFileBytes file;
+    if (path.empty())
+        return file;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            file.outcome = WrkFileBytes::Outcome::Unreadable;
+        return file;
+    }
+    file.outcome = WrkFileBytes::Outcome::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::array<char, 65536> chunk;
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+            if (got > 0) {
+                file.bytes.append(chunk.data(), std::size_t(got));
+            } else if (got == 0) {
+                file.outcome = WrkFileBytes::Outcome::Read;
+                break;
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (file.outcome != WrkFileBytes::Outcome::Read)
+        file.bytes.clear();
+    return file;
+}
+
 void loadWrkProperties(const std::string& path, FileProperties& props)
 {
-    if (path.empty())
-        return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const WrkFileBytes file = readWrkFile(path);
+    if (file.outcome != WrkFileBytes::Outcome::Read)
         return;
     props.clear();
     // Decoded as the summary editor decodes it, so that what is shown is what it writes back.
-    ItemReader reader(
-        TextEncoding::decode(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())).text);
+    ItemReader reader(TextEncoding::decode(file.bytes).text);
     while (!reader.atEnd()) {
         std::string name, value, unit;
         if (!nextItem(reader, name) || !nextItem(reader, value) || !nextItem(reader, unit))

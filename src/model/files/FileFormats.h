@@ -105,9 +105,22 @@ float checkLogHeader(const std::string& line, bool silent);
 void workFilePair(const std::string& path, std::string& wrk, std::string& log);
 // The summary file that belongs to a track file, or "" when it does not exist.
 std::string wrkPathOf(const std::string& path);
+// The bytes of a work summary file, or why it gives none: no file by that
+// name (nor a name at all), or one that is there but cannot be read (a folder
+// or a pipe under the name, no right to read it, an error of the disk).
+struct WrkFileBytes {
+    enum class Outcome { Read, Missing, Unreadable };
+    Outcome outcome = Outcome::Missing;
+    std::string bytes;
+};
+// Reads the work summary file at path whole. Waits for nothing: a pipe or a
+// device under the name is no summary.
+WrkFileBytes readWrkFile(const std::string& path);
 // Fills props from a work summary file: records of three quoted items (name,
 // value, unit), the name ending in ":". Any failure ends the reading silently,
-// keeping the rows read so far and leaving props.FileName unset. "" reads nothing.
+// keeping the rows read so far and leaving props.FileName unset; a file that
+// is missing or cannot be read (readWrkFile) leaves props as they were. ""
+// reads nothing.
 void loadWrkProperties(const std::string& path, FileProperties& props);
 
 struct DosDateTime {
