@@ -1,6 +1,7 @@
 #include "FrmWrkEdit.h"
 
 #include "mainwindow/FrmMap.h"
+#include "model/files/FileFormats.h"
 #include "model/display/MessageSink.h"
 #include "model/numbers/TextEncoding.h"
 #include "platform/ModalForms.h"
@@ -8,7 +9,6 @@
 #include "platform/WholeFile.h"
 #include "platform/StringTable.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -110,27 +110,29 @@ void frmWrkEdit::Form_Load()
     setWindowTitle(StringTable::text(140));
     setCaptions();
 
-    auto notFound = [] {
-        messageSink().show(StringTable::text(179).toStdString(), MessageButtons::Ok, MessageIcon::Exclamation,
-                           StringTable::text(177).toStdString());
+    refused_ = false;
+    auto tell = [](const std::string& text) {
+        messageSink().show(text, MessageButtons::Ok, MessageIcon::Exclamation, StringTable::text(177).toStdString());
     };
-    const QString path = QString::fromStdString(workFilePath());
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.isHidden()) {
-        notFound();
+    const std::string path = workFilePath();
+    // A hidden file counts as missing.
+    const fileFormats::WrkFileBytes file = QFileInfo(QString::fromStdString(path)).isHidden()
+                                               ? fileFormats::WrkFileBytes{}
+                                               : fileFormats::readWrkFile(path);
+    if (file.outcome == fileFormats::WrkFileBytes::Outcome::Missing) {
+        // "No se encuentra el archivo que contiene el resumen de datos."
+        tell(StringTable::text(179).toStdString());
         return;
     }
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        notFound();
+    if (file.outcome == fileFormats::WrkFileBytes::Outcome::Unreadable) {
+        // "No se puede leer el archivo: "
+        tell(StringTable::text(292).toStdString() + path);
+        refused_ = true;
         return;
     }
-    const QByteArray bytes = in.readAll();
-    TextEncoding::DecodedText decoded =
-        TextEncoding::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    TextEncoding::DecodedText decoded = TextEncoding::decode(file.bytes);
     encoding_ = decoded.encoding;
     FieldReader reader(QString::fromStdString(decoded.text));
-    in.close();
     while (!reader.atEnd()) {
         const qsizetype recordStart = reader.position();
         QString name, value, unit;
@@ -159,6 +161,8 @@ void frmWrkEdit::Form_Load()
 
 void frmWrkEdit::showModal(QWidget* owner)
 {
+    if (refused_)
+        return;
     if (parentWidget() != owner)
         setParent(owner, windowFlags() | Qt::Dialog);
     modalForms().runModal(*this);

@@ -19,6 +19,12 @@
 // cuts short; Accept writes what follows from there back as it stood, after
 // the rows of the list.
 //
+// Only a summary file that is not there starts an empty list, which Accept
+// writes as a new file. One that is there but cannot be read (no right to
+// read it, a folder or a pipe under its name, an error of the disk) is not
+// edited: the user is told so with its path, and the editor does not open, so
+// that no Accept puts the rows of an empty list in place of rows it never read.
+//
 // A single global instance (`instance()`, `isLoaded()`, `unload()`, as
 // frmInput describes); the load runs when the instance is created, so the
 // caller unloads it after each opening.
@@ -26,7 +32,8 @@ class frmWrkEdit : public SummaryRowsEditor, public SingleInstance<frmWrkEdit> {
     Q_OBJECT
 
 public:
-    // Shows the loaded editor modal over owner and returns once it has closed.
+    // Shows the loaded editor modal over owner and returns once it has closed;
+    // returns at once when its load refused the file.
     void showModal(QWidget* owner);
 
     // One record of the file: a double quote, the name and a colon, a double
@@ -48,4 +55,6 @@ private:
     TextEncoding::Encoding encoding_ = TextEncoding::Encoding::Cp1252;
     // The file's text from the record the reading stopped at.
     QString unread_;
+    // The file is there but could not be read.
+    bool refused_ = false;
 };

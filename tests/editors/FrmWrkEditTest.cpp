@@ -12,7 +12,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,6 +63,60 @@ void clickRow(frmWrkEdit& d, int i)
     d.DataList->setCurrentItem(d.DataList->topLevelItem(i));
     d.DataList_Click();
 }
+
+// What stands in a folder, for a test that it did not change: each name with
+// its kind and mode, a file's bytes (read with its owner's right to read
+// lent for the look) and a link's target.
+std::string snapshot(const fs::path& folder)
+{
+    std::string text;
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    for (const fs::path& p : names) {
+        const fs::file_status status = fs::symlink_status(p);
+        text += p.filename().string() + " kind " + std::to_string(int(status.type())) + " mode " +
+                std::to_string(int(status.permissions())) + "\n";
+        if (fs::is_symlink(status)) {
+            text += "  -> " + fs::read_symlink(p).string() + "\n";
+        } else if (fs::is_regular_file(status)) {
+            fs::permissions(p, fs::perms::owner_read, fs::perm_options::add);
+            text += "  " + bytesOf(p) + "\n";
+            fs::permissions(p, status.permissions());
+        } else if (fs::is_directory(status)) {
+            text += snapshot(p);
+        }
+    }
+    return text;
+}
+
+// The administrator may read any file whatever its mode. While this lives,
+// the test's thread lacks the two rights that let it, and is refused as any
+// other user is; for another user it changes nothing.
+class FileModesObeyed {
+public:
+    FileModesObeyed()
+    {
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct obeying[2] = {saved_[0], saved_[1]};
+        obeying[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        changed_ = ::syscall(SYS_capset, &header_, obeying) == 0;
+    }
+    ~FileModesObeyed()
+    {
+        if (changed_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    FileModesObeyed(const FileModesObeyed&) = delete;
+    FileModesObeyed& operator=(const FileModesObeyed&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool changed_ = false;
+};
 
 const std::string threeRecords = "\"Matricula:\",\"LV-ABC\",\"\"\r\n"
                                  "\"Area:\",\"12.5\",\"Has\"\r\n"
@@ -300,6 +361,65 @@ TEST_F(FrmWrkEditTest, RowsAfterADamagedRecordAreKeptByAccept)
         }
         messages.shown.clear();
         EXPECT_EQ(bytesOf(path), first + "\"Piloto:\",\"Perez\",\"\"\r\n" + c.rest);
+    }
+}
+
+// Only a summary file that is not there starts an empty summary. One that is
+// there but cannot be read is not edited: the editor says why with its path
+// and never opens, so that no Accept can put an empty summary in place of the
+// rows it could not read, and the file keeps its bytes and its mode.
+TEST_F(FrmWrkEditTest, ASummaryThatCannotBeReadIsNotEdited)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make; // what stands under the name
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no file", [](const fs::path&) {}, false},
+        {"no right to read it",
+         [](const fs::path& p) {
+             TestEnvironment::writeFile(p, threeRecords);
+             fs::permissions(p, fs::perms::owner_write);
+         },
+         true},
+        {"a folder",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             TestEnvironment::writeFile(p / "Wrk12.txt", threeRecords);
+         },
+         true},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << std::strerror(errno); }, true},
+        // The process's own memory answers an error of input and output at
+        // its first page, which nothing maps.
+        {"an error of the disk", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        c.make(path);
+        const std::string before = snapshot(folder);
+        if (c.refused) {
+            messages.expect(MessageAnswer::Ok, StringTable::text(292).toStdString() + path.string());
+            FileModesObeyed asAnyUser;
+            frmWrkEdit::unload();
+            frmWrkEdit::instance().showModal(&FrmMap::instance());
+            frmWrkEdit::unload();
+        } else {
+            expectNotFoundMessage();
+            edit([](frmWrkEdit& d) {
+                EXPECT_EQ(d.DataList->topLevelItemCount(), 0);
+                d.CmdCancel->click();
+            });
+        }
+        EXPECT_EQ(forms.shown.size(), c.refused ? 0u : 1u) << "the editor opened";
+        forms.shown.clear();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].title, "Error");
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+        messages.shown.clear();
+        EXPECT_EQ(snapshot(folder), before);
     }
 }
 
