@@ -190,4 +190,43 @@ bool PausedSave::resume()
     return letGo(child_, stop_, paused_);
 }
 
+InstanceLeftOpen::InstanceLeftOpen(const std::function<bool()>& work)
+{
+    int told[2];
+    int stop[2];
+    if (::pipe(told) != 0)
+        return;
+    if (::pipe(stop) != 0) {
+        ::close(told[0]);
+        ::close(told[1]);
+        return;
+    }
+    child_ = ::fork();
+    if (child_ == 0) {
+        ::close(told[0]);
+        ::close(stop[1]);
+        char c = work() ? 1 : 0;
+        static_cast<void>(::write(told[1], &c, 1));
+        static_cast<void>(::read(stop[0], &c, 1));
+        ::_exit(0);
+    }
+    ::close(told[1]);
+    ::close(stop[0]);
+    char c = 0;
+    worked_ = child_ > 0 && ::read(told[0], &c, 1) == 1;
+    answer_ = worked_ && c == 1;
+    ::close(told[0]);
+    stop_ = stop[1];
+}
+
+InstanceLeftOpen::~InstanceLeftOpen()
+{
+    end();
+}
+
+void InstanceLeftOpen::end()
+{
+    letGo(child_, stop_, worked_);
+}
+
 } // namespace StoppedSave

@@ -85,4 +85,27 @@ private:
     bool paused_ = false;
 };
 
+// Another instance of the program that did some work (a save, say) and
+// stays open: a child that runs work, tells its answer, and waits until
+// end() (or the object goes) before it exits, so that its process still runs.
+class InstanceLeftOpen {
+public:
+    explicit InstanceLeftOpen(const std::function<bool()>& work);
+    ~InstanceLeftOpen();
+    InstanceLeftOpen(const InstanceLeftOpen&) = delete;
+    InstanceLeftOpen& operator=(const InstanceLeftOpen&) = delete;
+
+    // Whether the child finished its work, and what the work answered.
+    bool worked() const { return worked_; }
+    bool answer() const { return answer_; }
+    // Lets the child end, and waits for it.
+    void end();
+
+private:
+    int child_ = -1;
+    int stop_ = -1;
+    bool worked_ = false;
+    bool answer_ = false;
+};
+
 } // namespace StoppedSave

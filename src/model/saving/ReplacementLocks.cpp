@@ -91,12 +91,17 @@ std::optional<ProcessIdentity> holderIn(int fd)
     return identityFromText(text);
 }
 
-// Only a lock file of the user's own names a holder: anyone may write a line
-// into a file of theirs beside the user's (rule 7).
-bool heldElsewhere(int fd)
+bool isOwnFile(int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+    return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+}
+
+// Only a lock file of the user's own names a holder: anyone may write a line
+// into a file of theirs beside the user's (rule 5).
+bool heldElsewhere(int fd)
+{
+    if (!isOwnFile(fd))
         return false;
     const std::optional<ProcessIdentity> holder = holderIn(fd);
     return holder && runsElsewhere(*holder);
@@ -143,9 +148,9 @@ std::error_code takeLock(const std::string& lockPath, bool wait)
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR && !heldElsewhere(fd)) {
             // The file system cannot lock: the save goes on, naming itself in
-            // the lock file for another instance to see, and the file goes
-            // with it.
-            const bool named = nameHolder(fd);
+            // a lock file of the user's for another instance to see, and the
+            // file goes with it. Another user's is theirs, and stays.
+            const bool named = isOwnFile(fd) && nameHolder(fd);
             held()[lockPath] = {fd, 1, false, made || named};
             return {};
         }

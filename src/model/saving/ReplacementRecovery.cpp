@@ -67,7 +67,7 @@ std::string moveAwayIfNew(const JournalMember& m, std::error_code& error)
 }
 
 // What going back does to one member, judged by what its own steps left
-// first (rule 4), and by the files' content where they cannot tell.
+// first (rule 6 of README.md), and by the files' content where they cannot tell.
 enum class Undo {
     Nothing, // its name holds its old file, or nothing as before
     PutBack, // its old file, kept aside, goes back under its empty name
@@ -203,7 +203,7 @@ Recovery goBack(const std::string& journalPath, const Journal& journal, const st
     // Every old member is back on the disk before the journal goes, and the
     // journal before any new file or copy aside: while it stands, a member
     // whose temporary is gone was renamed over, not cleared away after an undo
-    // (rule 5).
+    // (rule 7).
     syncFolder(folder);
     if (error)
         return {Recovery::Outcome::Failed, first, error, unrestored};
@@ -307,17 +307,27 @@ Recovery settleWay(const std::string& journalPath, Journal& journal, Journal::Wa
 }
 
 // Whether every step of the way is one a copy away from its folder may take.
+// Going back, the folder must also be a copy of the save's own, which holds
+// a file of the save's under a hidden name of it: names that merely hold the
+// save's new bytes may be the user's copies of what it wrote.
 bool provenAway(const Journal& journal, Journal::Way way)
 {
-    if (way == Journal::Way::Undecided)
-        return false;
-    return std::all_of(journal.members.begin(), journal.members.end(), [&](const JournalMember& m) {
-        if (way == Journal::Way::Back)
-            return provenAway(m, undoOf(m));
-        // Forward, every name holds its new file; an old one goes only when
-        // proven the save's.
-        return m.aside.empty() || !isPlainFile(m.aside) || asideIsOld(m);
-    });
+    const auto& members = journal.members;
+    switch (way) {
+    case Journal::Way::Back:
+        return std::any_of(members.begin(), members.end(),
+                           [](const JournalMember& m) { return newFileWaits(m) || asideIsOld(m); }) &&
+               std::all_of(members.begin(), members.end(),
+                           [](const JournalMember& m) { return provenAway(m, undoOf(m)); });
+    case Journal::Way::Forward:
+        // Every name holds its new file; an old one goes only when proven the
+        // save's.
+        return std::all_of(members.begin(), members.end(), [](const JournalMember& m) {
+            return m.aside.empty() || !isPlainFile(m.aside) || asideIsOld(m);
+        });
+    case Journal::Way::Undecided: break;
+    }
+    return false;
 }
 
 // The hidden files of a journal's set that stand: its new files still waiting
@@ -534,7 +544,7 @@ std::string userName(uid_t uid)
     return std::to_string(uid);
 }
 
-// Whether a journal read may tell a reader that its set is mixed (rule 6):
+// Whether a journal read may tell a reader that its set is mixed (rule 4):
 // one of this user's saves, or another user's save of that user's own files.
 bool tellsTheSet(const JournalRead& read)
 {
