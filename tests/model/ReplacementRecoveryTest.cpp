@@ -244,8 +244,12 @@ bool saveLeftMixed(const std::vector<fs::path>& set, const std::vector<std::stri
     const fs::path folder = set.front().parent_path();
     int renames = 0;
     FileReplacement::setCallHook([&](Call kind, const char* path) {
-        // The journal's own rename and the first member's go through.
-        return kind == Call::Rename && fs::path(path).parent_path() == folder && ++renames > 2 ? EIO : 0;
+        // The first member's rename goes through, and the journal's own.
+        const fs::path to(path);
+        return kind == Call::Rename && to.parent_path() == folder && to.extension() != ".fieldora-journal" &&
+                       ++renames > 1
+                   ? EIO
+                   : 0;
     });
     const bool saved = StoppedSave::saveSet(pathsOf(set), bytes);
     FileReplacement::setCallHook({});

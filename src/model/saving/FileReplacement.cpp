@@ -126,16 +126,12 @@ std::string freshName(Name name, const std::string& target)
     return fresh;
 }
 
-// The user hears once while the program runs that its saves of sets go on
-// without the record that lets the next start undo an interrupted one.
+// The user hears once while the program runs, of each set, that its saves
+// go on without the record that lets the next start undo an interrupted one.
 void tellUnrecorded(const std::string& first, const std::error_code& why)
 {
-    static bool told = false;
-    if (told)
-        return;
-    told = true;
     std::vector<Recovery> list;
-    tell(list, {Recovery::Outcome::Unrecorded, first, why});
+    tellOnce(list, {Recovery::Outcome::Unrecorded, first, why});
 }
 
 // The set's steps under its journal; the failing step's error, the set as it
