@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,14 +69,101 @@ TEST(WorkerPool, ABatchRunsEveryJobOnceBesideTheCallersWorkAndThrowsItsFailureIn
         });
         EXPECT_THROW(failing.finish(), std::runtime_error) << threads;
         if (threads == 1) {
-            ASSERT_EQ(order.size(), 37u);
+            // The failure stops none of the jobs after it, as on the pool.
+            ASSERT_EQ(order.size(), 99u);
             for (std::size_t k = 0; k < order.size(); ++k)
-                EXPECT_EQ(order[k], int(k));
+                EXPECT_EQ(order[k], int(k < 37 ? k : k + 1));
         }
         // The pool takes the next batch after a failed one.
         std::atomic<int> after{0};
         WorkerPool::forEach(50, [&](std::size_t) { ++after; });
         EXPECT_EQ(after.load(), 50) << threads;
+    }
+    WorkerPool::setThreads(0);
+}
+
+// A job that throws stops none of the others, whichever way its batch runs:
+// on the pool, in the caller's thread alone, or in the thread of a job of a
+// batch on the pool; the first failure reaches the caller once every job has
+// run, and in the caller's thread it is that of the first job that failed.
+TEST(WorkerPool, AJobThatThrowsStopsNoneOfTheOthersOnEveryPath)
+{
+    struct Case {
+        const char* what;
+        std::size_t threads;
+        bool batch;   // a Batch, else a forEach
+        bool inAJob;  // started inside a job of a batch on the pool
+        bool inOrder; // the path that runs every job in one thread, in order
+    };
+    const Case cases[] = {
+        {"forEach on the pool", 4, false, false, false},  {"a Batch on the pool", 4, true, false, false},
+        {"forEach on one thread", 1, false, false, true}, {"a Batch on one thread", 1, true, false, true},
+        {"forEach inside a job", 4, false, true, true},   {"a Batch inside a job", 4, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkerPool::setThreads(c.threads);
+        std::vector<std::atomic<int>> ran(100);
+        std::mutex orderLock;
+        std::vector<std::size_t> order;
+        std::set<std::thread::id> threads;
+        const auto job = [&](std::size_t k) {
+            ++ran[k];
+            {
+                std::lock_guard<std::mutex> lock(orderLock);
+                order.push_back(k);
+                threads.insert(std::this_thread::get_id());
+            }
+            if (k == 37 || k == 60)
+                throw std::runtime_error("job " + std::to_string(k));
+        };
+        std::string thrown;
+        const auto runBatch = [&] {
+            try {
+                if (c.batch) {
+                    WorkerPool::Batch batch(ran.size(), job);
+                    batch.finish();
+                } else {
+                    WorkerPool::forEach(ran.size(), job);
+                }
+            } catch (const std::runtime_error& e) {
+                thrown = e.what();
+            }
+        };
+        if (c.inAJob) {
+            // The outer run stays offered while its other job waits for the
+            // inner batch, on whichever thread either of them runs.
+            std::mutex innerLock;
+            std::condition_variable innerDone;
+            bool started = false, done = false;
+            WorkerPool::forEach(2, [&](std::size_t) {
+                std::unique_lock<std::mutex> lock(innerLock);
+                if (!started) {
+                    started = true;
+                    lock.unlock();
+                    runBatch();
+                    lock.lock();
+                    done = true;
+                    innerDone.notify_all();
+                    return;
+                }
+                innerDone.wait(lock, [&] { return done; });
+            });
+        } else {
+            runBatch();
+        }
+        EXPECT_EQ(std::count_if(ran.begin(), ran.end(), [](const std::atomic<int>& r) { return r.load() == 1; }),
+                  std::ptrdiff_t(ran.size()))
+            << "jobs that ran once";
+        if (c.inOrder) {
+            EXPECT_EQ(thrown, "job 37");
+            EXPECT_EQ(threads.size(), 1u);
+            // Every job once, in order.
+            EXPECT_EQ(order.size(), ran.size());
+            EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+        } else {
+            EXPECT_TRUE(thrown == "job 37" || thrown == "job 60") << thrown;
+        }
     }
     WorkerPool::setThreads(0);
 }

@@ -167,6 +167,24 @@ std::size_t helpersFor(std::size_t count)
     return std::min(pool().threads() - 1, count > 0 ? count - 1 : 0);
 }
 
+// The batch in the caller's thread, as the pool would run it: a job that
+// throws stops none of the others, and the first failure is thrown once the
+// last job has run.
+void runInOrder(std::size_t count, const std::function<void(std::size_t)>& job)
+{
+    std::exception_ptr failure;
+    for (std::size_t k = 0; k < count; ++k) {
+        try {
+            job(k);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 void forEach(std::size_t count, const std::function<void(std::size_t)>& job)
@@ -174,8 +192,7 @@ void forEach(std::size_t count, const std::function<void(std::size_t)>& job)
     Run run(job, count);
     const std::size_t helpers = helpersFor(count);
     if (helpers == 0 || !pool().offer(run, helpers)) {
-        for (std::size_t k = 0; k < count; ++k)
-            job(k);
+        runInOrder(count, job);
         return;
     }
     pool().join(run);
@@ -219,8 +236,7 @@ void Batch::finish()
         pool().join(*run_);
         return;
     }
-    for (std::size_t k = 0; k < run_->count; ++k)
-        job_(k);
+    runInOrder(run_->count, job_);
 }
 
 } // namespace WorkerPool

@@ -28,15 +28,17 @@
 namespace WorkerPool {
 
 // Runs job(k) for every k from 0 to count - 1, spread over the pool's threads
-// and the caller's, and returns once every one has run. The first exception
-// a job throws is thrown here, after the others have finished.
+// and the caller's, and returns once every one has run. A job that throws
+// stops none of the others, on the pool or in the caller's thread alone: the
+// first exception a job throws is thrown here, after the others have
+// finished (in the caller's thread, in order, that of the lowest k).
 void forEach(std::size_t count, const std::function<void(std::size_t)>& job);
 
 // A batch the pool's threads start on while the caller goes on with work of
 // its own: finish() has the caller join in and returns once every job has
-// run, throwing the first exception a job threw; leaving the scope finishes
-// it too. With one thread, or while another batch runs, every job runs in
-// finish(), in order, in the caller's thread.
+// run, throwing the first exception a job threw, as forEach does; leaving the
+// scope finishes it too. With one thread, or while another batch runs, every
+// job runs in finish(), in order, in the caller's thread.
 class Batch {
 public:
     Batch(std::size_t count, std::function<void(std::size_t)> job);
