@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -316,6 +317,85 @@ TEST(WorkerPool, BackToBackBatchesOfChangingSizesRunEveryJobExactlyOnce)
     }
     WorkerPool::setThreads(0);
     sched_setaffinity(0, sizeof all, &all);
+}
+
+// Once a batch has ended the pool offers the next one to its threads again,
+// however the one before ended: a drawing's later rounds and a reader's later
+// windows must not fall back to the caller's thread alone. Each job of the
+// batches that follow waits until as many threads as the batch may have are
+// inside it, so that the batch spreads over all of them whatever the
+// machine's load, and counts the threads it ran on; a pool that no longer
+// spreads runs them one after the other in the caller's thread, whose first
+// job gives up waiting at the deadline.
+TEST(WorkerPool, ALaterBatchStillSpreadsOverTheThreadsAfterABatchEnds)
+{
+    constexpr std::size_t Threads = 4;
+    WorkerPool::setThreads(Threads);
+    Watchdog watchdog(std::chrono::seconds(60));
+    std::size_t round = 0;
+    const auto threadsOfASpreadingBatch = [&](bool asBatch) {
+        std::mutex lock;
+        std::condition_variable entered;
+        std::set<std::thread::id> threads;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto job = [&](std::size_t) {
+            std::unique_lock<std::mutex> held(lock);
+            threads.insert(std::this_thread::get_id());
+            entered.notify_all();
+            entered.wait_until(held, deadline, [&] { return threads.size() >= Threads; });
+        };
+        if (asBatch) {
+            WorkerPool::Batch batch(Threads, job);
+            batch.finish();
+        } else {
+            WorkerPool::forEach(Threads, job);
+        }
+        watchdog.roundEnded(++round);
+        return threads.size();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> batchThatEnds;
+    };
+    std::atomic<std::size_t> ran{0};
+    const auto quick = [&](std::size_t) { ran.fetch_add(1); };
+    const Case cases[] = {
+        {"a forEach of quick jobs", [&] { WorkerPool::forEach(200, quick); }},
+        {"a Batch beside the caller's work",
+         [&] {
+             WorkerPool::Batch batch(200, quick);
+             batch.finish();
+         }},
+        {"a batch whose job threw",
+         [&] {
+             EXPECT_THROW(WorkerPool::forEach(200,
+                                              [&](std::size_t k) {
+                                                  quick(k);
+                                                  if (k == 3)
+                                                      throw std::runtime_error("job 3");
+                                              }),
+                          std::runtime_error);
+         }},
+        {"a batch with a batch started inside a job",
+         [&] {
+             WorkerPool::forEach(20, [&](std::size_t k) {
+                 quick(k);
+                 if (k == 0)
+                     WorkerPool::forEach(10, quick);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.batchThatEnds();
+        watchdog.roundEnded(++round);
+        for (const bool asBatch : {false, true})
+            ASSERT_EQ(threadsOfASpreadingBatch(asBatch), Threads)
+                << (asBatch ? "a Batch" : "a forEach") << " after the batch ended ran on fewer threads";
+    }
+    EXPECT_EQ(ran.load(), 200u + 200u + 200u + 20u + 10u);
+    WorkerPool::setThreads(0);
 }
 
 } // namespace
