@@ -11,11 +11,14 @@
 
 #include <QAction>
 #include <QSize>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +59,19 @@ int narrowToAStepOutBesideTheFit(FrmMap& w)
             return width;
     }
     return 0;
+}
+
+// How many pixels two pictures of one size differ in; -1 for pictures of
+// two sizes.
+long differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    long differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
+    return differ;
 }
 
 // The picture the plain drawing paints of the view as it stands.
@@ -267,4 +283,76 @@ TEST_F(FrmMapKeptPicture, AStepOutLandingBesideTheFittedScaleIsCopiedToo)
     const QImage changed = w.picture().image().copy();
     EXPECT_FALSE(changed == drawn);
     EXPECT_TRUE(changed == plainDrawing(w));
+}
+
+// A pan at the step-out scale: a step in, the view moved there with the
+// bars, and the step back out, which lands at the fitted scale or a unit of
+// the last place beside it with the view's corner where the pan left it. The
+// kept picture of the step out stands in for the redraws of the views it was
+// drawn for, and every picture is the one the plain drawing paints after the
+// same pan.
+TEST_F(FrmMapKeptPicture, PansAtTheStepOutScaleDrawWhatThePlainDrawingDraws)
+{
+    FrmMap& w = loadedWindow();
+    w.loadFile(sample("spraying.rpt"), true, true, true);
+    ASSERT_EQ(fileFormats::g_fileCount, 1);
+    const int fullWidth = w.map->width();
+    struct Landing {
+        float scale;
+        double west, south;
+        QImage picture;
+    };
+    struct Pan {
+        double east, north; // the bars' places as shares of their ranges
+    };
+    const auto panned = [&w](const Pan& pan) {
+        w.ZoomUno();
+        w.zoomIn();
+        w.HScroll1->setValue(int(pan.east * w.HScroll1->maximum()));
+        w.VScroll1->setValue(int((1 - pan.north) * w.VScroll1->maximum()));
+        w.zoomOut();
+        return Landing{CoordFunctions::g_scaleX, CoordFunctions::g_viewWestLon, CoordFunctions::g_viewSouthLat,
+                       w.picture().image().copy()};
+    };
+    // Pans of the east half and the north half move the view once it is
+    // stepped out; some follow one another twice, for the kept picture to
+    // stand in.
+    const Pan pans[] = {{0.5, 0.5},   {0.625, 0.5}, {0.75, 0.875}, {1, 1}, {1, 1},     {0.875, 0.625},
+                        {0.625, 0.5}, {0.625, 0.5}, {1, 0},        {0, 1}, {0.5, 0.5}, {0.75, 0.75}};
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "a unit of the last place beside the fitted scale" : "the fitted scale");
+        if (beside) {
+            ASSERT_GT(narrowToAStepOutBesideTheFit(w), 0) << "no map width lands a step out beside the fit";
+        } else {
+            w.map->resize(fullWidth, w.map->height());
+        }
+        w.ZoomUno();
+        const float fit = CoordFunctions::g_scaleX;
+        const long restores = w.keptStepOutPicture().restores();
+        std::vector<Landing> kept;
+        for (const Pan& pan : pans)
+            kept.push_back(panned(pan));
+        EXPECT_GT(w.keptStepOutPicture().restores(), restores);
+        // The plain drawing keeps nothing, so it comes after all of them.
+        KeptPicture::setPlain(true);
+        std::vector<std::pair<double, double>> corners;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "pan " << k << ": " << pans[k].east << ", " << pans[k].north);
+            const Landing plain = panned(pans[k]);
+            EXPECT_EQ(kept[k].scale, plain.scale);
+            if (beside)
+                EXPECT_TRUE(plain.scale == std::nextafter(fit, 1e30f) || plain.scale == std::nextafter(fit, -1e30f))
+                    << plain.scale;
+            else
+                EXPECT_EQ(plain.scale, fit);
+            EXPECT_EQ(kept[k].west, plain.west);
+            EXPECT_EQ(kept[k].south, plain.south);
+            EXPECT_EQ(differingPixels(kept[k].picture, plain.picture), 0);
+            corners.emplace_back(plain.west, plain.south);
+        }
+        KeptPicture::setPlain(false);
+        // The pans moved the view.
+        std::sort(corners.begin(), corners.end());
+        EXPECT_GE(std::unique(corners.begin(), corners.end()) - corners.begin(), 4);
+    }
 }
