@@ -584,7 +584,8 @@ std::string unfixedJob()
 // with ten places: each goes out as the placemark without a polygon that a
 // piece without area gets. Whatever the job, every polygon a reader finds in
 // the document is valid: the sample log, a generated 8-column log, and pieces
-// and rings that are slivers as they are written.
+// and rings of three corners or more whose corners come together as they are
+// written.
 TEST_F(KmlExportTest, PiecesWithoutAreaAsTheyAreWrittenKeepTheirPlacemarkWithoutAPolygon)
 {
     copyProgramIncludes();
@@ -626,6 +627,26 @@ TEST_F(KmlExportTest, PiecesWithoutAreaAsTheyAreWrittenKeepTheirPlacemarkWithout
          {lon + 3 * place, lat - 3 * place}},
         quad(lon, lat, d, d),
     });
+    // Rings of more than four corners, one of which lies within a few places
+    // of another corner or of a side, are judged as they are written too. A
+    // five-corner sliver: a triangle of 2.6 ha whose boundary runs in from a
+    // corner to a point inside and back to 4e-11 degrees beside that corner
+    // keeps its triangle, the run in and back a line once written. A
+    // pentagon notched down to 3e-11 degrees above its south side touches
+    // that side once written, and goes out as the parts it makes there.
+    auto fiveCornerSliver =
+        std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{lon, lat},
+                                                                       {lon + 0.0025, lat},
+                                                                       {lon + 0.0025, lat + 0.00204},
+                                                                       {lon + 0.0015, lat + 0.0005},
+                                                                       {lon + 0.0025 - 1e-11, lat + 0.00204 - 4e-11}}});
+    const double notch = 0.0016;
+    auto notchedPentagon =
+        std::make_shared<Polygons>(std::vector<std::vector<GeoPoint>>{{{lon, lat},
+                                                                       {lon + notch, lat},
+                                                                       {lon + notch, lat + notch},
+                                                                       {lon + notch / 2, lat + 3e-11},
+                                                                       {lon, lat + notch}}});
 
     struct Case {
         const char* what;
@@ -637,6 +658,8 @@ TEST_F(KmlExportTest, PiecesWithoutAreaAsTheyAreWrittenKeepTheirPlacemarkWithout
         {"a generated 8-column log", logGraphics(generated.string()), 0},
         {"a track waiting for its fix", unfixed->gphList(), -1},
         {"slivers", {slivers}, 4},
+        {"a five-corner sliver", {fiveCornerSliver}, 0},
+        {"a notched pentagon", {notchedPentagon}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
