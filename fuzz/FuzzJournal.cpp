@@ -71,7 +71,10 @@ void check(bool holds)
         std::abort();
 }
 
-constexpr std::string_view Heading = "fieldora-journal 3\n";
+// The two forms a token's journal has: with the old files' proofs, and
+// without (the version before them), of the same length.
+constexpr std::string_view Heading = "fieldora-journal 4\n";
+constexpr std::string_view WithoutOldProofs = "fieldora-journal 3\n";
 constexpr std::string_view Ending = "end\n";
 
 // The input as one of the user's own saves would have written it, or nothing
@@ -86,7 +89,8 @@ std::optional<std::string> sealed(std::string text, const fs::path& folder, cons
     if (!token)
         return std::nullopt;
     const std::string tokenField = "32 ";
-    if (text.size() >= Heading.size() + tokenField.size() + 33 && text.starts_with(Heading) &&
+    if (text.size() >= Heading.size() + tokenField.size() + 33 &&
+        (text.starts_with(Heading) || text.starts_with(WithoutOldProofs)) &&
         text.compare(Heading.size(), tokenField.size(), tokenField) == 0 &&
         text[Heading.size() + tokenField.size() + 32] == '\n')
         text.replace(Heading.size() + tokenField.size(), 32, token->name);

@@ -157,6 +157,15 @@ def journal3(way, members, token="0" * 32, seal="0" * 64):
     return text + field(seal) + "end\n"
 
 
+def journal4(way, members, token="0" * 32, seal="0" * 64):
+    """A journal of the program's current form, which keeps the proof of each
+    member's old file beside that of its new one."""
+    text = "fieldora-journal 4\n" + field(token) + field("host boot 1 1") + field(way) + field(str(len(members)))
+    for target, temporary, aside, proof, old in members:
+        text += field(target) + field(temporary) + field(aside) + field(proof) + field(old)
+    return text + field(seal) + "end\n"
+
+
 # The names FuzzJournal plants, each modified at 1000000000.5: placed.shp
 # holds its save's new file, the others hold the user's files. The proofs
 # are their sizes and hashes as the program works them out
@@ -171,6 +180,8 @@ proof = {
     "the user's notes": "16 8df83db8744a54872089c23f7625dd1d",
     "new shapes": "10 8c0e262ecc3374adc82e91a5797c7cd5",
     "new index": "9 042ca97ad22429c931e84995ecb191df",
+    "old placed": "10 9bf85c7a752f405fdf4e8369edfa69a0",
+    "old shapes": "10 8668b3f758acd859f5208cc27f3c9c36",
 }
 placed = ("placed.shp", ".placed.shp.aaaaaaaa.fieldora-new", ".placed.shp.bbbbbbbb.fieldora-old", "10 1000000000 500000000")
 placed_shx = ("placed.shx", ".placed.shx.aaaaaaaa.fieldora-new", ".placed.shx.bbbbbbbb.fieldora-old", "14 1000000000 500000000")
@@ -198,3 +209,14 @@ put("FuzzJournal", "new-shapes-back-3",
     journal3("back", [("campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", ".campo.shp.bbbbbbbb.fieldora-old",
                        proof["new shapes"]), ("campo.shx", ".campo.shx.aaaaaaaa.fieldora-new", "",
                                               proof["new index"])]))
+# The current form, with the proofs of the old files: the user's shapes
+# proven old where the copy aside holds other bytes, and the planted copies
+# aside proven the save's.
+for way in ("undecided", "back", "forward"):
+    put("FuzzJournal", "placed-" + way + "-4", journal4(way, [placed3 + (proof["old placed"],),
+                                                               placed_shx3 + ("",)]))
+    put("FuzzJournal", "user-files-" + way + "-4", journal4(way, [campo3 + (proof["the user's shapes"],),
+                                                                   campo_shx3 + ("",)]))
+    put("FuzzJournal", "user-shapes-old-" + way + "-4",
+        journal4(way, [("campo.shp", ".campo.shp.aaaaaaaa.fieldora-new", ".campo.shp.bbbbbbbb.fieldora-old",
+                        proof["new shapes"], proof["old shapes"]), campo_shx3 + ("",)]))

@@ -509,7 +509,7 @@ TEST(ReplacementJournalTest, AStoppedSaveIsMadeWholeInACopyOfItsFolder)
 }
 
 // The proof that a name holds its save's file, and that a temporary still
-// waits with it, is the file's size and its bytes: a set stopped with a new
+// waits with it, is the file's size and all its bytes: a set stopped with a new
 // file still under its temporary name goes back, leaving the file the user
 // put since under a name the save never replaced; one whose names all
 // hold their new files goes forward, though a file of the same size lies
@@ -537,60 +537,71 @@ TEST(ReplacementJournalTest, TheProofOfASavesFileIsItsSizeAndItsBytes)
         {"every name placed, then one changed to bytes of the same size", true, false, true, Recovery::Outcome::Failed,
          "mixed"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Guard guard;
-        const fs::path folder = TestEnvironment::makeTempFolder("proof");
-        const std::vector<fs::path> set =
-            placeSet(folder, {"campo.shp", "campo.shx", "campo.dbf"}, {"old 0", "old 1", "old 2"});
-        const std::vector<std::string> newBytes = {"new 0", "new 1", "new 2"};
-        const End end = StoppedSave::runStopped(
-            [&](Call kind, const char* path) {
-                const std::string p(path);
-                // Before the second member's rename, or after the renames,
-                // as the first old member goes.
-                if (!c.allPlaced)
-                    return kind == Call::Rename && p == set[1].string();
-                return kind == Call::Unlink && p.find(".fieldora-old") != std::string::npos;
-            },
-            [&] { return StoppedSave::saveSet(pathsOf(set), newBytes); });
-        ASSERT_EQ(end, End::Stopped);
-        const std::string journalName = [&] {
-            for (const std::string& name : FileSizeLimit::namesIn(folder.string()))
-                if (name.ends_with(".fieldora-journal"))
-                    return name;
-            return std::string();
-        }();
-        ASSERT_FALSE(journalName.empty());
-        if (c.decoy) {
-            // The temporary's name, read from the journal, holding bytes of
-            // the new file's size.
-            const std::string text = TestEnvironment::readFile(folder / journalName);
-            const std::size_t at = text.find(".campo.shx.");
-            ASSERT_NE(at, std::string::npos);
-            const std::string name = text.substr(at, text.find('\n', at) - at);
-            TestEnvironment::writeFile(folder / name, "odd 1");
+    // Files longer than the head the proof reads again, all of one head,
+    // told apart only by their last bytes.
+    for (bool large : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (large ? ", files longer than the head" : ""));
+            const auto bytes = [&](const std::string& text) {
+                return large ? std::string(2 * FileReplacement::HeadBytes + 100, 'h') + text : text;
+            };
+            const auto each = [&](const std::vector<std::string>& texts) {
+                std::vector<std::string> all;
+                for (const std::string& text : texts)
+                    all.push_back(bytes(text));
+                return all;
+            };
+            Guard guard;
+            const fs::path folder = TestEnvironment::makeTempFolder("proof");
+            const std::vector<fs::path> set =
+                placeSet(folder, {"campo.shp", "campo.shx", "campo.dbf"}, each({"old 0", "old 1", "old 2"}));
+            const std::vector<std::string> newBytes = each({"new 0", "new 1", "new 2"});
+            const End end = StoppedSave::runStopped(
+                [&](Call kind, const char* path) {
+                    const std::string p(path);
+                    // Before the second member's rename, or after the renames,
+                    // as the first old member goes.
+                    if (!c.allPlaced)
+                        return kind == Call::Rename && p == set[1].string();
+                    return kind == Call::Unlink && p.find(".fieldora-old") != std::string::npos;
+                },
+                [&] { return StoppedSave::saveSet(pathsOf(set), newBytes); });
+            ASSERT_EQ(end, End::Stopped);
+            const std::string journalName = [&] {
+                for (const std::string& name : FileSizeLimit::namesIn(folder.string()))
+                    if (name.ends_with(".fieldora-journal"))
+                        return name;
+                return std::string();
+            }();
+            ASSERT_FALSE(journalName.empty());
+            if (c.decoy) {
+                // The temporary's name, read from the journal, holding bytes of
+                // the new file's size.
+                const std::string text = TestEnvironment::readFile(folder / journalName);
+                const std::size_t at = text.find(".campo.shx.");
+                ASSERT_NE(at, std::string::npos);
+                const std::string name = text.substr(at, text.find('\n', at) - at);
+                TestEnvironment::writeFile(folder / name, bytes("odd 1"));
+            }
+            // A file of its own, as a program that saves anew makes one.
+            if (c.sameSizeLater) {
+                fs::remove(set[2]);
+                TestEnvironment::writeFile(set[2], bytes("odd 2"));
+            }
+            FileReplacement::recoverFolder(folder.string());
+            ASSERT_EQ(guard.told.size(), 1u);
+            EXPECT_EQ(guard.told[0].outcome, c.outcome);
+            const std::string kept(c.kept);
+            const std::vector<std::string> expected = kept == "old"            ? each({"old 0", "old 1", "old 2"})
+                                                      : kept == "new"          ? newBytes
+                                                      : kept == "old, changed" ? each({"old 0", "old 1", "odd 2"})
+                                                                               : each({"new 0", "new 1", "odd 2"});
+            EXPECT_EQ(contentsOf(set), expected);
+            if (c.outcome != Recovery::Outcome::Failed) {
+                EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
+                          (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
+            }
         }
-        // A file of its own, as a program that saves anew makes one.
-        if (c.sameSizeLater) {
-            fs::remove(set[2]);
-            TestEnvironment::writeFile(set[2], "odd 2");
-        }
-        FileReplacement::recoverFolder(folder.string());
-        ASSERT_EQ(guard.told.size(), 1u);
-        EXPECT_EQ(guard.told[0].outcome, c.outcome);
-        const std::string kept(c.kept);
-        const std::vector<std::string> expected = kept == "old"   ? std::vector<std::string>{"old 0", "old 1", "old 2"}
-                                                  : kept == "new" ? newBytes
-                                                  : kept == "old, changed"
-                                                      ? std::vector<std::string>{"old 0", "old 1", "odd 2"}
-                                                      : std::vector<std::string>{"new 0", "new 1", "odd 2"};
-        EXPECT_EQ(contentsOf(set), expected);
-        if (c.outcome != Recovery::Outcome::Failed) {
-            EXPECT_EQ(FileSizeLimit::namesIn(folder.string()),
-                      (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
-        }
-    }
 }
 
 // A set is never left mixed while the files that make it whole are there:

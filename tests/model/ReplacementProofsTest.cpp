@@ -85,6 +85,44 @@ TEST(ReplacementProofsTest, TheProofWorkedOutWhileWrittenIsTheProofOfTheFile)
     }
 }
 
+// A proof tells apart two files of one size that differ anywhere: in the
+// head it reads again, just past it, in the middle or in the last byte, and
+// the same whether worked out as the file is written or read from the disk.
+TEST(ReplacementProofsTest, AProofTellsApartFilesThatDifferAnywhere)
+{
+    const std::size_t head = static_cast<std::size_t>(HeadBytes);
+    struct Case {
+        std::size_t size;
+        std::size_t changedAt;
+    };
+    const Case cases[] = {{100, 99},        {head + 1, head},         {head + 1, 0},
+                          {3 * head, head}, {3 * head, 3 * head - 1}, {300000, 150000},
+                          {300000, 299999}, {2 * head, head - 1}};
+    const fs::path folder = TestEnvironment::makeTempFolder("apart");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, one changed at " + std::to_string(c.changedAt));
+        const std::string one = bytesOf(c.size, 'p');
+        std::string other = one;
+        other[c.changedAt] = static_cast<char>(other[c.changedAt] ^ 0x20);
+        TestEnvironment::writeFile(folder / "one", one);
+        TestEnvironment::writeFile(folder / "copy", one);
+        TestEnvironment::writeFile(folder / "other", other);
+        const std::optional<FileProof> proof = FileReplacement::proofOf((folder / "one").string());
+        ASSERT_TRUE(proof);
+        EXPECT_TRUE(FileReplacement::isProvenBy((folder / "copy").string(), *proof));
+        EXPECT_FALSE(FileReplacement::isProvenBy((folder / "other").string(), *proof));
+        FileReplacement::ProofWhileWritten written;
+        written.wrote(0, other.data(), other.size());
+        const int fd = ::open((folder / "other").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::optional<FileProof> whileWritten = written.finish(fd);
+        ::close(fd);
+        ASSERT_TRUE(whileWritten);
+        EXPECT_NE(*whileWritten, *proof);
+        EXPECT_EQ(*whileWritten, *FileReplacement::proofOf((folder / "other").string()));
+    }
+}
+
 // The stream a shapefile's writer gets works the proof out as the writer
 // writes, its header filled in last, and the replacement is handed that
 // proof while the file is the one it was worked out for.
