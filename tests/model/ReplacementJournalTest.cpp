@@ -750,86 +750,125 @@ TEST(ReplacementJournalTest, AJournalThatCannotBeObeyedKeepsOnlyItsSetsLeftovers
     EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(left));
 }
 
-// The states a stopped save leaves, each recovered by a recovery that is in
-// turn killed or failed at each of its calls: the next recovery still ends
-// with the old set or the new one, whole, and nothing left over.
-TEST(ReplacementJournalTest, ARecoveryStoppedOrFailingAtAnyCallIsGoneOnTheSameWay)
+struct RecoveryStopCase {
+    const char* what;
+    std::vector<std::string> names;
+    bool linksRefused;
+};
+const RecoveryStopCase recoveryStopCases[] = {
+    {"shapefile", {"campo.shp", "campo.shx", "campo.dbf"}, false},
+    {"shapefile_no_links", {"campo.shp", "campo.shx", "campo.dbf"}, true},
+    {"grid_and_companion_no_links", {"lote.pre", "lote.rpt"}, true},
+};
+// The stop points of a save, taken a stretch at a time so that the
+// stretches run side by side.
+constexpr int StopPointsAStretch = 8;
+constexpr int MostStopPoints = 96;
+
+// How many calls the case's save makes when nothing stops it.
+int callsOfASave(const RecoveryStopCase& c)
 {
-    struct Case {
-        const char* what;
-        std::vector<std::string> names;
-        bool linksRefused;
-    };
-    const Case cases[] = {
-        {"shapefile", {"campo.shp", "campo.shx", "campo.dbf"}, false},
-        {"shapefile, no links", {"campo.shp", "campo.shx", "campo.dbf"}, true},
-        {"grid and companion, no links", {"lote.pre", "lote.rpt"}, true},
-    };
+    const StepFolder step("counted");
+    const std::vector<fs::path> members = placeSet(step.path(), c.names, numbered("old", c.names.size()));
+    int calls = 0;
+    // Counted as the stopped saves count them: a refused call too.
+    FileReplacement::setCallHook([&](Call kind, const char* path) {
+        ++calls;
+        return kind == Call::Link && c.linksRefused ? EPERM : quickSyncs(kind, path);
+    });
+    const bool saved = StoppedSave::saveSet(pathsOf(members), numbered("new", c.names.size()));
+    FileReplacement::setCallHook({});
+    return saved ? calls : -1;
+}
+
+class ARecoveryStoppedOrFailingAtAnyCall : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+// The states a save stopped at the calls of one stretch leaves, each
+// recovered by a recovery that is in turn killed or failed at each of its
+// calls: the next recovery still ends with the old set or the new one,
+// whole, and nothing left over.
+TEST_P(ARecoveryStoppedOrFailingAtAnyCall, IsGoneOnTheSameWay)
+{
+    const auto [index, first] = GetParam();
+    const RecoveryStopCase& c = recoveryStopCases[index];
     const Guard guard;
-    for (const Case& c : cases) {
-        const std::vector<std::string> oldBytes = numbered("old", c.names.size());
-        const std::vector<std::string> newBytes = numbered("new", c.names.size());
-        const FileReplacement::CallHook refuse = [&](Call kind, const char*) {
-            return kind == Call::Link && c.linksRefused ? EPERM : 0;
-        };
-        // A recovery stopped at `call` (killed, or the call failing), then the next one.
-        auto recoverStopped = [&](const fs::path& folder, int call, bool kill) {
-            if (kill) {
-                const End end = StoppedSave::runStoppedAt(
-                    call,
-                    [&] {
-                        FileReplacement::recoverFolder(folder.string());
-                        return true;
-                    },
-                    refuse);
-                return end == End::Finished;
-            }
-            int count = 0;
-            bool reached = false;
-            FileReplacement::setCallHook([&](Call kind, const char* path) {
-                if (++count == call) {
-                    reached = true;
-                    return EIO;
-                }
-                return refuse(kind, path) ? refuse(kind, path) : quickSyncs(kind, path);
-            });
-            FileReplacement::recoverFolder(folder.string());
-            FileReplacement::setCallHook(quickSyncs);
-            return !reached;
-        };
-        for (int saveCall = 1; saveCall < 60; ++saveCall) {
-            bool saveFinished = false;
-            for (bool kill : {true, false}) {
-                bool recoveryFinished = false;
-                for (int call = 1; call < 60 && !recoveryFinished; ++call) {
-                    const std::string where = std::string(c.what) + ", save stopped at " + std::to_string(saveCall) +
-                                              ", recovery " + (kill ? "killed" : "failed") + " at " +
-                                              std::to_string(call);
-                    FileReplacement::setCallHook(quickSyncs);
-                    const StepFolder step("recovery-stopped");
-                    const fs::path& folder = step.path();
-                    const std::vector<fs::path> members = placeSet(folder, c.names, oldBytes);
-                    const End end = StoppedSave::runStoppedAt(
-                        saveCall, [&] { return StoppedSave::saveSet(pathsOf(members), newBytes); }, refuse);
-                    ASSERT_TRUE(end == End::Stopped || end == End::Finished) << where;
-                    saveFinished = end == End::Finished;
-                    recoveryFinished = recoverStopped(folder, call, kill);
-                    FileReplacement::setCallHook([&](Call kind, const char* path) {
-                        return refuse(kind, path) ? refuse(kind, path) : quickSyncs(kind, path);
-                    });
+    const int calls = callsOfASave(c);
+    ASSERT_GT(calls, 0);
+    ASSERT_LT(calls, MostStopPoints) << "the stretches leave the save's last calls untried";
+    // Killed before call calls + 1, the save has ended.
+    if (first > calls + 1)
+        GTEST_SKIP() << "the save ends at call " << calls;
+    const std::vector<std::string> oldBytes = numbered("old", c.names.size());
+    const std::vector<std::string> newBytes = numbered("new", c.names.size());
+    const FileReplacement::CallHook refuse = [&](Call kind, const char*) {
+        return kind == Call::Link && c.linksRefused ? EPERM : 0;
+    };
+    // A recovery stopped at `call` (killed, or the call failing), then the next one.
+    auto recoverStopped = [&](const fs::path& folder, int call, bool kill) {
+        if (kill) {
+            const End end = StoppedSave::runStoppedAt(
+                call,
+                [&] {
                     FileReplacement::recoverFolder(folder.string());
-                    const std::vector<std::string> now = contentsOf(members);
-                    EXPECT_TRUE(now == oldBytes || now == newBytes) << where;
-                    EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(c.names)) << where;
-                    if (::testing::Test::HasFailure())
-                        return;
-                }
+                    return true;
+                },
+                refuse);
+            return end == End::Finished;
+        }
+        int count = 0;
+        bool reached = false;
+        FileReplacement::setCallHook([&](Call kind, const char* path) {
+            if (++count == call) {
+                reached = true;
+                return EIO;
             }
-            if (saveFinished)
-                break;
+            return refuse(kind, path) ? refuse(kind, path) : quickSyncs(kind, path);
+        });
+        FileReplacement::recoverFolder(folder.string());
+        FileReplacement::setCallHook(quickSyncs);
+        return !reached;
+    };
+    for (int saveCall = first; saveCall < first + StopPointsAStretch && saveCall <= calls + 1; ++saveCall) {
+        for (bool kill : {true, false}) {
+            bool recoveryFinished = false;
+            for (int call = 1; call < 60 && !recoveryFinished; ++call) {
+                const std::string where = std::string(c.what) + ", save stopped at " + std::to_string(saveCall) +
+                                          ", recovery " + (kill ? "killed" : "failed") + " at " + std::to_string(call);
+                FileReplacement::setCallHook(quickSyncs);
+                const StepFolder step("recovery-stopped");
+                const fs::path& folder = step.path();
+                const std::vector<fs::path> members = placeSet(folder, c.names, oldBytes);
+                const End end = StoppedSave::runStoppedAt(
+                    saveCall, [&] { return StoppedSave::saveSet(pathsOf(members), newBytes); }, refuse);
+                ASSERT_TRUE(end == (saveCall <= calls ? End::Stopped : End::Finished)) << where;
+                recoveryFinished = recoverStopped(folder, call, kill);
+                EXPECT_TRUE(recoveryFinished || call < 59) << where << ": the recovery's last calls are untried";
+                FileReplacement::setCallHook([&](Call kind, const char* path) {
+                    return refuse(kind, path) ? refuse(kind, path) : quickSyncs(kind, path);
+                });
+                FileReplacement::recoverFolder(folder.string());
+                const std::vector<std::string> now = contentsOf(members);
+                EXPECT_TRUE(now == oldBytes || now == newBytes) << where;
+                EXPECT_EQ(FileSizeLimit::namesIn(folder.string()), sorted(c.names)) << where;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
         }
     }
 }
+
+std::string stretchName(const ::testing::TestParamInfo<std::tuple<int, int>>& stretch)
+{
+    const int index = std::get<0>(stretch.param);
+    const int first = std::get<1>(stretch.param);
+    return std::string(recoveryStopCases[index].what) + "_calls_" + std::to_string(first) + "_to_" +
+           std::to_string(first + StopPointsAStretch - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplacementJournalTest, ARecoveryStoppedOrFailingAtAnyCall,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(recoveryStopCases))),
+                                            ::testing::Range(1, MostStopPoints, StopPointsAStretch)),
+                         stretchName);
 
 // A save whose rename fails and whose undo fails too says the set is mixed
 // and which members are not as they were; the next look puts them back.
