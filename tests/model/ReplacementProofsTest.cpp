@@ -123,6 +123,54 @@ TEST(ReplacementProofsTest, AProofTellsApartFilesThatDifferAnywhere)
     }
 }
 
+// The proof of the file a set's member replaces is worked out beside the
+// writing of the new one, and is the proof of the file that stands under
+// the name when the set is replaced: the same one, or the one that took its
+// name or changed meanwhile.
+TEST(ReplacementProofsTest, TheOldFilesProofIsThatOfTheFileTheSaveReplaces)
+{
+    const std::string old = bytesOf(900000, 'o');
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& target)> meanwhile;
+    };
+    const Case cases[] = {
+        {"left as it was", [](const fs::path&) {}},
+        {"another file under its name",
+         [](const fs::path& target) {
+             TestEnvironment::writeFile(target.string() + ".other", bytesOf(900000, 'x'));
+             fs::rename(target.string() + ".other", target);
+         }},
+        {"changed where it stands", [](const fs::path& target) { TestEnvironment::writeFile(target, "shorter"); }},
+        {"gone", [](const fs::path& target) { fs::remove(target); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = TestEnvironment::makeTempFolder("old proof") / "campo.dbf";
+        TestEnvironment::writeFile(target, old);
+        std::string temporary;
+        std::error_code error;
+        std::FILE* file = FileReplacement::openBeside(target.string(), temporary, error);
+        ASSERT_NE(file, nullptr) << error.message();
+        const std::string body = bytesOf(500000, 'n');
+        ASSERT_EQ(std::fwrite(body.data(), 1, body.size(), file), body.size());
+        c.meanwhile(target);
+        ASSERT_TRUE(FileReplacement::syncAndClose(file));
+        EXPECT_EQ(FileReplacement::oldFileProof(temporary, target.string()), FileReplacement::proofOf(target.string()));
+        EXPECT_TRUE(FileReplacement::removeTemporary(temporary));
+    }
+    // A stream abandoned while the proof is worked out leaves nothing waiting.
+    const fs::path target = TestEnvironment::makeTempFolder("abandoned") / "campo.shp";
+    TestEnvironment::writeFile(target, old);
+    std::string temporary;
+    std::error_code error;
+    std::FILE* file = FileReplacement::openBeside(target.string(), temporary, error);
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(FileReplacement::removeTemporary(temporary));
+    EXPECT_EQ(TestEnvironment::readFile(target), old);
+}
+
 // The stream a shapefile's writer gets works the proof out as the writer
 // writes, its header filled in last, and the replacement is handed that
 // proof while the file is the one it was worked out for.

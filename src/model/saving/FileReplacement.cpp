@@ -172,7 +172,7 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
             m.aside = freshName(oldFileName, m.target);
             // What proves, in a copy of the folder, that a file kept aside is
             // the one this save found (ReplacementJournal.h).
-            m.old = proofOf(m.target);
+            m.old = oldFileProof(m.temporary, m.target);
         }
         journal.members.push_back(std::move(m));
     }
@@ -315,6 +315,10 @@ std::FILE* openBeside(const std::string& target, std::string& temporaryPath, std
         removeTemporary(temporary.path);
         return nullptr;
     }
+    // The streams write the members of sets (shapefiles and their tables),
+    // whose journal keeps the proof of each old file as well: a file as large
+    // as the new one, read beside its writing rather than after it.
+    proveOldFile(temporary.path, followLinks(target));
     temporaryPath = temporary.path;
     return file;
 }
@@ -356,6 +360,7 @@ bool replaceAll(const std::vector<Move>& moves, Refusal* refusal)
             ::unlink(move.temporary.c_str());
         dropLiveTemporary(move.temporary);
         forgetProof(move.temporary);
+        forgetOldFileProof(move.temporary);
     }
     // A set's steps synced its folder themselves.
     if (moves.size() == 1)
@@ -381,6 +386,7 @@ bool removeTemporary(const std::string& path)
     const int error = errno;
     dropLiveTemporary(path);
     forgetProof(path);
+    forgetOldFileProof(path);
     errno = error;
     return removed;
 }

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -133,7 +135,10 @@ int openPlain(const std::string& path)
 
 } // namespace
 
-std::optional<FileProof> proofOfOpen(int fd)
+namespace {
+
+// The proof of an open file, read from its start; nothing once stop is set.
+std::optional<FileProof> proofOfOpen(int fd, const std::atomic<bool>* stop)
 {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -151,6 +156,8 @@ std::optional<FileProof> proofOfOpen(int fd)
     if (headRead == HeadBytes) {
         std::vector<char> piece(pieceFor(st));
         for (;;) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return std::nullopt;
             const ssize_t n = readAt(fd, piece.data(), piece.size(), static_cast<off_t>(size));
             if (n < 0)
                 return std::nullopt;
@@ -162,6 +169,79 @@ std::optional<FileProof> proofOfOpen(int fd)
         }
     }
     return FileProof{size, hashOfFile(head, state.get())};
+}
+
+// The proof of a set member's old file, worked out on a thread of its own.
+// Shared with that thread: stop, which the saving thread sets and the job
+// reads, and proof, which the job writes and the saving thread reads only
+// once it joined the thread.
+struct OldFileJob {
+    int fd = -1;
+    Identity identity; // the old file's when its proof began
+    std::atomic<bool> stop{false};
+    std::optional<FileProof> proof;
+    std::thread thread;
+
+    ~OldFileJob()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The saving thread's own, by the temporary of the member.
+std::map<std::string, std::unique_ptr<OldFileJob>>& oldFileJobs()
+{
+    static std::map<std::string, std::unique_ptr<OldFileJob>> jobs;
+    return jobs;
+}
+
+} // namespace
+
+std::optional<FileProof> proofOfOpen(int fd)
+{
+    return proofOfOpen(fd, nullptr);
+}
+
+void proveOldFile(const std::string& temporary, const std::string& target)
+{
+    auto job = std::make_unique<OldFileJob>();
+    job->fd = openPlain(target);
+    struct stat st {};
+    if (job->fd < 0 || ::fstat(job->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    job->identity = identityOf(st);
+    OldFileJob* running = job.get();
+    try {
+        job->thread = std::thread([running] { running->proof = proofOfOpen(running->fd, &running->stop); });
+    } catch (...) {
+        // Without a thread the proof is worked out when the set is replaced.
+        return;
+    }
+    oldFileJobs()[temporary] = std::move(job);
+}
+
+std::optional<FileProof> oldFileProof(const std::string& temporary, const std::string& target)
+{
+    const auto it = oldFileJobs().find(temporary);
+    if (it != oldFileJobs().end()) {
+        const std::unique_ptr<OldFileJob> job = std::move(it->second);
+        oldFileJobs().erase(it);
+        job->thread.join();
+        // Worked out for the file that still stands under the name, unchanged.
+        struct stat st {};
+        if (job->proof && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == job->identity)
+            return job->proof;
+    }
+    return proofOf(target);
+}
+
+void forgetOldFileProof(const std::string& temporary)
+{
+    oldFileJobs().erase(temporary);
 }
 
 struct ProofWhileWritten::State {

@@ -66,6 +66,15 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The proof of the file a new member of a set is to replace, begun as soon
+// as its temporary is made and worked out on a thread of its own while the
+// new file is written, so that the save waits for it only at its
+// replacement; oldFileProof gives it back, worked out again where the file
+// under target changed meanwhile (or none was begun), and forgets it.
+void proveOldFile(const std::string& temporary, const std::string& target);
+std::optional<FileProof> oldFileProof(const std::string& temporary, const std::string& target);
+void forgetOldFileProof(const std::string& temporary);
+
 // The proof worked out for the file open at fd, whose name is path, kept for
 // the replacement that names that file; rememberedProof gives it back (and
 // forgets it) while the file under path is still that one, unchanged.

@@ -220,12 +220,12 @@ Recovery goBack(const std::string& journalPath, const Journal& journal, const st
     // and the copies it kept aside of names it never replaced or whose old
     // files came back (or the user's since). What a kill leaves of them is a
     // leftover of no journal. A copy away from its folder removes only what
-    // it proves the save's, or what the names hold as well.
+    // it proves the save's new files, and old ones its names hold as well.
     std::string failed;
     for (const JournalMember& m : journal.members) {
         if (journal.home ? isPlainFile(m.temporary) : newFileWaits(m))
             removeFile(m.temporary, error);
-        if (!m.aside.empty() && (journal.home ? isPlainFile(m.aside) : holdsOldFile(m)))
+        if (!m.aside.empty() && (journal.home ? isPlainFile(m.aside) : asideIsOld(m) && holdsOldFile(m)))
             removeFile(m.aside, error);
         if (error && failed.empty())
             failed = m.target;
