@@ -2,6 +2,7 @@
 
 #include "mainwindow/SaveRecoveryNotice.h"
 #include "model/saving/FileReplacement.h"
+#include "model/saving/ReplacementRecord.h"
 #include "support/FileSizeLimit.h"
 #include "support/StoppedSave.h"
 #include "prescription/ShapefileFixture.h"
@@ -9,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using FileReplacement::Recovery;
 
 class SaveRecoveryNoticeTest : public FrmMapFixture {};
@@ -58,6 +62,37 @@ TEST_F(SaveRecoveryNoticeTest, TheStartFinishesOrUndoesStoppedSavesInTheFoldersO
     EXPECT_EQ(FileSizeLimit::namesIn(exports.string()),
               (std::vector<std::string>{"campo.dbf", "campo.shp", "campo.shx"}));
     EXPECT_EQ(FileSizeLimit::namesIn(grids.string()), (std::vector<std::string>{"lote.pre", "lote.rpt"}));
+}
+
+// Where the settings folder cannot keep the record of the saves under way
+// (its saves folder is a link), the window keeps it in the runtime folder
+// the desktop gives the user, and the start still undoes a stopped save.
+TEST_F(SaveRecoveryNoticeTest, TheRecordIsKeptInTheRuntimeFolderWhereTheSettingsCannotKeepIt)
+{
+    const fs::path settingsRecord = fs::path(FileReplacement::recordFiles());
+    fs::remove_all(settingsRecord);
+    fs::create_directories(settingsRecord.parent_path());
+    const fs::path elsewhere = TestEnvironment::makeTempFolder("elsewhere");
+    fs::create_directory_symlink(elsewhere, settingsRecord);
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    FileReplacement::setSpareRecordFolder(runtime + "/Fieldora");
+    const auto exports = TestEnvironment::makeTempFolder("exports");
+    const std::vector<std::string> shapes = {(exports / "campo.shp").string(), (exports / "campo.shx").string(),
+                                             (exports / "campo.dbf").string()};
+    for (const std::string& m : shapes)
+        TestEnvironment::writeFile(m, "old " + m);
+    ASSERT_EQ(StoppedSave::stopSetHalfWay(shapes, {"new shp", "new shx", "new dbf"}), StoppedSave::End::Stopped);
+    FileReplacement::setSpareRecordFolder({});
+    settings.values = {{"ExportPath", QString::fromStdString(exports.string())}};
+    messages.expect(MessageAnswer::Ok, "Se deshizo un guardado que había quedado interrumpido; los archivos quedaron "
+                                       "como estaban antes: " +
+                                           shapes[0]);
+    loadedWindow();
+    EXPECT_EQ(FileReplacement::recordFileFolders(),
+              (std::vector<std::string>{settingsRecord.string(), runtime + "/Fieldora/saves"}));
+    for (const std::string& m : shapes)
+        EXPECT_EQ(TestEnvironment::readFile(m), "old " + m);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 // A journal the program does not obey is left, and told once: not again when
