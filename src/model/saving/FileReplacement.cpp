@@ -254,8 +254,9 @@ Temporary createBeside(const std::string& given)
     // waited for as its lock is (rule 3).
     const auto deadline = std::chrono::steady_clock::now() + lockWait();
     for (;;) {
-        recoverBeside(target);
-        if (!heldForLiveSave(target))
+        bool liveSave = false;
+        recoverBeside(target, &liveSave);
+        if (!liveSave)
             break;
         if (std::chrono::steady_clock::now() >= deadline) {
             result.error = ReplacementError::InUse;

@@ -28,6 +28,14 @@ std::set<std::string>& blockedFolders()
     return folders;
 }
 
+// The user's journals this process could neither finish nor undo, which a
+// later whole save of their members retires.
+std::set<std::string>& failedJournals()
+{
+    static std::set<std::string> journals;
+    return journals;
+}
+
 // Removes a file of the recovery, the first failure kept in error.
 void removeFile(const std::string& path, std::error_code& error)
 {
@@ -419,6 +427,10 @@ bool recoverJournal(const std::string& journalPath, JournalRead& read, std::vect
         return true;
     const Recovery::Outcome outcome = settled->outcome;
     if (outcome == Recovery::Outcome::Failed)
+        failedJournals().insert(journalPath);
+    else
+        failedJournals().erase(journalPath);
+    if (outcome == Recovery::Outcome::Failed)
         tellOnce(list, std::move(*settled), filesOf(journalPath, journal));
     else if (journal.home || outcome == Recovery::Outcome::NotRemoved || namesChanged)
         tell(list, std::move(*settled));
@@ -477,9 +489,10 @@ std::set<std::string> namedByJournals(const std::string& folder, const std::vect
 // the leftovers of the keys for which wanted() holds. A journal that cannot
 // be obeyed, or whose save still runs elsewhere, keeps the leftovers of the
 // sets it names (of its own set's name, where nothing of it can be read):
-// they may be the only copies of a set's files.
+// they may be the only copies of a set's files. liveSave, when given, tells
+// whether a journal of a save still running elsewhere is of those concerned.
 template <class Concerns, class Wanted>
-std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wanted wanted)
+std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wanted wanted, bool* liveSave = nullptr)
 {
     const NoticeBatch batch;
     std::vector<Recovery> list;
@@ -501,6 +514,8 @@ std::vector<Recovery> recoverIn(const std::string& folder, Concerns concerns, Wa
             // Another instance's save, under way where nothing could lock:
             // not stopped, so nothing to tell.
             holdTheSet(*read.journal);
+            if (liveSave && concerns(read.journal->members))
+                *liveSave = true;
         } else if (concerns(read.journal->members) && !recoverJournal(path, read, list)) {
             holdTheSet(*read.journal);
         }
@@ -604,18 +619,6 @@ Recovery finishForward(const std::string& journalPath, const Journal& journal)
     return goForward(journalPath, journal, journal.members.empty() ? journalPath : journal.members.front().target);
 }
 
-bool heldForLiveSave(const std::string& target)
-{
-    const std::string folder = folderOf(target);
-    const std::string name = fileNameOf(target);
-    bool held = false;
-    forEachJournal(folder, entriesOf(folder), [&](const std::string&, const std::string&, const JournalRead& read) {
-        held = read.journal && namesMember(*read.journal, name) && runsElsewhere(read.journal->writer);
-        return !held;
-    });
-    return held;
-}
-
 void sweepAfterWholeSet(const std::vector<std::string>& targets)
 {
     if (targets.empty())
@@ -629,6 +632,11 @@ void sweepAfterWholeSet(const std::vector<std::string>& targets)
         keys.insert(keyOf(fileNameOf(target)));
     }
     const bool blocked = blockedFolders().count(folder) != 0;
+    // A journal of the user's that names these members was looked at by the
+    // save's own start: only one it could not settle is left to retire.
+    if (!blocked && std::none_of(failedJournals().begin(), failedJournals().end(),
+                                 [&](const std::string& journal) { return folderOf(journal) == folder; }))
+        return;
     std::vector<Recovery> list;
     forEachJournal(
         folder, entriesOf(folder), [&](const std::string& path, const std::string& key, const JournalRead& read) {
@@ -646,10 +654,12 @@ void sweepAfterWholeSet(const std::vector<std::string>& targets)
                 if (!error)
                     removeFile(path, error);
                 syncFolder(folder);
-                if (error)
+                if (error) {
                     tellOnce(list, {Recovery::Outcome::NotRemoved, path, error});
-                else
+                } else {
+                    failedJournals().erase(path);
                     forgetToken(read.journal->token, path);
+                }
             } else if (blocked && key == firstKey && read.left == ReplacementError::JournalDamaged &&
                        isOwnPlainFile(path)) {
                 // A damaged journal of this set speaks of a set that is no more.
@@ -679,7 +689,7 @@ std::vector<Recovery> recoverFolder(const std::string& folder)
         folder, [](const std::vector<JournalMember>&) { return true; }, [](const std::string&) { return true; });
 }
 
-std::vector<Recovery> recoverBeside(const std::string& path)
+std::vector<Recovery> recoverBeside(const std::string& path, bool* liveSave)
 {
     const std::string target = followLinks(path);
     const std::string folder = folderOf(target);
@@ -691,7 +701,12 @@ std::vector<Recovery> recoverBeside(const std::string& path)
             return std::any_of(members.begin(), members.end(),
                                [&](const JournalMember& m) { return fileNameOf(m.target) == name; });
         },
-        [&](const std::string& leftoverKey) { return leftoverKey == key; });
+        [&](const std::string& leftoverKey) { return leftoverKey == key; }, liveSave);
+}
+
+std::vector<Recovery> recoverBeside(const std::string& path)
+{
+    return recoverBeside(path, nullptr);
 }
 
 std::optional<MixedSet> mixedSetOf(const std::string& path)

@@ -23,9 +23,9 @@ Recovery settle(const std::string& journalPath, Journal& journal, Journal::Way w
 // NotRemoved with the journal kept.
 Recovery finishForward(const std::string& journalPath, const Journal& journal);
 
-// Whether a journal of one of this user's saves that still runs in another
-// process names the file at target.
-bool heldForLiveSave(const std::string& target);
+// recoverBeside, which also tells in liveSave whether a journal of one of
+// this user's saves that still runs in another process names the file.
+std::vector<Recovery> recoverBeside(const std::string& path, bool* liveSave);
 
 // Once a save of these members stands whole: the user's own journals of
 // earlier saves that named none but them go with their files (a later
