@@ -159,6 +159,30 @@ TEST(ReplacementProofsTest, TheOldFilesProofIsThatOfTheFileTheSaveReplaces)
         EXPECT_EQ(FileReplacement::oldFileProof(temporary, target.string()), FileReplacement::proofOf(target.string()));
         EXPECT_TRUE(FileReplacement::removeTemporary(temporary));
     }
+    // A set placed by a save is known without a read while it stands as it
+    // was placed, and read anew once it changed.
+    const fs::path folder = TestEnvironment::makeTempFolder("placed");
+    ReplacingFile shp((folder / "campo.shp").string()), dbf((folder / "campo.dbf").string());
+    shp.write(bytesOf(300000, 's'));
+    dbf.write(bytesOf(200000, 'd'));
+    ASSERT_TRUE(ReplacingFile::commitAll({&shp, &dbf}));
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed since it was placed" : "as it was placed");
+        const fs::path placed = folder / "campo.dbf";
+        if (changed) {
+            std::string bytes = TestEnvironment::readFile(placed);
+            bytes[150000] = 'x';
+            TestEnvironment::writeFile(placed, bytes);
+        }
+        std::string temporary;
+        std::error_code error;
+        std::FILE* file = FileReplacement::openBeside(placed.string(), temporary, error);
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(FileReplacement::syncAndClose(file));
+        EXPECT_EQ(FileReplacement::oldFileProof(temporary, placed.string()), FileReplacement::proofOf(placed.string()));
+        EXPECT_TRUE(FileReplacement::removeTemporary(temporary));
+    }
+
     // A stream abandoned while the proof is worked out leaves nothing waiting.
     const fs::path target = TestEnvironment::makeTempFolder("abandoned") / "campo.shp";
     TestEnvironment::writeFile(target, old);

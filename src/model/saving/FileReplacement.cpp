@@ -230,6 +230,8 @@ std::error_code replaceSet(const std::vector<Move>& moves, const std::vector<std
     // journal kept names it for the next look, which goes on forward: no
     // temporary is left and every name holds its new file.
     syncFolder(folder);
+    for (const JournalMember& m : journal.members)
+        rememberPlacedFile(m.target, m.made);
     const Recovery finished = finishForward(journalPath, journal);
     if (finished.outcome == Recovery::Outcome::Finished)
         sweepAfterWholeSet(targets);

@@ -199,6 +199,34 @@ std::map<std::string, std::unique_ptr<OldFileJob>>& oldFileJobs()
     return jobs;
 }
 
+// The proofs of the members this process's saves placed, the latest last,
+// by their names: a save of a set again knows the proofs of its old files
+// without reading them while each stands as it was placed. The saving
+// thread's own.
+struct Placed {
+    std::string target;
+    Identity identity;
+    FileProof proof;
+};
+constexpr std::size_t MostPlaced = 32;
+
+std::vector<Placed>& placedFiles()
+{
+    static std::vector<Placed> placed;
+    return placed;
+}
+
+std::optional<FileProof> placedProof(const std::string& target)
+{
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    for (const Placed& p : placedFiles())
+        if (p.target == target && p.identity == identityOf(st))
+            return p.proof;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<FileProof> proofOfOpen(int fd)
@@ -206,8 +234,22 @@ std::optional<FileProof> proofOfOpen(int fd)
     return proofOfOpen(fd, nullptr);
 }
 
+void rememberPlacedFile(const std::string& target, const FileProof& proof)
+{
+    std::vector<Placed>& placed = placedFiles();
+    std::erase_if(placed, [&](const Placed& p) { return p.target == target; });
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (placed.size() >= MostPlaced)
+        placed.erase(placed.begin());
+    placed.push_back({target, identityOf(st), proof});
+}
+
 void proveOldFile(const std::string& temporary, const std::string& target)
 {
+    if (placedProof(target))
+        return;
     auto job = std::make_unique<OldFileJob>();
     job->fd = openPlain(target);
     struct stat st {};
@@ -236,6 +278,8 @@ std::optional<FileProof> oldFileProof(const std::string& temporary, const std::s
         if (job->proof && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == job->identity)
             return job->proof;
     }
+    if (std::optional<FileProof> placed = placedProof(target))
+        return placed;
     return proofOf(target);
 }
 

@@ -74,6 +74,10 @@ private:
 void proveOldFile(const std::string& temporary, const std::string& target);
 std::optional<FileProof> oldFileProof(const std::string& temporary, const std::string& target);
 void forgetOldFileProof(const std::string& temporary);
+// A set's member placed under target with its proof: while it stands there
+// as it was, a later save of the set takes that proof as its old file's
+// without reading it.
+void rememberPlacedFile(const std::string& target, const FileProof& proof);
 
 // The proof worked out for the file open at fd, whose name is path, kept for
 // the replacement that names that file; rememberedProof gives it back (and
