@@ -196,16 +196,6 @@ public:
             unpack(time);
         return t_;
     }
-    // Whether the time field is one a console writes (consoleTime), judged
-    // again only when it changes.
-    [[gnu::always_inline]] bool sound(std::int32_t time)
-    {
-        if (time != judged_) {
-            judged_ = time;
-            sound_ = consoleTime(time, dated_);
-        }
-        return sound_;
-    }
     double day() const { return day_; }
 
     bool anyDate = false;
@@ -242,9 +232,6 @@ private:
 
     bool dated_;
     double today_;
-    // The last field judged, 0:00:00 in either form to begin with.
-    std::int32_t judged_ = 0;
-    bool sound_ = true;
     bool has_ = false;
     std::int32_t packed_ = 0;
     std::int32_t datePacked_ = -1;

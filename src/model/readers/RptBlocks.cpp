@@ -221,17 +221,6 @@ private:
         return dated_ ? Vb::tenthsToSingle(speed) : static_cast<float>(speed);
     }
     ConsolePoint pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const;
-    // Whether the record's doses or time hold what no console writes (the
-    // file's judgement of its records, rptFormat::consoleRecord, but for the
-    // position): it is left out before anything of it is used.
-    [[gnu::always_inline]] bool damaged(const unsigned char* raw, RecordTimes& times) const
-    {
-        if (!consoleDoses<L, Channels - 1>(raw))
-            return true;
-        if constexpr (L == Layout::Old4)
-            return false;
-        return !times.sound(readLong(raw + TimeField<L, Channels - 1>));
-    }
     // The record's TrackData_caudal: its applied doses summed as Singles.
     static float totalOf(const std::array<std::int32_t, MaxChannels>& applied)
     {
@@ -319,13 +308,13 @@ void BlockReader<Channels, L>::scan(Block& b) const
         const float lat = readSingle(p);
         const float lon = readSingle(p + 4);
         // A damaged record is not there: not even the history of positions
-        // moves for it. A position with a fix lies on the Earth.
-        const bool fix = CoordFunctions::isValidLat(lat) && CoordFunctions::isValidLon(lon);
-        if (damaged(p, times) || (!fix && !onTheEarth(lat, lon))) [[unlikely]] {
+        // moves for it.
+        if (!consoleRecord<L, Channels - 1>(p, dated_)) [[unlikely]] {
             added_[r] = 0;
             ++b.damaged;
             continue;
         }
+        const bool fix = hasFix(lat, lon);
         // Every pair feeds the sets, also those beyond the file's channels.
         if (interactive)
             for (std::size_t k = 0; k < std::size_t(Pairs); ++k)
@@ -504,8 +493,7 @@ void BlockReader<Channels, L>::sumDosesInOrder(const Block& b)
 {
     for (std::int64_t r = b.begin; r < b.end; ++r) {
         const unsigned char* p = raw(r);
-        if (!consoleRecord<L, Channels - 1>(p, dated_) || !CoordFunctions::isValidLat(readSingle(p)) ||
-            !CoordFunctions::isValidLon(readSingle(p + 4)))
+        if (!shownRecord<L, Channels - 1>(p, dated_))
             continue;
         for (std::size_t k = 0; k < N; ++k) {
             const std::int32_t a = appliedOf(p, k);

@@ -26,7 +26,14 @@ Layout headerlessLayout(const unsigned char* head)
 
 bool consoleRecord(const unsigned char* raw, const Header& h)
 {
-    return consoleRecord(raw, h.layout, h.lastChannel, h.versions != 0);
+    return forLayout(h.layout, h.lastChannel,
+                     [&]<Layout L, int C>() { return rptFormat::consoleRecord<L, C>(raw, h.versions != 0); });
+}
+
+bool shownRecord(const unsigned char* raw, const Header& h)
+{
+    return forLayout(h.layout, h.lastChannel,
+                     [&]<Layout L, int C>() { return rptFormat::shownRecord<L, C>(raw, h.versions != 0); });
 }
 
 } // namespace
@@ -185,20 +192,16 @@ bool nothingWithAFix(std::FILE* f, std::uintmax_t size, const Head& record)
     if (!record.read() || readLong(&record.bytes()[0]) != HeaderMagic || !parseHeader(record.bytes(), h) ||
         size < HeaderSize + h.recordSize || std::fseek(f, long(HeaderSize), SEEK_SET) != 0)
         return false;
-    const auto shown = [&h](const unsigned char* raw) {
-        return consoleRecord(raw, h) && CoordFunctions::isValidLat(readSingle(raw)) &&
-               CoordFunctions::isValidLon(readSingle(raw + 4));
-    };
     // A console's file mostly has its fix from its first record on: the rest
     // is read only for a file that has none there.
     std::array<unsigned char, 56> first{}; // room for the largest record
     if (std::fread(first.data(), 1, h.recordSize, f) != h.recordSize)
         return false;
-    if (shown(first.data()))
+    if (shownRecord(first.data(), h))
         return false;
     RecordStream stream(f, h.recordSize);
     while (const unsigned char* raw = stream.next())
-        if (shown(raw))
+        if (shownRecord(raw, h))
             return false;
     return true;
 }

@@ -6,6 +6,7 @@
 // quick check of whether a file is a work record at all.
 
 #include "model/files/FileFormats.h"
+#include "model/geometry/CoordFunctions.h"
 #include "model/readers/FileCloser.h"
 #include "model/numbers/Vb.h"
 
@@ -46,11 +47,35 @@ inline float readSingle(const unsigned char* p)
     return f;
 }
 
+// Which records a console writes: the one rule that tells the records the
+// reader keeps from the damaged ones it leaves out, a whole record at a time
+// (consoleRecord, below):
+//   1. a position on the Earth, 0 where the console had no fix yet (onTheEarth);
+//   2. no negative dose or set dose on the file's channels (consoleDoses);
+//   3. a time of day no later than 23:59:59 (consoleTime).
+// A console's records pass it all but always; random bytes seldom (some 5 in a
+// hundred after a header, 13 in the oldest layout, which has fewer fields to
+// tell), and a record that a failing card or a broken copy changed mostly
+// fails it.
+// Its sites, each calling consoleRecord itself: the refusal's sampling
+// (RptReader::holdsConsoleRecords); through shownRecord, the refusal of a file
+// with nothing to show (nothingWithAFix) and the dose sums taken in the file's
+// order (BlockReader::sumDosesInOrder); and the records' judgement on the
+// cores (BlockReader::scan), which leaves a damaged record out before anything
+// of it is used.
+
 // Whether a record's position is one on the Earth, 0 where the console had no
 // fix yet; not a number is none.
 [[gnu::always_inline]] inline bool onTheEarth(float lat, float lon)
 {
     return std::fabs(lat) <= 90 && std::fabs(lon) <= 180;
+}
+
+// Whether a position on the Earth is a fix, one the track goes through: 0, and
+// the very edges of the Earth, are none.
+[[gnu::always_inline]] inline bool hasFix(float lat, float lon)
+{
+    return CoordFunctions::isValidLat(lat) && CoordFunctions::isValidLon(lon);
 }
 
 // Whether any of the little-endian Longs at longs + 4 K is negative: the top
@@ -85,17 +110,12 @@ template <Layout L, int LastChannel>
     return (time & 0xFF) <= 23 && (time >> 8 & 0xFF) <= 59 && (time >> 16 & 0xFF) <= 59;
 }
 
-// The offset of the time field in a record of the layout and channels; the
-// oldest layout has none.
+// The offset of the speed, alarms, width and time fields in a record of the
+// layout and channels; the oldest layout has none of them.
 template <Layout L, int LastChannel>
-constexpr std::size_t TimeField = 8 + 8 * std::size_t(LastChannel == 0 ? 1 : MaxChannels) + 12;
+constexpr std::size_t TailFields = 8 + 8 * std::size_t(LastChannel == 0 ? 1 : MaxChannels);
 
-// Whether a whole record holds what a console writes: a position on the Earth
-// (onTheEarth), its doses (consoleDoses) and its time (consoleTime). A
-// console's records pass it all but always; random bytes seldom (some 5 in a
-// hundred after a header, 13 in the oldest layout, which has fewer fields to
-// tell), and a record that a failing card or a broken copy changed mostly
-// fails it.
+// The rule: whether a whole record holds what a console writes.
 template <Layout L, int LastChannel>
 [[gnu::always_inline]] inline bool consoleRecord(const unsigned char* raw, bool dated)
 {
@@ -103,22 +123,32 @@ template <Layout L, int LastChannel>
         return false;
     if constexpr (L == Layout::Old4)
         return true;
-    return consoleTime(readLong(raw + TimeField<L, LastChannel>), dated);
+    const unsigned char* tail = raw + TailFields<L, LastChannel>;
+    return consoleTime(readLong(tail + 12), dated);
 }
 
-// The same for a record of the layout and channels of a header.
-inline bool consoleRecord(const unsigned char* raw, Layout layout, int lastChannel, bool dated)
+// Whether the reader shows the record: one a console writes, with a fix.
+template <Layout L, int LastChannel>
+[[gnu::always_inline]] inline bool shownRecord(const unsigned char* raw, bool dated)
+{
+    return consoleRecord<L, LastChannel>(raw, dated) && hasFix(readSingle(raw), readSingle(raw + 4));
+}
+
+// Calls judge.template operator()<L, LastChannel>() for the layout and the
+// last channel of a header, which the record judgements take as constants.
+template <class Judge>
+bool forLayout(Layout layout, int lastChannel, Judge judge)
 {
     switch (layout) {
-    case Layout::Old4: return consoleRecord<Layout::Old4, 0>(raw, false);
-    case Layout::Old8: return consoleRecord<Layout::Old8, 0>(raw, false);
+    case Layout::Old4: return judge.template operator()<Layout::Old4, 0>();
+    case Layout::Old8: return judge.template operator()<Layout::Old8, 0>();
     case Layout::Header: break;
     }
     switch (lastChannel) {
-    case 0: return consoleRecord<Layout::Header, 0>(raw, dated);
-    case 1: return consoleRecord<Layout::Header, 1>(raw, dated);
-    case 2: return consoleRecord<Layout::Header, 2>(raw, dated);
-    default: return consoleRecord<Layout::Header, 3>(raw, dated);
+    case 0: return judge.template operator()<Layout::Header, 0>();
+    case 1: return judge.template operator()<Layout::Header, 1>();
+    case 2: return judge.template operator()<Layout::Header, 2>();
+    default: return judge.template operator()<Layout::Header, 3>();
     }
 }
 
