@@ -230,8 +230,9 @@ private:
 // What a failing card or a broken copy leaves among a console's records:
 // copies of their neighbours with one field that no console writes (a
 // position that is no number or lies off the Earth, a negative dose or set
-// dose on the file's channels, a time past 23:59:59), alone and in runs, at the
-// file's start, at its end and anywhere between.
+// dose on the file's channels, a time past 23:59:59, a negative speed or one
+// of 1000 km/h and more, a negative width or one past 200 m), alone and in
+// runs, at the file's start, at its end and anywhere between.
 class Damage {
 public:
     // channels: the dose pairs that are the file's; fourColumns: the oldest
@@ -265,7 +266,7 @@ private:
     Rec damaged(Rec r)
     {
         const auto k = static_cast<std::size_t>(below(channels_));
-        switch (below(fourColumns_ ? 5 : 7)) {
+        switch (below(fourColumns_ ? 5 : 9)) {
         case 0: r.lat = std::numeric_limits<float>::quiet_NaN(); break;
         case 1: r.lon = sign() * std::numeric_limits<float>::infinity(); break;
         case 2: r.lat = sign() * (90.5f + float(below(1000))); break;
@@ -274,7 +275,9 @@ private:
             r.applied[fourColumns_ ? 0 : k] = chance(0.2) ? std::numeric_limits<std::int32_t>::min() : -1 - below(1000);
             break;
         case 5: r.specified[k] = -1 - below(1000); break;
-        default: r.time = pastMidnight(r.time); break;
+        case 6: r.time = pastMidnight(r.time); break;
+        case 7: r.speed = chance(0.5) ? -1 - below(1000) : (dated_ ? 10000 : 1000) + below(1 << 30); break;
+        default: r.width = chance(0.5) ? -1 - below(1000) : 20001 + below(1 << 30); break;
         }
         return r;
     }

@@ -4,7 +4,9 @@
 #include "TestEnvironment.h"
 
 #include "model/files/FileGphGroup.h"
+#include "model/readers/FileReader.h"
 #include "model/readers/RptReader.h"
+#include "model/readers/WorkRecordReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +63,14 @@ TEST_F(RptReaderTest, AStrayPointIsDroppedAndTheNextStepMeasuredFromIt)
 // it: the second record repeats its position and the ones after it stray.
 TEST_F(RptReaderTest, TheFirstRecordGivesTheStartTimeWhereverItWent)
 {
-    // Strays alternate 20 km away and back; from 5 km the 17th record comes
-    // back to the start (steps are as long as a third of the width).
-    const double metres[] = {0, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 5000, 0, -10};
+    // Strays alternate 20 km away and back; from 500 m the 17th record comes
+    // back to the start (steps up to three widths go on, and a console
+    // records up to 200 m).
+    const double metres[] = {0, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 0, 20000, 500, 0, -10};
     std::vector<Rec> recs;
     for (int i = 0; i < 18; ++i) {
         Rec r = north(metres[i]);
-        r.width = 1000000;
+        r.width = 20000;
         r.time = dosTime(2023, 10, 16, 9 + i / 4, 10 + i, 0);
         recs.push_back(r);
     }
@@ -304,6 +307,120 @@ TEST_F(RptReaderTest, RecordsDamagedInTheSampleAreLeftOutAsThoughTheyWereNotTher
         EXPECT_TRUE(rptDump::group(f) == rptDump::group(expected));
         EXPECT_EQ(fresh.leftOut, (std::vector<FakeReaderHost::LeftOut>{{path, 2}}));
         EXPECT_TRUE(clean.leftOut.empty());
+    }
+}
+
+// One field of one record changed by a failing card or a broken copy, of
+// each kind, in the fifth of nine records 10 m, a minute and 10 km/h apart:
+// were the record taken, the figure named beside it would be the job's (a
+// width of -585,757,452 cm made "Hect. Sembradas" -5900 of this job of
+// 0.096, a speed of -43,000 km/h its "Vel Promedio" -5400). None is: a
+// damaged record is left out wholly and counted, the job reading as the job
+// without it; a position on the Earth but far from the rest is the
+// stray-step rule's, dropped with the record after it, which it makes a
+// stray too, and not counted (the bound shows that no point lies there). And
+// every kind judged damaged is judged so by loading too: a file of such
+// records is refused, as is one whose only record with a fix is such. The
+// widest width and the fastest speed a console records are no damage.
+TEST_F(RptReaderTest, NoKindOfDamageShowsAsAFigureOfTheJob)
+{
+    using Spoil = void (*)(Rec&);
+    struct Case {
+        const char* what;
+        Spoil spoil;
+        const char* reaches; // a row of the summary, "bound" or "statistics"
+        bool damaged;        // else dropped as a stray
+    };
+    const Case cases[] = {
+        {"a negative width", [](Rec& r) { r.width = -585757452; }, "Hect. Sembradas: ", true},
+        {"a width of 21,474 km", [](Rec& r) { r.width = 0x7FFF0000; }, "Hect. Sembradas: ", true},
+        {"a width just past 200 m", [](Rec& r) { r.width = 20001; }, "Hect. Sembradas: ", true},
+        {"a negative speed", [](Rec& r) { r.speed = -430000; }, "Vel Promedio:", true},
+        {"a speed of 1000 km/h", [](Rec& r) { r.speed = 10000; }, "Vel Promedio:", true},
+        {"a position on the Earth 100 km away", [](Rec& r) { r.lat += 0.9f; }, "bound", false},
+        {"a latitude that is no number", [](Rec& r) { r.lat = std::numeric_limits<float>::quiet_NaN(); }, "statistics",
+         true},
+        {"a longitude off the Earth", [](Rec& r) { r.lon = -180.5f; }, "statistics", true},
+        {"a negative dose", [](Rec& r) { r.applied[0] = std::numeric_limits<std::int32_t>::min(); },
+         "Dosis Prom.: ", true},
+        {"a negative set dose", [](Rec& r) { r.specified[0] = -110; }, "statistics", true},
+        {"a time past 23:59:59", [](Rec& r) { r.time = dosTime(2023, 10, 16, 24, 0, 0); }, "Duración:", true},
+    };
+    std::vector<Rec> job;
+    for (int i = 0; i < 9; ++i) {
+        Rec r = north(10 * i);
+        r.time = dosTime(2023, 10, 16, 9, 30 + i, 0);
+        job.push_back(r);
+    }
+    std::vector<Rec> without = job;
+    without.erase(without.begin() + 4);
+    FakeReaderHost clean;
+    // Under the name of the damaged job, which the group holds.
+    const FilePtr expected = RptReader::readRpt(clean, write(seedingFile(without)), true);
+    ASSERT_TRUE(expected);
+    const auto figure = [](const FilePtr& f, const FakeReaderHost& h, const std::string& name) {
+        if (name == "statistics")
+            return rptDump::statistics(h.statistics);
+        if (name != "bound")
+            return rowValue(f, name);
+        const BoundingBox& b = *f->bound();
+        std::string corners;
+        for (double v : {b.XMin, b.YMin, b.XMax, b.YMax})
+            rptDump::put(corners, v);
+        return corners;
+    };
+    const auto refused = [&](const std::vector<Rec>& recs) {
+        FakeReaderHost fresh;
+        RptFileReader reader(fresh, true);
+        const std::string path = write(seedingFile(recs), "refused.rpt");
+        return fileReaders::refusal(reader, path) == fileReaders::notAWorkRecord(path);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Rec> damaged = job;
+        c.spoil(damaged[4]);
+        FakeReaderHost fresh;
+        const std::string path = write(seedingFile(damaged));
+        const FilePtr f = RptReader::readRpt(fresh, path, true);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(figure(f, fresh, c.reaches), figure(expected, clean, c.reaches)) << c.reaches;
+        EXPECT_EQ(rowValue(f, "Vel Promedio:"), rowValue(expected, "Vel Promedio:"));
+        EXPECT_EQ(figure(f, fresh, "bound"), figure(expected, clean, "bound"));
+        const double hectares = Vb::Val(rowValue(f, "Hect. Sembradas: "));
+        EXPECT_TRUE(hectares > 0 && hectares <= Vb::Val(rowValue(expected, "Hect. Sembradas: "))) << hectares;
+        if (c.damaged) {
+            EXPECT_TRUE(rptDump::group(f) == rptDump::group(expected)) << rptDump::group(f);
+            EXPECT_EQ(rptDump::statistics(fresh.statistics), rptDump::statistics(clean.statistics));
+            EXPECT_EQ(fresh.leftOut, (std::vector<FakeReaderHost::LeftOut>{{path, 1}}));
+        } else {
+            EXPECT_TRUE(fresh.leftOut.empty());
+        }
+
+        std::vector<Rec> allSpoilt = job, onlyFixSpoilt = job;
+        for (Rec& r : allSpoilt)
+            c.spoil(r);
+        for (Rec& r : onlyFixSpoilt)
+            r.lat = 0;
+        onlyFixSpoilt[4] = damaged[4];
+        EXPECT_EQ(refused(allSpoilt), c.damaged);
+        EXPECT_EQ(refused(onlyFixSpoilt), c.damaged);
+    }
+
+    struct Edge {
+        std::int32_t widthCm, speedTenths;
+    };
+    for (const Edge e : {Edge{0, 0}, Edge{20000, 9999}}) {
+        SCOPED_TRACE(testing::Message() << e.widthCm << " cm, " << e.speedTenths << " tenths of km/h");
+        std::vector<Rec> edge = job;
+        for (Rec& r : edge) {
+            r.width = e.widthCm;
+            r.speed = e.speedTenths;
+        }
+        FakeReaderHost fresh;
+        const FilePtr f = RptReader::readRpt(fresh, write(seedingFile(edge)), true);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(pointCount(f), job.size());
+        EXPECT_TRUE(fresh.leftOut.empty());
     }
 }
 

@@ -122,9 +122,9 @@ bool formsTrack(std::FILE* f, const Head& record)
             const double dx = (double(lon) - previousLon) * General::MetersPerDegree * std::cos(General::degToRad(lat));
             const double dy = (double(lat) - previousLat) * General::MetersPerDegree;
             // The reader's jump needs three widths, of a width a console can
-            // have (the prompt's limit); the 4-column width is asked later.
+            // have; the 4-column width is asked later.
             const std::int32_t widthCm = widthRecorded ? readLong(raw + 24) : 0;
-            const double swathStep = widthCm > 0 && widthCm <= 20000
+            const double swathStep = widthCm > 0 && consoleWidth(widthCm)
                                          ? std::max(3 * widthCm / 100.0, double(MinimumJumpMetres))
                                          : double(MinimumJumpMetres);
             shortSteps = std::sqrt(dx * dx + dy * dy) <= swathStep ? shortSteps + 1 : 0;
@@ -173,7 +173,8 @@ bool holdsConsoleRecords(std::FILE* f, std::uintmax_t size, const Head& record)
     }
     // Mostly: more than half. The samples have no such record; the generated
     // jobs of the tests, stray doses and all, up to 5 in a hundred; random
-    // bytes after a sound header 85 to 100 in a hundred.
+    // bytes after a sound header all of them but once in some 10^11 records,
+    // as few have a speed and a width that small.
     return foreign * 2 <= judged;
 }
 

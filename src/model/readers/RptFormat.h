@@ -49,14 +49,18 @@ inline float readSingle(const unsigned char* p)
 
 // Which records a console writes: the one rule that tells the records the
 // reader keeps from the damaged ones it leaves out, a whole record at a time
-// (consoleRecord, below):
+// (consoleRecord, below). It judges every field that the summary, the drawing
+// or an export takes a figure from, but the alarms, whose 32 bits all have a
+// meaning:
 //   1. a position on the Earth, 0 where the console had no fix yet (onTheEarth);
 //   2. no negative dose or set dose on the file's channels (consoleDoses);
-//   3. a time of day no later than 23:59:59 (consoleTime).
-// A console's records pass it all but always; random bytes seldom (some 5 in a
-// hundred after a header, 13 in the oldest layout, which has fewer fields to
-// tell), and a record that a failing card or a broken copy changed mostly
-// fails it.
+//   3. a speed from 0 and below 1000 km/h (consoleSpeed);
+//   4. a working width from 0 to 200 m (consoleWidth);
+//   5. a time of day no later than 23:59:59 (consoleTime).
+// A console's records pass it all but always; random bytes all but never
+// (their speed and width must be small numbers too), but for 13 in a hundred
+// in the oldest layout, which has only a position and a dose to tell; and a
+// record that a failing card or a broken copy changed mostly fails it.
 // Its sites, each calling consoleRecord itself: the refusal's sampling
 // (RptReader::holdsConsoleRecords); through shownRecord, the refusal of a file
 // with nothing to show (nothingWithAFix) and the dose sums taken in the file's
@@ -98,6 +102,29 @@ template <Layout L, int LastChannel>
     return !anyNegative(raw + 8, std::make_index_sequence<2 * std::size_t(LastChannel + 1)>());
 }
 
+// No machine works at 1000 km/h or more, far beyond the fastest: the old
+// layouts' probe already takes a first record's speed below 1000 for a
+// console's. A dated file records tenths.
+constexpr std::int32_t SpeedLimitKmh = 1000;
+
+// Whether a record's speed field is one a console writes.
+[[gnu::always_inline]] inline bool consoleSpeed(std::int32_t field, bool dated)
+{
+    // A negative field is above every limit as an unsigned number.
+    return static_cast<std::uint32_t>(field) < static_cast<std::uint32_t>(dated ? 10 * SpeedLimitKmh : SpeedLimitKmh);
+}
+
+// The widest working width a console records, in centimetres: 200 m, the
+// widest the program takes (its width prompts make a larger answer 200),
+// some four times the widest booms.
+constexpr std::int32_t WidestWidthCentimetres = 20000;
+
+// Whether a record's width field is one a console writes, 0 included.
+[[gnu::always_inline]] inline bool consoleWidth(std::int32_t centimetres)
+{
+    return static_cast<std::uint32_t>(centimetres) <= static_cast<std::uint32_t>(WidestWidthCentimetres);
+}
+
 // Whether a record's time field holds a time of day no later than 23:59:59,
 // packed with its date when the file is dated.
 [[gnu::always_inline]] inline bool consoleTime(std::int32_t field, bool dated)
@@ -124,7 +151,8 @@ template <Layout L, int LastChannel>
     if constexpr (L == Layout::Old4)
         return true;
     const unsigned char* tail = raw + TailFields<L, LastChannel>;
-    return consoleTime(readLong(tail + 12), dated);
+    return consoleSpeed(readLong(tail), dated) && consoleWidth(readLong(tail + 8)) &&
+           consoleTime(readLong(tail + 12), dated);
 }
 
 // Whether the reader shows the record: one a console writes, with a fix.

@@ -56,11 +56,11 @@ std::optional<ReadReason> refusal(std::FILE* f, std::uintmax_t size, const std::
 bool formsTrack(const std::string& path);
 
 // Whether the file's whole records are mostly what a console writes: more than
-// half of them hold a position on the Earth (0 where there was no fix), no
-// negative dose on the file's channels and a time of day up to 23:59:59.
-// Small files are judged whole, large ones by evenly spread runs of records.
-// True for a file with no whole record and for a header the reader refuses
-// itself (a channel count out of range); false when the file cannot be read.
+// half of them pass rptFormat::consoleRecord, the rule the reader leaves the
+// damaged ones out by. Small files are judged whole, large ones by evenly
+// spread runs of records. True for a file with no whole record and for a
+// header the reader refuses itself (a channel count out of range); false when
+// the file cannot be read.
 bool holdsConsoleRecords(const std::string& path);
 
 // The working width of a layout that records none, asked in the window's
