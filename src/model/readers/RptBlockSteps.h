@@ -192,7 +192,7 @@ public:
 
     [[gnu::always_inline]] double of(std::int32_t time)
     {
-        if (!has_ || time != packed_)
+        if (time != packed_)
             unpack(time);
         return t_;
     }
@@ -204,7 +204,6 @@ public:
 private:
     void unpack(std::int32_t time)
     {
-        has_ = true;
         packed_ = time;
         if (!dated_) {
             const auto bits = static_cast<std::uint32_t>(time);
@@ -232,8 +231,8 @@ private:
 
     bool dated_;
     double today_;
-    bool has_ = false;
-    std::int32_t packed_ = 0;
+    // No Long before the first field unpacked.
+    std::int64_t packed_ = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
     std::int32_t datePacked_ = -1;
     double date_ = 0, day_ = 0, t_ = 0;
 };

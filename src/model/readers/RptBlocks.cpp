@@ -183,6 +183,9 @@ public:
     // A header file of two to four channels always carries four dose pairs.
     static constexpr int Pairs = Channels == 1 ? 1 : MaxChannels;
     static constexpr std::size_t Tail = 8 + 8 * std::size_t(Pairs);
+    // The speed, alarms, width and time follow the pairs; the oldest layout
+    // has a position, an unused Long and a dose.
+    static constexpr std::size_t RecordSize = L == Layout::Old4 ? 16 : Tail + 16;
 
     BlockReader(const Setup& setup, const unsigned char* records, std::int64_t count, DoseStatistics& stats,
                 FileGphGroup& group, Mapping& mapping)
@@ -192,12 +195,13 @@ public:
         for (std::size_t k = 0; k < setDoses_.size(); ++k)
             setDoses_[k].bind(stats_.channelDoseSets[k].get());
         dayRuns_.bind(stats_.dateSet.get());
+        assert(h_.recordSize == RecordSize);
     }
 
     void read(Figures& figures);
 
 private:
-    const unsigned char* raw(std::int64_t r) const { return records_ + static_cast<std::size_t>(r) * h_.recordSize; }
+    const unsigned char* raw(std::int64_t r) const { return records_ + static_cast<std::size_t>(r) * RecordSize; }
     std::int32_t appliedOf(const unsigned char* raw, std::size_t k) const
     {
         // The old 4-column layout: the second Long is the applied dose.
@@ -215,10 +219,12 @@ private:
             return 0;
         return readLong(raw + Tail + at);
     }
+    float speedOf(const unsigned char* raw) const { return dated_ ? speedOf<true>(raw) : speedOf<false>(raw); }
+    template <bool Dated>
     float speedOf(const unsigned char* raw) const
     {
         const std::int32_t speed = tailField(raw, 0);
-        return dated_ ? Vb::tenthsToSingle(speed) : static_cast<float>(speed);
+        return Dated ? Vb::tenthsToSingle(speed) : static_cast<float>(speed);
     }
     ConsolePoint pointOf(const unsigned char* raw, std::int64_t id, Widths& widths) const;
     // The record's TrackData_caudal: its applied doses summed as Singles.
@@ -230,7 +236,10 @@ private:
         return total;
     }
 
-    void scan(Block& b) const;
+    void scan(Block& b) const { dated_ ? scanAs<true>(b) : scanAs<false>(b); }
+    // Whether the file is dated is a constant of the judgement of its records.
+    template <bool Dated>
+    void scanAs(Block& b) const;
     void take(const Block& b);
     void takeFirst(const Block& b);
     void sumDosesInOrder(const Block& b);
@@ -291,10 +300,11 @@ ConsolePoint BlockReader<Channels, L>::pointOf(const unsigned char* raw, std::in
 }
 
 template <int Channels, Layout L>
-void BlockReader<Channels, L>::scan(Block& b) const
+template <bool Dated>
+void BlockReader<Channels, L>::scanAs(Block& b) const
 {
     LatitudeCosines& cosines = threadCosines();
-    RecordTimes times(dated_, setup_.today);
+    RecordTimes times(Dated, setup_.today);
     const bool interactive = setup_.interactive;
     Slot before, last; // the history, unknown at the block's start
     Point prev;
@@ -303,18 +313,19 @@ void BlockReader<Channels, L>::scan(Block& b) const
         RunCounter<std::int32_t>(b.setDoses[0]), RunCounter<std::int32_t>(b.setDoses[1]),
         RunCounter<std::int32_t>(b.setDoses[2]), RunCounter<std::int32_t>(b.setDoses[3])};
     RunCounter<double> days(b.days);
-    for (std::int64_t r = b.begin; r < b.end; ++r) {
-        const unsigned char* p = raw(r);
+    const unsigned char* p = raw(b.begin);
+    for (std::int64_t r = b.begin; r < b.end; ++r, p += RecordSize) {
         const float lat = readSingle(p);
         const float lon = readSingle(p + 4);
         // A damaged record is not there: not even the history of positions
         // moves for it.
-        if (!consoleRecord<L, Channels - 1>(p, dated_)) [[unlikely]] {
+        const RecordKind kind = judgeRecord<L, Channels - 1>(p, Dated);
+        if (kind == RecordKind::Damaged) [[unlikely]] {
             added_[r] = 0;
             ++b.damaged;
             continue;
         }
-        const bool fix = hasFix(lat, lon);
+        const bool fix = kind == RecordKind::WithFix;
         // Every pair feeds the sets, also those beyond the file's channels.
         if (interactive)
             for (std::size_t k = 0; k < std::size_t(Pairs); ++k)
@@ -331,7 +342,7 @@ void BlockReader<Channels, L>::scan(Block& b) const
         const std::int32_t time = tailField(p, 12);
         cur.t = times.of(time);
         cur.alarms = tailField(p, 4);
-        cur.speed = speedOf(p);
+        cur.speed = speedOf<Dated>(p);
         // The total is summed as the doses are read: loaded back from the
         // array at once, they would wait for their stores.
         std::array<std::int32_t, MaxChannels> applied{};
@@ -343,7 +354,7 @@ void BlockReader<Channels, L>::scan(Block& b) const
             if (applied[k] < DoseLimit)
                 b.doseSum[k] += applied[k];
         }
-        if (dated_)
+        if (Dated)
             days.add(times.day());
         if (interactive) {
             // The block's first record widens the ranges in takeFirst(), where

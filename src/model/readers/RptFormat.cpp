@@ -24,10 +24,16 @@ Layout headerlessLayout(const unsigned char* head)
     return speed >= 0 && speed < 1000 ? Layout::Old8 : Layout::Old4;
 }
 
-bool consoleRecord(const unsigned char* raw, const Header& h)
+// How many of the whole records in bytes at records the rule leaves out.
+std::uintmax_t damagedAmong(const unsigned char* records, std::size_t bytes, const Header& h)
 {
-    return forLayout(h.layout, h.lastChannel,
-                     [&]<Layout L, int C>() { return rptFormat::consoleRecord<L, C>(raw, h.versions != 0); });
+    std::uintmax_t damaged = 0;
+    forLayout(h.layout, h.lastChannel, [&]<Layout L, int C>() {
+        for (std::size_t at = 0; at + h.recordSize <= bytes; at += h.recordSize)
+            damaged += rptFormat::consoleRecord<L, C>(records + at, h.versions != 0) ? 0 : 1;
+        return true;
+    });
+    return damaged;
 }
 
 bool shownRecord(const unsigned char* raw, const Header& h)
@@ -166,10 +172,8 @@ bool holdsConsoleRecords(std::FILE* f, std::uintmax_t size, const Head& record)
         const std::size_t read = std::fread(run.data(), 1, run.size(), f);
         if (read < run.size() && std::ferror(f))
             return false;
-        for (std::size_t at = 0; at + h.recordSize <= read; at += h.recordSize) {
-            ++judged;
-            foreign += consoleRecord(run.data() + at, h) ? 0 : 1;
-        }
+        judged += read / h.recordSize;
+        foreign += damagedAmong(run.data(), read, h);
     }
     // Mostly: more than half. The samples have no such record; the generated
     // jobs of the tests, stray doses and all, up to 5 in a hundred; random

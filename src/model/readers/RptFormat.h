@@ -49,9 +49,10 @@ inline float readSingle(const unsigned char* p)
 
 // Which records a console writes: the one rule that tells the records the
 // reader keeps from the damaged ones it leaves out, a whole record at a time
-// (consoleRecord, below). It judges every field that the summary, the drawing
-// or an export takes a figure from, but the alarms, whose 32 bits all have a
-// meaning:
+// (judgeRecord, below, which also tells whether a kept record has a fix;
+// consoleRecord and shownRecord are its two answers). It judges every field
+// that the summary, the drawing or an export takes a figure from, but the
+// alarms, whose 32 bits all have a meaning:
 //   1. a position on the Earth, 0 where the console had no fix yet (onTheEarth);
 //   2. no negative dose or set dose on the file's channels (consoleDoses);
 //   3. a speed from 0 and below 1000 km/h (consoleSpeed);
@@ -61,12 +62,12 @@ inline float readSingle(const unsigned char* p)
 // (their speed and width must be small numbers too), but for 13 in a hundred
 // in the oldest layout, which has only a position and a dose to tell; and a
 // record that a failing card or a broken copy changed mostly fails it.
-// Its sites, each calling consoleRecord itself: the refusal's sampling
-// (RptReader::holdsConsoleRecords); through shownRecord, the refusal of a file
-// with nothing to show (nothingWithAFix) and the dose sums taken in the file's
-// order (BlockReader::sumDosesInOrder); and the records' judgement on the
-// cores (BlockReader::scan), which leaves a damaged record out before anything
-// of it is used.
+// Its sites, each calling judgeRecord itself: through consoleRecord, the
+// refusal's sampling (RptReader::holdsConsoleRecords); through shownRecord,
+// the refusal of a file with nothing to show (nothingWithAFix) and the dose
+// sums taken in the file's order (BlockReader::sumDosesInOrder); and the
+// records' judgement on the cores (BlockReader::scanAs), which leaves a
+// damaged record out before anything of it is used.
 
 // Whether a record's position is one on the Earth, 0 where the console had no
 // fix yet; not a number is none.
@@ -126,15 +127,25 @@ constexpr std::int32_t WidestWidthCentimetres = 20000;
 }
 
 // Whether a record's time field holds a time of day no later than 23:59:59,
-// packed with its date when the file is dated.
+// packed with its date when the file is dated. The packed form has 5 bits of
+// hours, 6 of minutes and 5 of seconds counted in twos, as
+// fileFormats::unpackDosDateTime takes them out, the time of day alone a byte
+// each. Each field is lifted by what takes its largest value to the top of
+// the field: a field past that value carries into the next one, and the
+// carries show in the bits of the sum that its terms do not explain.
 [[gnu::always_inline]] inline bool consoleTime(std::int32_t field, bool dated)
 {
-    const auto time = static_cast<std::uint32_t>(field);
-    // The packed form's fields as fileFormats::unpackDosDateTime takes them
-    // out, its seconds counted in twos.
-    if (dated)
-        return (time >> 11 & 0x1F) <= 23 && (time >> 5 & 0x3F) <= 59 && (time & 0x1F) <= 29;
-    return (time & 0xFF) <= 23 && (time >> 8 & 0xFF) <= 59 && (time >> 16 & 0xFF) <= 59;
+    struct Fields {
+        std::uint32_t bits, lift, carries;
+    };
+    // Hours to 23 lifted by 32 - 24, minutes to 59 by 64 - 60, seconds to 29
+    // (58) by 32 - 30.
+    constexpr Fields packed{0xFFFF, 8u << 11 | 4u << 5 | 2u, 1u << 16 | 1u << 11 | 1u << 5};
+    // Hours to 23 lifted by 256 - 24, minutes and seconds to 59 by 256 - 60.
+    constexpr Fields bytes{0xFFFFFF, 196u << 16 | 196u << 8 | 232u, 1u << 24 | 1u << 16 | 1u << 8};
+    const Fields& f = dated ? packed : bytes;
+    const std::uint32_t time = static_cast<std::uint32_t>(field) & f.bits;
+    return ((time ^ f.lift ^ (time + f.lift)) & f.carries) == 0;
 }
 
 // The offset of the speed, alarms, width and time fields in a record of the
@@ -142,24 +153,40 @@ constexpr std::int32_t WidestWidthCentimetres = 20000;
 template <Layout L, int LastChannel>
 constexpr std::size_t TailFields = 8 + 8 * std::size_t(LastChannel == 0 ? 1 : MaxChannels);
 
-// The rule: whether a whole record holds what a console writes.
+// What the rule makes of a record: damaged, or one a console writes, with a
+// fix or without one.
+enum class RecordKind : std::uint8_t { Damaged, WithoutFix, WithFix };
+
+// The rule, of a record of the layout and channels.
+template <Layout L, int LastChannel>
+[[gnu::always_inline]] inline RecordKind judgeRecord(const unsigned char* raw, bool dated)
+{
+    const float lat = readSingle(raw), lon = readSingle(raw + 4);
+    // A fix lies on the Earth, and most records have one.
+    const bool fix = hasFix(lat, lon);
+    if (!(fix || onTheEarth(lat, lon)) || !consoleDoses<L, LastChannel>(raw))
+        return RecordKind::Damaged;
+    if constexpr (L != Layout::Old4) {
+        const unsigned char* tail = raw + TailFields<L, LastChannel>;
+        if (!consoleSpeed(readLong(tail), dated) || !consoleWidth(readLong(tail + 8)) ||
+            !consoleTime(readLong(tail + 12), dated))
+            return RecordKind::Damaged;
+    }
+    return fix ? RecordKind::WithFix : RecordKind::WithoutFix;
+}
+
+// Whether a whole record holds what a console writes.
 template <Layout L, int LastChannel>
 [[gnu::always_inline]] inline bool consoleRecord(const unsigned char* raw, bool dated)
 {
-    if (!onTheEarth(readSingle(raw), readSingle(raw + 4)) || !consoleDoses<L, LastChannel>(raw))
-        return false;
-    if constexpr (L == Layout::Old4)
-        return true;
-    const unsigned char* tail = raw + TailFields<L, LastChannel>;
-    return consoleSpeed(readLong(tail), dated) && consoleWidth(readLong(tail + 8)) &&
-           consoleTime(readLong(tail + 12), dated);
+    return judgeRecord<L, LastChannel>(raw, dated) != RecordKind::Damaged;
 }
 
 // Whether the reader shows the record: one a console writes, with a fix.
 template <Layout L, int LastChannel>
 [[gnu::always_inline]] inline bool shownRecord(const unsigned char* raw, bool dated)
 {
-    return consoleRecord<L, LastChannel>(raw, dated) && hasFix(readSingle(raw), readSingle(raw + 4));
+    return judgeRecord<L, LastChannel>(raw, dated) == RecordKind::WithFix;
 }
 
 // Calls judge.template operator()<L, LastChannel>() for the layout and the
