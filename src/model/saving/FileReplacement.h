@@ -13,13 +13,10 @@
 // beside the file keeps two saves of one name from running at once. The
 // hidden names are those of ReplacementNames.h.
 //
-// What is found beside the user's files is not trusted: a journal is obeyed
-// only when one of this user's own saves wrote it (its token stands in the
-// user's record, ReplacementRecord.h) and it is a small plain file of the
-// user's that names members of its own folder and their own hidden names, and
-// a member's name is given back to its old file, or freed, only while it holds
-// the very file the save made. Anything else is left as it is and the user
-// told, once.
+// What is found beside the user's files is not trusted: which journal is
+// obeyed, where, what a reader refuses and what each step keeps on the disk
+// are the numbered rules of README.md beside this file. Anything else is left
+// as it is and the user told, once.
 //
 // A target that is a symbolic link is written through: its linked file is
 // replaced and the link stays. A target the user may not write (read-only,

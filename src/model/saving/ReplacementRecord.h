@@ -8,7 +8,7 @@
 // (stopped between the two) or whose journal is gone. A journal is obeyed
 // only while its token stands in the record and its seal was made with the
 // token's secret, and it acts freely only in the folder the token names
-// (README.md beside this file, rules 1 and 2). The record's files are
+// (README.md beside this file, rules 1, 2, 10 and 11). The record's files are
 // written by the replacing writer, so that a kill at any step leaves a token
 // recorded whole or not at all.
 //

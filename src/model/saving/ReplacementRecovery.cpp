@@ -230,13 +230,16 @@ Recovery goBack(const std::string& journalPath, const Journal& journal, const st
     // leftover of no journal. A copy away from its folder removes only what
     // it proves the save's new files, and old ones its names hold as well.
     std::string failed;
+    const auto clearAway = [&](const std::string& file) {
+        removeFile(file, error);
+        if (error && failed.empty())
+            failed = file;
+    };
     for (const JournalMember& m : journal.members) {
         if (journal.home ? isPlainFile(m.temporary) : newFileWaits(m))
-            removeFile(m.temporary, error);
+            clearAway(m.temporary);
         if (!m.aside.empty() && (journal.home ? isPlainFile(m.aside) : asideIsOld(m) && holdsOldFile(m)))
-            removeFile(m.aside, error);
-        if (error && failed.empty())
-            failed = m.target;
+            clearAway(m.aside);
     }
     syncFolder(folder);
     if (error)
