@@ -101,7 +101,7 @@ TEST(ReplacementRecordTest, TheStartForgetsTheTokensOfSavesThatEnded)
 // A folder only the user may enter, for the spare record.
 fs::path privateFolder(const std::string& hint)
 {
-    const fs::path folder = TestEnvironment::makeTempFolder(hint);
+    fs::path folder = TestEnvironment::makeTempFolder(hint);
     fs::permissions(folder, fs::perms::owner_all);
     return folder;
 }

@@ -262,8 +262,8 @@ std::optional<SaveToken> recordToken(const std::string& journalPath, std::error_
         }
         // The replacement syncs the file and then the folder: the token
         // stands on the disk before its name goes into a journal.
-        const std::string whole = std::string(TokenHeading) + token.secret + "\n" + text;
-        if (!(reason = writePrivate(inFolder(files, token.name), [&] { return whole; })))
+        if (!(reason = writePrivate(inFolder(files, token.name),
+                                    [&] { return std::string(TokenHeading) + token.secret + "\n" + text; })))
             return token;
     }
     if (why)
