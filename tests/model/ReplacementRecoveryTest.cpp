@@ -86,6 +86,15 @@ struct SetCase {
     bool linksRefused;
 };
 
+// The case's save of its new bytes, killed before its call number call, on
+// a disk that refuses links where the case says so.
+End saveStoppedAt(int call, const std::vector<fs::path>& set, const SetCase& c)
+{
+    return StoppedSave::runStoppedAt(
+        call, [&] { return StoppedSave::saveSet(pathsOf(set), c.newBytes); },
+        [&](Call kind, const char*) { return kind == Call::Link && c.linksRefused ? EPERM : 0; });
+}
+
 // A set saved again with the same bytes, or with one member changed (a grid
 // after a dose edit beside its same companion), stopped at each call of its
 // save: the next start leaves the set whole with nothing over, and tells no
@@ -108,9 +117,7 @@ TEST(ReplacementRecoveryTest, AReSaveOfTheSameBytesStoppedAtAnyCallIsSettledByTh
             const StepFolder step("same bytes");
             const fs::path& folder = step.path();
             const std::vector<fs::path> set = placeSet(folder, c.names, c.oldBytes);
-            const End end = StoppedSave::runStoppedAt(
-                call, [&] { return StoppedSave::saveSet(pathsOf(set), c.newBytes); },
-                [&](Call kind, const char*) { return kind == Call::Link && c.linksRefused ? EPERM : 0; });
+            const End end = saveStoppedAt(call, set, c);
             ASSERT_TRUE(end == End::Stopped || end == End::Finished) << where;
             finished = end == End::Finished;
             FileReplacement::setCallHook(linksRefused(c.linksRefused));
@@ -162,9 +169,7 @@ TEST(ReplacementRecoveryTest, AReaderThatCannotRecoverReadsEveryWholeSetAndRefus
             const fs::path folder = step.path() / "campos";
             fs::create_directories(folder);
             const std::vector<fs::path> set = placeSet(folder, c.names, c.oldBytes);
-            const End end = StoppedSave::runStoppedAt(
-                call, [&] { return StoppedSave::saveSet(pathsOf(set), c.newBytes); },
-                [&](Call kind, const char*) { return kind == Call::Link && c.linksRefused ? EPERM : 0; });
+            const End end = saveStoppedAt(call, set, c);
             ASSERT_TRUE(end == End::Stopped || end == End::Finished) << where;
             finished = end == End::Finished;
             const std::vector<std::string> now = contentsOf(set);

@@ -52,6 +52,19 @@ bool letGo(pid_t& child, int stop, bool write)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Two pipes, both or neither: false, with none left open, where the system
+// gave no more.
+bool twoPipes(int first[2], int second[2])
+{
+    if (::pipe(first) != 0)
+        return false;
+    if (::pipe(second) == 0)
+        return true;
+    ::close(first[0]);
+    ::close(first[1]);
+    return false;
+}
+
 } // namespace
 
 End runStopped(const std::function<bool(FileReplacement::Call call, const char* path)>& stopHere,
@@ -105,13 +118,8 @@ SaveUnderWay::SaveUnderWay(const std::string& target, const std::string& bytes)
 {
     int started[2];
     int stop[2];
-    if (::pipe(started) != 0)
+    if (!twoPipes(started, stop))
         return;
-    if (::pipe(stop) != 0) {
-        ::close(started[0]);
-        ::close(started[1]);
-        return;
-    }
     child_ = ::fork();
     if (child_ == 0) {
         ReplacingFile busy(target);
@@ -144,13 +152,8 @@ PausedSave::PausedSave(const std::vector<std::string>& members, const std::vecto
 {
     int reached[2];
     int stop[2];
-    if (::pipe(reached) != 0)
+    if (!twoPipes(reached, stop))
         return;
-    if (::pipe(stop) != 0) {
-        ::close(reached[0]);
-        ::close(reached[1]);
-        return;
-    }
     child_ = ::fork();
     if (child_ == 0) {
         ::close(reached[0]);
@@ -194,13 +197,8 @@ InstanceLeftOpen::InstanceLeftOpen(const std::function<bool()>& work)
 {
     int told[2];
     int stop[2];
-    if (::pipe(told) != 0)
+    if (!twoPipes(told, stop))
         return;
-    if (::pipe(stop) != 0) {
-        ::close(told[0]);
-        ::close(told[1]);
-        return;
-    }
     child_ = ::fork();
     if (child_ == 0) {
         ::close(told[0]);
