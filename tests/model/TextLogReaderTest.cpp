@@ -65,9 +65,7 @@ std::vector<Line8> meridian(int n, double step = 10)
     for (int i = 0; i < n; ++i) {
         Line8 l;
         l.north = i * step;
-        char t[16];
-        std::snprintf(t, sizeof t, "10:%02d:00", i);
-        l.time = t;
+        l.time = "10:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00";
         lines.push_back(l);
     }
     return lines;
