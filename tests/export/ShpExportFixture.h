@@ -196,8 +196,13 @@ inline std::vector<ShapeRead> readShapes(const std::string& base, int& fileType,
 {
     std::vector<ShapeRead> shapes;
     SHPHandle h = SHPOpen(base.c_str(), "rb");
-    if (!h)
+    if (!h) {
+        // No bounds are read either: fail here, before a caller compares them.
+        ADD_FAILURE() << "shapelib cannot open " << base;
+        std::fill_n(minBound, 4, 0.0);
+        std::fill_n(maxBound, 4, 0.0);
         return shapes;
+    }
     int entities = 0;
     SHPGetInfo(h, &entities, &fileType, minBound, maxBound);
     for (int i = 0; i < entities; ++i) {

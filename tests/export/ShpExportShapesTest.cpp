@@ -252,9 +252,10 @@ TEST(ShpExportTest, GridCellsGoOutAsSoundShapes)
 
         // The file box reaches the far edges of the cells, beyond the corners
         // that place them.
+        // The grid's name keeps its extension, so the set is named in full.
         int type = 0;
         double minB[4], maxB[4];
-        readShapes(polygons, type, minB, maxB);
+        readShapes(polygons + ".shp", type, minB, maxB);
         double cornerMin[2] = {1e9, 1e9}, cornerMax[2] = {-1e9, -1e9};
         for (long k = 0; k < grid->pointCount(); ++k) {
             double x = 0, y = 0;
